@@ -1,0 +1,77 @@
+# Shared compile settings, output layout and helpers.
+
+# The build tree has the installed program's shape so everything runs uninstalled:
+#   bin/                          programs (and test programs)
+#   lib/quorvel/plugins/          site plug-in bundles
+#   share/quorvel/                application resources
+set(QUORVEL_BIN_DIR        "${CMAKE_BINARY_DIR}/bin")
+set(QUORVEL_PLUGINS_DIR    "${CMAKE_BINARY_DIR}/lib/quorvel/plugins")
+set(QUORVEL_RESOURCES_DIR  "${CMAKE_BINARY_DIR}/share/quorvel")
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${QUORVEL_BIN_DIR}")
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
+
+set(QUORVEL_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread (empty: none)")
+
+add_library(quorvel_flags INTERFACE)
+target_compile_features(quorvel_flags INTERFACE cxx_std_20)
+target_compile_options(quorvel_flags INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual -Wno-missing-field-initializers)
+target_compile_definitions(quorvel_flags INTERFACE
+  QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_NO_FOREACH QT_NO_KEYWORDS)
+if(QUORVEL_SANITIZE)
+  string(REPLACE "," ";" _san_list "${QUORVEL_SANITIZE}")
+  set(_san_flags "-fsanitize=${QUORVEL_SANITIZE}" -fno-omit-frame-pointer -g)
+  if("undefined" IN_LIST _san_list)
+    list(APPEND _san_flags -fno-sanitize-recover=undefined -fno-sanitize=vptr)
+  endif()
+  add_compile_options(${_san_flags})
+  add_link_options("-fsanitize=${QUORVEL_SANITIZE}")
+endif()
+
+# quorvel_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [WIDGETS] [LABELS l])
+# One GoogleTest program, registered with CTest; its main comes from tests/support.
+function(quorvel_add_test)
+  cmake_parse_arguments(T "WIDGETS" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  if(T_WIDGETS)
+    target_link_libraries(${T_NAME} PRIVATE quorvel_test_support_widgets)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE quorvel_test_support)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quorvel_flags)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# quorvel_add_site_plugin(NAME Site SOURCES ... LIBS ... RESOURCES file...)
+# Builds <Site>.plugin/Contents/Linux/lib<Site>.so with its resource lists in
+# <Site>.plugin/Contents/Resources/, inside the plug-ins folder of the build tree
+# (or OUTPUT_DIR when given, for test plug-ins).
+function(quorvel_add_site_plugin)
+  cmake_parse_arguments(P "" "NAME;OUTPUT_DIR" "SOURCES;LIBS;RESOURCES" ${ARGN})
+  if(NOT P_OUTPUT_DIR)
+    set(P_OUTPUT_DIR "${QUORVEL_PLUGINS_DIR}")
+  endif()
+  set(_bundle "${P_OUTPUT_DIR}/${P_NAME}.plugin/Contents")
+  add_library(${P_NAME} MODULE ${P_SOURCES})
+  target_link_libraries(${P_NAME} PRIVATE ${P_LIBS} quorvel_flags)
+  set_target_properties(${P_NAME} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY "${_bundle}/Linux"
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  foreach(_res IN LISTS P_RESOURCES)
+    get_filename_component(_resname "${_res}" NAME)
+    add_custom_command(TARGET ${P_NAME} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${_bundle}/Resources"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${_res}" "${_bundle}/Resources/${_resname}")
+  endforeach()
+endfunction()

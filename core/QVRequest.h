@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/QVPluginDelegate.h"
+#include "core/QVRequestInfo.h"
+#include "core/QVRequestProtocol.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+// One job of the request engine: its type, the object that runs it and its request-info dictionary.
+// A request is filled and bound on its builder's thread before it is queued and read by one worker afterwards,
+// so its fields take no lock; the queue flag is atomic because the pools check it from several threads.
+class QVRequest {
+public:
+    QVRequest() = default;
+    QVRequest(const QVRequest&) = delete;
+    QVRequest& operator=(const QVRequest&) = delete;
+
+    int requestType() const { return mRequestType; }
+    void setRequestType(int type) { mRequestType = type; }
+
+    // The runner. A plug-in delegate also takes pause, resume and cancel; other runners (the conversion proxy,
+    // the update downloaders) only run.
+    const std::shared_ptr<QVRequestProtocol>& delegate() const { return mDelegate; }
+    QVPluginDelegate* pluginDelegate() const { return mPluginDelegate; }
+    void setDelegate(std::shared_ptr<QVPluginDelegate> delegate);
+    void setRunner(std::shared_ptr<QVRequestProtocol> runner);
+
+    const QString& executeAction() const { return mExecuteAction; }
+    void setExecuteAction(const QString& name) { mExecuteAction = name; }
+    const QString& unExecuteAction() const { return mUnexecuteAction; }
+    void setUnExecuteAction(const QString& name) { mUnexecuteAction = name; }
+    const QString& progressOfTheRequestAction() const { return mProgressOfTheRequestAction; }
+    void setProgressOfTheRequestAction(const QString& name) { mProgressOfTheRequestAction = name; }
+
+    const QVRequestInfoPtr& requestInfo() const { return mRequestInfo; }
+    void setRequestInfo(QVRequestInfoPtr info) { mRequestInfo = std::move(info); }
+
+    void cancelRequest();
+    void pauseRequest();
+    void resumeRequest();
+    // The delegate's progress; 0 when the request has no delegate.
+    double progressOfTheRequest() const;
+
+    // Set while the request sits in a pool's queue or a worker's list, so the same request is never queued
+    // twice at once (one delegate would run concurrently with itself).
+    bool markQueued() { return !mQueued.exchange(true); }
+    void clearQueued() { mQueued.store(false); }
+    bool isQueued() const { return mQueued.load(); }
+
+private:
+    int mRequestType = 0;
+    std::shared_ptr<QVRequestProtocol> mDelegate;
+    QVPluginDelegate* mPluginDelegate = nullptr;   // the same object as mDelegate when it is a plug-in delegate
+    QString mExecuteAction;
+    QString mUnexecuteAction;
+    QString mProgressOfTheRequestAction;
+    QVRequestInfoPtr mRequestInfo;
+    std::atomic<bool> mQueued{false};
+};
+
+using QVRequestPtr = std::shared_ptr<QVRequest>;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <mutex>
+
+// The application's preferences over QSettings, with a registered-defaults layer underneath:
+// value() answers the stored value, else the registered default, else an invalid QVariant.
+// Safe to use from any thread. Stored in INI format; values keep their types (texts, numbers, booleans, dates,
+// data, nested maps and lists) across a save and a load.
+class UserDefaults {
+public:
+    static UserDefaults& standardUserDefaults();
+
+    void registerDefaults(const QVariantMap& defaults);
+    QVariant value(const QString& key) const;
+    bool contains(const QString& key) const;   // stored or registered
+    void setValue(const QString& key, const QVariant& value);
+    void removeValue(const QString& key);
+    void synchronize();
+
+    // Typed helpers (the registered default or the given fallback when missing).
+    QString stringValue(const QString& key, const QString& fallback = {}) const;
+    long long integerValue(const QString& key, long long fallback = 0) const;
+    double doubleValue(const QString& key, double fallback = 0.0) const;
+    bool boolValue(const QString& key, bool fallback = false) const;
+
+    // Tests point the store at their own file; an empty path goes back to the user's settings file.
+    void setStoragePathForTesting(const QString& iniPath);
+
+private:
+    UserDefaults();
+    QString settingsPathLocked() const;  // call with mLock held
+    mutable std::mutex mLock;  // guards everything below
+    QVariantMap mRegistered;
+    QString mPath;             // the settings file (INI format)
+};

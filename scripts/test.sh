@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine, builds Quorvel with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every
+# test on the offscreen platform inside a private D-Bus session.
+#   scripts/test.sh [BUILD_DIR] [ctest arguments...]
+set -euo pipefail
+src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$src/build-tests}"
+shift || true
+
+bash "$src/scripts/install-deps.sh"
+QUORVEL_SANITIZE="${QUORVEL_SANITIZE-address,undefined}" CMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Debug}" \
+  bash "$src/scripts/build.sh" "$build"
+
+export QT_QPA_PLATFORM=offscreen
+# Leak reports from inside Qt, GLib, fontconfig and D-Bus (caches those libraries keep until exit) are
+# suppressed; leaks in our own code are still reported.
+export LSAN_OPTIONS="suppressions=$src/scripts/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_init_order=1}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+cd "$build"
+dbus-run-session -- ctest --output-on-failure -j "$(nproc)" "$@"

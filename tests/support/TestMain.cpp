@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTimeZone>
+
+#include <clocale>
+#include <filesystem>
+#include <sys/stat.h>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+#ifdef QUORVEL_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+namespace {
+
+// Every test program runs with its own empty home, configuration and runtime folders, so nothing a test
+// writes reaches the developer's real settings or documents.
+std::string makePrivateHome()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-test-XXXXXX").string();
+    char* made = ::mkdtemp(pattern.data());
+    if (!made)
+        return {};
+    const std::string home = made;
+    const std::string runtime = home + "/runtime";
+    ::mkdir(runtime.c_str(), 0700);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    return home;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    std::setlocale(LC_ALL, "C");
+    ::setenv("LC_ALL", "C", 1);
+    const std::string home = makePrivateHome();
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    TestApplication app(argc, argv);
+    QLocale::setDefault(QLocale::c());
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    if (!home.empty() && std::getenv("QUORVEL_KEEP_TEST_HOME") == nullptr)
+        QDir(QString::fromStdString(home)).removeRecursively();
+    return result;
+}
