@@ -1,0 +1,109 @@
+#include "core/QVSharedHelpers.h"
+
+#include <QImageReader>
+
+#include <atomic>
+
+namespace {
+
+// 0 until the version has been read; every writer stores the same value, so no lock is needed.
+std::atomic<int> gSystemVersion{0};
+
+// The first version with the features the newer code paths rely on.
+constexpr int kLeapordVersion = 0x1050;
+
+// Linux has a single platform generation here and it offers everything the newer paths use, so the
+// query reports the first version that has them. Answers 0 when the version cannot be found.
+int querySystemVersion()
+{
+    return kLeapordVersion;
+}
+
+} // namespace
+
+bool isLeapordOrLaterSystemVersion(int bcdVersion)
+{
+    return bcdVersion > 0x104F;
+}
+
+bool isRunningLeapord()
+{
+    int version = gSystemVersion.load(std::memory_order_relaxed);
+    if (version == 0) {
+        version = querySystemVersion();
+        gSystemVersion.store(version, std::memory_order_relaxed);
+    }
+    return isLeapordOrLaterSystemVersion(version);
+}
+
+void setSystemVersionForTesting(int bcdVersion)
+{
+    gSystemVersion.store(bcdVersion, std::memory_order_relaxed);
+}
+
+QString getImageKind(const QString& path)
+{
+    // The kind comes from the bytes, not from the file name, the same as the image source it replaces.
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return {};
+    const QByteArray format = reader.format().toLower();
+    if (format.isEmpty())
+        return {};
+    return QString::fromLatin1(format);
+}
+
+QSizeF getDimensionsForImageAtPath(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return {0, 0};
+    const QSize size = reader.size();  // from the header; no decoding
+    if (!size.isValid())
+        return {0, 0};
+    return {static_cast<float>(size.width()), static_cast<float>(size.height())};
+}
+
+QRectF rectCenteredInRect(const QRectF& rect, const QSizeF& size)
+{
+    const float x = static_cast<float>(rect.x());
+    const float y = static_cast<float>(rect.y());
+    const float w = static_cast<float>(rect.width());
+    const float h = static_cast<float>(rect.height());
+    const float sw = static_cast<float>(size.width());
+    const float sh = static_cast<float>(size.height());
+    return {x + (w - sw) / 2.0f, y + (h - sh) / 2.0f, sw, sh};
+}
+
+QSizeF scaledSize(const QSizeF& size, float length)
+{
+    const float w = static_cast<float>(size.width());
+    const float h = static_cast<float>(size.height());
+    const float longer = h > w ? h : w;
+    if (longer == 0.0f)
+        return {0, 0};  // nothing to scale; dividing would give NaN
+    const float f = length / longer;
+    return {w * f, h * f};
+}
+
+QSizeF scaledSize(const QSizeF& size, const QSizeF& bounds)
+{
+    float w = static_cast<float>(size.width());
+    float h = static_cast<float>(size.height());
+    if (w == 0.0f && h == 0.0f)
+        return {0, 0};  // no aspect to keep
+    const float bw = static_cast<float>(bounds.width());
+    const float bh = static_cast<float>(bounds.height());
+    const float r = w / h;
+    if (w > bw) {
+        w = bw;
+        h = bw / r;
+    }
+    if (h > bh) {
+        w = bh * r;
+        h = bh;
+    }
+    return {w, h};
+}
