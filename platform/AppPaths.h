@@ -15,6 +15,10 @@ QString resourcesDir();    // <prefix>/share/quorvel ("QUORVEL_RESOURCES_DIR" ov
 // Empty when no safe folder can be had.
 QString privateTempDir();
 
+// The check privateTempDir makes of an existing folder: a real folder (not a symbolic link) owned by
+// ownerUid with no access at all for group or others.
+bool isPrivateDirectory(const QString& path, unsigned int ownerUid);
+
 // "Quorvel User Data" below the user's documents folder; created when missing. Empty when it cannot be made.
 QString userDataDir();
 

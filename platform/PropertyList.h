@@ -31,7 +31,7 @@ QByteArray toXml(const QVariant& value);
 // Answers an empty array then.
 QByteArray toXml(const QVariant& value, QString* error);
 
-// One value alone on one line, without declaration, DOCTYPE or <plist> element, for embedding elsewhere
+// One value alone, unindented, without declaration, DOCTYPE or <plist> element, for embedding elsewhere
 // (the preferences store its typed values this way); readFragment reads it back.
 QByteArray toXmlFragment(const QVariant& value, QString* error = nullptr);
 ReadResult readFragment(const QByteArray& fragment);
