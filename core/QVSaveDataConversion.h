@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/QVXmlReader.h"
+#include "core/QVXmlWriter.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+// The one adapter through which saved objects (QVSerializable) write and read their fields: typed values in,
+// string attributes of a routed element tree out, and back. One adapter serves one save or one load; make a
+// fresh one for each. Not locked: one thread at a time.
+//
+// Value forms, all independent of the locale:
+//   string  as is; an absent (null) string is written empty, and an empty or missing attribute reads as null.
+//           Characters XML cannot carry are left out; line breaks and tabs survive.
+//   int     decimal; read as the leading integer of the text ("4.5" and "4abc" give 4), 0 when absent.
+//   float   the shortest decimal text that reads back as the same single-precision value ("2.5", "1");
+//           read as the leading number of the text, 0 when absent.
+//   bool    "1" or "0"; read as the text's integer value, non-zero meaning true.
+//   date    "2008-05-21 14:03:00 +0530" (to the second, in the date's own offset); an invalid date is
+//           written empty; absent or unparsable text reads as an invalid QDateTime.
+class QVSaveDataConversion {
+public:
+    QVSaveDataConversion();
+    ~QVSaveDataConversion();
+    QVSaveDataConversion(const QVSaveDataConversion&) = delete;
+    QVSaveDataConversion& operator=(const QVSaveDataConversion&) = delete;
+
+    // ---- writing ----
+    // A new writer whose root element is "Quorvel".
+    void initializeXmlWriter();
+    void createElementNodeForKey(const QString& name);
+    void createChildNodeForKey(const QString& name);
+    void writeStringToFile(const QString& value, const QString& key, int nodeType);
+    void writeIntToFile(int value, const QString& key, int nodeType);
+    void writeFloatToFile(float value, const QString& key, int nodeType);
+    void writeBoolToFile(bool value, const QString& key, int nodeType);
+    void writeDateToFile(const QDateTime& value, const QString& key, int nodeType);
+    // Writes the document to the path atomically and releases the writer: 0, or -1 when the write failed
+    // (or no writer was made).
+    int terminateXmlWriter(const QString& path);
+
+    // ---- reading ----
+    // A new reader on the file (replacing any reader still held), its cursor on the root element.
+    // Answers true on failure, false on success.
+    bool initializeXmlReader(const QString& path);
+    bool initializeXmlReaderWithData(const QByteArray& bytes);
+    void setNextNode();
+    void setParentNode();
+    void setNamedNode();
+    int getNumberOfElementsForKey(const QString& name) const;
+    QString getStringValueForKey(const QString& key) const;
+    int getIntValueForKey(const QString& key) const;
+    float getFloatValueForKey(const QString& key) const;
+    bool getBoolValueForKey(const QString& key) const;
+    QDateTime getDateValueForKey(const QString& key) const;
+    void terminateXmlReader();
+
+    // ---- the value forms, for callers that convert on their own ----
+    static QString stringFromInt(int value);
+    static QString stringFromFloat(float value);
+    static QString stringFromBool(bool value);
+    static QString stringFromDate(const QDateTime& value);
+    static int intFromString(const QString& text);
+    static float floatFromString(const QString& text);
+    static bool boolFromString(const QString& text);
+    static QDateTime dateFromString(const QString& text);
+
+    // The writer and reader under way (null when none); for tests and diagnostics.
+    const QVXmlWriter* xmlWriter() const { return mXmlWriter.get(); }
+    const QVXmlReader* xmlReader() const { return mXMLReader.get(); }
+
+private:
+    std::unique_ptr<QVXmlWriter> mXmlWriter;
+    std::unique_ptr<QVXmlReader> mXMLReader;
+};

@@ -1,0 +1,93 @@
+#include "core/QVXmlReader.h"
+
+namespace {
+
+// Saved files are four levels deep; anything far deeper is not ours.
+XmlDocument::ReadOptions readOptions()
+{
+    XmlDocument::ReadOptions options;
+    options.recover = true;
+    options.maxDepth = 64;
+    return options;
+}
+
+} // namespace
+
+bool QVXmlReader::initializeXmlReader(const QString& path)
+{
+    return open(XmlDocument::fromFile(path, readOptions()));
+}
+
+bool QVXmlReader::initializeXmlReaderWithData(const QByteArray& bytes)
+{
+    return open(XmlDocument::fromBytes(bytes, readOptions()));
+}
+
+bool QVXmlReader::open(XmlDocument document)
+{
+    terminateXmlReader();
+    mDocument = std::move(document);
+    mRootElement = mDocument.root();
+    mNode = mRootElement;
+    mErrorsOccured = mRootElement.isNull();
+    return mErrorsOccured;
+}
+
+void QVXmlReader::movePointerToNextNode()
+{
+    if (mErrorsOccured || mNode.isNull())
+        return;
+    const XmlNode child = mNode.firstChildElement();
+    if (!child.isNull()) {
+        mNode = child;
+        return;
+    }
+    for (XmlNode node = mNode; !node.isNull(); node = node.parentElement()) {
+        const XmlNode sibling = node.nextSiblingElement();
+        if (!sibling.isNull()) {
+            mNode = sibling;
+            return;
+        }
+    }
+    mNode = XmlNode();
+}
+
+void QVXmlReader::setNextSibling()
+{
+    if (mErrorsOccured || mNode.isNull())
+        return;
+    mNode = mNode.nextSiblingElement();
+}
+
+void QVXmlReader::setParentNode()
+{
+    if (mErrorsOccured || mNode.isNull())
+        return;
+    const int children = mNode.childElementCount();
+    for (int i = 0; i < children; ++i)
+        movePointerToNextNode();
+}
+
+QString QVXmlReader::getAttributeForKey(const QString& name) const
+{
+    if (mErrorsOccured || mNode.isNull())
+        return QString();
+    const std::optional<QString> value = mNode.attribute(name);
+    if (!value || value->isEmpty())
+        return QString();
+    return *value;
+}
+
+int QVXmlReader::getNumberOfElementsByTag(const QString& name) const
+{
+    if (mErrorsOccured)
+        return 0;
+    return mRootElement.childElementCount(name);
+}
+
+void QVXmlReader::terminateXmlReader()
+{
+    mNode = XmlNode();
+    mRootElement = XmlNode();
+    mDocument = XmlDocument();
+}

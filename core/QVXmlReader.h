@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/XmlDocument.h"
+
+#include <QByteArray>
+#include <QString>
+
+// A cursor over a parsed saved file. It knows no element names: the caller moves it step by step in document
+// order and reads attributes of the element under it. Only elements count as steps; stray text, comments or
+// processing instructions in a hand-edited file cannot shift the walk. After a failed open every move is a
+// no-op and every read finds nothing. Not locked: one thread at a time.
+class QVXmlReader {
+public:
+    QVXmlReader() = default;
+    QVXmlReader(const QVXmlReader&) = delete;
+    QVXmlReader& operator=(const QVXmlReader&) = delete;
+
+    // Parses the file leniently (malformed markup is repaired where possible, a truncated file gives the
+    // elements before the cut) and puts the cursor on the root element. Answers true on failure: the file is
+    // missing, unreadable, hostile or has no root element.
+    bool initializeXmlReader(const QString& path);
+    // The same for a document already in memory.
+    bool initializeXmlReaderWithData(const QByteArray& bytes);
+
+    void setNode(const XmlNode& node) { mNode = node; }
+    XmlNode getNode() const { return mNode; }
+
+    // To the first child element, else the next sibling, else the next sibling of the nearest ancestor that
+    // has one; to no node at the end of the document.
+    void movePointerToNextNode();
+    // To the next sibling, stepping over the current element's subtree; no node after the last child.
+    void setNextSibling();
+    // movePointerToNextNode once per child element of the current element (over leaf children this ends on
+    // the last child).
+    void setParentNode();
+
+    // The attribute of the element under the cursor; a null string when there is none, it is empty, there is
+    // no cursor or the open failed.
+    QString getAttributeForKey(const QString& name) const;
+    // Direct children of the root element with that name (deeper elements are not counted).
+    int getNumberOfElementsByTag(const QString& name) const;
+
+    void terminateXmlReader();
+
+    bool errorsOccured() const { return mErrorsOccured; }
+
+private:
+    bool open(XmlDocument document);
+
+    XmlNode mNode;
+    bool mErrorsOccured = false;
+    XmlNode mRootElement;
+    XmlDocument mDocument;   // owns the tree mNode and mRootElement point into
+};

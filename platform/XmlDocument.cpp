@@ -1,0 +1,376 @@
+#include "platform/XmlDocument.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <mutex>
+
+namespace {
+
+void ensureLibxmlInitialised()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+const xmlChar* xmlText(const QByteArray& bytes)
+{
+    return reinterpret_cast<const xmlChar*>(bytes.constData());
+}
+
+QString fromXmlText(const xmlChar* text)
+{
+    return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+}
+
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The text as UTF-8 with every character that XML 1.0 cannot carry left out.
+QByteArray xmlSafeUtf8(const QString& text)
+{
+    QString kept;
+    bool changed = false;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        bool keep;
+        qsizetype width = 1;
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            keep = true;
+            width = 2;
+        } else if (c.isSurrogate()) {
+            keep = false;
+        } else {
+            keep = isXmlChar(c.unicode());
+        }
+        if (!keep && !changed) {
+            changed = true;
+            kept.reserve(size);
+            kept.append(QStringView(text).left(i));
+        }
+        if (changed && keep)
+            kept.append(QStringView(text).mid(i, width));
+        i += width - 1;
+    }
+    return changed ? kept.toUtf8() : text.toUtf8();
+}
+
+bool isValidName(const QByteArray& name)
+{
+    return !name.isEmpty() && xmlValidateNCName(xmlText(name), 0) == 0;
+}
+
+// Per-parse state, reached from the SAX callbacks through the parser context's _private field.
+struct ParseState {
+    int maxDepth = 0;
+    bool declaresEntities = false;
+    bool tooDeep = false;
+    QString firstError;
+};
+
+ParseState* stateOf(void* ctx)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    return ctxt ? static_cast<ParseState*>(ctxt->_private) : nullptr;
+}
+
+void onStructuredError(void* ctx, xmlErrorPtr error)
+{
+    ParseState* state = stateOf(ctx);
+    if (!state || !error || error->level < XML_ERR_ERROR || !state->firstError.isEmpty())
+        return;
+    const QString message = error->message ? QString::fromUtf8(error->message).trimmed() : QStringLiteral("error");
+    state->firstError = QStringLiteral("line %1: %2").arg(error->line).arg(message);
+}
+
+void onStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                      int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                      const xmlChar** attributes)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    ParseState* state = stateOf(ctx);
+    // nameNr counts the open ancestors of the element being started.
+    if (state && ctxt->nameNr >= state->maxDepth) {
+        state->tooDeep = true;
+        xmlStopParser(ctxt);
+        return;
+    }
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                          attributes);
+}
+
+// Entity declarations are how entity bombs and external-entity reads get in; no file of ours has any.
+void refuseEntities(void* ctx)
+{
+    if (ParseState* state = stateOf(ctx))
+        state->declaresEntities = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+void onEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    refuseEntities(ctx);
+}
+
+void onUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    refuseEntities(ctx);
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+// ---- XmlNode ----
+
+QString XmlNode::name() const
+{
+    return m_node ? fromXmlText(m_node->name) : QString();
+}
+
+std::optional<QString> XmlNode::attribute(const QString& name) const
+{
+    if (!m_node || m_node->type != XML_ELEMENT_NODE)
+        return std::nullopt;
+    const QByteArray key = name.toUtf8();
+    for (xmlAttr* attr = m_node->properties; attr; attr = attr->next) {
+        if (!xmlStrEqual(attr->name, xmlText(key)))
+            continue;
+        QByteArray value;
+        for (xmlNode* part = attr->children; part; part = part->next) {
+            if (part->type == XML_TEXT_NODE && part->content)
+                value.append(reinterpret_cast<const char*>(part->content));
+        }
+        return QString::fromUtf8(value);
+    }
+    return std::nullopt;
+}
+
+XmlNode XmlNode::firstChildElement() const
+{
+    return XmlNode(m_node ? xmlFirstElementChild(m_node) : nullptr);
+}
+
+XmlNode XmlNode::nextSiblingElement() const
+{
+    return XmlNode(m_node ? xmlNextElementSibling(m_node) : nullptr);
+}
+
+XmlNode XmlNode::parentElement() const
+{
+    if (!m_node || !m_node->parent || m_node->parent->type != XML_ELEMENT_NODE)
+        return XmlNode();
+    return XmlNode(m_node->parent);
+}
+
+int XmlNode::childElementCount() const
+{
+    return m_node ? int(xmlChildElementCount(m_node)) : 0;
+}
+
+int XmlNode::childElementCount(const QString& name) const
+{
+    if (!m_node)
+        return 0;
+    const QByteArray key = name.toUtf8();
+    int count = 0;
+    for (xmlNode* child = xmlFirstElementChild(m_node); child; child = xmlNextElementSibling(child)) {
+        if (xmlStrEqual(child->name, xmlText(key)))
+            ++count;
+    }
+    return count;
+}
+
+XmlNode XmlNode::appendChildElement(const QString& name) const
+{
+    const QByteArray key = name.toUtf8();
+    if (!m_node || m_node->type != XML_ELEMENT_NODE || !isValidName(key))
+        return XmlNode();
+    return XmlNode(xmlNewChild(m_node, nullptr, xmlText(key), nullptr));
+}
+
+bool XmlNode::setAttribute(const QString& name, const QString& value) const
+{
+    const QByteArray key = name.toUtf8();
+    if (!m_node || m_node->type != XML_ELEMENT_NODE || !isValidName(key))
+        return false;
+    // xmlSetProp stores the value literally (no entity parsing); escaping happens on output.
+    return xmlSetProp(m_node, xmlText(key), xmlText(xmlSafeUtf8(value))) != nullptr;
+}
+
+// ---- XmlDocument ----
+
+void XmlDocument::DocDeleter::operator()(_xmlDoc* doc) const
+{
+    xmlFreeDoc(doc);
+}
+
+XmlDocument::XmlDocument() = default;
+XmlDocument::XmlDocument(_xmlDoc* doc) : m_doc(doc) {}
+XmlDocument::~XmlDocument() = default;
+XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
+XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
+
+XmlDocument XmlDocument::withRoot(const QString& rootName)
+{
+    ensureLibxmlInitialised();
+    const QByteArray name = rootName.toUtf8();
+    if (!isValidName(name))
+        return XmlDocument();
+    XmlDocument document(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+    if (document.isNull())
+        return document;
+    xmlNodePtr root = xmlNewDocNode(document.m_doc.get(), nullptr, xmlText(name), nullptr);
+    if (!root)
+        return XmlDocument();
+    xmlDocSetRootElement(document.m_doc.get(), root);
+    return document;
+}
+
+XmlDocument XmlDocument::fromBytes(const QByteArray& bytes, const ReadOptions& options, QString* error)
+{
+    ensureLibxmlInitialised();
+    if (bytes.isEmpty()) {
+        setError(error, QStringLiteral("the document is empty"));
+        return XmlDocument();
+    }
+    if (bytes.size() > options.maxBytes || bytes.size() > INT_MAX) {
+        setError(error, QStringLiteral("the document is larger than %1 bytes").arg(options.maxBytes));
+        return XmlDocument();
+    }
+
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size()));
+    if (!ctxt) {
+        setError(error, QStringLiteral("the parser could not be made"));
+        return XmlDocument();
+    }
+    // No XML_PARSE_NOENT (substitution), XML_PARSE_DTDLOAD or XML_PARSE_HUGE: libxml2's own limits stay on.
+    int flags = XML_PARSE_NONET | XML_PARSE_COMPACT;
+    if (options.recover)
+        flags |= XML_PARSE_RECOVER;
+    xmlCtxtUseOptions(ctxt, flags);
+
+    ParseState state;
+    state.maxDepth = options.maxDepth > 0 ? options.maxDepth : 1;
+    ctxt->_private = &state;
+    ctxt->sax->serror = onStructuredError;
+    ctxt->sax->startElementNs = onStartElementNs;
+    ctxt->sax->entityDecl = onEntityDecl;
+    ctxt->sax->unparsedEntityDecl = onUnparsedEntityDecl;
+    ctxt->sax->externalSubset = nullptr;
+
+    xmlParseDocument(ctxt);
+    const bool wellFormed = ctxt->wellFormed != 0;
+    XmlDocument document(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    ctxt->_private = nullptr;
+    xmlFreeParserCtxt(ctxt);
+
+    QString reason;
+    if (state.declaresEntities)
+        reason = QStringLiteral("documents that declare entities are not accepted");
+    else if (state.tooDeep && !options.recover)
+        reason = QStringLiteral("elements are nested deeper than %1 levels").arg(state.maxDepth);
+    else if (!wellFormed && !options.recover)
+        reason = state.firstError.isEmpty() ? QStringLiteral("the document is not well-formed") : state.firstError;
+    else if (document.isNull() || !xmlDocGetRootElement(document.m_doc.get()))
+        reason = state.firstError.isEmpty() ? QStringLiteral("the document has no root element") : state.firstError;
+    if (!reason.isEmpty()) {
+        setError(error, reason);
+        return XmlDocument();
+    }
+    return document;
+}
+
+XmlDocument XmlDocument::fromFile(const QString& path, const ReadOptions& options, QString* error)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        setError(error, QStringLiteral("%1: no such file").arg(path));
+        return XmlDocument();
+    }
+    // Only regular files: a device or pipe has no size to check and may never end.
+    if (!info.isFile()) {
+        setError(error, QStringLiteral("%1: not a regular file").arg(path));
+        return XmlDocument();
+    }
+    if (info.size() > options.maxBytes) {
+        setError(error, QStringLiteral("%1: the file is larger than %2 bytes").arg(path).arg(options.maxBytes));
+        return XmlDocument();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return XmlDocument();
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return XmlDocument();
+    }
+    QString reason;
+    XmlDocument document = fromBytes(bytes, options, &reason);
+    if (document.isNull())
+        setError(error, QStringLiteral("%1: %2").arg(path, reason));
+    return document;
+}
+
+XmlNode XmlDocument::root() const
+{
+    return XmlNode(m_doc ? xmlDocGetRootElement(m_doc.get()) : nullptr);
+}
+
+QByteArray XmlDocument::toBytes() const
+{
+    if (!m_doc)
+        return {};
+    xmlChar* buffer = nullptr;
+    int size = 0;
+    // format 0: no indentation and no whitespace of our own between elements.
+    xmlDocDumpFormatMemoryEnc(m_doc.get(), &buffer, &size, "UTF-8", 0);
+    QByteArray bytes;
+    if (buffer && size > 0)
+        bytes = QByteArray(reinterpret_cast<const char*>(buffer), size);
+    xmlFree(buffer);
+    return bytes;
+}
+
+bool XmlDocument::save(const QString& path, QString* error) const
+{
+    const QByteArray bytes = toBytes();
+    if (bytes.isEmpty()) {
+        setError(error, QStringLiteral("%1: there is no document to write").arg(path));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+struct _xmlDoc;
+struct _xmlNode;
+
+// A handle on one element of an XmlDocument. It does not own the element: it stays valid as long as the
+// document that holds it, and must not be used after that document is gone. A default handle is null;
+// every query on a null handle answers nothing (empty name, no attribute, null neighbours).
+class XmlNode {
+public:
+    XmlNode() = default;
+    explicit XmlNode(_xmlNode* node) : m_node(node) {}
+
+    bool isNull() const { return m_node == nullptr; }
+    QString name() const;
+
+    // The attribute's value, or nothing when the element has no attribute of that name. Entity references
+    // inside a value are not expanded (documents declaring entities are refused when parsed anyway).
+    std::optional<QString> attribute(const QString& name) const;
+    bool hasAttribute(const QString& name) const { return attribute(name).has_value(); }
+
+    // Neighbours among elements only: text, comments and processing instructions are stepped over.
+    XmlNode firstChildElement() const;
+    XmlNode nextSiblingElement() const;
+    XmlNode parentElement() const;   // null for the root element
+    int childElementCount() const;
+    int childElementCount(const QString& name) const;   // direct children with that exact name
+
+    // Building. appendChildElement answers a null handle when the name is not a valid XML name.
+    XmlNode appendChildElement(const QString& name) const;
+    // Sets (or replaces) a string attribute. Characters XML 1.0 cannot carry (control characters other than
+    // tab, line feed and carriage return, U+FFFE, U+FFFF, unpaired surrogates) are left out: written as
+    // character references they would make the file unreadable. Answers false for an invalid name.
+    bool setAttribute(const QString& name, const QString& value) const;
+
+    _xmlNode* raw() const { return m_node; }
+    friend bool operator==(const XmlNode& a, const XmlNode& b) { return a.m_node == b.m_node; }
+
+private:
+    _xmlNode* m_node = nullptr;
+};
+
+// An XML document in memory over libxml2: parsed from bytes or a file, or built element by element, and
+// written as UTF-8 without added whitespace.
+//
+// Parsing never touches the network, never loads an external DTD or entity, and refuses documents that
+// declare entities of their own (the way to entity bombs and external-entity reads). Input over the size cap
+// is refused unread; nesting deeper than the depth cap ends the parse there.
+class XmlDocument {
+public:
+    struct ReadOptions {
+        // Repair malformed markup where possible and keep what could be read (a truncated file gives the
+        // elements before the cut). Without it, any well-formedness error fails the parse.
+        bool recover = false;
+        qint64 maxBytes = qint64(256) * 1024 * 1024;
+        int maxDepth = 128;
+    };
+
+    XmlDocument();
+    ~XmlDocument();
+    XmlDocument(XmlDocument&&) noexcept;
+    XmlDocument& operator=(XmlDocument&&) noexcept;
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    // A new document holding only a root element of that name; null when the name is not a valid XML name.
+    static XmlDocument withRoot(const QString& rootName);
+
+    // Null on failure, with a readable reason in *error when given. In recover mode a document whose root
+    // element could be read is a success even when the input had errors; a document with no root element
+    // never is.
+    static XmlDocument fromBytes(const QByteArray& bytes, const ReadOptions& options, QString* error = nullptr);
+    static XmlDocument fromFile(const QString& path, const ReadOptions& options, QString* error = nullptr);
+
+    bool isNull() const { return m_doc == nullptr; }
+    XmlNode root() const;
+
+    // The document as bytes: an XML declaration of version "1.0" and encoding "UTF-8", then the elements
+    // with no indentation. Empty for a null document.
+    QByteArray toBytes() const;
+
+    // Writes toBytes() to the path atomically (a temporary file that then replaces the target), so a failure
+    // or a crash part-way leaves any earlier file whole. Answers false with a reason on failure.
+    bool save(const QString& path, QString* error = nullptr) const;
+
+private:
+    struct DocDeleter {
+        void operator()(_xmlDoc* doc) const;
+    };
+    explicit XmlDocument(_xmlDoc* doc);
+
+    std::unique_ptr<_xmlDoc, DocDeleter> m_doc;
+};
