@@ -1,5 +1,7 @@
 #include "PropertyList.h"
 
+#include "TextValue.h"
+
 #include <QBuffer>
 #include <QDate>
 #include <QDateTime>
@@ -362,6 +364,19 @@ public:
     {
         if (depth > kMaxDepth)
             return fail(where, QStringLiteral("values nested deeper than %1 levels").arg(kMaxDepth));
+        switch (TextValue::numberKind(value)) {
+        case TextValue::NumberKind::Signed:
+            mXml.writeTextElement(QStringLiteral("integer"), QString::number(value.toLongLong()));
+            return true;
+        case TextValue::NumberKind::Unsigned:
+            mXml.writeTextElement(QStringLiteral("integer"), QString::number(value.toULongLong()));
+            return true;
+        case TextValue::NumberKind::Real:
+            mXml.writeTextElement(QStringLiteral("real"), formatReal(value.toDouble()));
+            return true;
+        case TextValue::NumberKind::NotANumber:
+            break;
+        }
         switch (value.typeId()) {
         case QMetaType::QVariantMap:
             return writeDict(value.toMap(), depth, where);
@@ -382,25 +397,6 @@ public:
             return writeText(QStringLiteral("string"), value.toString(), where);
         case QMetaType::Bool:
             mXml.writeEmptyElement(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
-            return true;
-        case QMetaType::Int:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::SChar:
-        case QMetaType::Char:
-            mXml.writeTextElement(QStringLiteral("integer"), QString::number(value.toLongLong()));
-            return true;
-        case QMetaType::UInt:
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-        case QMetaType::UShort:
-        case QMetaType::UChar:
-            mXml.writeTextElement(QStringLiteral("integer"), QString::number(value.toULongLong()));
-            return true;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            mXml.writeTextElement(QStringLiteral("real"), formatReal(value.toDouble()));
             return true;
         case QMetaType::QDateTime: {
             const QDateTime date = value.toDateTime();

@@ -129,30 +129,48 @@ double doubleValue(const QString& text)
     return value;
 }
 
-long long intValue(const QVariant& value)
+NumberKind numberKind(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
     case QMetaType::Int:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::SChar:
     case QMetaType::Char:
-        return value.toLongLong();
+        return NumberKind::Signed;
     case QMetaType::UInt:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
-    case QMetaType::UChar: {
+    case QMetaType::UChar:
+        return NumberKind::Unsigned;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return NumberKind::Real;
+    default:
+        return NumberKind::NotANumber;
+    }
+}
+
+long long intValue(const QVariant& value)
+{
+    switch (numberKind(value)) {
+    case NumberKind::Signed:
+        return value.toLongLong();
+    case NumberKind::Unsigned: {
         const qulonglong v = value.toULongLong();
         return v > qulonglong(std::numeric_limits<long long>::max()) ? std::numeric_limits<long long>::max()
                                                                      : static_cast<long long>(v);
     }
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case NumberKind::Real:
         return saturatedFromDouble(value.toDouble());
+    case NumberKind::NotANumber:
+        break;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
     case QMetaType::QString:
         return intValue(value.toString());
     case QMetaType::QByteArray:

@@ -16,6 +16,10 @@ double doubleValue(const QString& text);
 // intValue of any property-list value: numbers are truncated, booleans give 0/1, texts use intValue.
 long long intValue(const QVariant& value);
 
+// Which kind of number a value holds, whatever its exact Qt type (int, qlonglong, ushort, float...).
+enum class NumberKind { NotANumber, Signed, Unsigned, Real };
+NumberKind numberKind(const QVariant& value);
+
 // Formats a number in the C locale.
 QString formatDouble(double value);
 

@@ -46,24 +46,7 @@ QVariant decodeFromStorage(const QVariant& stored)
 
 bool isNumber(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    return TextValue::numberKind(value) != TextValue::NumberKind::NotANumber;
 }
 
 } // namespace
@@ -146,8 +129,8 @@ QString UserDefaults::stringValue(const QString& key, const QString& fallback) c
     if (v.typeId() == QMetaType::QString)
         return v.toString();
     if (isNumber(v) || v.typeId() == QMetaType::Bool)
-        return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float ? TextValue::formatDouble(v.toDouble())
-                                                                                 : v.toString();
+        return TextValue::numberKind(v) == TextValue::NumberKind::Real ? TextValue::formatDouble(v.toDouble())
+                                                                         : v.toString();
     return fallback;
 }
 

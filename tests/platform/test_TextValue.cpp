@@ -92,3 +92,22 @@ TEST(TextValue, FormatDoubleIsLocaleFreeAndExact)
     const double tricky = 0.1 + 0.2;
     EXPECT_EQ(TextValue::doubleValue(TextValue::formatDouble(tricky)), tricky);
 }
+
+TEST(TextValue, NumberKindOfEveryQtNumberType)
+{
+    using TextValue::NumberKind;
+    struct Case {
+        QVariant value;
+        NumberKind kind;
+    };
+    const Case cases[] = {
+        {QVariant(int(1)), NumberKind::Signed},          {QVariant(qlonglong(1)), NumberKind::Signed},
+        {QVariant::fromValue(short(1)), NumberKind::Signed}, {QVariant(uint(1)), NumberKind::Unsigned},
+        {QVariant(qulonglong(1)), NumberKind::Unsigned},  {QVariant::fromValue(ushort(1)), NumberKind::Unsigned},
+        {QVariant(1.0), NumberKind::Real},                {QVariant(1.0f), NumberKind::Real},
+        {QVariant(true), NumberKind::NotANumber},         {QVariant(QStringLiteral("1")), NumberKind::NotANumber},
+        {QVariant(), NumberKind::NotANumber},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextValue::numberKind(c.value), c.kind) << c.value.typeName();
+}
