@@ -1,0 +1,206 @@
+#include "core/QVConversionProxy.h"
+
+#include "core/QVError.h"
+#include "core/QVExternalTool.h"
+#include "core/QVPluginContract.h"
+#include "platform/TextValue.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTimer>
+
+namespace {
+Q_LOGGING_CATEGORY(lcConversion, "quorvel.conversion")
+
+std::atomic<int> gNameCounter{1};
+
+// lstat-like: a dangling symbolic link counts as taken, so the encoder never writes through one.
+bool pathTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+QVConversionProxy::~QVConversionProxy()
+{
+    releaseTask();
+    // A conversion that never reported leaves no half-written output behind.
+    if (!mReported && mOutputChosen)
+        QFile::remove(mDestPath);
+}
+
+void QVConversionProxy::setRequestInfo(const QVRequestInfoPtr& info)
+{
+    if (!info)
+        return;
+    mSourcePath = info->value(QVContract::kMediaSourcePath).toString();
+    const QString dest = info->value(QVContract::kMediaDestPath).toString();
+    const QFileInfo destInfo(dest);
+    mDestPath = destInfo.suffix().isEmpty() ? dest : destInfo.path() + QLatin1Char('/') + destInfo.completeBaseName();
+    mConversionQuality = static_cast<int>(TextValue::intValue(info->value(QVContract::kMediaQuality)));
+    mDelegate = info->conversionDelegate();
+}
+
+bool QVConversionProxy::isConversionRequired() const
+{
+    const QString extension = QFileInfo(mSourcePath).suffix();
+    return extension.isEmpty() || extension == QLatin1String("flv");
+}
+
+QString QVConversionProxy::extensionForQuality(int quality)
+{
+    switch (quality) {
+    case 2:
+    case 3:
+        return QStringLiteral("mov");
+    case 4:
+        return QStringLiteral("avi");
+    case 5:
+        return QStringLiteral("mpeg");
+    case 6:
+        return QStringLiteral("m4a");
+    default:
+        return QStringLiteral("mp4");
+    }
+}
+
+int QVConversionProxy::peekNameCounter()
+{
+    return gNameCounter.load();
+}
+
+void QVConversionProxy::createOutputFilePath()
+{
+    const QString extension = extensionForQuality(mConversionQuality);
+    // Absolute, so that the encoder can never take the name for an option or a protocol.
+    const QFileInfo dest(mDestPath);
+    const QString folder = dest.absolutePath();
+    const QString base = dest.fileName();
+    QString path = folder + QLatin1Char('/') + base + QLatin1Char('.') + extension;
+    while (pathTaken(path))
+        path = folder + QLatin1Char('/') + base + QString::number(gNameCounter.fetch_add(1)) + QLatin1Char('.')
+            + extension;
+    mDestPath = path;
+}
+
+void QVConversionProxy::executeRequest()
+{
+    if (mConversionTask || mReported)
+        return;
+    mProgress.store(0.0);
+    if (!isConversionRequired()) {
+        mDestPath = mSourcePath;
+        informConversionCompletionWithStatus(0);
+        return;
+    }
+
+    createOutputFilePath();
+    mOutputChosen = true;
+    const QString encoder = QVExternalTool::ffmpegPath();
+    if (encoder.isEmpty()) {
+        failToStart(QStringLiteral("the encoder (ffmpeg) is not installed"));
+        return;
+    }
+
+    auto* task = new QProcess;   // no parent: it belongs to this worker thread and dies with the proxy
+    mConversionTask = task;
+    task->setProgram(encoder);
+    task->setArguments({QStringLiteral("-i"), QFileInfo(mSourcePath).absoluteFilePath(), mDestPath,
+                        QStringLiteral("-v"), QStringLiteral("0")});
+    // Input closed (no prompt can wait for an answer) and output thrown away (no full pipe can stall it).
+    task->setStandardInputFile(QProcess::nullDevice());
+    task->setStandardOutputFile(QProcess::nullDevice());
+    task->setStandardErrorFile(QProcess::nullDevice());
+
+    const std::weak_ptr<QVConversionProxy> weakSelf = weak_from_this();
+    QObject::connect(task, &QProcess::finished, task, [weakSelf](int exitCode, QProcess::ExitStatus status) {
+        if (const auto self = weakSelf.lock())
+            self->didConversionEnd(exitCode, status);
+    });
+    QObject::connect(task, &QProcess::errorOccurred, task, [weakSelf, task](QProcess::ProcessError error) {
+        // Only a failed start ends without a "finished" signal.
+        if (error != QProcess::FailedToStart)
+            return;
+        if (const auto self = weakSelf.lock())
+            self->failToStart(task->errorString());
+    });
+    task->start();
+}
+
+void QVConversionProxy::unexecuteRequest()
+{
+    if (!mConversionTask || mReported || mConversionTask->state() == QProcess::NotRunning)
+        return;
+    qCInfo(lcConversion).noquote() << "stopping the conversion to" << mDestPath;
+    QProcess* task = mConversionTask;
+    task->terminate();
+    QTimer::singleShot(kTerminateGraceMs, task, [task] {
+        if (task->state() != QProcess::NotRunning)
+            task->kill();
+    });
+}
+
+void QVConversionProxy::didConversionEnd(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    if (mReported)
+        return;
+    const bool running = mConversionTask && mConversionTask->state() != QProcess::NotRunning;
+    bool ok = !running && exitStatus == QProcess::NormalExit && exitCode == 0;
+    if (!ok) {
+        qCWarning(lcConversion).noquote() << "conversion failed:"
+                                          << (exitStatus == QProcess::NormalExit ? QStringLiteral("exit status %1").arg(exitCode)
+                                                                                 : QStringLiteral("the encoder was stopped"));
+    } else if (QFileInfo(mDestPath).size() <= 0) {
+        // An encoder that claims success but left no output must not pass for a converted file.
+        qCWarning(lcConversion).noquote() << "the encoder reported success but wrote nothing to" << mDestPath;
+        ok = false;
+    }
+    informConversionCompletionWithStatus(ok ? 0 : 1);
+    releaseTask();
+}
+
+void QVConversionProxy::failToStart(const QString& why)
+{
+    if (mReported)
+        return;
+    qCWarning(lcConversion).noquote() << "cannot start the encoder:" << why;
+    mOutputChosen = false;   // nothing was written; a file there now is not ours to remove
+    informConversionCompletionWithStatus(1);
+    releaseTask();
+}
+
+void QVConversionProxy::informConversionCompletionWithStatus(int status)
+{
+    if (mReported)
+        return;
+    mReported = true;
+    const std::shared_ptr<QVConversionDelegate> delegate = mDelegate;
+    if (status == 0) {
+        if (delegate)
+            delegate->didConversionEndAtPath(mDestPath);
+    } else {
+        // A half-written output is never left to be taken for a converted file.
+        if (mOutputChosen && pathTaken(mDestPath) && !QFile::remove(mDestPath))
+            qCWarning(lcConversion).noquote() << "cannot remove the unfinished output" << mDestPath;
+        if (delegate) {
+            const QVariantMap info{{kFileNameKey, QFileInfo(mDestPath).completeBaseName()}};
+            delegate->didConversionErrorOccured(QVError(kCannotConvert, -1, kCannotConvert, info));
+        }
+    }
+    mProgress.store(1.0);
+}
+
+void QVConversionProxy::releaseTask()
+{
+    QProcess* task = mConversionTask;
+    mConversionTask = nullptr;
+    if (!task)
+        return;
+    QObject::disconnect(task, nullptr, nullptr, nullptr);
+    // The process object belongs to the worker thread and may be inside one of its own signals: it is deleted
+    // there, later (deleteLater may be called from any thread). Deleting a running process kills it.
+    task->deleteLater();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/QVConversionDelegate.h"
+#include "core/QVRequestInfo.h"
+#include "core/QVRequestProtocol.h"
+
+#include <QProcess>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+// Runs one conversion request (type 5) on a conversion worker: decides whether the downloaded file needs
+// converting and, when it does, runs the encoder (ffmpeg) as a child process with the argument list
+// "-i", source, output, "-v", "0", then tells its QVConversionDelegate how it ended.
+//
+// Threads: setRequestInfo runs on the builder's thread before the request is queued; executeRequest,
+// unexecuteRequest and the process callbacks run on the worker thread that executes the request (the process
+// object lives there, so its signals arrive on that worker's event loop); progressOfTheRequest is read from
+// any thread. Always made with std::make_shared (the process callbacks hold the proxy weakly).
+class QVConversionProxy : public QVRequestProtocol, public std::enable_shared_from_this<QVConversionProxy> {
+public:
+    QVConversionProxy() = default;
+    ~QVConversionProxy() override;
+    QVConversionProxy(const QVConversionProxy&) = delete;
+    QVConversionProxy& operator=(const QVConversionProxy&) = delete;
+
+    // Takes "MediaSourcePath", "MediaDestPath" (its extension dropped), "MediaQuality" and the conversion
+    // delegate.
+    void setRequestInfo(const QVRequestInfoPtr& info);
+
+    // True when the source's extension is exactly "flv" or it has none.
+    bool isConversionRequired() const;
+
+    void executeRequest() override;
+    // Stops the encoder (terminate, then kill after a grace period); the conversion then ends as failed.
+    void unexecuteRequest() override;
+    double progressOfTheRequest() override { return mProgress.load(); }
+
+    // Chooses a free output name "<dest>.<ext>", else "<folder>/<base><N>.<ext>" with the program-wide
+    // counter N (starts at 1, one step per use, never reset). Called by executeRequest.
+    void createOutputFilePath();
+
+    // Status 0: didConversionEndAtPath with the result; any other: didConversionErrorOccured with
+    // "Cannot Convert". Progress becomes 1.0 afterwards.
+    void informConversionCompletionWithStatus(int status);
+
+    QString sourcePath() const { return mSourcePath; }
+    QString destPath() const { return mDestPath; }
+    int conversionQuality() const { return mConversionQuality; }
+
+    // The output extension of a quality: 0, 1 "mp4"; 2, 3 "mov"; 4 "avi"; 5 "mpeg"; 6 "m4a"; others "mp4".
+    static QString extensionForQuality(int quality);
+    // The next value of the collision counter, without using it (for tests).
+    static int peekNameCounter();
+
+    inline static const QString kCannotConvert = QStringLiteral("Cannot Convert");
+    inline static const QString kFileNameKey = QStringLiteral("kFileName");
+    static constexpr int kTerminateGraceMs = 3000;
+
+private:
+    void didConversionEnd(int exitCode, QProcess::ExitStatus exitStatus);
+    void failToStart(const QString& why);
+    void releaseTask();
+
+    QString mSourcePath;
+    QString mDestPath;
+    int mConversionQuality = 0;
+    std::shared_ptr<QVConversionDelegate> mDelegate;
+    QProcess* mConversionTask = nullptr;   // worker thread only; lives on that thread
+    std::atomic<double> mProgress{0.0};
+    bool mReported = false;                // worker thread only
+    bool mOutputChosen = false;            // worker thread only: mDestPath names a file this run creates
+};

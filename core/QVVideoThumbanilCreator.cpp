@@ -1,0 +1,32 @@
+#include "core/QVVideoThumbanilCreator.h"
+
+#include "core/QVExternalTool.h"
+#include "core/QVThumbnailsManager.h"
+
+#include <QFileInfo>
+
+double QVVideoThumbanilCreator::frameTimeForDuration(double durationSeconds, bool isRestricted)
+{
+    if (isRestricted)
+        return 11.0;
+    return durationSeconds >= 0.0 && durationSeconds < 1.0 ? 2.0 : 1.0;
+}
+
+QImage QVVideoThumbanilCreator::createThumbnailForGivenVideoIsRestricted(const QString& path, bool isRestricted) const
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return QVThumbnailsManager::notAvailableImage();
+
+    const std::optional<double> length = QVExternalTool::duration(path);
+    const double at = frameTimeForDuration(length.value_or(-1.0), isRestricted);
+    QImage frame = QVExternalTool::frameAt(path, at);
+    if (frame.isNull())
+        frame = QVExternalTool::lastFrame(path);   // shorter than the sampling time
+    if (frame.isNull())
+        return QVThumbnailsManager::notAvailableImage();
+
+    const QImage scaled = frame.scaled(kThumbnailWidth, kThumbnailHeight, Qt::IgnoreAspectRatio,
+                                       Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB32);
+    return scaled.isNull() ? frame : scaled;
+}

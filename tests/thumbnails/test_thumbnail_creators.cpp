@@ -1,0 +1,281 @@
+#include "core/QVExternalTool.h"
+#include "core/QVThumbnailCreator.h"
+#include "core/QVThumbnailsManager.h"
+#include "core/QVVideoThumbanilCreator.h"
+
+#include "thumbnails/TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+namespace {
+
+class ThumbnailCreators : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        QVExternalTool::setFfmpegPath({});
+        QVExternalTool::setFfprobePath({});
+    }
+
+    QString path(const QString& name) const { return mDir.filePath(name); }
+
+    QString writeImage(const QString& name, QSize size, const char* format)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        // Left half red, right half blue, so a wrong orientation shows.
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, x < size.width() / 2 ? qRgb(220, 20, 20) : qRgb(20, 20, 220));
+        QImageWriter writer(path(name), format);
+        EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+        return path(name);
+    }
+
+    static bool isNotAvailable(const QImage& image)
+    {
+        return image.cacheKey() == QVThumbnailsManager::notAvailableImage().cacheKey();
+    }
+
+    static bool reddish(QRgb c) { return qRed(c) > 150 && qBlue(c) < 100; }
+    static bool bluish(QRgb c) { return qBlue(c) > 150 && qRed(c) < 100; }
+
+    QTemporaryDir mDir;
+};
+
+} // namespace
+
+TEST_F(ThumbnailCreators, PhotosAreScaledToTheirLongerSideKeepingTheAspect)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        const char* format;
+        int maxSize;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"wide.jpg", {1000, 500}, "jpeg", 300, {300, 150}},
+        {"tall.jpg", {500, 1000}, "jpeg", 300, {150, 300}},
+        {"big.png", {1200, 900}, "png", 300, {300, 225}},
+        {"small.png", {200, 100}, "png", 300, {200, 100}},     // never enlarged
+        {"exact.jpg", {300, 300}, "jpeg", 300, {300, 300}},
+        {"nolimit.jpg", {1000, 500}, "jpeg", 0, {1000, 500}},
+        {"tiny.jpg", {1000, 500}, "jpeg", 50, {50, 25}},
+        {"sliver.png", {3000, 2}, "png", 300, {300, 1}},       // never 0 pixels
+    };
+    for (const Case& c : cases) {
+        const QString file = writeImage(QString::fromLatin1(c.name), c.size, c.format);
+        const QImage image = QVThumbnailCreator::thumbnailCreator()->NSImageForFileMaxSize(file, c.maxSize);
+        EXPECT_EQ(image.size(), c.expected) << c.name;
+    }
+}
+
+TEST_F(ThumbnailCreators, ThePhotosOrientationTagIsNotApplied)
+{
+    const QString plain = writeImage(QStringLiteral("plain.jpg"), {400, 200}, "jpeg");
+    QFile in(plain);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray jpeg = in.readAll();
+    // An EXIF segment right after the start marker: orientation 6, "rotate 90 degrees clockwise to view".
+    const char exif[] = "\xFF\xE1\x00\x22"
+                        "Exif\x00\x00"
+                        "MM\x00\x2A\x00\x00\x00\x08"
+                        "\x00\x01"
+                        "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+                        "\x00\x00\x00\x00";
+    jpeg.insert(2, QByteArray(exif, sizeof(exif) - 1));
+    const QString rotated = path(QStringLiteral("rotated.jpg"));
+    ASSERT_TRUE(testmedia::writeBytes(rotated, jpeg));
+    ASSERT_EQ(QImageReader(rotated).transformation(), QImageIOHandler::TransformationRotate90) << "the tag is there";
+
+    const QImage image = QVThumbnailCreator::thumbnailCreator()->NSImageForFileMaxSize(rotated, 300);
+    ASSERT_EQ(image.size(), QSize(300, 150));
+    EXPECT_TRUE(reddish(image.pixel(10, 75)));
+    EXPECT_TRUE(bluish(image.pixel(290, 75)));
+}
+
+TEST_F(ThumbnailCreators, UnreadablePhotosGiveNoImageAndTheNotAvailablePicture)
+{
+    const QString good = writeImage(QStringLiteral("good.jpg"), {640, 480}, "jpeg");
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = in.readAll();
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"noise.jpg", testmedia::noise(4000)},
+        {"empty.jpg", QByteArray()},
+        {"text.png", QByteArrayLiteral("not a picture\n")},
+        {"header-only.jpg", jpeg.left(20)},
+    };
+    for (const Case& c : cases) {
+        const QString file = path(QString::fromLatin1(c.name));
+        ASSERT_TRUE(testmedia::writeBytes(file, c.bytes));
+        EXPECT_TRUE(QVThumbnailCreator::thumbnailCreator()->NSImageForFileMaxSize(file, 300).isNull()) << c.name;
+        EXPECT_TRUE(isNotAvailable(QVThumbnailCreator::thumbnailCreator()->thumbnailForPhotoFile(file))) << c.name;
+    }
+    EXPECT_TRUE(isNotAvailable(QVThumbnailCreator::thumbnailCreator()->thumbnailForPhotoFile(path(QStringLiteral("missing.jpg")))));
+
+    // A photo cut off half way decodes as far as it goes or not at all, never crashes.
+    const QString truncated = path(QStringLiteral("truncated.jpg"));
+    ASSERT_TRUE(testmedia::writeBytes(truncated, jpeg.left(jpeg.size() / 2)));
+    const QImage partial = QVThumbnailCreator::thumbnailCreator()->thumbnailForPhotoFile(truncated);
+    EXPECT_TRUE(isNotAvailable(partial) || partial.size() == QSize(300, 225));
+}
+
+TEST_F(ThumbnailCreators, FrameTimeFollowsLengthAndRestriction)
+{
+    struct Case {
+        double duration;
+        bool restricted;
+        double at;
+    };
+    const Case cases[] = {{0.5, false, 2.0}, {0.999, false, 2.0}, {1.0, false, 1.0}, {120.0, false, 1.0},
+                          {-1.0, false, 1.0}, {0.5, true, 11.0},  {120.0, true, 11.0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QVVideoThumbanilCreator::frameTimeForDuration(c.duration, c.restricted), c.at)
+            << c.duration << (c.restricted ? " restricted" : "");
+}
+
+TEST_F(ThumbnailCreators, VideoThumbnailsAreOpaque172x134FramesAtTheirTime)
+{
+    // 1.5 s of red, then 1.5 s of blue: 1 s samples red; a restricted item (11 s, past the end) gets the last,
+    // blue frame.
+    const QString clip = path(QStringLiteral("redblue.mp4"));
+    QString error;
+    ASSERT_TRUE(testmedia::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                   QStringLiteral("color=c=red:s=320x240:r=10:d=1.5"), QStringLiteral("-f"),
+                                   QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                   QStringLiteral("color=c=blue:s=320x240:r=10:d=1.5"), QStringLiteral("-filter_complex"),
+                                   QStringLiteral("[0:v][1:v]concat=n=2:v=1:a=0,format=yuv420p"), clip},
+                                  &error))
+        << error.toStdString();
+
+    QVVideoThumbanilCreator creator;
+    const QImage normal = creator.createThumbnailForGivenVideoIsRestricted(clip, false);
+    ASSERT_EQ(normal.size(), QSize(172, 134));
+    EXPECT_EQ(normal.format(), QImage::Format_RGB32);
+    EXPECT_FALSE(normal.hasAlphaChannel());
+    EXPECT_TRUE(reddish(normal.pixel(86, 67)));
+
+    const QImage restricted = creator.createThumbnailForGivenVideoIsRestricted(clip, true);
+    ASSERT_EQ(restricted.size(), QSize(172, 134));
+    EXPECT_FALSE(isNotAvailable(restricted));
+    EXPECT_TRUE(bluish(restricted.pixel(86, 67)));
+}
+
+TEST_F(ThumbnailCreators, ShortAndExtensionlessVideosStillGiveAFrame)
+{
+    const QString shortClip = path(QStringLiteral("half-second.mp4"));
+    const QString flv = path(QStringLiteral("clip"));   // FLV without extension, as some sites deliver
+    QString error;
+    ASSERT_TRUE(testmedia::makeVideo(shortClip, 0.5, {QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
+                                     QStringLiteral("testsrc=size=320x240:rate=10"), &error))
+        << error.toStdString();
+    ASSERT_TRUE(testmedia::makeFlv(flv, 2.0, &error)) << error.toStdString();
+
+    QVVideoThumbanilCreator creator;
+    for (const QString& file : {shortClip, flv}) {
+        const QImage image = creator.createThumbnailForGivenVideoIsRestricted(file, false);
+        EXPECT_EQ(image.size(), QSize(172, 134)) << file.toStdString();
+        EXPECT_FALSE(isNotAvailable(image)) << file.toStdString();
+    }
+}
+
+TEST_F(ThumbnailCreators, BrokenVideosAndAMissingFfmpegGiveTheNotAvailablePicture)
+{
+    const QString noise = path(QStringLiteral("noise.flv"));
+    const QString empty = path(QStringLiteral("empty.mp4"));
+    const QString photo = writeImage(QStringLiteral("photo.jpg"), {64, 48}, "jpeg");
+    ASSERT_TRUE(testmedia::writeBytes(noise, testmedia::noise(20000)));
+    ASSERT_TRUE(testmedia::writeBytes(empty, {}));
+    const QString good = path(QStringLiteral("good.mp4"));
+    QString error;
+    ASSERT_TRUE(testmedia::makeVideo(good, 2.0, {QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
+                                     QStringLiteral("testsrc=size=160x120:rate=10"), &error))
+        << error.toStdString();
+    // The first half of a real video: the container is cut off mid-stream.
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString cut = path(QStringLiteral("cut.mp4"));
+    ASSERT_TRUE(testmedia::writeBytes(cut, in.readAll().left(300)));
+
+    QVVideoThumbanilCreator creator;
+    for (const QString& file : {noise, empty, cut, path(QStringLiteral("missing.mp4")), mDir.path()})
+        EXPECT_TRUE(isNotAvailable(creator.createThumbnailForGivenVideoIsRestricted(file, false))) << file.toStdString();
+    // A still picture is a one-frame "video": it gives a thumbnail, not a failure.
+    EXPECT_FALSE(isNotAvailable(creator.createThumbnailForGivenVideoIsRestricted(photo, false)));
+
+    QVExternalTool::setFfmpegPath(path(QStringLiteral("no-such-ffmpeg")));
+    QVExternalTool::setFfprobePath(path(QStringLiteral("no-such-ffprobe")));
+    EXPECT_TRUE(isNotAvailable(creator.createThumbnailForGivenVideoIsRestricted(good, false)));
+}
+
+TEST(ExternalTool, ProbeReadsDurationAndStreamsAsJson)
+{
+    QTemporaryDir dir;
+    const QString flv = dir.filePath(QStringLiteral("clip.flv"));
+    QString error;
+    ASSERT_TRUE(testmedia::makeFlv(flv, 2.0, &error)) << error.toStdString();
+
+    const std::optional<QVExternalTool::MediaInfo> info = QVExternalTool::probe(flv);
+    ASSERT_TRUE(info.has_value());
+    ASSERT_TRUE(info->duration.has_value());
+    EXPECT_NEAR(*info->duration, 2.0, 0.2);
+    EXPECT_TRUE(info->hasVideo);
+    EXPECT_TRUE(info->hasAudio);
+
+    const QString text = dir.filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(testmedia::writeBytes(text, QByteArrayLiteral("hello\n")));
+    EXPECT_FALSE(QVExternalTool::duration(text).has_value());
+
+    // A name that looks like an option or another protocol is still just a file.
+    const QString odd = dir.filePath(QStringLiteral("-i http:x.flv"));
+    ASSERT_TRUE(QFile::copy(flv, odd));
+    EXPECT_TRUE(QVExternalTool::duration(odd).has_value());
+}
+
+TEST(ExternalTool, TheWatchdogStopsRunsThatHangOrFloodAndMissingProgramsAreReported)
+{
+    const QVExternalTool::RunResult hung =
+        QVExternalTool::run(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, 200);
+    EXPECT_TRUE(hung.started);
+    EXPECT_TRUE(hung.timedOut);
+    EXPECT_FALSE(hung.ok());
+
+    const QVExternalTool::RunResult flood =
+        QVExternalTool::run(QStringLiteral("/usr/bin/yes"), {}, 30000, 1024 * 1024);
+    EXPECT_TRUE(flood.outputTooLarge);
+    EXPECT_FALSE(flood.ok());
+
+    // Input is closed: a program that reads it ends at once instead of waiting.
+    const QVExternalTool::RunResult reader = QVExternalTool::run(QStringLiteral("/bin/cat"), {}, 30000);
+    EXPECT_TRUE(reader.ok()) << reader.errorText.toStdString();
+    EXPECT_TRUE(reader.standardOutput.isEmpty());
+
+    const QVExternalTool::RunResult failing =
+        QVExternalTool::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo oops >&2; exit 3")});
+    EXPECT_TRUE(failing.started);
+    EXPECT_EQ(failing.exitCode, 3);
+    EXPECT_TRUE(failing.errorText.contains(QStringLiteral("oops")));
+
+    const QVExternalTool::RunResult missing = QVExternalTool::run(QStringLiteral("/nonexistent/ffmpeg"), {});
+    EXPECT_FALSE(missing.started);
+    EXPECT_FALSE(missing.errorText.isEmpty());
+    EXPECT_FALSE(QVExternalTool::run(QString(), {}).started);
+}
+
+TEST(ExternalTool, ProgramsAreFoundByAbsolutePath)
+{
+    EXPECT_TRUE(QVExternalTool::ffmpegPath().startsWith(QLatin1Char('/')));
+    EXPECT_TRUE(QVExternalTool::ffprobePath().startsWith(QLatin1Char('/')));
+    EXPECT_EQ(QVExternalTool::fileArgument(QStringLiteral("/a/-b.flv")), QStringLiteral("file:/a/-b.flv"));
+}
