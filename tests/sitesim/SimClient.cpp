@@ -28,24 +28,16 @@ QByteArray findHeader(const QByteArray& head, const QByteArray& name, bool* foun
 
 QByteArray Fetched::header(const QByteArray& name) const
 {
-    for (const auto& [key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
+    return qvsim::headerValue(headers, name);
 }
 
 bool Fetched::hasHeader(const QByteArray& name) const
 {
-    for (const auto& item : headers) {
-        if (item.first.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return qvsim::containsHeader(headers, name);
 }
 
 Fetched fetch(QNetworkAccessManager& nam, QNetworkRequest request, const QByteArray& method, const QByteArray& body,
-              std::chrono::milliseconds timeout)
+    std::chrono::milliseconds timeout)
 {
     Fetched result;
     QNetworkReply* reply = nam.sendCustomRequest(request, method, body);
@@ -95,26 +87,26 @@ int RawExchange::status() const
 }
 
 RawExchange exchange(quint16 port, const QByteArray& request, const std::function<void(QTcpSocket&)>& writer,
-                     std::chrono::milliseconds timeout)
+    std::chrono::milliseconds timeout)
 {
     RawExchange result;
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    result.connected = qvtest::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; },
-                                         std::chrono::seconds(5));
+    result.connected
+        = qvtest::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, std::chrono::seconds(5));
     if (!result.connected) {
         result.error = socket.error();
         return result;
     }
     QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { result.data += socket.readAll(); });
     QObject::connect(&socket, &QTcpSocket::errorOccurred, &socket,
-                     [&](QAbstractSocket::SocketError error) { result.error = error; });
+        [&](QAbstractSocket::SocketError error) { result.error = error; });
     if (writer)
         writer(socket);
     else
         socket.write(request);
-    result.closedByPeer = qvtest::waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
-                                            timeout);
+    result.closedByPeer
+        = qvtest::waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, timeout);
     result.data += socket.readAll();
     return result;
 }

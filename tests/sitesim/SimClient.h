@@ -19,8 +19,7 @@ class QTcpSocket;
 namespace simtest {
 
 // One finished (or given-up) QNetworkAccessManager transfer.
-struct Fetched
-{
+struct Fetched {
     bool finished = false;
     int status = 0;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
@@ -31,33 +30,30 @@ struct Fetched
 };
 
 Fetched fetch(QNetworkAccessManager& nam, QNetworkRequest request, const QByteArray& method = "GET",
-              const QByteArray& body = {}, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    const QByteArray& body = {}, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // What a raw socket got back for the bytes it wrote.
-struct RawExchange
-{
+struct RawExchange {
     bool connected = false;
     bool closedByPeer = false;
     QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
     QByteArray data;
-    QByteArray head() const;                      // status line and headers
-    QByteArray body() const;                      // everything after the blank line
+    QByteArray head() const; // status line and headers
+    QByteArray body() const; // everything after the blank line
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;
     int status() const;
 };
 
 // Connects, lets `writer` send (by default: writes `request` at once), then reads until the server closes.
-RawExchange exchange(quint16 port, const QByteArray& request,
-                     const std::function<void(QTcpSocket&)>& writer = {},
-                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
+RawExchange exchange(quint16 port, const QByteArray& request, const std::function<void(QTcpSocket&)>& writer = {},
+    std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 QByteArray readFixture(const QString& relativePath);
 QString mediaDir();
 
 // A simulator on its own thread serving tests/fixtures/media under "/media/", and a client manager.
-class SimFixture : public ::testing::Test
-{
+class SimFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;

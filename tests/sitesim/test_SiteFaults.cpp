@@ -17,8 +17,7 @@ namespace {
 
 const QString kJpeg = QStringLiteral("/media/photo-320x240.jpg");
 
-class SiteFaultsTest : public SimFixture
-{
+class SiteFaultsTest : public SimFixture {
 protected:
     QByteArray jpeg() const { return readFixture(QStringLiteral("media/photo-320x240.jpg")); }
     QByteArray rawGet(const QString& path, const QByteArray& extra = {})
@@ -37,12 +36,12 @@ TEST_F(SiteFaultsTest, ReplacedAnswers)
         qsizetype minSize;
         qsizetype maxSize;
     } cases[] = {
-        {"html page", Fault::htmlPage(), 200, "<html>\n", 201, 100000},
-        {"short html", Fault::shortHtml(), 200, "<HTML><BODY>down</BODY></HTML>", 1, 200},
-        {"doctype", Fault::doctypeHtml(), 200, "<!DOCTYPE html>", 1, 100000},
-        {"404", Fault::statusCode(404), 404, "<html>", 1, 100000},
-        {"500", Fault::statusCode(500), 500, "<html>", 1, 100000},
-        {"503", Fault::statusCode(503), 503, "<html>", 1, 100000},
+        { "html page", Fault::htmlPage(), 200, "<html>\n", 201, 100000 },
+        { "short html", Fault::shortHtml(), 200, "<HTML><BODY>down</BODY></HTML>", 1, 200 },
+        { "doctype", Fault::doctypeHtml(), 200, "<!DOCTYPE html>", 1, 100000 },
+        { "404", Fault::statusCode(404), 404, "<html>", 1, 100000 },
+        { "500", Fault::statusCode(500), 500, "<html>", 1, 100000 },
+        { "503", Fault::statusCode(503), 503, "<html>", 1, 100000 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,7 +92,7 @@ TEST_F(SiteFaultsTest, NoLengthAndChunkedBodiesEndWithoutContentLength)
     EXPECT_EQ(chunked.header("Transfer-Encoding"), "chunked");
     EXPECT_TRUE(chunked.body().endsWith("\r\n0\r\n\r\n"));
 
-    for (const Fault& fault : {Fault::withoutLength(), Fault::chunkedBody()}) {
+    for (const Fault& fault : { Fault::withoutLength(), Fault::chunkedBody() }) {
         SCOPED_TRACE(qPrintable(fault.describe()));
         sim->setFault(kJpeg, fault);
         const Fetched got = get(kJpeg);
@@ -106,11 +105,11 @@ TEST_F(SiteFaultsTest, NoLengthAndChunkedBodiesEndWithoutContentLength)
 TEST_F(SiteFaultsTest, IgnoredRangeSendsTheWholeFile)
 {
     sim->setFault(kJpeg, Fault::rangeIgnored());
-    const Fetched ignored = get(kJpeg, {{"Range", "bytes=100-"}});
+    const Fetched ignored = get(kJpeg, { { "Range", "bytes=100-" } });
     EXPECT_EQ(ignored.status, 200);
     EXPECT_FALSE(ignored.hasHeader("Content-Range"));
     EXPECT_TRUE(ignored.body == jpeg());
-    const Fetched honoured = get(kJpeg, {{"Range", "bytes=100-"}});
+    const Fetched honoured = get(kJpeg, { { "Range", "bytes=100-" } });
     EXPECT_EQ(honoured.status, 206);
     EXPECT_TRUE(honoured.body == jpeg().mid(100));
 }
@@ -164,7 +163,7 @@ TEST_F(SiteFaultsTest, PauseMidTrickleThenResumeWithRange)
     ASSERT_TRUE(sim->waitForRequests(1));
 
     const Fetched rest = get(QStringLiteral("/media.flv"),
-                             {{"Range", "bytes=" + QByteArray::number(part.size()) + '-'}, {"If-Range", etag}});
+        { { "Range", "bytes=" + QByteArray::number(part.size()) + '-' }, { "If-Range", etag } });
     EXPECT_EQ(rest.status, 206);
     EXPECT_TRUE(part + rest.body == SiteSimulator::generatedBytes(9, 0, 6000));
     const QList<LogEntry> log = sim->requests();
@@ -243,25 +242,25 @@ TEST_F(SiteFaultsTest, FaultsArmByCountKeyAndPrecedence)
     };
 
     sim->setFault(kJpeg, Fault::statusCode(503), 2);
-    EXPECT_EQ(statuses(kJpeg, 3), (QList<int>{503, 503, 200}));
+    EXPECT_EQ(statuses(kJpeg, 3), (QList<int> { 503, 503, 200 }));
 
     sim->setFault(kJpeg, Fault::statusCode(500), SiteSimulator::kSticky);
-    EXPECT_EQ(statuses(kJpeg, 3), (QList<int>{500, 500, 500}));
-    EXPECT_EQ(statuses(png, 1), QList<int>{200});
+    EXPECT_EQ(statuses(kJpeg, 3), (QList<int> { 500, 500, 500 }));
+    EXPECT_EQ(statuses(png, 1), QList<int> { 200 });
     sim->clearFault(kJpeg);
-    EXPECT_EQ(statuses(kJpeg, 1), QList<int>{200});
+    EXPECT_EQ(statuses(kJpeg, 1), QList<int> { 200 });
 
     // Exact beats prefix beats every path.
     sim->setFaultForAll(Fault::statusCode(502), SiteSimulator::kSticky);
     sim->setFault(QStringLiteral("/media/*"), Fault::statusCode(404), SiteSimulator::kSticky);
     sim->setFault(kJpeg, Fault::statusCode(410), SiteSimulator::kSticky);
-    EXPECT_EQ(statuses(kJpeg, 1), QList<int>{410});
-    EXPECT_EQ(statuses(png, 1), QList<int>{404});
-    EXPECT_EQ(statuses(QStringLiteral("/elsewhere"), 1), QList<int>{502});
+    EXPECT_EQ(statuses(kJpeg, 1), QList<int> { 410 });
+    EXPECT_EQ(statuses(png, 1), QList<int> { 404 });
+    EXPECT_EQ(statuses(QStringLiteral("/elsewhere"), 1), QList<int> { 502 });
 
     sim->clearFaults();
-    EXPECT_EQ(statuses(kJpeg, 1), QList<int>{200});
-    EXPECT_EQ(statuses(png, 1), QList<int>{200});
+    EXPECT_EQ(statuses(kJpeg, 1), QList<int> { 200 });
+    EXPECT_EQ(statuses(png, 1), QList<int> { 200 });
 }
 
 TEST_F(SiteFaultsTest, TransportFaultsCombine)

@@ -24,9 +24,7 @@ using qvsim::SiteSimulator;
 
 namespace {
 
-class SiteSimulatorTest : public SimFixture
-{
-};
+class SiteSimulatorTest : public SimFixture { };
 
 TEST_F(SiteSimulatorTest, BaseUrlIsLoopbackWithItsPort)
 {
@@ -41,11 +39,11 @@ TEST_F(SiteSimulatorTest, ServesFixturesWithLengthTypeAndValidators)
         const char* name;
         QByteArray type;
     } cases[] = {
-        {"photo-320x240.jpg", "image/jpeg"},
-        {"photo-640x480.png", "image/png"},
-        {"clip.flv", "video/x-flv"},
-        {"clip.mp4", "video/mp4"},
-        {"clip-noext", "application/octet-stream"},
+        { "photo-320x240.jpg", "image/jpeg" },
+        { "photo-640x480.png", "image/png" },
+        { "clip.flv", "video/x-flv" },
+        { "clip.mp4", "video/mp4" },
+        { "clip-noext", "application/octet-stream" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,8 +57,8 @@ TEST_F(SiteSimulatorTest, ServesFixturesWithLengthTypeAndValidators)
         EXPECT_EQ(got.header("Content-Type"), c.type);
         EXPECT_EQ(got.header("Accept-Ranges"), "bytes");
         EXPECT_TRUE(got.header("ETag").startsWith('"'));
-        const QDateTime modified = QLocale::c().toDateTime(QString::fromLatin1(got.header("Last-Modified")),
-                                                           QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+        const QDateTime modified = QLocale::c().toDateTime(
+            QString::fromLatin1(got.header("Last-Modified")), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
         EXPECT_TRUE(modified.isValid()) << got.header("Last-Modified").constData();
     }
 }
@@ -77,20 +75,20 @@ TEST_F(SiteSimulatorTest, ConditionalRequestsAnswerNotModified)
         QByteArray value;
         int status;
     } cases[] = {
-        {"same tag", "If-None-Match", etag, 304},
-        {"tag in a list", "If-None-Match", "\"other\", W/" + etag, 304},
-        {"any tag", "If-None-Match", "*", 304},
-        {"other tag", "If-None-Match", "\"other\"", 200},
-        {"same date", "If-Modified-Since", modified, 304},
-        {"later date", "If-Modified-Since", "Wed, 01 Jan 2200 00:00:00 GMT", 304},
-        {"wrong weekday", "If-Modified-Since", "Mon, 01 Jan 2200 00:00:00 GMT", 304},
-        {"mail form", "If-Modified-Since", "Wed, 01 Jan 2200 00:00:00 +0000", 304},
-        {"older date", "If-Modified-Since", "Tue, 05 Feb 2008 10:20:30 GMT", 200},
-        {"unreadable date", "If-Modified-Since", "yesterday", 200},
+        { "same tag", "If-None-Match", etag, 304 },
+        { "tag in a list", "If-None-Match", "\"other\", W/" + etag, 304 },
+        { "any tag", "If-None-Match", "*", 304 },
+        { "other tag", "If-None-Match", "\"other\"", 200 },
+        { "same date", "If-Modified-Since", modified, 304 },
+        { "later date", "If-Modified-Since", "Wed, 01 Jan 2200 00:00:00 GMT", 304 },
+        { "wrong weekday", "If-Modified-Since", "Mon, 01 Jan 2200 00:00:00 GMT", 304 },
+        { "mail form", "If-Modified-Since", "Wed, 01 Jan 2200 00:00:00 +0000", 304 },
+        { "older date", "If-Modified-Since", "Tue, 05 Feb 2008 10:20:30 GMT", 200 },
+        { "unreadable date", "If-Modified-Since", "yesterday", 200 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Fetched got = get(QStringLiteral("/media/photo-320x240.jpg"), {{c.header, c.value}});
+        const Fetched got = get(QStringLiteral("/media/photo-320x240.jpg"), { { c.header, c.value } });
         EXPECT_EQ(got.status, c.status);
         if (c.status == 304) {
             EXPECT_TRUE(got.body.isEmpty());
@@ -115,22 +113,22 @@ TEST_F(SiteSimulatorTest, RangesAnswerPartialContentOrNotSatisfiable)
         QByteArray contentRange;
         QByteArray body;
     } cases[] = {
-        {"open end", {{"Range", "bytes=100-"}}, 206, "bytes 100-" + QByteArray::number(n - 1) + '/' + total,
-         file.mid(100)},
-        {"closed", {{"Range", "bytes=0-9"}}, 206, "bytes 0-9/" + total, file.left(10)},
-        {"end past the size", {{"Range", "bytes=10-99999999"}}, 206,
-         "bytes 10-" + QByteArray::number(n - 1) + '/' + total, file.mid(10)},
-        {"suffix", {{"Range", "bytes=-5"}}, 206,
-         "bytes " + QByteArray::number(n - 5) + '-' + QByteArray::number(n - 1) + '/' + total, file.right(5)},
-        {"start at the size", {{"Range", "bytes=" + total + '-'}}, 416, "bytes */" + total, {}},
-        {"backwards is ignored", {{"Range", "bytes=9-2"}}, 200, {}, file},
-        {"several ranges are not served", {{"Range", "bytes=0-1,5-6"}}, 200, {}, file},
-        {"other unit", {{"Range", "items=0-1"}}, 200, {}, file},
-        {"If-Range with the tag", {{"Range", "bytes=100-"}, {"If-Range", etag}}, 206,
-         "bytes 100-" + QByteArray::number(n - 1) + '/' + total, file.mid(100)},
-        {"If-Range with the date", {{"Range", "bytes=100-"}, {"If-Range", plain.header("Last-Modified")}}, 206,
-         "bytes 100-" + QByteArray::number(n - 1) + '/' + total, file.mid(100)},
-        {"If-Range stale", {{"Range", "bytes=100-"}, {"If-Range", "\"stale\""}}, 200, {}, file},
+        { "open end", { { "Range", "bytes=100-" } }, 206, "bytes 100-" + QByteArray::number(n - 1) + '/' + total,
+            file.mid(100) },
+        { "closed", { { "Range", "bytes=0-9" } }, 206, "bytes 0-9/" + total, file.left(10) },
+        { "end past the size", { { "Range", "bytes=10-99999999" } }, 206,
+            "bytes 10-" + QByteArray::number(n - 1) + '/' + total, file.mid(10) },
+        { "suffix", { { "Range", "bytes=-5" } }, 206,
+            "bytes " + QByteArray::number(n - 5) + '-' + QByteArray::number(n - 1) + '/' + total, file.right(5) },
+        { "start at the size", { { "Range", "bytes=" + total + '-' } }, 416, "bytes */" + total, {} },
+        { "backwards is ignored", { { "Range", "bytes=9-2" } }, 200, {}, file },
+        { "several ranges are not served", { { "Range", "bytes=0-1,5-6" } }, 200, {}, file },
+        { "other unit", { { "Range", "items=0-1" } }, 200, {}, file },
+        { "If-Range with the tag", { { "Range", "bytes=100-" }, { "If-Range", etag } }, 206,
+            "bytes 100-" + QByteArray::number(n - 1) + '/' + total, file.mid(100) },
+        { "If-Range with the date", { { "Range", "bytes=100-" }, { "If-Range", plain.header("Last-Modified") } }, 206,
+            "bytes 100-" + QByteArray::number(n - 1) + '/' + total, file.mid(100) },
+        { "If-Range stale", { { "Range", "bytes=100-" }, { "If-Range", "\"stale\"" } }, 200, {}, file },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,14 +144,28 @@ TEST_F(SiteSimulatorTest, RangesAnswerPartialContentOrNotSatisfiable)
 TEST_F(SiteSimulatorTest, HeadSendsTheHeadersOnly)
 {
     const QByteArray file = readFixture(QStringLiteral("media/clip.mp4"));
-    const RawExchange raw = exchange(sim->port(), "HEAD /media/clip.mp4 HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_TRUE(raw.closedByPeer);
-    EXPECT_EQ(raw.status(), 200);
-    EXPECT_EQ(raw.header("Content-Length"), QByteArray::number(file.size()));
-    EXPECT_EQ(raw.header("Connection"), "close");
-    EXPECT_TRUE(raw.body().isEmpty());
-    ASSERT_TRUE(sim->waitForRequests(1));
-    EXPECT_EQ(sim->requests().first().bodyBytesSent, 0);
+    const struct {
+        const char* what;
+        qvsim::Fault fault;
+        QByteArray length;
+    } cases[] = {
+        { "plain", {}, QByteArray::number(file.size()) },
+        { "chunked", qvsim::Fault::chunkedBody(), {} },
+        { "no length", qvsim::Fault::withoutLength(), {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim->clearRequests();
+        sim->setFault(QStringLiteral("/media/clip.mp4"), c.fault);
+        const RawExchange raw = exchange(sim->port(), "HEAD /media/clip.mp4 HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_TRUE(raw.closedByPeer);
+        EXPECT_EQ(raw.status(), 200);
+        EXPECT_EQ(raw.header("Content-Length"), c.length);
+        EXPECT_EQ(raw.header("Connection"), "close");
+        EXPECT_TRUE(raw.body().isEmpty());
+        ASSERT_TRUE(sim->waitForRequests(1));
+        EXPECT_EQ(sim->requests().first().bodyBytesSent, 0);
+    }
 }
 
 TEST_F(SiteSimulatorTest, FileNamesStayInsideTheServedFolder)
@@ -178,14 +190,14 @@ TEST_F(SiteSimulatorTest, FileNamesStayInsideTheServedFolder)
         QByteArray target;
         int status;
     } cases[] = {
-        {"/files/sub/ok.txt", 200},
-        {"/files/sub/../sub/ok.txt", 404},
-        {"/files/%2e%2e/" + QDir(served.path()).dirName().toUtf8() + "/sub/ok.txt", 404},
-        {"/files/" + relative, 404},
-        {"/files/link.txt", 404},
-        {"/files/sub", 404},
-        {"/files/", 404},
-        {"/files/sub%00/ok.txt", 404},
+        { "/files/sub/ok.txt", 200 },
+        { "/files/sub/../sub/ok.txt", 404 },
+        { "/files/%2e%2e/" + QDir(served.path()).dirName().toUtf8() + "/sub/ok.txt", 404 },
+        { "/files/" + relative, 404 },
+        { "/files/link.txt", 404 },
+        { "/files/sub", 404 },
+        { "/files/", 404 },
+        { "/files/sub%00/ok.txt", 404 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.constData());
@@ -203,12 +215,10 @@ TEST_F(SiteSimulatorTest, RoutesPassTheRequestAndAnswerTheHandlersResponse)
         seen = r; // the test thread only reads it after the answer arrived
         return Response::xml("<rss/>").setHeader("X-Route", "exact");
     });
-    sim->addPrefixRoute(QStringLiteral("/feed/"), [](const Request&) {
-        return Response::bytes(200, "text/plain", "short prefix");
-    });
-    sim->addPrefixRoute(QStringLiteral("/feed/thumbs/"), [](const Request& r) {
-        return Response::bytes(201, "text/plain", r.path.toUtf8());
-    });
+    sim->addPrefixRoute(
+        QStringLiteral("/feed/"), [](const Request&) { return Response::bytes(200, "text/plain", "short prefix"); });
+    sim->addPrefixRoute(QStringLiteral("/feed/thumbs/"),
+        [](const Request& r) { return Response::bytes(201, "text/plain", r.path.toUtf8()); });
     sim->addRoute(QStringLiteral("/boom"), [](const Request&) -> Response { throw std::runtime_error("boom"); });
 
     QNetworkRequest r = request(QStringLiteral("/feed/posts/?page=2&search=caf%C3%A9+bar&skin=rss"));
@@ -241,7 +251,8 @@ TEST_F(SiteSimulatorTest, RoutesPassTheRequestAndAnswerTheHandlersResponse)
 
 TEST_F(SiteSimulatorTest, GeneratedResourcesAreDeterministicAndRangeable)
 {
-    sim->addRoute(QStringLiteral("/gen"), [](const Request&) { return Response::generated(100000, 42, "video/x-flv"); });
+    sim->addRoute(
+        QStringLiteral("/gen"), [](const Request&) { return Response::generated(100000, 42, "video/x-flv"); });
     const QByteArray whole = SiteSimulator::generatedBytes(42, 0, 100000);
     EXPECT_EQ(SiteSimulator::generatedBytes(42, 12345, 77), whole.mid(12345, 77));
     EXPECT_NE(SiteSimulator::generatedBytes(43, 0, 64), whole.left(64));
@@ -249,34 +260,36 @@ TEST_F(SiteSimulatorTest, GeneratedResourcesAreDeterministicAndRangeable)
     const Fetched all = get(QStringLiteral("/gen"));
     EXPECT_EQ(all.status, 200);
     EXPECT_TRUE(all.body == whole);
-    const Fetched tail = get(QStringLiteral("/gen"), {{"Range", "bytes=99990-"}, {"If-Range", all.header("ETag")}});
+    const Fetched tail
+        = get(QStringLiteral("/gen"), { { "Range", "bytes=99990-" }, { "If-Range", all.header("ETag") } });
     EXPECT_EQ(tail.status, 206);
     EXPECT_EQ(tail.body, whole.right(10));
 
-    sim->addRoute(QStringLiteral("/blob"), [](const Request&) { return Response::resourceBytes("0123456789", "text/plain"); });
-    const Fetched blob = get(QStringLiteral("/blob"), {{"Range", "bytes=3-5"}});
+    sim->addRoute(
+        QStringLiteral("/blob"), [](const Request&) { return Response::resourceBytes("0123456789", "text/plain"); });
+    const Fetched blob = get(QStringLiteral("/blob"), { { "Range", "bytes=3-5" } });
     EXPECT_EQ(blob.status, 206);
     EXPECT_EQ(blob.body, "345");
-    EXPECT_EQ(get(QStringLiteral("/blob"), {{"If-None-Match", blob.header("ETag")}}).status, 304);
+    EXPECT_EQ(get(QStringLiteral("/blob"), { { "If-None-Match", blob.header("ETag") } }).status, 304);
 }
 
 TEST_F(SiteSimulatorTest, BasicAuthenticationGuardsARoute)
 {
     sim->addRoute(QStringLiteral("/private"),
-                  SiteSimulator::requireBasicAuth(QStringLiteral("ann@albumora.test"), QStringLiteral("pw-ann"),
-                                                  [](const Request&) { return Response::xml("<feed/>"); }));
+        SiteSimulator::requireBasicAuth(QStringLiteral("ann@albumora.test"), QStringLiteral("pw-ann"),
+            [](const Request&) { return Response::xml("<feed/>"); }));
     const auto basic = [](const QByteArray& credentials) { return "Basic " + credentials.toBase64(); };
     const struct {
         const char* what;
         QList<QPair<QByteArray, QByteArray>> headers;
         int status;
     } cases[] = {
-        {"none", {}, 401},
-        {"wrong password", {{"Authorization", basic("ann@albumora.test:nope")}}, 401},
-        {"password prefix", {{"Authorization", basic("ann@albumora.test:pw-an")}}, 401},
-        {"other scheme", {{"Authorization", "Bearer pw-ann"}}, 401},
-        {"not base64", {{"Authorization", "Basic ***"}}, 401},
-        {"right", {{"Authorization", basic("ann@albumora.test:pw-ann")}}, 200},
+        { "none", {}, 401 },
+        { "wrong password", { { "Authorization", basic("ann@albumora.test:nope") } }, 401 },
+        { "password prefix", { { "Authorization", basic("ann@albumora.test:pw-an") } }, 401 },
+        { "other scheme", { { "Authorization", "Bearer pw-ann" } }, 401 },
+        { "not base64", { { "Authorization", "Basic ***" } }, 401 },
+        { "right", { { "Authorization", basic("ann@albumora.test:pw-ann") } }, 200 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -352,8 +365,9 @@ TEST_F(SiteSimulatorTest, SlowAndPipelinedClientsGetOneCompleteAnswer)
     EXPECT_TRUE(slow.body() == file);
 
     // Two requests in one write: the first is answered in full, the rest is dropped with the connection.
-    const RawExchange piped = exchange(sim->port(), "GET /media/thumb-120x90.jpg HTTP/1.1\r\nHost: x\r\n\r\n"
-                                                    "GET /media/clip.flv HTTP/1.1\r\nHost: x\r\n\r\n");
+    const RawExchange piped = exchange(sim->port(),
+        "GET /media/thumb-120x90.jpg HTTP/1.1\r\nHost: x\r\n\r\n"
+        "GET /media/clip.flv HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_TRUE(piped.closedByPeer);
     EXPECT_EQ(piped.status(), 200);
     EXPECT_TRUE(piped.body() == file);
@@ -364,11 +378,11 @@ TEST_F(SiteSimulatorTest, SlowAndPipelinedClientsGetOneCompleteAnswer)
         QByteArray request;
         int status;
     } bad[] = {
-        {"no version", "GET /\r\n\r\n", 400},
-        {"relative target", "GET media HTTP/1.1\r\n\r\n", 400},
-        {"header without colon", "GET / HTTP/1.1\r\nbroken\r\n\r\n", 400},
-        {"chunked request body", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
-        {"huge head", "GET / HTTP/1.1\r\nX: " + QByteArray(70000, 'a'), 431},
+        { "no version", "GET /\r\n\r\n", 400 },
+        { "relative target", "GET media HTTP/1.1\r\n\r\n", 400 },
+        { "header without colon", "GET / HTTP/1.1\r\nbroken\r\n\r\n", 400 },
+        { "chunked request body", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400 },
+        { "huge head", "GET / HTTP/1.1\r\nX: " + QByteArray(70000, 'a'), 431 },
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.what);
@@ -378,8 +392,9 @@ TEST_F(SiteSimulatorTest, SlowAndPipelinedClientsGetOneCompleteAnswer)
 
 TEST_F(SiteSimulatorTest, AbsoluteFormTargetsAreServedByPath)
 {
-    const RawExchange raw = exchange(sim->port(), "GET http://www.clipwell.example/media/thumb-120x90.jpg HTTP/1.1\r\n"
-                                                  "Host: www.clipwell.example\r\n\r\n");
+    const RawExchange raw = exchange(sim->port(),
+        "GET http://www.clipwell.example/media/thumb-120x90.jpg HTTP/1.1\r\n"
+        "Host: www.clipwell.example\r\n\r\n");
     EXPECT_EQ(raw.status(), 200);
     EXPECT_TRUE(raw.body() == readFixture(QStringLiteral("media/thumb-120x90.jpg")));
 }
@@ -418,7 +433,7 @@ TEST(SiteSimulatorProgram, PrintsItsBaseUrlAndServesTheFixtures)
 {
     QProcess program;
     program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quorvel-sitesim"),
-                  {QStringLiteral("--fixtures"), qvtest::fixturesDir()});
+        { QStringLiteral("--fixtures"), qvtest::fixturesDir() });
     ASSERT_TRUE(program.waitForStarted());
     ASSERT_TRUE(qvtest::waitUntil([&] { return program.canReadLine(); }));
     const QString base = QString::fromUtf8(program.readLine()).trimmed();

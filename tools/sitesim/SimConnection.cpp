@@ -25,7 +25,7 @@ constexpr qint64 kMaxRequestBody = 8 * 1024 * 1024;
 constexpr qint64 kChunk = 64 * 1024;
 constexpr qint64 kHighWater = 256 * 1024;
 constexpr int kHeadDeadlineMs = 30000; // a client that never finishes its request is dropped
-constexpr int kClosingGraceMs = 3000;  // how long a finished answer waits for the client to hang up
+constexpr int kClosingGraceMs = 3000; // how long a finished answer waits for the client to hang up
 
 // Validators of resources that have no file time of their own: fixed, so answers are reproducible.
 const QDateTime kFixedModified = QDateTime(QDate(2008, 2, 5), QTime(10, 20, 30), Qt::UTC);
@@ -165,7 +165,7 @@ bool SimConnection::parseHead(qsizetype headEnd)
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
             return false;
-        m_request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        m_request.headers.append({ line.left(colon).trimmed(), line.mid(colon + 1).trimmed() });
     }
     if (m_request.hasHeader("Transfer-Encoding"))
         return false; // request bodies come with a length here, or not at all
@@ -223,15 +223,22 @@ Response SimConnection::answerFor(const Fault* fault)
 {
     if (fault) {
         switch (fault->kind) {
-        case Fault::Kind::Status: return Response::error(fault->status);
-        case Fault::Kind::HtmlPage: return Response::html(200, htmlPageBody());
-        case Fault::Kind::ShortHtml: return Response::html(200, "<HTML><BODY>down</BODY></HTML>");
-        case Fault::Kind::DoctypeHtml: return Response::html(200, doctypeBody());
-        case Fault::Kind::Redirect: return Response::redirect(fault->location, fault->status);
-        case Fault::Kind::HugeBody: return Response::generated(fault->hugeSize, 0);
+        case Fault::Kind::Status:
+            return Response::error(fault->status);
+        case Fault::Kind::HtmlPage:
+            return Response::html(200, htmlPageBody());
+        case Fault::Kind::ShortHtml:
+            return Response::html(200, "<HTML><BODY>down</BODY></HTML>");
+        case Fault::Kind::DoctypeHtml:
+            return Response::html(200, doctypeBody());
+        case Fault::Kind::Redirect:
+            return Response::redirect(fault->location, fault->status);
+        case Fault::Kind::HugeBody:
+            return Response::generated(fault->hugeSize, 0);
         case Fault::Kind::None:
         case Fault::Kind::Hang:
-        case Fault::Kind::Refuse: break;
+        case Fault::Kind::Refuse:
+            break;
         }
     }
     const Handler handler = m_state->findHandler(m_request.path);
@@ -298,7 +305,7 @@ void SimConnection::send(Response response, const Fault& fault)
             && name.compare("Transfer-Encoding", Qt::CaseInsensitive) != 0)
             headers.append(item);
     }
-    const auto add = [&headers](const QByteArray& name, const QByteArray& value) { headers.append({name, value}); };
+    const auto add = [&headers](const QByteArray& name, const QByteArray& value) { headers.append({ name, value }); };
     m_pos = 0;
     qint64 length = total;
     const bool getOrHead = m_request.method == "GET" || m_request.method == "HEAD";
@@ -331,14 +338,15 @@ void SimConnection::send(Response response, const Fault& fault)
         } else if (useRange) {
             http::ByteRange range;
             switch (http::parseRange(rangeHeader, total, &range)) {
-            case http::RangeResult::None: break;
+            case http::RangeResult::None:
+                break;
             case http::RangeResult::Satisfiable:
                 status = 206;
                 m_pos = range.first;
                 length = range.length;
-                add("Content-Range", "bytes " + QByteArray::number(range.first) + '-'
-                                                     + QByteArray::number(range.first + range.length - 1) + '/'
-                                                     + QByteArray::number(total));
+                add("Content-Range",
+                    "bytes " + QByteArray::number(range.first) + '-'
+                        + QByteArray::number(range.first + range.length - 1) + '/' + QByteArray::number(total));
                 break;
             case http::RangeResult::Unsatisfiable:
                 status = 416;
@@ -352,12 +360,12 @@ void SimConnection::send(Response response, const Fault& fault)
     const bool noBody = bodyless(status);
     if (noBody)
         length = 0;
-    m_chunked = fault.chunked && !noBody;
-    if (m_chunked)
+    const bool head = m_request.method == "HEAD";
+    if (fault.chunked && !noBody)
         add("Transfer-Encoding", "chunked");
     else if (!fault.noLength && status != 304)
         add("Content-Length", QByteArray::number(length));
-    const bool head = m_request.method == "HEAD";
+    m_chunked = fault.chunked && !noBody && !head;
     m_left = head ? 0 : length;
     if (fault.shortBody >= 0 && fault.shortBody < m_left) {
         m_left = fault.shortBody;
@@ -399,10 +407,17 @@ void SimConnection::writeBodyChunk(qint64 max)
     const qint64 want = qMin(max, m_left);
     QByteArray chunk;
     switch (m_source) {
-    case Source::None: break;
-    case Source::Bytes: chunk = m_bytes.mid(m_pos, want); break;
-    case Source::File: chunk = m_file->read(want); break;
-    case Source::Generated: chunk = SiteSimulator::generatedBytes(m_seed, m_pos, want); break;
+    case Source::None:
+        break;
+    case Source::Bytes:
+        chunk = m_bytes.mid(m_pos, want);
+        break;
+    case Source::File:
+        chunk = m_file->read(want);
+        break;
+    case Source::Generated:
+        chunk = SiteSimulator::generatedBytes(m_seed, m_pos, want);
+        break;
     }
     if (chunk.isEmpty()) {
         // The file shrank under us: end the answer short rather than loop.
@@ -461,7 +476,7 @@ void SimConnection::reset()
     // A reset rather than an orderly close: SO_LINGER with a zero time makes close() send RST.
     const qintptr fd = m_socket->socketDescriptor();
     if (fd >= 0) {
-        const struct linger lingerOption = {1, 0};
+        const struct linger lingerOption = { 1, 0 };
         ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &lingerOption, sizeof lingerOption);
     }
     m_socket->abort();

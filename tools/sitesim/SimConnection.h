@@ -19,8 +19,7 @@ struct SimState;
 
 // One accepted connection: reads one request, answers it (with any armed fault), closes. Lives on the
 // server's thread only; it deletes itself when the connection is over.
-class SimConnection : public QObject
-{
+class SimConnection : public QObject {
     Q_OBJECT
 
 public:
@@ -52,14 +51,14 @@ private:
     qint64 m_bodyExpected = 0;
     Request m_request;
     quint64 m_logId = 0;
-    QTimer* m_timer;        // head deadline, then the slow trickle, then the closing grace period
+    QTimer* m_timer; // head deadline, then the slow trickle, then the closing grace period
 
     Source m_source = Source::None;
     QByteArray m_bytes;
     std::unique_ptr<QFile> m_file;
     quint64 m_seed = 0;
-    qint64 m_pos = 0;       // next body byte of the source to send
-    qint64 m_left = 0;      // body bytes still to send
+    qint64 m_pos = 0; // next body byte of the source to send
+    qint64 m_left = 0; // body bytes still to send
     bool m_chunked = false;
     bool m_complete = true; // the whole body will be sent (no short-body fault)
     qint64 m_slowBytes = -1;

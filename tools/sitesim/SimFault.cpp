@@ -22,11 +22,26 @@ Fault Fault::statusCode(int code)
     return f;
 }
 
-Fault Fault::htmlPage() { return ofKind(Kind::HtmlPage); }
-Fault Fault::shortHtml() { return ofKind(Kind::ShortHtml); }
-Fault Fault::doctypeHtml() { return ofKind(Kind::DoctypeHtml); }
-Fault Fault::hang() { return ofKind(Kind::Hang); }
-Fault Fault::refuse() { return ofKind(Kind::Refuse); }
+Fault Fault::htmlPage()
+{
+    return ofKind(Kind::HtmlPage);
+}
+Fault Fault::shortHtml()
+{
+    return ofKind(Kind::ShortHtml);
+}
+Fault Fault::doctypeHtml()
+{
+    return ofKind(Kind::DoctypeHtml);
+}
+Fault Fault::hang()
+{
+    return ofKind(Kind::Hang);
+}
+Fault Fault::refuse()
+{
+    return ofKind(Kind::Refuse);
+}
 
 Fault Fault::redirect(const QByteArray& to, int code)
 {
@@ -83,15 +98,32 @@ QString Fault::describe() const
 {
     QStringList parts;
     switch (kind) {
-    case Kind::None: break;
-    case Kind::Status: parts << QStringLiteral("status %1").arg(status); break;
-    case Kind::HtmlPage: parts << QStringLiteral("html"); break;
-    case Kind::ShortHtml: parts << QStringLiteral("short-html"); break;
-    case Kind::DoctypeHtml: parts << QStringLiteral("doctype-html"); break;
-    case Kind::Redirect: parts << QStringLiteral("redirect %1").arg(status); break;
-    case Kind::Hang: parts << QStringLiteral("hang"); break;
-    case Kind::Refuse: parts << QStringLiteral("refuse"); break;
-    case Kind::HugeBody: parts << QStringLiteral("huge %1").arg(hugeSize); break;
+    case Kind::None:
+        break;
+    case Kind::Status:
+        parts << QStringLiteral("status %1").arg(status);
+        break;
+    case Kind::HtmlPage:
+        parts << QStringLiteral("html");
+        break;
+    case Kind::ShortHtml:
+        parts << QStringLiteral("short-html");
+        break;
+    case Kind::DoctypeHtml:
+        parts << QStringLiteral("doctype-html");
+        break;
+    case Kind::Redirect:
+        parts << QStringLiteral("redirect %1").arg(status);
+        break;
+    case Kind::Hang:
+        parts << QStringLiteral("hang");
+        break;
+    case Kind::Refuse:
+        parts << QStringLiteral("refuse");
+        break;
+    case Kind::HugeBody:
+        parts << QStringLiteral("huge %1").arg(hugeSize);
+        break;
     }
     if (shortBody >= 0)
         parts << QStringLiteral("short %1").arg(shortBody);

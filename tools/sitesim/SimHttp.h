@@ -12,8 +12,7 @@ QByteArray formatDate(const QDateTime& time);
 // Reads the date form above (and the mail form with a numeric zone); invalid when neither fits.
 QDateTime parseDate(const QByteArray& text);
 
-struct ByteRange
-{
+struct ByteRange {
     qint64 first = 0;
     qint64 length = 0;
 };

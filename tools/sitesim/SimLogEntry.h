@@ -9,12 +9,11 @@ namespace qvsim {
 
 // One request as the simulator's log keeps it. Credentials are never kept: only whether an Authorization
 // header came, and `headers` holds every other header.
-struct LogEntry
-{
+struct LogEntry {
     quint64 id = 0;
     QByteArray method;
     QByteArray target; // path and query as sent
-    QString path;      // decoded
+    QString path; // decoded
     QByteArray range;
     QByteArray ifRange;
     QByteArray ifNoneMatch;
@@ -23,10 +22,10 @@ struct LogEntry
     bool hasAuthorization = false;
     QList<QPair<QByteArray, QByteArray>> headers;
 
-    int status = 0;          // status line sent; 0 while none was (hang, refuse, or not yet)
+    int status = 0; // status line sent; 0 while none was (hang, refuse, or not yet)
     qint64 bodyBytesSent = 0; // bytes after the response head that reached the socket
-    QString fault;           // the fault applied, empty when none
-    bool finished = false;   // the connection is over
+    QString fault; // the fault applied, empty when none
+    bool finished = false; // the connection is over
 };
 
 } // namespace qvsim

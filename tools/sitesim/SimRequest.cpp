@@ -2,7 +2,7 @@
 
 namespace qvsim {
 
-QByteArray Request::header(const QByteArray& name) const
+QByteArray headerValue(const HeaderList& headers, const QByteArray& name)
 {
     for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
@@ -11,13 +11,23 @@ QByteArray Request::header(const QByteArray& name) const
     return {};
 }
 
-bool Request::hasHeader(const QByteArray& name) const
+bool containsHeader(const HeaderList& headers, const QByteArray& name)
 {
     for (const auto& item : headers) {
         if (item.first.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
+}
+
+QByteArray Request::header(const QByteArray& name) const
+{
+    return headerValue(headers, name);
+}
+
+bool Request::hasHeader(const QByteArray& name) const
+{
+    return containsHeader(headers, name);
 }
 
 QString Request::queryValue(const QString& key) const

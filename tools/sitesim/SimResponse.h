@@ -14,15 +14,14 @@ namespace qvsim {
 // Accept-Ranges, ETag and Last-Modified, answer 304 to matching If-None-Match / If-Modified-Since, and answer
 // Range requests with 206 / 416; plain bodies are sent as they are, with Content-Length.
 // The server adds Content-Length, Date, Server and "Connection: close" itself.
-struct Response
-{
+struct Response {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers; // extra headers, Content-Type among them
     QByteArray body;
     QString filePath;
     qint64 generatedSize = -1;
     quint64 generatedSeed = 0;
-    bool resource = false;  // body is a downloadable resource: validators and ranges as for a file
+    bool resource = false; // body is a downloadable resource: validators and ranges as for a file
     QDateTime lastModified; // for resource and generated bodies; files use their own time
 
     Response& setHeader(const QByteArray& name, const QByteArray& value); // replaces one of that name

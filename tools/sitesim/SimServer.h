@@ -9,8 +9,7 @@ namespace qvsim {
 struct SimState;
 
 // The listening socket. Lives on the thread that serves; every connection is its child.
-class SimServer : public QTcpServer
-{
+class SimServer : public QTcpServer {
     Q_OBJECT
 
 public:

@@ -20,10 +20,8 @@ using Handler = std::function<Response(const Request&)>;
 
 // What the public simulator object and its server thread share: routes, armed faults and the log.
 // Every field is guarded by `mutex`; handlers are copied out and called without it.
-struct SimState
-{
-    struct ArmedFault
-    {
+struct SimState {
+    struct ArmedFault {
         Fault fault;
         int remaining = 1; // < 0: sticky
     };

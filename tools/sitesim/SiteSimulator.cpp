@@ -182,16 +182,16 @@ void SiteSimulator::serveDirectory(const QString& prefix, const QString& dir)
     });
 }
 
-Handler SiteSimulator::requireBasicAuth(const QString& user, const QString& password, Handler inner,
-                                        const QString& realm)
+Handler SiteSimulator::requireBasicAuth(
+    const QString& user, const QString& password, Handler inner, const QString& realm)
 {
     const QByteArray expected = (user + QLatin1Char(':') + password).toUtf8();
     const QByteArray challenge = "Basic realm=\"" + realm.toUtf8() + "\", charset=\"UTF-8\"";
     return [expected, challenge, inner = std::move(inner)](const Request& request) {
         const QByteArray auth = request.header("Authorization").trimmed();
         if (auth.size() > 6 && auth.left(6).compare("Basic ", Qt::CaseInsensitive) == 0) {
-            const auto decoded = QByteArray::fromBase64Encoding(auth.mid(6).trimmed(),
-                                                                QByteArray::AbortOnBase64DecodingErrors);
+            const auto decoded
+                = QByteArray::fromBase64Encoding(auth.mid(6).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
             if (decoded && sameSecret(*decoded, expected))
                 return inner(request);
         }
@@ -205,7 +205,7 @@ void SiteSimulator::setFault(const QString& path, const Fault& fault, int times)
     if (times == 0)
         m_state->faults.erase(path);
     else
-        m_state->faults[path] = SimState::ArmedFault{fault, times < 0 ? kSticky : times};
+        m_state->faults[path] = SimState::ArmedFault { fault, times < 0 ? kSticky : times };
 }
 
 void SiteSimulator::setFaultForAll(const Fault& fault, int times)

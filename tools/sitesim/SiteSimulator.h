@@ -42,8 +42,7 @@ struct SimState;
 
 using Handler = std::function<Response(const Request&)>;
 
-class SiteSimulator
-{
+class SiteSimulator {
 public:
     static constexpr int kSticky = -1; // a fault armed with this many times stays until cleared
 
@@ -61,8 +60,8 @@ public:
     bool isRunning() const;
 
     quint16 port() const;
-    QString baseUrl() const;                      // "http://127.0.0.1:PORT"
-    QUrl url(const QString& pathAndQuery) const;  // baseUrl() + pathAndQuery (which starts with "/")
+    QString baseUrl() const; // "http://127.0.0.1:PORT"
+    QUrl url(const QString& pathAndQuery) const; // baseUrl() + pathAndQuery (which starts with "/")
 
     // Routes. Exact paths win over prefixes; of the prefixes the longest that matches wins. Paths are compared
     // decoded, without the query. Adding a route again replaces it.
@@ -73,8 +72,8 @@ public:
     // Static files below `dir` under the URL prefix (say "/media/"); names are confined to `dir`.
     void serveDirectory(const QString& prefix, const QString& dir);
     // A handler that answers 401 (with WWW-Authenticate: Basic) unless the request carries these credentials.
-    static Handler requireBasicAuth(const QString& user, const QString& password, Handler inner,
-                                    const QString& realm = QStringLiteral("sitesim"));
+    static Handler requireBasicAuth(
+        const QString& user, const QString& password, Handler inner, const QString& realm = QStringLiteral("sitesim"));
 
     // Faults. `path` is an exact decoded path, a prefix when it ends in "*" ("/media/*"), or empty for every
     // path. Exact beats prefix beats every-path; one fault per key (arming again replaces). `times` answers
@@ -94,8 +93,8 @@ public:
     void clearRequests();
     // Spin the calling thread's event loop until `count` logged requests are finished (their connection is
     // over), or received when `finishedOnly` is false. Answers whether that happened in time.
-    bool waitForRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10),
-                         bool finishedOnly = true) const;
+    bool waitForRequests(
+        int count, std::chrono::milliseconds timeout = std::chrono::seconds(10), bool finishedOnly = true) const;
 
     // The deterministic bytes of Response::generated and Fault::hugeBody: byte i depends only on seed and i.
     static QByteArray generatedBytes(quint64 seed, qint64 offset, qint64 length);
@@ -105,9 +104,9 @@ private:
     bool startServer(quint16 port, bool ownThread);
 
     std::shared_ptr<SimState> m_state;
-    SimServer* m_server = nullptr;   // lives on m_thread (or on the thread that called listen)
-    QThread* m_thread = nullptr;     // owned; null when serving on the caller's thread
-    QObject* m_context = nullptr;    // on m_thread while it runs; tears the server down there
+    SimServer* m_server = nullptr; // lives on m_thread (or on the thread that called listen)
+    QThread* m_thread = nullptr; // owned; null when serving on the caller's thread
+    QObject* m_context = nullptr; // on m_thread while it runs; tears the server down there
 };
 
 } // namespace qvsim

@@ -19,11 +19,10 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Loopback web server standing in for the media sites."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
-                                        QStringLiteral("Port on 127.0.0.1 (0 or none: a free one)."),
-                                        QStringLiteral("port"), QStringLiteral("0"));
+        QStringLiteral("Port on 127.0.0.1 (0 or none: a free one)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption fixturesOption(QStringLiteral("fixtures"),
-                                            QStringLiteral("Folder served at \"/\" (default: the test fixtures)."),
-                                            QStringLiteral("dir"), QStringLiteral(QUORVEL_SITESIM_FIXTURES));
+        QStringLiteral("Folder served at \"/\" (default: the test fixtures)."), QStringLiteral("dir"),
+        QStringLiteral(QUORVEL_SITESIM_FIXTURES));
     parser.addOption(portOption);
     parser.addOption(fixturesOption);
     parser.process(app);
