@@ -16,8 +16,9 @@
 //   sim.requests().first().status ...
 //
 // Every answer carries "Connection: close"; one request per connection (bytes a client pipelines after its
-// first request are read and dropped). All members may be called from any thread. Handlers run on the
-// server's thread without any simulator lock held, so they may call the simulator too.
+// first request are read and dropped). All members may be called from any thread, except that after listen()
+// stop() belongs to the listening thread. Handlers run on the server's thread without any simulator lock held,
+// so they may call the simulator too (but not stop() or setAcceptingConnections(), which wait for that thread).
 
 #include "tools/sitesim/SimFault.h"
 #include "tools/sitesim/SimLogEntry.h"
