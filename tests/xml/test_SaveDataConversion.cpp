@@ -1,6 +1,8 @@
 #include "core/QVSaveDataConversion.h"
 #include "core/QVSerializable.h"
 
+#include "XmlTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,12 +15,6 @@
 #include <limits>
 #include <memory>
 #include <vector>
-
-// Readable QString values in failure messages.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

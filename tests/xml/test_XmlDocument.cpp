@@ -1,6 +1,6 @@
 #include "platform/XmlDocument.h"
 
-#include "support/TestUtil.h"
+#include "XmlTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +11,9 @@
 #include <csignal>
 #include <sys/resource.h>
 
-// Readable QString values in failure messages.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-QString fixture(const QString& name)
-{
-    return qvtest::fixturesDir() + QStringLiteral("/xml/") + name;
-}
+using xmltest::fixture;
 
 XmlDocument::ReadOptions strict()
 {

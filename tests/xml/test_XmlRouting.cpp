@@ -3,7 +3,7 @@
 #include "core/QVXmlReader.h"
 #include "core/QVXmlWriter.h"
 
-#include "support/TestUtil.h"
+#include "XmlTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,9 @@
 #include <memory>
 #include <vector>
 
-// Readable QString values in failure messages.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-QString fixture(const QString& name)
-{
-    return qvtest::fixturesDir() + QStringLiteral("/xml/") + name;
-}
+using xmltest::fixture;
 
 QString s(const char* text)
 {
