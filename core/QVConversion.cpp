@@ -1,0 +1,108 @@
+#include "core/QVConversion.h"
+
+#include "core/QVConversionProxy.h"
+#include "core/QVPluginContract.h"
+#include "core/ThreadPool/QVConfigStrategy.h"
+#include "core/ThreadPool/QVThreadPool.h"
+#include "platform/AppPaths.h"
+#include "platform/PropertyList.h"
+
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcConversionPool, "quorvel.conversion")
+
+const QString kPreemptKey = QStringLiteral("PRE_EMPT_REQ");
+} // namespace
+
+QVConversion& QVConversion::conversionController()
+{
+    // Never destroyed: its worker runs conversions until the process ends, and no static destructor may meet
+    // a running thread.
+    static QVConversion* const controller = new QVConversion();
+    return *controller;
+}
+
+QVConversion::~QVConversion()
+{
+    shutdown();
+}
+
+QVConfigStrategy QVConversion::conversionStrategy()
+{
+    const QString path = AppPaths::resourcesDir() + QStringLiteral("/Application Support/") + kStrategyName;
+    const PropertyList::ReadResult result = PropertyList::readFile(path);
+    if (!result.ok())
+        qCWarning(lcConversionPool).noquote() << "cannot read the conversion pool strategy:" << result.error;
+    QVariantMap values = result.value.toMap();
+    if (values.value(kPreemptKey).toBool())
+        qCWarning(lcConversionPool) << "the conversion pool strategy allows pre-emption; conversions are never"
+                                    << "pre-empted";
+    values.insert(kPreemptKey, false);
+    return QVConfigStrategy(values, kWorkers, kStrategyName);
+}
+
+std::shared_ptr<QVThreadPool> QVConversion::conversionThreadPool()
+{
+    std::lock_guard guard(mPoolLock);
+    if (!mConversionThreadPool) {
+        mConversionThreadPool = std::make_shared<QVThreadPool>(conversionStrategy());
+        mConversionThreadPool->createThreads(kWorkers);
+    }
+    return mConversionThreadPool;
+}
+
+bool QVConversion::hasConversionThreadPool() const
+{
+    std::lock_guard guard(mPoolLock);
+    return mConversionThreadPool != nullptr;
+}
+
+bool QVConversion::addConversionRequestToThreadPool(const QVRequestPtr& request)
+{
+    if (!request || !request->requestInfo()) {
+        qCWarning(lcConversionPool) << "a conversion needs a request with its request info";
+        return false;
+    }
+    if (request->isQueued()) {
+        // Its current runner may be running: never swap it underneath.
+        qCWarning(lcConversionPool) << "the conversion request is already queued";
+        return false;
+    }
+    auto proxy = std::make_shared<QVConversionProxy>();
+    proxy->setRequestInfo(request->requestInfo());
+    request->setRunner(proxy);
+    request->setExecuteAction(QStringLiteral("executeRequest"));
+    request->setUnExecuteAction(QStringLiteral("unexecuteRequest"));
+    request->setProgressOfTheRequestAction(QStringLiteral("progressOfTheRequest"));
+    request->setRequestType(QVContract::kRequestConversion);
+    if (conversionThreadPool()->addRequestToPool(request))
+        return true;
+    if (!request->isQueued()) {
+        qCWarning(lcConversionPool) << "the conversion pool takes no more requests";
+        proxy->informConversionCompletionWithStatus(1);
+    }
+    return false;
+}
+
+void QVConversion::onIdleEvent()
+{
+    std::shared_ptr<QVThreadPool> pool;
+    {
+        std::lock_guard guard(mPoolLock);
+        pool = mConversionThreadPool;
+    }
+    if (pool)
+        pool->onIdleTasks();
+}
+
+void QVConversion::shutdown()
+{
+    std::shared_ptr<QVThreadPool> pool;
+    {
+        std::lock_guard guard(mPoolLock);
+        pool = mConversionThreadPool;
+    }
+    if (pool)
+        pool->shutdown();
+}
