@@ -1,0 +1,10 @@
+#include "plugins/kit/DateFormatter.h"
+
+namespace DateFormatter {
+
+void modifyCalndarDate(QDateTime& date)
+{
+    Q_UNUSED(date);
+}
+
+} // namespace DateFormatter

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/QVError.h"
+
+#include <QByteArray>
+
+class QVConnectionHandler;
+
+// Receives the outcome of one fetch of a QVConnectionHandler, on the thread that started the fetch, exactly once:
+// the whole body, or an error whose description is one of the contract's texts. Both are called while the
+// handler holds its lock, so a cancellation from another thread waits until the delegate has returned.
+class QVConnectionDelegate {
+public:
+    virtual ~QVConnectionDelegate() = default;
+    virtual void didConnectionEndWithDataSender(const QByteArray& data, QVConnectionHandler* sender) = 0;
+    virtual void didConnectionErrorOccured(const QVError& error) = 0;
+};

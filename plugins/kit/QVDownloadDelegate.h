@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/QVPluginDelegate.h"
+#include "plugins/kit/QVDownloadHelperDelegate.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class QVDownloadHelper;
+
+// Serves a media download (request type 3): fetches "MediaUrlKey" into "DownloadLocationKey" (with the address's
+// extension added when the destination has none) through one QVDownloadHelper per execution, and tells the
+// request's "Responder" the path of the file as written, or the error. Subclasses change only how the address,
+// the destination or the completion are found.
+//
+// Made on any thread and held by std::shared_ptr; executeRequest runs on a worker with an event loop, where the
+// transfer and every callback happen; pause, resume and cancel may come from any thread.
+class QVDownloadDelegate : public QVPluginDelegate,
+                           public QVDownloadHelperDelegate,
+                           public std::enable_shared_from_this<QVDownloadDelegate> {
+public:
+    QVDownloadDelegate();
+    ~QVDownloadDelegate() override;
+
+    // QVPluginDelegate
+    void setRequestInfo(const QVRequestInfoPtr& requestInfo) override;
+    void pauseRequest() override;
+    void resumeRequest() override;
+    void cancelRequest() override;
+    // QVRequestProtocol
+    void executeRequest() override;
+    void unexecuteRequest() override;
+    double progressOfTheRequest() override;
+    // QVDownloadHelperDelegate
+    void didDownloadBegin() override;
+    void downloadDidFinishAtPath(const QString& path) override;
+    void didDownloadErrorOccured(const QVError& error) override;
+
+protected:
+    virtual int getRequestType() const;
+    virtual QString getDownloadURL() const;
+    virtual void getDownloadLocation(QString& location) const;
+    virtual void urlNotFound();
+    // The largest file this delegate accepts, -1 for the kit's download limit.
+    virtual qint64 maximumContentLength() const;
+
+    QVRequestInfoPtr requestInfo() const;
+    void reportEnd(const QVariant& data);
+    void reportError(const QVError& error);
+
+private:
+    std::shared_ptr<QVDownloadHelper> currentHelper() const;
+
+    // Makes executeRequest and cancelRequest exclusive. Taken before the helper's lock, never while it is held:
+    // the helper calls back with its own lock held, so callbacks only take mFieldLock.
+    std::recursive_mutex mDownloadWithCancelCR;
+    mutable std::mutex mFieldLock;                        // guards the two fields below; never held while calling out
+    QVRequestInfoPtr mMediaInfo;
+    std::shared_ptr<QVDownloadHelper> mDownloadDelegate;
+    std::atomic<bool> mIsDownloadCancelled{false};        // cancelled, or failed: progress reads 1.0
+};

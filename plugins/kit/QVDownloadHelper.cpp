@@ -1,0 +1,518 @@
+#include "plugins/kit/QVDownloadHelper.h"
+
+#include "core/QVPluginContract.h"
+#include "plugins/kit/QVKitPaths.h"
+#include "plugins/kit/QVKitTransport.h"
+#include "plugins/kit/QVNetworkAccessManager.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// One counter per plug-in: every plug-in links its own copy of the kit.
+std::atomic<int> gFileNumber{1};
+
+// "bytes 100-999/1000" or "bytes */1000": start (-1 for "*") and total (-1 for "*").
+bool parseContentRange(const QByteArray& value, qint64& start, qint64& total)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*bytes\\s+(?:(\\d+)-(\\d+)|\\*)/(\\d+|\\*)\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(value));
+    if (!match.hasMatch())
+        return false;
+    start = match.captured(1).isEmpty() ? -1 : match.captured(1).toLongLong();
+    total = match.captured(3) == QLatin1String("*") ? -1 : match.captured(3).toLongLong();
+    return true;
+}
+
+} // namespace
+
+QVDownloadHelper::QVDownloadHelper() = default;
+
+QVDownloadHelper::~QVDownloadHelper()
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    const Phase phase = mPhase.load();
+    if (phase == Phase::Transferring || phase == Phase::Paused)
+        cancelDownload();   // nobody can resume it any more
+    stopDownloading();
+    if (mContext)
+        mContext->deleteLater();
+}
+
+int QVDownloadHelper::fileNumber() { return gFileNumber.load(); }
+void QVDownloadHelper::setFileNumberForTesting(int value) { gFileNumber.store(value); }
+
+void QVDownloadHelper::setMaximumContentLength(qint64 bytes)
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    mMaximumContentLength = bytes;
+}
+
+template <typename F> void QVDownloadHelper::postToTransferThread(F&& fn)
+{
+    if (!mContext)
+        return;
+    std::weak_ptr<QVDownloadHelper> weakSelf = weak_from_this();
+    QMetaObject::invokeMethod(
+        mContext.data(),
+        [weakSelf, fn = std::forward<F>(fn)] {
+            if (auto self = weakSelf.lock())
+                fn(*self);
+        },
+        Qt::QueuedConnection);
+}
+
+void QVDownloadHelper::downloadURLDestinationDelegate(const QString& url, const QString& destination,
+                                                      const std::shared_ptr<QVDownloadHelperDelegate>& delegate)
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    if (mDownloadCancelled)
+        return;
+    Q_ASSERT(!weak_from_this().expired());
+    const Phase phase = mPhase.load();
+    if (phase == Phase::Transferring || phase == Phase::Paused)
+        cancelDownload();
+    mDownloadURL = url;
+    mDestPath = destination;
+    mDelegate = delegate;
+    mResumeData.reset();
+    if (mContext && mContext->thread() != QThread::currentThread()) {
+        mContext->deleteLater();
+        mContext = nullptr;
+    }
+    if (!mContext)
+        mContext = QVNetworkAccessManager::newContextForCurrentThread();
+    startDownloading(false);
+}
+
+void QVDownloadHelper::startDownloading(bool resuming)
+{
+    Q_ASSERT(mContext && mContext->thread() == QThread::currentThread());
+    stopDownloading();
+    const std::uint64_t generation = ++mGeneration;
+    mPhase = Phase::Transferring;
+    mResponseSeen = false;
+    mAlreadyComplete = false;
+    mResuming = resuming && mResumeData.has_value();
+    if (!mResuming) {
+        setProgress(0);
+        mIsFileCreated = false;
+        mWritten = 0;
+        mResumeData.reset();
+    }
+    mDownloadStartTime.start();
+
+    const std::weak_ptr<QVDownloadHelper> weakSelf = weak_from_this();
+    const QUrl url = QVKitTransport::urlFromText(mDownloadURL, QVKitTransport::UrlParsing::Tolerant);
+    if (!url.isValid()) {
+        postToTransferThread([generation](QVDownloadHelper& self) {
+            std::lock_guard<std::recursive_mutex> lock(self.mCriticalRegion);
+            if (generation == self.mGeneration && self.mPhase == Phase::Transferring)
+                self.downloadErrorOccured(QVKitTransport::badURLError());
+        });
+        return;
+    }
+
+    QNetworkRequest request = QVKitTransport::makeRequest(url);
+    if (mResuming) {
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(mResumeData->offset) + '-');
+        if (!mResumeData->validator.isEmpty())
+            request.setRawHeader("If-Range", mResumeData->validator);
+    }
+    QNetworkReply* reply = QVNetworkAccessManager::forCurrentThread()->get(request);
+    reply->setParent(mContext.data());
+    mURLDownload = reply;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, mContext.data(), [weakSelf, generation, reply] {
+        if (auto self = weakSelf.lock())
+            self->didReceiveResponse(generation, reply);
+    });
+    QObject::connect(reply, &QIODevice::readyRead, mContext.data(), [weakSelf, generation, reply] {
+        if (auto self = weakSelf.lock())
+            self->didReceiveData(generation, reply);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, mContext.data(), [weakSelf, generation, reply] {
+        if (auto self = weakSelf.lock())
+            self->didFinish(generation, reply);
+    });
+
+    if (std::shared_ptr<QVDownloadHelperDelegate> d = mDelegate)
+        d->didDownloadBegin();
+}
+
+void QVDownloadHelper::didReceiveResponse(std::uint64_t generation, QNetworkReply* reply)
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    if (generation != mGeneration || mPhase != Phase::Transferring || mResponseSeen)
+        return;
+    const int status = QVKitTransport::httpStatus(reply);
+    if (status == 0 || (status >= 300 && status < 400))
+        return;   // nothing yet, or a redirect that is being followed
+    mResponseSeen = true;
+
+    QByteArray validator = reply->rawHeader("ETag");
+    if (validator.isEmpty() || validator.startsWith("W/"))
+        validator = reply->rawHeader("Last-Modified");
+    const qint64 limit = mMaximumContentLength >= 0
+                             ? std::min(mMaximumContentLength, QVKitTransport::maximumDownloadSize())
+                             : QVKitTransport::maximumDownloadSize();
+
+    if (mResuming) {
+        const ResumeData resume = *mResumeData;
+        qint64 start = -1;
+        qint64 total = -1;
+        const bool hasRange = parseContentRange(reply->rawHeader("Content-Range"), start, total);
+        if (status == 206) {
+            if (!hasRange || start != resume.offset) {
+                restartFromScratch();
+                return;
+            }
+            if (total < 0) {
+                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+                total = length.isValid() ? resume.offset + length.toLongLong() : -1;
+            }
+            if (total < 0 || total > limit) {
+                failWithText(QVContract::kErrorDownloadFileNotFound);
+                return;
+            }
+            const int fd = ::open(QFile::encodeName(mDestPath).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) {
+                if (errno == ENOENT) {   // the partial file went away: start over
+                    restartFromScratch();
+                    return;
+                }
+                failWithText(QVContract::kErrorCannotOpenFile);
+                return;
+            }
+            struct stat info {};
+            if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < resume.offset
+                || (info.st_size > resume.offset && ::ftruncate(fd, resume.offset) != 0)
+                || ::lseek(fd, resume.offset, SEEK_SET) != resume.offset) {
+                ::close(fd);
+                restartFromScratch();
+                return;
+            }
+            mFd = fd;
+            mWritten = resume.offset;
+            mExpectedContentLength = double(total);
+            mReceivedContentLength = double(resume.offset);
+            if (!validator.isEmpty())
+                mValidator = validator;
+            return;
+        }
+        if (status == 416 && hasRange && total == resume.offset && QFileInfo::exists(mDestPath)
+            && QFileInfo(mDestPath).size() == resume.offset) {
+            mAlreadyComplete = true;
+            mWritten = resume.offset;
+            mExpectedContentLength = double(total);
+            mReceivedContentLength = double(resume.offset);
+            return;
+        }
+        if (status < 400 || status == 416) {
+            // The server sends the whole resource again (or cannot serve the range): begin anew.
+            restartFromScratch();
+            return;
+        }
+    }
+
+    if (status >= 400) {
+        failWithText(status == 404 || status == 410 ? QVKitTransport::kErrorFileDoesntExist
+                                                    : QVContract::kErrorDownloadFileNotFound);
+        return;
+    }
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 announced = length.isValid() ? length.toLongLong() : -1;
+    mExpectedContentLength = double(announced);
+    if (announced < 0 || announced > limit) {
+        failWithText(QVContract::kErrorDownloadFileNotFound);
+        return;
+    }
+    mValidator = validator;
+    setDestinationPath();
+}
+
+void QVDownloadHelper::setDestinationPath()
+{
+    const qsizetype slash = mDestPath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash > 0 ? mDestPath.left(slash) : QString();
+    if (!QVKitPaths::isSafeFolder(folder)) {
+        failWithText(QVContract::kErrorCannotOpenFile);
+        return;
+    }
+    const QString name = QVKitPaths::safeFileName(mDestPath.mid(slash + 1));
+    QString base;
+    QString extension;
+    QVKitPaths::splitExtension(name, base, extension);
+    QString path = folder + QLatin1Char('/') + name;
+    for (int attempt = 0; attempt < 100000; ++attempt) {
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            mFd = fd;
+            mWritten = 0;
+            mDestPath = path;
+            mIsFileCreated = true;
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+        // The digits accumulate on the name tried last: clip.flv, clip1.flv, clip12.flv.
+        const QString digits = QString::number(gFileNumber.fetch_add(1));
+        const int reserve = int(digits.size()) + (extension.isEmpty() ? 0 : int(extension.toUtf8().size()) + 1);
+        base = QVKitPaths::truncateUtf8(base, QVKitPaths::kMaxFileNameBytes - reserve) + digits;
+        path = folder + QLatin1Char('/') + base;
+        if (!extension.isEmpty())
+            path += QLatin1Char('.') + extension;
+    }
+    failWithText(QVContract::kErrorCannotOpenFile);
+}
+
+void QVDownloadHelper::didReceiveData(std::uint64_t generation, QNetworkReply* reply)
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    if (generation != mGeneration || mPhase != Phase::Transferring)
+        return;   // a paused or replaced transfer: its bytes are not ours any more
+    if (!mResponseSeen) {
+        didReceiveResponse(generation, reply);
+        if (generation != mGeneration || mPhase != Phase::Transferring)
+            return;
+    }
+    const QByteArray chunk = reply->readAll();
+    if (!mResponseSeen || mFd < 0 || chunk.isEmpty())
+        return;   // a redirect's body, or an answer with nothing to keep
+    if (mWritten + chunk.size() > qint64(mExpectedContentLength.load())) {
+        failWithText(QVContract::kErrorTimedOut);   // more than announced
+        return;
+    }
+    if (!writeChunk(chunk)) {
+        failWithText(QVContract::kErrorCannotWriteFile);
+        return;
+    }
+    mReceivedContentLength = double(mWritten);
+}
+
+bool QVDownloadHelper::writeChunk(const QByteArray& chunk)
+{
+    const char* data = chunk.constData();
+    qint64 left = chunk.size();
+    while (left > 0) {
+        const ssize_t n = ::write(mFd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        left -= n;
+        mWritten += n;
+    }
+    return true;
+}
+
+void QVDownloadHelper::closeFile()
+{
+    if (mFd >= 0) {
+        ::close(mFd);
+        mFd = -1;
+    }
+}
+
+void QVDownloadHelper::didFinish(std::uint64_t generation, QNetworkReply* reply)
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    if (generation != mGeneration || mPhase != Phase::Transferring)
+        return;
+    const QNetworkReply::NetworkError error = reply->error();
+    if (!mResponseSeen && error == QNetworkReply::NoError)
+        didReceiveResponse(generation, reply);
+    if (generation != mGeneration || mPhase != Phase::Transferring)
+        return;
+    if (mResponseSeen && reply->bytesAvailable() > 0) {
+        didReceiveData(generation, reply);
+        if (generation != mGeneration || mPhase != Phase::Transferring)
+            return;
+    }
+    if (!mResponseSeen) {
+        if (error == QNetworkReply::NoError)
+            failWithText(QVContract::kErrorDownloadFileNotFound);   // no usable answer
+        else if (error == QNetworkReply::RemoteHostClosedError)
+            failWithText(QVContract::kErrorTimedOut);
+        else
+            downloadErrorOccured(QVKitTransport::layerError(error, reply->errorString()));
+        return;
+    }
+    // A connection that closes early ends the transfer like any other; the length check tells a short file.
+    if (error != QNetworkReply::NoError && error != QNetworkReply::RemoteHostClosedError) {
+        downloadErrorOccured(QVKitTransport::layerError(error, reply->errorString()));
+        return;
+    }
+    const int fd = mFd;
+    mFd = -1;
+    if (fd >= 0 && ::close(fd) != 0) {
+        failWithText(QVContract::kErrorCannotWriteFile);
+        return;
+    }
+    downloadDidFinish();
+}
+
+void QVDownloadHelper::downloadDidFinish()
+{
+    if (isPartiallyDownloaded()) {
+        failWithText(QVContract::kErrorTimedOut);
+        return;
+    }
+    std::shared_ptr<QVDownloadHelperDelegate> d = mDelegate;
+    mPhase = Phase::Finished;
+    mIsFileCreated = false;   // complete: the file is the caller's now, a later cancel leaves it alone
+    mResumeData.reset();
+    if (d)
+        d->downloadDidFinishAtPath(mDestPath);
+    stopDownloading();
+    setProgress(1.0);
+    mDelegate.reset();
+}
+
+void QVDownloadHelper::restartFromScratch()
+{
+    cancelDownload();
+    startDownloading(false);
+}
+
+void QVDownloadHelper::stopDownloading()
+{
+    ++mGeneration;   // whatever the old transfer still reports is ignored
+    if (mURLDownload) {
+        mURLDownload->deleteLater();   // deleting an unfinished reply aborts it, on its own thread
+        mURLDownload = nullptr;
+    }
+    closeFile();
+}
+
+void QVDownloadHelper::cancelDownload()
+{
+    stopDownloading();
+    if (mIsFileCreated && !mDestPath.isEmpty())
+        ::unlink(QFile::encodeName(mDestPath).constData());
+    mIsFileCreated = false;
+    mResumeData.reset();
+    mWritten = 0;
+}
+
+bool QVDownloadHelper::isPartiallyDownloaded() const
+{
+    return mReceivedContentLength.load() != mExpectedContentLength.load();
+}
+
+void QVDownloadHelper::failWithText(const QString& text)
+{
+    downloadErrorOccured(QVError::pluginError(text));
+}
+
+void QVDownloadHelper::downloadErrorOccured(const QVError& error)
+{
+    if (mDownloadCancelled)
+        return;
+    cancelDownload();
+    mPhase = Phase::Idle;
+    std::shared_ptr<QVDownloadHelperDelegate> d = std::move(mDelegate);
+    mDelegate.reset();
+    if (d)
+        d->didDownloadErrorOccured(error);
+}
+
+void QVDownloadHelper::cancelDownloading()
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    cancelDownload();
+    mDelegate.reset();
+    mDownloadCancelled = true;
+    mPhase = Phase::Cancelled;
+}
+
+void QVDownloadHelper::pauseDownload()
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    if (mDownloadCancelled || mPhase != Phase::Transferring)
+        return;
+    mPhase = Phase::Paused;
+    if (mResponseSeen && mIsFileCreated && (mFd >= 0 || mAlreadyComplete))
+        mResumeData = ResumeData{mWritten, qint64(mExpectedContentLength.load()), mValidator};
+    // Otherwise this transfer wrote nothing yet, and the position saved by an earlier pause still holds.
+    stopDownloading();
+}
+
+void QVDownloadHelper::resumeDownload()
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    if (mDownloadCancelled || mPhase != Phase::Paused)
+        return;
+    mPhase = Phase::Transferring;
+    const std::uint64_t generation = ++mGeneration;
+    postToTransferThread([generation](QVDownloadHelper& self) {
+        std::lock_guard<std::recursive_mutex> lock(self.mCriticalRegion);
+        if (generation != self.mGeneration || self.mPhase != Phase::Transferring)
+            return;
+        if (self.mResumeData) {
+            self.startDownloading(true);
+        } else {
+            self.cancelDownload();
+            self.startDownloading(false);
+        }
+    });
+}
+
+double QVDownloadHelper::progressOfTheRequest() const
+{
+    const double expected = mExpectedContentLength.load();
+    if (expected <= 0)
+        return 0.0;
+    const double ratio = mReceivedContentLength.load() / expected;
+    if (mProgressComplete.load())
+        return ratio;
+    // Exactly 1.0 tells the worker the request is over; the last byte is not the end of the transfer.
+    return std::min(ratio, std::nextafter(1.0, 0.0));
+}
+
+double QVDownloadHelper::receivedContentLength() const { return mReceivedContentLength.load(); }
+double QVDownloadHelper::totalContentLength() const { return mExpectedContentLength.load(); }
+
+void QVDownloadHelper::setProgress(double value)
+{
+    mExpectedContentLength = value;
+    mReceivedContentLength = value;
+    mProgressComplete = value >= 1.0;
+}
+
+QString QVDownloadHelper::destinationPath() const
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    return mDestPath;
+}
+
+bool QVDownloadHelper::isPaused() const
+{
+    return mPhase.load() == Phase::Paused;
+}
+
+std::shared_ptr<QVDownloadHelperDelegate> QVDownloadHelper::delegate() const
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    return mDelegate;
+}
+
+void QVDownloadHelper::dropDelegate()
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    mDelegate.reset();
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "plugins/kit/QVDownloadHelperDelegate.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QNetworkReply;
+class QObject;
+
+// Downloads the resource at one address into one file of its own: the destination's name, or the first free
+// name made by adding the plug-in's counter to it (clip.flv, clip1.flv, clip12.flv, ...), claimed with an
+// exclusive create so that two downloads never share a file. A transfer can be paused and resumed (a range
+// request from the byte reached); it fails when the server announces no length, answers an error status, sends
+// fewer bytes than announced ("timed out") or more than the size limit allows. A failed or cancelled transfer
+// leaves no file.
+//
+// Always held by std::shared_ptr (its transfer callbacks hold it weakly). downloadURLDestinationDelegate runs the
+// transfer on the calling thread's event loop; pause, resume and cancel may come from any thread and are carried
+// out on the transfer's thread.
+class QVDownloadHelper : public std::enable_shared_from_this<QVDownloadHelper> {
+public:
+    QVDownloadHelper();
+    virtual ~QVDownloadHelper();
+    QVDownloadHelper(const QVDownloadHelper&) = delete;
+    QVDownloadHelper& operator=(const QVDownloadHelper&) = delete;
+
+    void downloadURLDestinationDelegate(const QString& url, const QString& destination,
+                                        const std::shared_ptr<QVDownloadHelperDelegate>& delegate);
+    void cancelDownloading();
+    // A pause while nothing is transferring (a second pause) changes nothing, so the saved position is kept.
+    void pauseDownload();
+    void resumeDownload();
+
+    // received / announced length, below 1.0 while the transfer runs; exactly 1.0 once the file is complete.
+    double progressOfTheRequest() const;
+    double receivedContentLength() const;
+    double totalContentLength() const;
+    void setProgress(double value);
+
+    // The destination as given, then the path of the file as created.
+    QString destinationPath() const;
+    bool isPaused() const;
+
+    // A smaller limit than the kit's download limit, for transfers that should be small (thumbnails).
+    void setMaximumContentLength(qint64 bytes);
+
+    // The plug-in's counter for free names (starts at 1, never reset in normal use).
+    static int fileNumber();
+    static void setFileNumberForTesting(int value);
+
+protected:
+    // The transfer completed and the file is closed; called on the transfer's thread with the lock held.
+    // The default checks the length, hands the path to the delegate and sets the progress to 1.0.
+    virtual void downloadDidFinish();
+
+    // For subclasses' completion steps (lock held).
+    std::shared_ptr<QVDownloadHelperDelegate> delegate() const;
+    void dropDelegate();
+    void stopDownloading();   // ends the transfer, keeps the file
+    void cancelDownload();    // ends the transfer, deletes a file it created
+    bool isPartiallyDownloaded() const;
+    void downloadErrorOccured(const QVError& error);
+
+    mutable std::recursive_mutex mCriticalRegion;   // guards every field below; held while the delegate is told
+
+private:
+    enum class Phase { Idle, Transferring, Paused, Finished, Cancelled };
+    struct ResumeData {
+        qint64 offset = 0;      // bytes in the file
+        qint64 total = 0;       // the whole resource
+        QByteArray validator;   // ETag, else Last-Modified: the range must come from the same version
+    };
+
+    void startDownloading(bool resuming);
+    void setDestinationPath();
+    void failWithText(const QString& text);
+    void didReceiveResponse(std::uint64_t generation, QNetworkReply* reply);
+    void didReceiveData(std::uint64_t generation, QNetworkReply* reply);
+    void didFinish(std::uint64_t generation, QNetworkReply* reply);
+    void restartFromScratch();
+    bool writeChunk(const QByteArray& chunk);
+    void closeFile();
+    template <typename F> void postToTransferThread(F&& fn);
+
+    QString mDownloadURL;
+    QString mDestPath;
+    std::shared_ptr<QVDownloadHelperDelegate> mDelegate;
+    QPointer<QNetworkReply> mURLDownload;   // dereferenced on the transfer's thread only
+    QPointer<QObject> mContext;             // on the transfer's thread; owns the replies
+    QElapsedTimer mDownloadStartTime;
+    std::atomic<double> mExpectedContentLength{0.0};
+    std::atomic<double> mReceivedContentLength{0.0};
+    std::optional<ResumeData> mResumeData;
+    bool mIsFileCreated = false;
+    std::atomic<bool> mDownloadCancelled{false};
+    std::atomic<bool> mProgressComplete{false};   // setProgress(1.0) came: the delegate has been told
+
+    std::atomic<Phase> mPhase{Phase::Idle};
+    std::uint64_t mGeneration = 0;          // callbacks of a replaced transfer carry an older value and are ignored
+    bool mResponseSeen = false;
+    bool mResuming = false;                 // the running transfer continues mResumeData
+    bool mAlreadyComplete = false;          // a resume found every byte already there
+    int mFd = -1;                           // the destination file while the transfer writes it
+    qint64 mWritten = 0;                    // bytes in the file
+    QByteArray mValidator;
+    qint64 mMaximumContentLength = -1;
+};

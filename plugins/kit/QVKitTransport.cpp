@@ -1,0 +1,91 @@
+#include "plugins/kit/QVKitTransport.h"
+
+#include <atomic>
+
+namespace QVKitTransport {
+
+namespace {
+std::atomic<int> gTransferTimeoutMs{60000};
+std::atomic<qint64> gMaximumFeedSize{qint64(32) * 1024 * 1024};
+std::atomic<qint64> gMaximumDownloadSize{qint64(16) * 1024 * 1024 * 1024};
+std::atomic<int> gMaximumRedirects{5};
+} // namespace
+
+int transferTimeoutMs() { return gTransferTimeoutMs.load(); }
+void setTransferTimeoutMs(int ms) { gTransferTimeoutMs.store(ms > 0 ? ms : 60000); }
+qint64 maximumFeedSize() { return gMaximumFeedSize.load(); }
+void setMaximumFeedSize(qint64 bytes) { gMaximumFeedSize.store(bytes); }
+qint64 maximumDownloadSize() { return gMaximumDownloadSize.load(); }
+void setMaximumDownloadSize(qint64 bytes) { gMaximumDownloadSize.store(bytes); }
+int maximumRedirects() { return gMaximumRedirects.load(); }
+void setMaximumRedirects(int count) { gMaximumRedirects.store(count < 0 ? 0 : count); }
+
+QUrl urlFromText(const QString& text, UrlParsing parsing)
+{
+    QUrl url(text, parsing == UrlParsing::Strict ? QUrl::StrictMode : QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || url.host().isEmpty())
+        return QUrl();
+    return url;
+}
+
+QNetworkRequest makeRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", kUserAgent);
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(maximumRedirects());
+    request.setTransferTimeout(transferTimeoutMs());
+    return request;
+}
+
+QVError layerError(QNetworkReply::NetworkError code, const QString& qtDescription)
+{
+    QString text;
+    switch (code) {
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        text = kLayerBadURL;
+        break;
+    case QNetworkReply::RemoteHostClosedError:
+        text = kLayerConnectionLost;
+        break;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:   // the transfer time-out aborts this way; our own aborts are never reported
+        text = QStringLiteral("timed out");
+        break;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        text = QStringLiteral(u"can\u2019t connect to host");
+        break;
+    case QNetworkReply::NetworkSessionFailedError:
+        text = QStringLiteral("no Internet connection");
+        break;
+    default:
+        text = qtDescription.isEmpty() ? QStringLiteral("unknown network error") : qtDescription;
+        break;
+    }
+    QVariantMap info;
+    info.insert(QStringLiteral("NSLocalizedDescription"), text);
+    return QVError(kLayerDomain, int(code), text, info);
+}
+
+QVError badURLError()
+{
+    return layerError(QNetworkReply::ProtocolUnknownError, QString());
+}
+
+int httpStatus(const QNetworkReply* reply)
+{
+    return reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+}
+
+} // namespace QVKitTransport

@@ -1,0 +1,57 @@
+#pragma once
+
+// What every fetch of the kit shares: the header it sends, the limits it keeps, how an address text becomes a
+// URL, and how a transport failure becomes one of the texts the application compares.
+
+#include "core/QVError.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+
+namespace QVKitTransport {
+
+// The one identification every fetch of a site plug-in sends.
+inline constexpr char kUserAgent[] = "ZeRaruDadudAdu/0.1";
+
+// A download the server says is not there (404, 410). The apostrophe is U+2019, as the update downloads compare it.
+inline const QString kErrorFileDoesntExist = QStringLiteral(u"file doesn\u2019t exist");
+
+// Descriptions of the URL-loading layer, before a fetcher maps them onto the contract's texts.
+inline const QString kLayerBadURL = QStringLiteral("bad URL");
+inline const QString kLayerConnectionLost = QStringLiteral("lost network connection");
+inline const QString kLayerDomain = QStringLiteral("QVURLLoadingDomain");
+
+// Limits. Safe to change from any thread; a running transfer keeps the values it started with.
+int transferTimeoutMs();                  // default 60 s; Qt has none, so a hanging server would hang for good
+void setTransferTimeoutMs(int ms);
+qint64 maximumFeedSize();                 // a feed body larger than this is refused (default 32 MiB)
+void setMaximumFeedSize(qint64 bytes);
+qint64 maximumDownloadSize();             // a media file larger than this is refused (default 16 GiB)
+void setMaximumDownloadSize(qint64 bytes);
+int maximumRedirects();                   // default 5
+void setMaximumRedirects(int count);
+
+// The address of a text as given: http or https, with a host. Anything else gives an invalid QUrl, which
+// fetchers report as "bad URL". Feeds parse strictly (a space in a search address is a malformed address);
+// downloads parse tolerantly, because sites hand out file addresses with their escapes undone.
+enum class UrlParsing { Strict, Tolerant };
+QUrl urlFromText(const QString& text, UrlParsing parsing = UrlParsing::Strict);
+
+// A GET request with the kit's header and limits: "User-Agent", "Accept-Encoding: identity" (so that byte counts
+// match the announced length), redirects only to equally safe addresses and at most maximumRedirects() of them,
+// and the transfer time-out.
+QNetworkRequest makeRequest(const QUrl& url);
+
+// The layer's error for a failed reply: the description mapped onto the layer texts ("bad URL",
+// "lost network connection", "timed out", "can’t connect to host", "no Internet connection", else Qt's own),
+// the kit's layer domain, and the reply's error code.
+QVError layerError(QNetworkReply::NetworkError code, const QString& qtDescription);
+// The layer error for an address that urlFromText refused.
+QVError badURLError();
+
+// The HTTP status of a reply, 0 while none arrived.
+int httpStatus(const QNetworkReply* reply);
+
+} // namespace QVKitTransport
