@@ -129,6 +129,25 @@ void onUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlCh
     refuseEntities(ctx);
 }
 
+// Errors outside the parser's own domain (character conversion, for one) go to libxml2's generic handler,
+// which prints to stderr. The handler is per thread; it is swapped only for the length of one parse.
+void ignoreGenericError(void*, const char*, ...) {}
+
+class GenericErrorsSilenced {
+public:
+    GenericErrorsSilenced() : mHandler(xmlGenericError), mContext(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
+    }
+    ~GenericErrorsSilenced() { xmlSetGenericErrorFunc(mContext, mHandler); }
+    GenericErrorsSilenced(const GenericErrorsSilenced&) = delete;
+    GenericErrorsSilenced& operator=(const GenericErrorsSilenced&) = delete;
+
+private:
+    xmlGenericErrorFunc mHandler;
+    void* mContext;
+};
+
 void setError(QString* error, const QString& text)
 {
     if (error)
@@ -255,6 +274,7 @@ XmlDocument XmlDocument::fromBytes(const QByteArray& bytes, const ReadOptions& o
         return XmlDocument();
     }
 
+    const GenericErrorsSilenced silenced;
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size()));
     if (!ctxt) {
         setError(error, QStringLiteral("the parser could not be made"));

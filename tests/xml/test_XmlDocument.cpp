@@ -167,6 +167,19 @@ TEST(XmlDocument, OtherEncodingsAreConverted)
               QString::fromUtf8("caf\xc3\xa9"));
 }
 
+TEST(XmlDocument, ParseErrorsAreReportedNotPrinted)
+{
+    // Conversion errors of a declared encoding come from outside the parser; they must not reach stderr.
+    ::testing::internal::CaptureStderr();
+    for (const char* file : {"bad-euc-jp.xml", "bad-utf8.xml", "garbage.xml", "unclosed.xml"}) {
+        QString error;
+        EXPECT_TRUE(XmlDocument::fromFile(fixture(QString::fromLatin1(file)), strict(), &error).isNull()) << file;
+        EXPECT_FALSE(error.isEmpty()) << file;
+        (void)XmlDocument::fromFile(fixture(QString::fromLatin1(file)), lenient());
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string());
+}
+
 TEST(XmlDocument, EntityDeclarationsAreRefusedInEveryMode)
 {
     for (const char* file : {"billion-laughs.xml", "external-entity.xml", "parameter-entity.xml"}) {
