@@ -37,7 +37,7 @@ struct PhotoSet {
 QImage makePhoto(int index)
 {
     // 1, 2, 3 and 4 megapixels in turn, 4:3.
-    static const QSize sizes[] = {{1152, 864}, {1632, 1224}, {2000, 1500}, {2304, 1728}};
+    static const QSize sizes[] = { { 1152, 864 }, { 1632, 1224 }, { 2000, 1500 }, { 2304, 1728 } };
     const QSize size = sizes[index % 4];
     QImage image(size, QImage::Format_RGB32);
     unsigned state = 2166136261u ^ static_cast<unsigned>(index);
@@ -65,14 +65,15 @@ PhotoSet& photos()
     static PhotoSet* set = [] {
         auto* s = new PhotoSet;
         s->paths.resize(kPhotoCount);
-        std::atomic<int> next{0};
-        std::atomic<qint64> bytes{0};
+        std::atomic<int> next { 0 };
+        std::atomic<qint64> bytes { 0 };
         std::vector<std::thread> makers;
         const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
         for (unsigned w = 0; w < workers; ++w) {
             makers.emplace_back([&] {
                 for (int i = next++; i < kPhotoCount; i = next++) {
-                    const QString path = s->dir.filePath(QStringLiteral("photo-%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+                    const QString path
+                        = s->dir.filePath(QStringLiteral("photo-%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
                     QImageWriter writer(path, "jpeg");
                     writer.setQuality(90);
                     if (!writer.write(makePhoto(i)))
@@ -108,8 +109,7 @@ void resetPeakMemory()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-template <class MakeThumbnail>
-void runOverPhotos(benchmark::State& state, MakeThumbnail make)
+template <class MakeThumbnail> void runOverPhotos(benchmark::State& state, MakeThumbnail make)
 {
     PhotoSet& set = photos();
     resetPeakMemory();
@@ -125,7 +125,8 @@ void runOverPhotos(benchmark::State& state, MakeThumbnail make)
     const long peakKiB = statusKiB("VmHWM");
     const auto images = static_cast<double>(state.iterations()) * kPhotoCount;
     state.SetItemsProcessed(static_cast<int64_t>(images));
-    state.counters["s_per_image"] = benchmark::Counter(images, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_image"]
+        = benchmark::Counter(images, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["peak_rss_MiB"] = double(peakKiB) / 1024.0;
     state.counters["peak_growth_MiB"] = double(peakKiB - startKiB) / 1024.0;
     state.counters["thumbnails"] = double(produced) / double(state.iterations());
@@ -187,7 +188,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    photos();   // made before any measurement
+    photos(); // made before any measurement
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     delete &photos();

@@ -49,6 +49,6 @@ public:
     static constexpr int kWorkers = 1;
 
 private:
-    mutable std::mutex mPoolLock;   // guards mConversionThreadPool
+    mutable std::mutex mPoolLock; // guards mConversionThreadPool
     std::shared_ptr<QVThreadPool> mConversionThreadPool;
 };

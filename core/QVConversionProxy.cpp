@@ -13,7 +13,7 @@
 namespace {
 Q_LOGGING_CATEGORY(lcConversion, "quorvel.conversion")
 
-std::atomic<int> gNameCounter{1};
+std::atomic<int> gNameCounter { 1 };
 
 // lstat-like: a dangling symbolic link counts as taken, so the encoder never writes through one.
 bool pathTaken(const QString& path)
@@ -105,11 +105,11 @@ void QVConversionProxy::executeRequest()
         return;
     }
 
-    auto* task = new QProcess;   // no parent: it belongs to this worker thread and dies with the proxy
+    auto* task = new QProcess; // no parent: it belongs to this worker thread and dies with the proxy
     mConversionTask = task;
     task->setProgram(encoder);
-    task->setArguments({QStringLiteral("-i"), QFileInfo(mSourcePath).absoluteFilePath(), mDestPath,
-                        QStringLiteral("-v"), QStringLiteral("0")});
+    task->setArguments({ QStringLiteral("-i"), QFileInfo(mSourcePath).absoluteFilePath(), mDestPath,
+        QStringLiteral("-v"), QStringLiteral("0") });
     // Input closed (no prompt can wait for an answer) and output thrown away (no full pipe can stall it).
     task->setStandardInputFile(QProcess::nullDevice());
     task->setStandardOutputFile(QProcess::nullDevice());
@@ -150,9 +150,10 @@ void QVConversionProxy::didConversionEnd(int exitCode, QProcess::ExitStatus exit
     const bool running = mConversionTask && mConversionTask->state() != QProcess::NotRunning;
     bool ok = !running && exitStatus == QProcess::NormalExit && exitCode == 0;
     if (!ok) {
-        qCWarning(lcConversion).noquote() << "conversion failed:"
-                                          << (exitStatus == QProcess::NormalExit ? QStringLiteral("exit status %1").arg(exitCode)
-                                                                                 : QStringLiteral("the encoder was stopped"));
+        qCWarning(lcConversion).noquote()
+            << "conversion failed:"
+            << (exitStatus == QProcess::NormalExit ? QStringLiteral("exit status %1").arg(exitCode)
+                                                   : QStringLiteral("the encoder was stopped"));
     } else if (QFileInfo(mDestPath).size() <= 0) {
         // An encoder that claims success but left no output must not pass for a converted file.
         qCWarning(lcConversion).noquote() << "the encoder reported success but wrote nothing to" << mDestPath;
@@ -167,7 +168,7 @@ void QVConversionProxy::failToStart(const QString& why)
     if (mReported)
         return;
     qCWarning(lcConversion).noquote() << "cannot start the encoder:" << why;
-    mOutputChosen = false;   // nothing was written; a file there now is not ours to remove
+    mOutputChosen = false; // nothing was written; a file there now is not ours to remove
     informConversionCompletionWithStatus(1);
     releaseTask();
 }
@@ -186,7 +187,7 @@ void QVConversionProxy::informConversionCompletionWithStatus(int status)
         if (mOutputChosen && pathTaken(mDestPath) && !QFile::remove(mDestPath))
             qCWarning(lcConversion).noquote() << "cannot remove the unfinished output" << mDestPath;
         if (delegate) {
-            const QVariantMap info{{kFileNameKey, QFileInfo(mDestPath).completeBaseName()}};
+            const QVariantMap info { { kFileNameKey, QFileInfo(mDestPath).completeBaseName() } };
             delegate->didConversionErrorOccured(QVError(kCannotConvert, -1, kCannotConvert, info));
         }
     }

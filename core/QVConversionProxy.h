@@ -67,8 +67,8 @@ private:
     QString mDestPath;
     int mConversionQuality = 0;
     std::shared_ptr<QVConversionDelegate> mDelegate;
-    QProcess* mConversionTask = nullptr;   // worker thread only; lives on that thread
-    std::atomic<double> mProgress{0.0};
-    bool mReported = false;                // worker thread only
-    bool mOutputChosen = false;            // worker thread only: mDestPath names a file this run creates
+    QProcess* mConversionTask = nullptr; // worker thread only; lives on that thread
+    std::atomic<double> mProgress { 0.0 };
+    bool mReported = false; // worker thread only
+    bool mOutputChosen = false; // worker thread only: mDestPath names a file this run creates
 };

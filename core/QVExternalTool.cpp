@@ -16,15 +16,15 @@ namespace {
 Q_LOGGING_CATEGORY(lcTool, "quorvel.externaltool", QtInfoMsg)
 
 std::mutex gPathLock;
-QString gFfmpegOverride;    // guarded by gPathLock
-QString gFfprobeOverride;   // guarded by gPathLock
+QString gFfmpegOverride; // guarded by gPathLock
+QString gFfprobeOverride; // guarded by gPathLock
 
 // Debian installs both programs in /usr/bin; a local build may live in /usr/local/bin. $PATH is not
 // consulted, so what runs never depends on the caller's environment.
 QString systemProgram(const QString& name)
 {
-    static const QStringList folders = {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin"),
-                                        QStringLiteral("/bin")};
+    static const QStringList folders
+        = { QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/bin") };
     return QStandardPaths::findExecutable(name, folders);
 }
 
@@ -156,10 +156,10 @@ RunResult run(const QString& program, const QStringList& arguments, int timeoutM
 std::optional<MediaInfo> probe(const QString& path, int timeoutMs)
 {
     const RunResult r = run(ffprobePath(),
-                            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                             QStringLiteral("format=duration:stream=codec_type"), QStringLiteral("-of"),
-                             QStringLiteral("json"), fileArgument(path)},
-                            timeoutMs, 1024 * 1024);
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+            QStringLiteral("format=duration:stream=codec_type"), QStringLiteral("-of"), QStringLiteral("json"),
+            fileArgument(path) },
+        timeoutMs, 1024 * 1024);
     if (!r.ok()) {
         qCDebug(lcTool).noquote() << "probe failed:" << r.errorText;
         return std::nullopt;
@@ -188,13 +188,12 @@ std::optional<double> duration(const QString& path, int timeoutMs)
 QImage frameAt(const QString& path, double seconds, int timeoutMs)
 {
     const RunResult r = run(ffmpegPath(),
-                            {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-v"),
-                             QStringLiteral("error"), QStringLiteral("-ss"), secondsArgument(seconds),
-                             QStringLiteral("-i"), fileArgument(path), QStringLiteral("-an"), QStringLiteral("-sn"),
-                             QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
-                             QStringLiteral("image2pipe"), QStringLiteral("-c:v"), QStringLiteral("png"),
-                             QStringLiteral("-")},
-                            timeoutMs);
+        { QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-v"), QStringLiteral("error"),
+            QStringLiteral("-ss"), secondsArgument(seconds), QStringLiteral("-i"), fileArgument(path),
+            QStringLiteral("-an"), QStringLiteral("-sn"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+            QStringLiteral("-f"), QStringLiteral("image2pipe"), QStringLiteral("-c:v"), QStringLiteral("png"),
+            QStringLiteral("-") },
+        timeoutMs);
     if (!r.ok() || r.standardOutput.isEmpty()) {
         if (!r.ok())
             qCDebug(lcTool).noquote() << "frame extraction failed:" << r.errorText;
@@ -207,17 +206,17 @@ QImage lastFrame(const QString& path, int timeoutMs)
 {
     // The time of the last video packet, read from the container (no decoding), then that one frame.
     const std::optional<double> total = duration(path, timeoutMs);
-    QStringList args = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                        QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"),
-                        QStringLiteral("-of"), QStringLiteral("json")};
+    QStringList args = { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+        QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"),
+        QStringLiteral("-of"), QStringLiteral("json") };
     if (total)
         args << QStringLiteral("-read_intervals") << secondsArgument(*total - 3.0) + QLatin1Char('%');
     args << fileArgument(path);
     const RunResult r = run(ffprobePath(), args, timeoutMs, 4 * 1024 * 1024);
     if (!r.ok())
         return {};
-    const QJsonArray packets =
-        QJsonDocument::fromJson(r.standardOutput).object().value(QStringLiteral("packets")).toArray();
+    const QJsonArray packets
+        = QJsonDocument::fromJson(r.standardOutput).object().value(QStringLiteral("packets")).toArray();
     std::optional<double> last;
     for (const QJsonValue& packet : packets) {
         const std::optional<double> t = parseSeconds(packet.toObject().value(QStringLiteral("pts_time")));

@@ -14,15 +14,18 @@
 namespace QVExternalTool {
 
 struct RunResult {
-    bool started = false;           // false: the program is missing or could not be started
-    bool timedOut = false;          // the watchdog killed it
-    bool outputTooLarge = false;    // it wrote more than the cap and was killed
+    bool started = false; // false: the program is missing or could not be started
+    bool timedOut = false; // the watchdog killed it
+    bool outputTooLarge = false; // it wrote more than the cap and was killed
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
     int exitCode = -1;
     QByteArray standardOutput;
-    QString errorText;              // a readable reason when !ok()
+    QString errorText; // a readable reason when !ok()
 
-    bool ok() const { return started && !timedOut && !outputTooLarge && exitStatus == QProcess::NormalExit && exitCode == 0; }
+    bool ok() const
+    {
+        return started && !timedOut && !outputTooLarge && exitStatus == QProcess::NormalExit && exitCode == 0;
+    }
 };
 
 // Where the programs are. The default is found in the system's program folders by absolute path, never
@@ -41,11 +44,11 @@ inline constexpr int kDefaultTimeoutMs = 10000;
 inline constexpr qint64 kDefaultOutputCap = 64 * 1024 * 1024;
 
 RunResult run(const QString& program, const QStringList& arguments, int timeoutMs = kDefaultTimeoutMs,
-              qint64 outputCap = kDefaultOutputCap);
+    qint64 outputCap = kDefaultOutputCap);
 
 // What ffprobe says about a media file (JSON output).
 struct MediaInfo {
-    std::optional<double> duration;   // seconds; unset when the file has none
+    std::optional<double> duration; // seconds; unset when the file has none
     bool hasVideo = false;
     bool hasAudio = false;
 };

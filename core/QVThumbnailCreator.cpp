@@ -6,7 +6,7 @@
 
 QVThumbnailCreator* QVThumbnailCreator::thumbnailCreator()
 {
-    static QVThumbnailCreator creator;   // made on first use; C++ makes this thread-safe
+    static QVThumbnailCreator creator; // made on first use; C++ makes this thread-safe
     return &creator;
 }
 

@@ -7,7 +7,7 @@
 // Uses QImage only, so it may run on any thread.
 class QVThumbnailCreator {
 public:
-    static constexpr int kPhotoThumbnailSize = 300;   // photos are asked for at most this many pixels a side
+    static constexpr int kPhotoThumbnailSize = 300; // photos are asked for at most this many pixels a side
 
     static QVThumbnailCreator* thumbnailCreator();
 

@@ -133,8 +133,8 @@ QImage QVThumbnailsManager::notAvailableImage()
         QImageReader reader(path);
         QImage loaded = reader.read();
         if (loaded.isNull()) {
-            qCWarning(lcThumbs).noquote() << "cannot read" << path << "(" << reader.errorString()
-                                          << "); drawing the not-available image";
+            qCWarning(lcThumbs).noquote()
+                << "cannot read" << path << "(" << reader.errorString() << "); drawing the not-available image";
             return drawnNotAvailable();
         }
         return loaded;

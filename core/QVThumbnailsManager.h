@@ -17,7 +17,7 @@
 // the main thread reads, stores images made from files and deletes.
 class QVThumbnailsManager {
 public:
-    static constexpr int kMaxKeys = 500;          // a store evicts while the list holds more than this
+    static constexpr int kMaxKeys = 500; // a store evicts while the list holds more than this
     static constexpr int kMoveToFrontAfter = 250; // a lookup moves an entry to the front only beyond this index
 
     QVThumbnailsManager() = default;
@@ -32,8 +32,7 @@ public:
     void setDummyThumbnailImageForItemWithKey(const QImage& placeholder, const QString& key);
 
     // The item's image, or a null image. Any item type with itemID(), state() and filePath() will do.
-    template <class Item>
-    QImage thumbnailImageForItem(const Item& item)
+    template <class Item> QImage thumbnailImageForItem(const Item& item)
     {
         return thumbnailImageForItemWithKey(item.itemID(), isDownloadedForCache(item.state(), item.filePath()));
     }
@@ -52,8 +51,8 @@ public:
     static QImage notAvailableImage();
 
 private:
-    mutable std::mutex mThumbnailDictionaryCR;   // guards mKeysArray and mDownloadedImagesDictionary
-    QStringList mKeysArray;                      // most recently stored first; may hold a key more than once
+    mutable std::mutex mThumbnailDictionaryCR; // guards mKeysArray and mDownloadedImagesDictionary
+    QStringList mKeysArray; // most recently stored first; may hold a key more than once
     QHash<QString, QImage> mDownloadedImagesDictionary;
 
     mutable std::mutex mThumbnailNotDownloadedCR; // guards mNotDownloadedImagesDictionary

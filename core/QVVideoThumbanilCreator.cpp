@@ -21,12 +21,12 @@ QImage QVVideoThumbanilCreator::createThumbnailForGivenVideoIsRestricted(const Q
     const double at = frameTimeForDuration(length.value_or(-1.0), isRestricted);
     QImage frame = QVExternalTool::frameAt(path, at);
     if (frame.isNull())
-        frame = QVExternalTool::lastFrame(path);   // shorter than the sampling time
+        frame = QVExternalTool::lastFrame(path); // shorter than the sampling time
     if (frame.isNull())
         return QVThumbnailsManager::notAvailableImage();
 
-    const QImage scaled = frame.scaled(kThumbnailWidth, kThumbnailHeight, Qt::IgnoreAspectRatio,
-                                       Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_RGB32);
+    const QImage scaled
+        = frame.scaled(kThumbnailWidth, kThumbnailHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+              .convertToFormat(QImage::Format_RGB32);
     return scaled.isNull() ? frame : scaled;
 }

@@ -80,11 +80,7 @@ public:
     EventLoopThread(const EventLoopThread&) = delete;
     EventLoopThread& operator=(const EventLoopThread&) = delete;
 
-    template <class Fn>
-    void run(Fn fn)
-    {
-        QMetaObject::invokeMethod(mContext, std::move(fn), Qt::QueuedConnection);
-    }
+    template <class Fn> void run(Fn fn) { QMetaObject::invokeMethod(mContext, std::move(fn), Qt::QueuedConnection); }
     QThread* thread() { return &mThread; }
 
 private:
@@ -92,8 +88,8 @@ private:
     QObject* mContext = nullptr;
 };
 
-inline QVRequestInfoPtr conversionInfo(const QString& source, const QString& dest, int quality,
-                                       const std::shared_ptr<QVConversionDelegate>& delegate)
+inline QVRequestInfoPtr conversionInfo(
+    const QString& source, const QString& dest, int quality, const std::shared_ptr<QVConversionDelegate>& delegate)
 {
     auto info = std::make_shared<QVRequestInfo>();
     info->setValue(QVContract::kMediaSourcePath, source);
@@ -110,8 +106,8 @@ inline QString writeFakeEncoder(const QString& path, const QString& body)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {};
-    const QString script = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '") + path
-        + QStringLiteral(".log'\n") + body + QLatin1Char('\n');
+    const QString script = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '") + path + QStringLiteral(".log'\n")
+        + body + QLatin1Char('\n');
     file.write(script.toUtf8());
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

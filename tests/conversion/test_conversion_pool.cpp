@@ -71,7 +71,7 @@ TEST_F(ConversionPool, ARealFlvConvertsOnThePoolsOneWorker)
     EXPECT_EQ(r->progressOfTheRequestAction(), QStringLiteral("progressOfTheRequest"));
     ASSERT_TRUE(qvtest::waitUntil([&] { return delegate->calls() == 1; }, std::chrono::seconds(60)));
     const QString mp4 = path(QStringLiteral("clip.mp4"));
-    EXPECT_EQ(delegate->ended(), std::vector<QString>{mp4});
+    EXPECT_EQ(delegate->ended(), std::vector<QString> { mp4 });
     const std::optional<double> seconds = QVExternalTool::duration(mp4);
     ASSERT_TRUE(seconds.has_value()) << "the result plays";
     EXPECT_NEAR(*seconds, 2.0, 0.25);
@@ -87,8 +87,7 @@ TEST_F(ConversionPool, ConversionsRunOneAtATimeAndAreNeverPreempted)
     // Each conversion takes a while and notes when two overlap.
     const QString running = path(QStringLiteral("running"));
     const QString overlaps = path(QStringLiteral("overlaps"));
-    const QString encoder = convkit::writeFakeEncoder(
-        path(QStringLiteral("enc.sh")),
+    const QString encoder = convkit::writeFakeEncoder(path(QStringLiteral("enc.sh")),
         QStringLiteral("[ -e '%1' ] && echo overlap >> '%2'\n: > '%1'\nsleep 0.3\nrm -f '%1'\ncp \"$2\" \"$3\"")
             .arg(running, overlaps));
     QVExternalTool::setFfmpegPath(encoder);
@@ -100,11 +99,11 @@ TEST_F(ConversionPool, ConversionsRunOneAtATimeAndAreNeverPreempted)
         delegates.push_back(std::make_shared<RecordingDelegate>());
         ASSERT_TRUE(mController.addConversionRequestToThreadPool(request(flv, delegates.back())));
     }
-    mController.onIdleEvent();   // rebalancing never adds a second converter
+    mController.onIdleEvent(); // rebalancing never adds a second converter
 
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(qvtest::waitUntil([&] { return delegates[i]->calls() == 1; }, std::chrono::seconds(30))) << i;
-        EXPECT_EQ(delegates[i]->ended(), std::vector<QString>{path(QStringLiteral("video%1.mp4").arg(i))});
+        EXPECT_EQ(delegates[i]->ended(), std::vector<QString> { path(QStringLiteral("video%1.mp4").arg(i)) });
         EXPECT_TRUE(delegates[i]->errors().empty());
     }
     EXPECT_FALSE(QFileInfo::exists(overlaps));
@@ -152,12 +151,11 @@ TEST(ConversionStrategy, TheShippedStrategyHoldsOneConversionAndPreEmptionIsAlwa
     // and the media item would delete the download.
     QTemporaryDir resources;
     ASSERT_TRUE(QDir(resources.path()).mkpath(QStringLiteral("Application Support")));
-    const QVariantMap preempting{{QStringLiteral("MAX_REQ_PER_THREAD"), 1}, {QStringLiteral("REQ_CIELING"), 2},
-                                 {QStringLiteral("NUMBER_ROWS"), 2},        {QStringLiteral("NUMBER_COLS"), 1},
-                                 {QStringLiteral("DISTRIB_ARRAY"), QVariantList{1, 1}},
-                                 {QStringLiteral("PRE_EMPT_REQ"), true}};
-    ASSERT_TRUE(PropertyList::writeFile(resources.filePath(QStringLiteral("Application Support/ConversionConfigStrategy")),
-                                        preempting)
+    const QVariantMap preempting { { QStringLiteral("MAX_REQ_PER_THREAD"), 1 }, { QStringLiteral("REQ_CIELING"), 2 },
+        { QStringLiteral("NUMBER_ROWS"), 2 }, { QStringLiteral("NUMBER_COLS"), 1 },
+        { QStringLiteral("DISTRIB_ARRAY"), QVariantList { 1, 1 } }, { QStringLiteral("PRE_EMPT_REQ"), true } };
+    ASSERT_TRUE(PropertyList::writeFile(
+        resources.filePath(QStringLiteral("Application Support/ConversionConfigStrategy")), preempting)
                     .isEmpty());
     const QByteArray saved = qgetenv("QUORVEL_RESOURCES_DIR");
     qputenv("QUORVEL_RESOURCES_DIR", resources.path().toLocal8Bit());
@@ -186,6 +184,6 @@ TEST(ConversionController, OneControllerForTheProgramWithItsPoolMadeOnFirstUse)
     ASSERT_TRUE(controller.addConversionRequestToThreadPool(r));
     EXPECT_TRUE(controller.hasConversionThreadPool());
     ASSERT_TRUE(qvtest::waitUntil([&] { return delegate->calls() == 1; }));
-    EXPECT_EQ(delegate->ended(), std::vector<QString>{mp4}) << "needs no conversion: told unchanged";
-    controller.shutdown();   // the program never does; a test must leave no worker running
+    EXPECT_EQ(delegate->ended(), std::vector<QString> { mp4 }) << "needs no conversion: told unchanged";
+    controller.shutdown(); // the program never does; a test must leave no worker running
 }

@@ -1,8 +1,8 @@
 #include "core/QVConversionProxy.h"
 #include "core/QVExternalTool.h"
 
-#include "support/TestUtil.h"
 #include "conversion/ConversionTestKit.h"
+#include "support/TestUtil.h"
 #include "thumbnails/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +26,8 @@ protected:
     QString path(const QString& name) const { return mDir.filePath(name); }
 
     // Builds a proxy for (source -> dest) and runs it on the worker; answers it once it has reported.
-    std::shared_ptr<QVConversionProxy> convert(const QString& source, const QString& dest, int quality = 0,
-                                               bool wait = true)
+    std::shared_ptr<QVConversionProxy> convert(
+        const QString& source, const QString& dest, int quality = 0, bool wait = true)
     {
         auto proxy = std::make_shared<QVConversionProxy>();
         proxy->setRequestInfo(convkit::conversionInfo(source, dest, quality, mDelegate));
@@ -36,6 +36,20 @@ protected:
             EXPECT_TRUE(finished(proxy)) << "the conversion never reported";
         }
         return proxy;
+    }
+
+    // clip.flv with an encoder that writes part of its output and then never ends; answers the proxy once the
+    // encoder runs (null when it never started).
+    std::shared_ptr<QVConversionProxy> startStuckConversion()
+    {
+        const QString started = path(QStringLiteral("started"));
+        QVExternalTool::setFfmpegPath(convkit::writeFakeEncoder(path(QStringLiteral("enc.sh")),
+            QStringLiteral("printf partial > \"$3\"; : > '%1'; exec sleep 30").arg(started)));
+        const QString flv = path(QStringLiteral("clip.flv"));
+        if (!testmedia::writeBytes(flv, QByteArrayLiteral("flv")))
+            return nullptr;
+        auto proxy = convert(flv, flv, 0, false);
+        return qvtest::waitUntil([&] { return QFileInfo::exists(started); }) ? proxy : nullptr;
     }
 
     static bool finished(const std::shared_ptr<QVConversionProxy>& proxy)
@@ -88,19 +102,19 @@ TEST_F(ConversionProxy, RequestInfoAndConversionRules)
         const char* extension;
     };
     const Case cases[] = {
-        {"/d/clip.flv", "/d/clip.flv", 0, "/d/clip", true, "mp4"},
-        {"/d/clip", "/d/clip", 1, "/d/clip", true, "mp4"},
-        {"/d/clip.mp4", "/d/clip.mp4", 2, "/d/clip", false, "mov"},
-        {"/d/clip.FLV", "/d/clip.FLV", 3, "/d/clip", false, "mov"},   // exactly "flv"
-        {"/d/clip.flv.mp4", "/d/out.x", 4, "/d/out", false, "avi"},
-        {"/d.x/clip", "/d.x/clip", 5, "/d.x/clip", true, "mpeg"},     // a dot in the folder is no extension
-        {"/d/a", "/d/a", 6, "/d/a", true, "m4a"},
-        {"/d/a.flv", "/d/a.flv", 9, "/d/a", true, "mp4"},
+        { "/d/clip.flv", "/d/clip.flv", 0, "/d/clip", true, "mp4" },
+        { "/d/clip", "/d/clip", 1, "/d/clip", true, "mp4" },
+        { "/d/clip.mp4", "/d/clip.mp4", 2, "/d/clip", false, "mov" },
+        { "/d/clip.FLV", "/d/clip.FLV", 3, "/d/clip", false, "mov" }, // exactly "flv"
+        { "/d/clip.flv.mp4", "/d/out.x", 4, "/d/out", false, "avi" },
+        { "/d.x/clip", "/d.x/clip", 5, "/d.x/clip", true, "mpeg" }, // a dot in the folder is no extension
+        { "/d/a", "/d/a", 6, "/d/a", true, "m4a" },
+        { "/d/a.flv", "/d/a.flv", 9, "/d/a", true, "mp4" },
     };
     for (const Case& c : cases) {
         QVConversionProxy proxy;
-        proxy.setRequestInfo(convkit::conversionInfo(QString::fromUtf8(c.source), QString::fromUtf8(c.dest),
-                                                     c.quality, nullptr));
+        proxy.setRequestInfo(
+            convkit::conversionInfo(QString::fromUtf8(c.source), QString::fromUtf8(c.dest), c.quality, nullptr));
         EXPECT_EQ(proxy.destPath(), QString::fromUtf8(c.keptDest)) << c.source;
         EXPECT_EQ(proxy.isConversionRequired(), c.required) << c.source;
         EXPECT_EQ(QVConversionProxy::extensionForQuality(c.quality), QString::fromUtf8(c.extension)) << c.quality;
@@ -117,10 +131,10 @@ TEST_F(ConversionProxy, AFileThatNeedsNoConversionIsReportedUnchangedWithoutAnyP
 
     convert(clip, clip);
 
-    EXPECT_EQ(mDelegate->ended(), std::vector<QString>{clip});
+    EXPECT_EQ(mDelegate->ended(), std::vector<QString> { clip });
     EXPECT_TRUE(mDelegate->errors().empty());
     EXPECT_TRUE(convkit::fakeEncoderLog(encoder).isEmpty()) << "no process started";
-    EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("clip.mp4")});
+    EXPECT_EQ(filesLeft(), QStringList { QStringLiteral("clip.mp4") });
 }
 
 TEST_F(ConversionProxy, ARealFlvConvertsToAPlayableMp4)
@@ -130,7 +144,7 @@ TEST_F(ConversionProxy, ARealFlvConvertsToAPlayableMp4)
     convert(flv, flv);
 
     const QString mp4 = path(QStringLiteral("clip.mp4"));
-    ASSERT_EQ(mDelegate->ended(), std::vector<QString>{mp4});
+    ASSERT_EQ(mDelegate->ended(), std::vector<QString> { mp4 });
     EXPECT_EQ(mDelegate->threads().front(), mWorker.thread());
     const std::optional<QVExternalTool::MediaInfo> info = QVExternalTool::probe(mp4);
     ASSERT_TRUE(info && info->duration);
@@ -145,13 +159,14 @@ TEST_F(ConversionProxy, AnFlvWithoutExtensionConverts)
 
     convert(source, source);
 
-    ASSERT_EQ(mDelegate->ended(), std::vector<QString>{path(QStringLiteral("clip.mp4"))});
+    ASSERT_EQ(mDelegate->ended(), std::vector<QString> { path(QStringLiteral("clip.mp4")) });
     EXPECT_TRUE(QVExternalTool::duration(path(QStringLiteral("clip.mp4"))).has_value());
 }
 
 TEST_F(ConversionProxy, ATakenOutputNameUsesTheProgramWideCounter)
 {
-    const QString encoder = convkit::writeFakeEncoder(path(QStringLiteral("enc.sh")), QStringLiteral("cp \"$2\" \"$3\""));
+    const QString encoder
+        = convkit::writeFakeEncoder(path(QStringLiteral("enc.sh")), QStringLiteral("cp \"$2\" \"$3\""));
     QVExternalTool::setFfmpegPath(encoder);
     const QString flv = path(QStringLiteral("clip.flv"));
     ASSERT_TRUE(testmedia::writeBytes(flv, QByteArrayLiteral("flv")));
@@ -164,14 +179,15 @@ TEST_F(ConversionProxy, ATakenOutputNameUsesTheProgramWideCounter)
     convert(flv, flv);
     convert(flv, flv);
 
-    EXPECT_EQ(mDelegate->ended(), (std::vector<QString>{first, path(QStringLiteral("clip%1.mp4").arg(n + 2))}));
+    EXPECT_EQ(mDelegate->ended(), (std::vector<QString> { first, path(QStringLiteral("clip%1.mp4").arg(n + 2)) }));
     EXPECT_EQ(QVConversionProxy::peekNameCounter(), n + 3) << "never reset, shared by every proxy";
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere"))));
 
     // The command line, exactly.
     const QStringList log = convkit::fakeEncoderLog(encoder);
     ASSERT_GE(log.size(), 5);
-    EXPECT_EQ(log.mid(0, 5), (QStringList{QStringLiteral("-i"), flv, first, QStringLiteral("-v"), QStringLiteral("0")}));
+    EXPECT_EQ(
+        log.mid(0, 5), (QStringList { QStringLiteral("-i"), flv, first, QStringLiteral("-v"), QStringLiteral("0") }));
 }
 
 TEST_F(ConversionProxy, EncoderFailuresAreReportedAndLeaveNoOutput)
@@ -182,17 +198,18 @@ TEST_F(ConversionProxy, EncoderFailuresAreReportedAndLeaveNoOutput)
     };
     // Each writes part of its output first, as an encoder that dies mid-way does.
     const Case cases[] = {
-        {"exit status 1", "printf partial > \"$3\"; exit 1"},
-        {"crash", "printf partial > \"$3\"; kill -SEGV $$"},
-        {"success without output", "exit 0"},
-        {"success with an empty output", ": > \"$3\"; exit 0"},
+        { "exit status 1", "printf partial > \"$3\"; exit 1" },
+        { "crash", "printf partial > \"$3\"; kill -SEGV $$" },
+        { "success without output", "exit 0" },
+        { "success with an empty output", ": > \"$3\"; exit 0" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mDelegate = std::make_shared<RecordingDelegate>();
-        const QString encoder =
-            convkit::writeFakeEncoder(path(QStringLiteral("enc-%1.sh").arg(QString::fromUtf8(c.name).replace(QLatin1Char(' '), QLatin1Char('-')))),
-                                      QString::fromUtf8(c.body));
+        const QString encoder = convkit::writeFakeEncoder(
+            path(
+                QStringLiteral("enc-%1.sh").arg(QString::fromUtf8(c.name).replace(QLatin1Char(' '), QLatin1Char('-')))),
+            QString::fromUtf8(c.body));
         QVExternalTool::setFfmpegPath(encoder);
         const QString flv = path(QStringLiteral("video.flv"));
         ASSERT_TRUE(testmedia::writeBytes(flv, QByteArrayLiteral("flv")));
@@ -201,7 +218,7 @@ TEST_F(ConversionProxy, EncoderFailuresAreReportedAndLeaveNoOutput)
 
         expectCannotConvert(QStringLiteral("video"));
         EXPECT_EQ(proxy->progressOfTheRequest(), 1.0);
-        EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("video.flv")}) << "the half-written output is removed";
+        EXPECT_EQ(filesLeft(), QStringList { QStringLiteral("video.flv") }) << "the half-written output is removed";
     }
 }
 
@@ -212,7 +229,7 @@ TEST_F(ConversionProxy, AMissingEncoderIsAConversionErrorNotAStuckItem)
     const QString notExecutable = path(QStringLiteral("enc-not-executable"));
     ASSERT_TRUE(testmedia::writeBytes(notExecutable, QByteArrayLiteral("#!/bin/sh\nexit 0\n")));
 
-    for (const QString& encoder : {path(QStringLiteral("enc-missing")), notExecutable}) {
+    for (const QString& encoder : { path(QStringLiteral("enc-missing")), notExecutable }) {
         SCOPED_TRACE(encoder.toStdString());
         mDelegate = std::make_shared<RecordingDelegate>();
         QVExternalTool::setFfmpegPath(encoder);
@@ -220,7 +237,7 @@ TEST_F(ConversionProxy, AMissingEncoderIsAConversionErrorNotAStuckItem)
         convert(flv, flv);
 
         expectCannotConvert(QStringLiteral("clip"));
-        EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("clip.flv")});
+        EXPECT_EQ(filesLeft(), QStringList { QStringLiteral("clip.flv") });
     }
 }
 
@@ -232,14 +249,13 @@ TEST_F(ConversionProxy, CorruptInputFailsWithTheRealEncoder)
     convert(flv, flv);
 
     expectCannotConvert(QStringLiteral("broken"));
-    EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("broken.flv")});
+    EXPECT_EQ(filesLeft(), QStringList { QStringLiteral("broken.flv") });
 }
 
 TEST_F(ConversionProxy, TheEncoderCannotHangOnItsInputOrOutput)
 {
     // Reads its input to the end and floods both outputs before it writes the result.
-    const QString encoder = convkit::writeFakeEncoder(
-        path(QStringLiteral("enc.sh")),
+    const QString encoder = convkit::writeFakeEncoder(path(QStringLiteral("enc.sh")),
         QStringLiteral("cat > /dev/null\nhead -c 8000000 /dev/zero\nhead -c 8000000 /dev/zero >&2\ncp \"$2\" \"$3\""));
     QVExternalTool::setFfmpegPath(encoder);
     const QString flv = path(QStringLiteral("clip.flv"));
@@ -247,21 +263,13 @@ TEST_F(ConversionProxy, TheEncoderCannotHangOnItsInputOrOutput)
 
     convert(flv, flv);
 
-    EXPECT_EQ(mDelegate->ended(), std::vector<QString>{path(QStringLiteral("clip.mp4"))});
+    EXPECT_EQ(mDelegate->ended(), std::vector<QString> { path(QStringLiteral("clip.mp4")) });
 }
 
 TEST_F(ConversionProxy, UnexecuteStopsTheEncoderAndReportsFailure)
 {
-    const QString started = path(QStringLiteral("started"));
-    const QString encoder = convkit::writeFakeEncoder(
-        path(QStringLiteral("enc.sh")),
-        QStringLiteral("printf partial > \"$3\"; : > '%1'; exec sleep 30").arg(started));
-    QVExternalTool::setFfmpegPath(encoder);
-    const QString flv = path(QStringLiteral("clip.flv"));
-    ASSERT_TRUE(testmedia::writeBytes(flv, QByteArrayLiteral("flv")));
-
-    const auto proxy = convert(flv, flv, 0, false);
-    ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo::exists(started); }));
+    const auto proxy = startStuckConversion();
+    ASSERT_TRUE(proxy);
     EXPECT_LT(proxy->progressOfTheRequest(), 1.0);
     mWorker.run([proxy] { proxy->unexecuteRequest(); });
 
@@ -272,18 +280,10 @@ TEST_F(ConversionProxy, UnexecuteStopsTheEncoderAndReportsFailure)
 
 TEST_F(ConversionProxy, DroppingAProxyMidConversionLeavesNoOutput)
 {
-    const QString started = path(QStringLiteral("started"));
-    const QString encoder = convkit::writeFakeEncoder(
-        path(QStringLiteral("enc.sh")),
-        QStringLiteral("printf partial > \"$3\"; : > '%1'; exec sleep 30").arg(started));
-    QVExternalTool::setFfmpegPath(encoder);
-    const QString flv = path(QStringLiteral("clip.flv"));
-    ASSERT_TRUE(testmedia::writeBytes(flv, QByteArrayLiteral("flv")));
-
     {
-        auto proxy = convert(flv, flv, 0, false);
-        ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo::exists(started); }));
-    }   // the last reference goes here, on another thread than the worker
+        auto proxy = startStuckConversion();
+        ASSERT_TRUE(proxy);
+    } // the last reference goes here, on another thread than the worker
 
     EXPECT_TRUE(qvtest::waitUntil([&] { return !QFileInfo::exists(path(QStringLiteral("clip.mp4"))); }));
     EXPECT_EQ(mDelegate->calls(), 0) << "a dropped proxy tells nobody";

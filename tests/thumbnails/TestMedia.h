@@ -17,12 +17,12 @@ inline bool ffmpeg(const QStringList& arguments, QString* error = nullptr)
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
-    QStringList all = {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                       QStringLiteral("-nostdin"), QStringLiteral("-y")};
+    QStringList all = { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+        QStringLiteral("-nostdin"), QStringLiteral("-y") };
     all += arguments;
     process.start(QStringLiteral("/usr/bin/ffmpeg"), all);
-    const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    const bool ok
+        = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!ok && error)
         *error = QString::fromUtf8(process.readAllStandardError()) + process.errorString();
     return ok;
@@ -30,10 +30,10 @@ inline bool ffmpeg(const QStringList& arguments, QString* error = nullptr)
 
 // A video of `seconds` made from the named lavfi source ("testsrc", "smptebars", ...).
 inline bool makeVideo(const QString& path, double seconds, const QStringList& encoding,
-                      const QString& source = QStringLiteral("testsrc=size=160x120:rate=12"), QString* error = nullptr)
+    const QString& source = QStringLiteral("testsrc=size=160x120:rate=12"), QString* error = nullptr)
 {
-    QStringList args = {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
-                        QStringLiteral("-t"), QString::number(seconds, 'f', 3)};
+    QStringList args = { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
+        QStringLiteral("-t"), QString::number(seconds, 'f', 3) };
     args += encoding;
     args << path;
     return ffmpeg(args, error);
@@ -42,12 +42,11 @@ inline bool makeVideo(const QString& path, double seconds, const QStringList& en
 // FLV (Sorenson H.263 video and MP3 sound), as video sites served them.
 inline bool makeFlv(const QString& path, double seconds = 2.0, QString* error = nullptr)
 {
-    QStringList args = {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                        QStringLiteral("testsrc=size=160x120:rate=12"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                        QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=22050"),
-                        QStringLiteral("-t"), QString::number(seconds, 'f', 3), QStringLiteral("-c:v"),
-                        QStringLiteral("flv1"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
-                        QStringLiteral("-f"), QStringLiteral("flv"), path};
+    QStringList args = { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc=size=160x120:rate=12"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+        QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=22050"), QStringLiteral("-t"),
+        QString::number(seconds, 'f', 3), QStringLiteral("-c:v"), QStringLiteral("flv1"), QStringLiteral("-c:a"),
+        QStringLiteral("libmp3lame"), QStringLiteral("-f"), QStringLiteral("flv"), path };
     return ffmpeg(args, error);
 }
 

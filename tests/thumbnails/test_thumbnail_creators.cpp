@@ -59,14 +59,14 @@ TEST_F(ThumbnailCreators, PhotosAreScaledToTheirLongerSideKeepingTheAspect)
         QSize expected;
     };
     const Case cases[] = {
-        {"wide.jpg", {1000, 500}, "jpeg", 300, {300, 150}},
-        {"tall.jpg", {500, 1000}, "jpeg", 300, {150, 300}},
-        {"big.png", {1200, 900}, "png", 300, {300, 225}},
-        {"small.png", {200, 100}, "png", 300, {200, 100}},     // never enlarged
-        {"exact.jpg", {300, 300}, "jpeg", 300, {300, 300}},
-        {"nolimit.jpg", {1000, 500}, "jpeg", 0, {1000, 500}},
-        {"tiny.jpg", {1000, 500}, "jpeg", 50, {50, 25}},
-        {"sliver.png", {3000, 2}, "png", 300, {300, 1}},       // never 0 pixels
+        { "wide.jpg", { 1000, 500 }, "jpeg", 300, { 300, 150 } },
+        { "tall.jpg", { 500, 1000 }, "jpeg", 300, { 150, 300 } },
+        { "big.png", { 1200, 900 }, "png", 300, { 300, 225 } },
+        { "small.png", { 200, 100 }, "png", 300, { 200, 100 } }, // never enlarged
+        { "exact.jpg", { 300, 300 }, "jpeg", 300, { 300, 300 } },
+        { "nolimit.jpg", { 1000, 500 }, "jpeg", 0, { 1000, 500 } },
+        { "tiny.jpg", { 1000, 500 }, "jpeg", 50, { 50, 25 } },
+        { "sliver.png", { 3000, 2 }, "png", 300, { 300, 1 } }, // never 0 pixels
     };
     for (const Case& c : cases) {
         const QString file = writeImage(QString::fromLatin1(c.name), c.size, c.format);
@@ -77,7 +77,7 @@ TEST_F(ThumbnailCreators, PhotosAreScaledToTheirLongerSideKeepingTheAspect)
 
 TEST_F(ThumbnailCreators, ThePhotosOrientationTagIsNotApplied)
 {
-    const QString plain = writeImage(QStringLiteral("plain.jpg"), {400, 200}, "jpeg");
+    const QString plain = writeImage(QStringLiteral("plain.jpg"), { 400, 200 }, "jpeg");
     QFile in(plain);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     QByteArray jpeg = in.readAll();
@@ -101,7 +101,7 @@ TEST_F(ThumbnailCreators, ThePhotosOrientationTagIsNotApplied)
 
 TEST_F(ThumbnailCreators, UnreadablePhotosGiveNoImageAndTheNotAvailablePicture)
 {
-    const QString good = writeImage(QStringLiteral("good.jpg"), {640, 480}, "jpeg");
+    const QString good = writeImage(QStringLiteral("good.jpg"), { 640, 480 }, "jpeg");
     QFile in(good);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray jpeg = in.readAll();
@@ -111,10 +111,10 @@ TEST_F(ThumbnailCreators, UnreadablePhotosGiveNoImageAndTheNotAvailablePicture)
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"noise.jpg", testmedia::noise(4000)},
-        {"empty.jpg", QByteArray()},
-        {"text.png", QByteArrayLiteral("not a picture\n")},
-        {"header-only.jpg", jpeg.left(20)},
+        { "noise.jpg", testmedia::noise(4000) },
+        { "empty.jpg", QByteArray() },
+        { "text.png", QByteArrayLiteral("not a picture\n") },
+        { "header-only.jpg", jpeg.left(20) },
     };
     for (const Case& c : cases) {
         const QString file = path(QString::fromLatin1(c.name));
@@ -122,7 +122,8 @@ TEST_F(ThumbnailCreators, UnreadablePhotosGiveNoImageAndTheNotAvailablePicture)
         EXPECT_TRUE(QVThumbnailCreator::thumbnailCreator()->NSImageForFileMaxSize(file, 300).isNull()) << c.name;
         EXPECT_TRUE(isNotAvailable(QVThumbnailCreator::thumbnailCreator()->thumbnailForPhotoFile(file))) << c.name;
     }
-    EXPECT_TRUE(isNotAvailable(QVThumbnailCreator::thumbnailCreator()->thumbnailForPhotoFile(path(QStringLiteral("missing.jpg")))));
+    EXPECT_TRUE(isNotAvailable(
+        QVThumbnailCreator::thumbnailCreator()->thumbnailForPhotoFile(path(QStringLiteral("missing.jpg")))));
 
     // A photo cut off half way decodes as far as it goes or not at all, never crashes.
     const QString truncated = path(QStringLiteral("truncated.jpg"));
@@ -138,8 +139,8 @@ TEST_F(ThumbnailCreators, FrameTimeFollowsLengthAndRestriction)
         bool restricted;
         double at;
     };
-    const Case cases[] = {{0.5, false, 2.0}, {0.999, false, 2.0}, {1.0, false, 1.0}, {120.0, false, 1.0},
-                          {-1.0, false, 1.0}, {0.5, true, 11.0},  {120.0, true, 11.0}};
+    const Case cases[] = { { 0.5, false, 2.0 }, { 0.999, false, 2.0 }, { 1.0, false, 1.0 }, { 120.0, false, 1.0 },
+        { -1.0, false, 1.0 }, { 0.5, true, 11.0 }, { 120.0, true, 11.0 } };
     for (const Case& c : cases)
         EXPECT_EQ(QVVideoThumbanilCreator::frameTimeForDuration(c.duration, c.restricted), c.at)
             << c.duration << (c.restricted ? " restricted" : "");
@@ -151,12 +152,12 @@ TEST_F(ThumbnailCreators, VideoThumbnailsAreOpaque172x134FramesAtTheirTime)
     // blue frame.
     const QString clip = path(QStringLiteral("redblue.mp4"));
     QString error;
-    ASSERT_TRUE(testmedia::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                   QStringLiteral("color=c=red:s=320x240:r=10:d=1.5"), QStringLiteral("-f"),
-                                   QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                   QStringLiteral("color=c=blue:s=320x240:r=10:d=1.5"), QStringLiteral("-filter_complex"),
-                                   QStringLiteral("[0:v][1:v]concat=n=2:v=1:a=0,format=yuv420p"), clip},
-                                  &error))
+    ASSERT_TRUE(testmedia::ffmpeg(
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("color=c=red:s=320x240:r=10:d=1.5"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+            QStringLiteral("-i"), QStringLiteral("color=c=blue:s=320x240:r=10:d=1.5"),
+            QStringLiteral("-filter_complex"), QStringLiteral("[0:v][1:v]concat=n=2:v=1:a=0,format=yuv420p"), clip },
+        &error))
         << error.toStdString();
 
     QVVideoThumbanilCreator creator;
@@ -175,15 +176,15 @@ TEST_F(ThumbnailCreators, VideoThumbnailsAreOpaque172x134FramesAtTheirTime)
 TEST_F(ThumbnailCreators, ShortAndExtensionlessVideosStillGiveAFrame)
 {
     const QString shortClip = path(QStringLiteral("half-second.mp4"));
-    const QString flv = path(QStringLiteral("clip"));   // FLV without extension, as some sites deliver
+    const QString flv = path(QStringLiteral("clip")); // FLV without extension, as some sites deliver
     QString error;
-    ASSERT_TRUE(testmedia::makeVideo(shortClip, 0.5, {QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
-                                     QStringLiteral("testsrc=size=320x240:rate=10"), &error))
+    ASSERT_TRUE(testmedia::makeVideo(shortClip, 0.5, { QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p") },
+        QStringLiteral("testsrc=size=320x240:rate=10"), &error))
         << error.toStdString();
     ASSERT_TRUE(testmedia::makeFlv(flv, 2.0, &error)) << error.toStdString();
 
     QVVideoThumbanilCreator creator;
-    for (const QString& file : {shortClip, flv}) {
+    for (const QString& file : { shortClip, flv }) {
         const QImage image = creator.createThumbnailForGivenVideoIsRestricted(file, false);
         EXPECT_EQ(image.size(), QSize(172, 134)) << file.toStdString();
         EXPECT_FALSE(isNotAvailable(image)) << file.toStdString();
@@ -194,13 +195,13 @@ TEST_F(ThumbnailCreators, BrokenVideosAndAMissingFfmpegGiveTheNotAvailablePictur
 {
     const QString noise = path(QStringLiteral("noise.flv"));
     const QString empty = path(QStringLiteral("empty.mp4"));
-    const QString photo = writeImage(QStringLiteral("photo.jpg"), {64, 48}, "jpeg");
+    const QString photo = writeImage(QStringLiteral("photo.jpg"), { 64, 48 }, "jpeg");
     ASSERT_TRUE(testmedia::writeBytes(noise, testmedia::noise(20000)));
     ASSERT_TRUE(testmedia::writeBytes(empty, {}));
     const QString good = path(QStringLiteral("good.mp4"));
     QString error;
-    ASSERT_TRUE(testmedia::makeVideo(good, 2.0, {QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
-                                     QStringLiteral("testsrc=size=160x120:rate=10"), &error))
+    ASSERT_TRUE(testmedia::makeVideo(good, 2.0, { QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p") },
+        QStringLiteral("testsrc=size=160x120:rate=10"), &error))
         << error.toStdString();
     // The first half of a real video: the container is cut off mid-stream.
     QFile in(good);
@@ -209,8 +210,9 @@ TEST_F(ThumbnailCreators, BrokenVideosAndAMissingFfmpegGiveTheNotAvailablePictur
     ASSERT_TRUE(testmedia::writeBytes(cut, in.readAll().left(300)));
 
     QVVideoThumbanilCreator creator;
-    for (const QString& file : {noise, empty, cut, path(QStringLiteral("missing.mp4")), mDir.path()})
-        EXPECT_TRUE(isNotAvailable(creator.createThumbnailForGivenVideoIsRestricted(file, false))) << file.toStdString();
+    for (const QString& file : { noise, empty, cut, path(QStringLiteral("missing.mp4")), mDir.path() })
+        EXPECT_TRUE(isNotAvailable(creator.createThumbnailForGivenVideoIsRestricted(file, false)))
+            << file.toStdString();
     // A still picture is a one-frame "video": it gives a thumbnail, not a failure.
     EXPECT_FALSE(isNotAvailable(creator.createThumbnailForGivenVideoIsRestricted(photo, false)));
 
@@ -245,14 +247,13 @@ TEST(ExternalTool, ProbeReadsDurationAndStreamsAsJson)
 
 TEST(ExternalTool, TheWatchdogStopsRunsThatHangOrFloodAndMissingProgramsAreReported)
 {
-    const QVExternalTool::RunResult hung =
-        QVExternalTool::run(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, 200);
+    const QVExternalTool::RunResult hung
+        = QVExternalTool::run(QStringLiteral("/bin/sleep"), { QStringLiteral("30") }, 200);
     EXPECT_TRUE(hung.started);
     EXPECT_TRUE(hung.timedOut);
     EXPECT_FALSE(hung.ok());
 
-    const QVExternalTool::RunResult flood =
-        QVExternalTool::run(QStringLiteral("/usr/bin/yes"), {}, 30000, 1024 * 1024);
+    const QVExternalTool::RunResult flood = QVExternalTool::run(QStringLiteral("/usr/bin/yes"), {}, 30000, 1024 * 1024);
     EXPECT_TRUE(flood.outputTooLarge);
     EXPECT_FALSE(flood.ok());
 
@@ -261,8 +262,8 @@ TEST(ExternalTool, TheWatchdogStopsRunsThatHangOrFloodAndMissingProgramsAreRepor
     EXPECT_TRUE(reader.ok()) << reader.errorText.toStdString();
     EXPECT_TRUE(reader.standardOutput.isEmpty());
 
-    const QVExternalTool::RunResult failing =
-        QVExternalTool::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo oops >&2; exit 3")});
+    const QVExternalTool::RunResult failing = QVExternalTool::run(
+        QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("echo oops >&2; exit 3") });
     EXPECT_TRUE(failing.started);
     EXPECT_EQ(failing.exitCode, 3);
     EXPECT_TRUE(failing.errorText.contains(QStringLiteral("oops")));

@@ -60,9 +60,9 @@ TEST(ThumbnailsCache, LookupMovesAnEntryToTheFrontOnlyBeyondIndex250)
         int index;
         bool moves;
     };
-    for (const Case c : {Case{250, false}, Case{251, true}, Case{300, true}, Case{0, false}}) {
+    for (const Case c : { Case { 250, false }, Case { 251, true }, Case { 300, true }, Case { 0, false } }) {
         QVThumbnailsManager cache;
-        storeDownloaded(cache, 301);   // key i sits at index 300 - i
+        storeDownloaded(cache, 301); // key i sits at index 300 - i
         const QString k = key(300 - c.index);
         ASSERT_EQ(cache.keysArray().indexOf(k), c.index);
 
@@ -95,7 +95,7 @@ TEST(ThumbnailsCache, EvictingAnOlderDuplicateEntryTakesTheImageAlong)
     cache.setDownloadedThumbnailImageForItemWithKey(solid(qRgb(1, 2, 3)), a);
     for (int i = 0; i < 499; ++i)
         cache.setDownloadedThumbnailImageForItemWithKey(solid(qRgb(9, 9, 9)), key(i));
-    cache.setDownloadedThumbnailImageForItemWithKey(solid(qRgb(4, 5, 6)), a);   // a second entry, no eviction yet
+    cache.setDownloadedThumbnailImageForItemWithKey(solid(qRgb(4, 5, 6)), a); // a second entry, no eviction yet
     ASSERT_EQ(cache.keysArray().count(a), 2);
     ASSERT_EQ(cache.keysArray().size(), 501);
 
@@ -117,7 +117,7 @@ TEST(ThumbnailsCache, DeleteRemovesEveryEntryFromBothSides)
 
     cache.deleteThumbnailImageForItemWithKey(a);
 
-    EXPECT_EQ(cache.keysArray(), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(cache.keysArray(), QStringList { QStringLiteral("b") });
     EXPECT_TRUE(cache.thumbnailImageForItemWithKey(a, true).isNull());
     EXPECT_TRUE(cache.thumbnailImageForItemWithKey(a, false).isNull());
 }
@@ -151,8 +151,8 @@ TEST(ThumbnailsCache, AnItemIsDownloadedForTheCacheInState3Or4WithItsFile)
         QString path;
         bool downloaded;
     };
-    const Case cases[] = {{0, file, false}, {1, file, false}, {2, file, false}, {3, file, true},
-                          {4, file, true},  {3, missing, false}, {4, QString(), false}};
+    const Case cases[] = { { 0, file, false }, { 1, file, false }, { 2, file, false }, { 3, file, true },
+        { 4, file, true }, { 3, missing, false }, { 4, QString(), false } };
     for (const Case& c : cases)
         EXPECT_EQ(QVThumbnailsManager::isDownloadedForCache(c.state, c.path), c.downloaded)
             << "state " << c.state << " path " << c.path.toStdString();
@@ -161,20 +161,19 @@ TEST(ThumbnailsCache, AnItemIsDownloadedForTheCacheInState3Or4WithItsFile)
     QVThumbnailsManager cache;
     cache.setDownloadedThumbnailImageForItemWithKey(solid(qRgb(1, 0, 0)), QStringLiteral("x"));
     cache.setNotDownloadedThumbnailImageForItemWithKey(solid(qRgb(0, 1, 0)), QStringLiteral("y"));
-    EXPECT_EQ(cache.thumbnailImageForItem(FakeItem{QStringLiteral("x"), 3, file}).pixel(0, 0), qRgb(1, 0, 0));
-    EXPECT_TRUE(cache.thumbnailImageForItem(FakeItem{QStringLiteral("x"), 3, missing}).isNull());
-    EXPECT_EQ(cache.thumbnailImageForItem(FakeItem{QStringLiteral("y"), 1, file}).pixel(0, 0), qRgb(0, 1, 0));
+    EXPECT_EQ(cache.thumbnailImageForItem(FakeItem { QStringLiteral("x"), 3, file }).pixel(0, 0), qRgb(1, 0, 0));
+    EXPECT_TRUE(cache.thumbnailImageForItem(FakeItem { QStringLiteral("x"), 3, missing }).isNull());
+    EXPECT_EQ(cache.thumbnailImageForItem(FakeItem { QStringLiteral("y"), 1, file }).pixel(0, 0), qRgb(0, 1, 0));
 }
 
 TEST(ThumbnailsCache, WorkersAndTheMainThreadShareTheCacheWithinItsBound)
 {
     QVThumbnailsManager cache;
-    std::atomic<bool> go{false};
+    std::atomic<bool> go { false };
     std::vector<std::thread> workers;
     for (int w = 0; w < 4; ++w) {
         workers.emplace_back([&cache, &go, w] {
-            while (!go.load()) {
-            }
+            while (!go.load()) { }
             for (int i = 0; i < 2000; ++i) {
                 const QString k = QStringLiteral("w%1-%2").arg(w).arg(i % 300);
                 cache.setNotDownloadedThumbnailImageForItemWithKey(solid(qRgb(w, 0, 0), 2, 2), k);
