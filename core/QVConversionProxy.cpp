@@ -97,6 +97,12 @@ void QVConversionProxy::executeRequest()
         return;
     }
 
+    if (weak_from_this().expired()) {
+        // The process callbacks hold the proxy weakly; without an owner they could never report.
+        qCCritical(lcConversion) << "a conversion proxy must be owned by a std::shared_ptr";
+        informConversionCompletionWithStatus(1);
+        return;
+    }
     createOutputFilePath();
     mOutputChosen = true;
     const QString encoder = QVExternalTool::ffmpegPath();
