@@ -119,6 +119,16 @@ TEST_F(ConnectionTest, aLongWebPageIsHandedOverForTheDelegatesOwnCheck)
     EXPECT_TRUE(checkforHTMLData(delegate->body()));
 }
 
+TEST_F(ConnectionTest, feedsWithoutAnAnnouncedLengthAreWhole)
+{
+    for (const Fault& fault : {Fault::withoutLength(), Fault::chunkedBody()}) {
+        sim.setFault(QStringLiteral("/feed"), fault);
+        const auto delegate = fetch(feedUrl());
+        ASSERT_TRUE(delegate->hasBody()) << fault.describe().toStdString();
+        EXPECT_EQ(delegate->body(), kFeed);
+    }
+}
+
 TEST_F(ConnectionTest, redirectsAreFollowed)
 {
     sim.setFault(QStringLiteral("/other"), Fault::redirect(sim.url(QStringLiteral("/feed")).toEncoded()));

@@ -298,6 +298,30 @@ TEST_F(DownloadTest, aServerThatIgnoresTheRangeStartsTheFileOver)
     EXPECT_TRUE(log[2].range.isEmpty());
 }
 
+TEST_F(DownloadTest, aPauseBeforeAnyByteResumesFromTheStart)
+{
+    const Run run{std::make_shared<QVDownloadDelegate>(), std::make_shared<RecordingResponder>(),
+                  kittest::makeRequestInfo(std::make_shared<RecordingResponder>(), {})};
+    const auto responder = std::make_shared<RecordingResponder>();
+    const QVRequestInfoPtr info = kittest::makeRequestInfo(
+        responder, {{QVContract::kMediaUrlKey, sim.url(QStringLiteral("/media/clip.flv")).toString()},
+                    {QVContract::kDownloadLocationKey, dest(QStringLiteral("clip"))}});
+    worker.runAndWait([d = run.delegate, info] {
+        d->setRequestInfo(info);
+        d->executeRequest();
+        d->pauseRequest();   // before the server has answered: nothing is written, nothing to continue
+        d->pauseRequest();
+    });
+    EXPECT_LT(run.delegate->progressOfTheRequest(), 1.0);
+    run.delegate->resumeRequest();
+    ASSERT_TRUE(kittest::waitForDone(run.delegate));
+    ASSERT_EQ(responder->outcome().kind, Callback::End);
+    EXPECT_EQ(readFile(dest(QStringLiteral("clip.flv"))), readFile(fixture(QStringLiteral("clip.flv"))));
+    EXPECT_EQ(files().size(), 1);
+    for (const qvsim::LogEntry& entry : sim.requests())
+        EXPECT_TRUE(entry.range.isEmpty());
+}
+
 TEST_F(DownloadTest, cancelMidTransferLeavesNothingAndIsFinal)
 {
     sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(32 * 1024, 10), SiteSimulator::kSticky);
@@ -376,6 +400,23 @@ TEST_F(ThumbnailTest, handsOverTheImageAndDeletesTheFile)
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(120, 90));
     EXPECT_EQ(image, QImage(fixture(QStringLiteral("thumb-120x90.jpg"))));
+    EXPECT_TRUE(tempFiles().isEmpty());
+}
+
+TEST_F(ThumbnailTest, anAddressWithItsEscapesUndoneIsStillFetched)
+{
+    // Some sites' feeds give thumbnail addresses decoded, spaces and all.
+    sim.addRoute(QStringLiteral("/t/Beach day_t.jpg"), [this](const qvsim::Request&) {
+        return Response::file(fixture(QStringLiteral("thumb-120x90.jpg")));
+    });
+    Run run{std::make_shared<QVThumbnailDelegate>(), std::make_shared<RecordingResponder>(), nullptr};
+    run.info = kittest::makeRequestInfo(run.responder,
+                                        {{QVContract::kMediaUrlKey, sim.baseUrl() + QStringLiteral("/t/Beach day_t.jpg")}});
+    kittest::execute(worker, run.delegate, run.info);
+    ASSERT_TRUE(kittest::waitForDone(run.delegate));
+    ASSERT_EQ(run.responder->outcome().kind, Callback::End) << run.responder->outcome().error.localizedDescription().toStdString();
+    EXPECT_EQ(run.responder->outcome().data.value<QImage>().size(), QSize(120, 90));
+    EXPECT_EQ(sim.requests().first().target, QByteArray("/t/Beach%20day_t.jpg"));
     EXPECT_TRUE(tempFiles().isEmpty());
 }
 
