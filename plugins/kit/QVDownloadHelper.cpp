@@ -120,7 +120,7 @@ void QVDownloadHelper::startDownloading(bool resuming)
         postToTransferThread([generation](QVDownloadHelper& self) {
             std::lock_guard<std::recursive_mutex> lock(self.mCriticalRegion);
             if (generation == self.mGeneration && self.mPhase == Phase::Transferring)
-                self.downloadErrorOccured(QVKitTransport::badURLError());
+                self.failWithText(QVContract::kErrorURLNotFound);   // an address that is no address
         });
         return;
     }
@@ -349,12 +349,12 @@ void QVDownloadHelper::didFinish(std::uint64_t generation, QNetworkReply* reply)
         else if (error == QNetworkReply::RemoteHostClosedError)
             failWithText(QVContract::kErrorTimedOut);
         else
-            downloadErrorOccured(QVKitTransport::layerError(error, reply->errorString()));
+            transferFailed(error, reply->errorString());
         return;
     }
     // A connection that closes early ends the transfer like any other; the length check tells a short file.
     if (error != QNetworkReply::NoError && error != QNetworkReply::RemoteHostClosedError) {
-        downloadErrorOccured(QVKitTransport::layerError(error, reply->errorString()));
+        transferFailed(error, reply->errorString());
         return;
     }
     const int fd = mFd;
@@ -412,6 +412,18 @@ void QVDownloadHelper::cancelDownload()
 bool QVDownloadHelper::isPartiallyDownloaded() const
 {
     return mReceivedContentLength.load() != mExpectedContentLength.load();
+}
+
+void QVDownloadHelper::transferFailed(int code, const QString& transportText)
+{
+    // The transport's error as it is, but for the two layer texts the application does not know.
+    const QVError error = QVKitTransport::layerError(QNetworkReply::NetworkError(code), transportText);
+    if (error.localizedDescription() == QVKitTransport::kLayerBadURL)
+        failWithText(QVContract::kErrorURLNotFound);
+    else if (error.localizedDescription() == QVKitTransport::kLayerConnectionLost)
+        failWithText(QVContract::kErrorTimedOut);
+    else
+        downloadErrorOccured(error);
 }
 
 void QVDownloadHelper::failWithText(const QString& text)

@@ -83,6 +83,7 @@ private:
     void startDownloading(bool resuming);
     void setDestinationPath();
     void failWithText(const QString& text);
+    void transferFailed(int code, const QString& transportText);
     void didReceiveResponse(std::uint64_t generation, QNetworkReply* reply);
     void didReceiveData(std::uint64_t generation, QNetworkReply* reply);
     void didFinish(std::uint64_t generation, QNetworkReply* reply);

@@ -43,6 +43,8 @@ QNetworkRequest makeRequest(const QUrl& url)
 
 QVError layerError(QNetworkReply::NetworkError code, const QString& qtDescription)
 {
+    // Every failure becomes one of the few texts the application understands; Qt's own words stay in the
+    // user info for whoever reads a log.
     QString text;
     switch (code) {
     case QNetworkReply::ProtocolUnknownError:
@@ -56,25 +58,19 @@ QVError layerError(QNetworkReply::NetworkError code, const QString& qtDescriptio
     case QNetworkReply::OperationCanceledError:   // the transfer time-out aborts this way; our own aborts are never reported
         text = QStringLiteral("timed out");
         break;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-        text = QStringLiteral(u"can\u2019t connect to host");
-        break;
     case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
         text = QStringLiteral("no Internet connection");
         break;
     default:
-        text = qtDescription.isEmpty() ? QStringLiteral("unknown network error") : qtDescription;
+        // Refused, unknown host, proxy and TLS failures, redirect loops, protocol breakdowns.
+        text = QStringLiteral(u"can\u2019t connect to host");
         break;
     }
     QVariantMap info;
     info.insert(QStringLiteral("NSLocalizedDescription"), text);
+    if (!qtDescription.isEmpty())
+        info.insert(QStringLiteral("TransportDescription"), qtDescription);
     return QVError(kLayerDomain, int(code), text, info);
 }
 

@@ -44,9 +44,10 @@ QUrl urlFromText(const QString& text, UrlParsing parsing = UrlParsing::Strict);
 // and the transfer time-out.
 QNetworkRequest makeRequest(const QUrl& url);
 
-// The layer's error for a failed reply: the description mapped onto the layer texts ("bad URL",
-// "lost network connection", "timed out", "can’t connect to host", "no Internet connection", else Qt's own),
-// the kit's layer domain, and the reply's error code.
+// The layer's error for a failed reply: "bad URL", "lost network connection" (which fetchers map on),
+// "timed out", "no Internet connection", and "can’t connect to host" for every other transport failure (refused,
+// unknown host, proxy, TLS, redirect loop). The kit's layer domain, the reply's error code; Qt's own description
+// under "TransportDescription" in the user info.
 QVError layerError(QNetworkReply::NetworkError code, const QString& qtDescription);
 // The layer error for an address that urlFromText refused.
 QVError badURLError();

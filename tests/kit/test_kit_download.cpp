@@ -222,6 +222,33 @@ TEST_F(DownloadTest, everyFaultIsTheContractsTextAndLeavesNoFile)
     }
 }
 
+TEST_F(DownloadTest, transportFailuresAreTheContractsTexts)
+{
+    SiteSimulator closed;
+    ASSERT_TRUE(closed.start());
+    const QString refusedUrl = closed.url(QStringLiteral("/media/clip.flv")).toString();
+    closed.stop();
+    sim.setFault(QStringLiteral("/gen/loop"), Fault::redirect(sim.url(QStringLiteral("/gen/loop")).toEncoded()),
+                 SiteSimulator::kSticky);
+    sim.setFault(QStringLiteral("/gen/elsewhere"), Fault::redirect("ftp://127.0.0.1/clip.flv"), SiteSimulator::kSticky);
+    struct Case {
+        QString url;
+        QString text;
+    };
+    const Case cases[] = {
+        {refusedUrl, QStringLiteral(u"can\u2019t connect to host")},
+        {sim.url(QStringLiteral("/gen/loop")).toString(), QStringLiteral(u"can\u2019t connect to host")},
+        {sim.url(QStringLiteral("/gen/elsewhere")).toString(), QVContract::kErrorURLNotFound},
+        {QStringLiteral("ftp://127.0.0.1/clip.flv"), QVContract::kErrorURLNotFound},
+        {QStringLiteral("http://"), QVContract::kErrorURLNotFound},
+    };
+    for (const Case& c : cases) {
+        const Run run = download(c.url, dest(QStringLiteral("clip")));
+        EXPECT_EQ(run.responder->outcome().error.localizedDescription(), c.text) << c.url.toStdString();
+    }
+    EXPECT_TRUE(files().isEmpty());
+}
+
 TEST_F(DownloadTest, aFileOverTheSizeLimitIsRefused)
 {
     QVKitTransport::setMaximumDownloadSize(1024 * 1024);
@@ -300,21 +327,20 @@ TEST_F(DownloadTest, aServerThatIgnoresTheRangeStartsTheFileOver)
 
 TEST_F(DownloadTest, aPauseBeforeAnyByteResumesFromTheStart)
 {
-    const Run run{std::make_shared<QVDownloadDelegate>(), std::make_shared<RecordingResponder>(),
-                  kittest::makeRequestInfo(std::make_shared<RecordingResponder>(), {})};
+    const auto delegate = std::make_shared<QVDownloadDelegate>();
     const auto responder = std::make_shared<RecordingResponder>();
     const QVRequestInfoPtr info = kittest::makeRequestInfo(
         responder, {{QVContract::kMediaUrlKey, sim.url(QStringLiteral("/media/clip.flv")).toString()},
                     {QVContract::kDownloadLocationKey, dest(QStringLiteral("clip"))}});
-    worker.runAndWait([d = run.delegate, info] {
-        d->setRequestInfo(info);
-        d->executeRequest();
-        d->pauseRequest();   // before the server has answered: nothing is written, nothing to continue
-        d->pauseRequest();
+    worker.runAndWait([delegate, info] {
+        delegate->setRequestInfo(info);
+        delegate->executeRequest();
+        delegate->pauseRequest();   // before the server has answered: nothing is written, nothing to continue
+        delegate->pauseRequest();
     });
-    EXPECT_LT(run.delegate->progressOfTheRequest(), 1.0);
-    run.delegate->resumeRequest();
-    ASSERT_TRUE(kittest::waitForDone(run.delegate));
+    EXPECT_LT(delegate->progressOfTheRequest(), 1.0);
+    delegate->resumeRequest();
+    ASSERT_TRUE(kittest::waitForDone(delegate));
     ASSERT_EQ(responder->outcome().kind, Callback::End);
     EXPECT_EQ(readFile(dest(QStringLiteral("clip.flv"))), readFile(fixture(QStringLiteral("clip.flv"))));
     EXPECT_EQ(files().size(), 1);
