@@ -1,0 +1,154 @@
+#include "plugins/Clipwell/QVClipwell.h"
+
+#include "core/QVPluginContract.h"
+#include "core/QVSmartFolderRules.h"
+#include "platform/AppPaths.h"
+#include "platform/TextValue.h"
+#include "plugins/Clipwell/QVClipwellDelegate.h"
+#include "plugins/Clipwell/QVClipwellLoadTasks.h"
+#include "plugins/Clipwell/QVClipwellSmartDelegate.h"
+#include "plugins/kit/QVDownloadDelegate.h"
+#include "plugins/kit/QVPluginResources.h"
+#include "plugins/kit/QVThumbnailDelegate.h"
+#include "plugins/kit/StringComparison.h"
+
+#include <QUrl>
+
+// The plug-in loader's factory (generated for Q_PLUGIN_METADATA): it makes the principal object once and
+// answers that object at every later call.
+extern "C" QObject* qt_plugin_instance();
+
+namespace {
+
+const QString kBundleName = QStringLiteral("Clipwell.plugin");
+const QString kSiteInfoFile = QStringLiteral("Clipwell.plist");
+const QString kMediaKeysFile = QStringLiteral("ClipwellMediaKeys.plist");
+const QString kHelpPageFile = QStringLiteral("QVDVideos.html");
+const QString kServers = QStringLiteral("Servers");
+const QString kWebBase = QStringLiteral("WebBase");
+
+// Where the bundle's code lies, for finding its Resources folder.
+void codeMarker() { }
+
+} // namespace
+
+const QString QVClipwell::kServerDefaultsKey = QStringLiteral("ClipwellServer");
+
+QVClipwell::QVClipwell()
+    : mResourcesDir(QVPluginResources::resourcesDir(reinterpret_cast<const void*>(&codeMarker), kBundleName))
+{
+    // The site-order entry the plug-in once wrote reached no reader (the registry reads the plug-in support
+    // folder's list, keyed by site identifier), so it is not written.
+    const QVariantMap capability = getSiteInformation().value(QVContract::kSiteCapability).toMap();
+    const QString siteId = capability.value(QVContract::kSiteURL).toString();
+    const QString siteName = capability.value(QVContract::kSiteName).toString();
+    if (!siteId.isEmpty() && !siteName.isEmpty())
+        QVClipwellLoadTasks::updateSiteNameInPreferences(siteId, siteName);
+    QVClipwellLoadTasks::installHelpPage(
+        resourcePath(kHelpPageFile), AppPaths::resourcesDir() + QStringLiteral("/Quorvel Help/") + kHelpPageFile);
+}
+
+QVClipwell::~QVClipwell() = default;
+
+QVClipwell* QVClipwell::sharedInstance()
+{
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    return qobject_cast<QVClipwell*>(qt_plugin_instance());
+}
+
+QString QVClipwell::resourcePath(const QString& fileName) const
+{
+    return mResourcesDir + QLatin1Char('/') + fileName;
+}
+
+QVariantMap QVClipwell::getSiteInformation()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!mSiteInfo)
+        mSiteInfo = QVPluginResources::readDictionary(resourcePath(kSiteInfoFile));
+    if (!mSiteInfo)
+        return {};
+    QVariantMap info = *mSiteInfo;
+    info.remove(kServers); // ours, not part of the site's description
+    return info;
+}
+
+QVariantMap QVClipwell::parsingTags()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!mXMLTags)
+        mXMLTags = QVPluginResources::readDictionary(resourcePath(kMediaKeysFile));
+    return mXMLTags ? *mXMLTags : QVariantMap();
+}
+
+std::shared_ptr<QVPluginDelegate> QVClipwell::getDelegateForRequest(int requestType)
+{
+    switch (requestType) {
+    case QVContract::kRequestSiteListing:
+        return std::make_shared<QVClipwellDelegate>(this);
+    case QVContract::kRequestSearch:
+    case QVContract::kRequestSmartFolderQuery:
+        return std::make_shared<QVClipwellSmartDelegate>(this);
+    case QVContract::kRequestDownload:
+        return std::make_shared<QVDownloadDelegate>();
+    case QVContract::kRequestThumbnail:
+        return std::make_shared<QVThumbnailDelegate>();
+    default:
+        return nullptr;
+    }
+}
+
+QString QVClipwell::webServer()
+{
+    QString fallback;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (!mSiteInfo)
+            mSiteInfo = QVPluginResources::readDictionary(resourcePath(kSiteInfoFile));
+        if (mSiteInfo)
+            fallback = mSiteInfo->value(kServers).toMap().value(kWebBase).toString();
+    }
+    return QVPluginResources::serverSetting(kServerDefaultsKey, fallback);
+}
+
+QString QVClipwell::listingBase(int totalItems, int pageNumber)
+{
+    return webServer() + QStringLiteral("/posts/?file_type=mov,mpg,mp4,m4v,flv&show_nsfw=0&pagelen=")
+        + QString::number(totalItems) + QStringLiteral("&page=") + QString::number(pageNumber);
+}
+
+QString QVClipwell::searchQueryValue(const QString& searchString)
+{
+    QString folded;
+    StringComparison::modifyForSearchCriteria(searchString, folded);
+    // The user's text must not change the request: "#" would cut the query, "&" and "=" add parameters, "%" make
+    // escapes. Everything but unreserved characters and the "+" of the fold is escaped as UTF-8.
+    return QString::fromLatin1(QUrl::toPercentEncoding(folded, QByteArrayLiteral("+")));
+}
+
+void QVClipwell::getSiteListURLStringTotalItemsPageNumber(QString& output, int totalItems, int pageNumber)
+{
+    output = listingBase(totalItems, pageNumber) + QStringLiteral("&skin=rss");
+}
+
+void QVClipwell::getSearchListURLStringSearchStringTotalItemsPageNumber(
+    QString& output, const QString& searchString, int totalItems, int pageNumber)
+{
+    output = listingBase(totalItems, pageNumber) + QStringLiteral("&search=") + searchQueryValue(searchString)
+        + QStringLiteral("&skin=rss");
+}
+
+void QVClipwell::getSmartListURLStringFilterRulesTotalItemsPageNumber(
+    QString& output, const QVariantMap& filterRules, int totalItems, int pageNumber)
+{
+    const QVariantList filters = filterRules.value(QVSmartFolderRules::kFilters).toList();
+    if (filters.isEmpty())
+        return;
+    const QVariantMap first = filters.first().toMap();
+    if (!first.contains(QVSmartFolderRules::kFilterKey)
+        || TextValue::intValue(first.value(QVSmartFolderRules::kFilterKey)) != QVSmartFolderRules::kFilterTitle)
+        return;
+    getSearchListURLStringSearchStringTotalItemsPageNumber(
+        output, first.value(QVSmartFolderRules::kValueKey).toString(), totalItems, pageNumber);
+}

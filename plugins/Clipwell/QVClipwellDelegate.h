@@ -1,0 +1,61 @@
+#pragma once
+
+#include "plugins/kit/QVFeedDelegate.h"
+
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+class QVClipwell;
+
+// Answers a Clipwell site listing (request type 0): fetches a page of the site's RSS feed and hands the
+// responder one item dictionary per item that has an identifier. Its page counter starts at 1 and moves on
+// with every answer; it is also written under "PageNumberKey" at every queueing, so the request's dictionary
+// shows the page being fetched. The lifecycle (cancellation, errors, threads) is QVFeedDelegate's.
+class QVClipwellDelegate : public QVFeedDelegate {
+public:
+    explicit QVClipwellDelegate(QVClipwell* principal);
+
+    // The title an item without one is given.
+    static const QString kDefaultName;
+
+protected:
+    int getDataRequestType() const override;
+    QVariantMap parsingTags() const override;
+    void takeRequestInfo(const QVRequestInfoPtr& requestInfo) override;
+    QString getRequestURLString() override;
+    void initializeBeforeListCreation() override;
+    void didStartElement(const QString& name, const QXmlStreamAttributes& attributes) override;
+    void foundCharacters(QStringView text) override;
+    void didEndElement(const QString& name) override;
+    void stopParsing() override;
+
+    // The smart delegate accepts every item; the site has applied the query.
+    virtual bool isFilterRuleSatisfiedForItem(const QVariantMap& item) const;
+
+    QVClipwell* principal() const { return mPrincipal; }
+
+    // Worker thread, or under the base's lock.
+    int mPageNumber = 1;
+    int mIsPending = 0;
+
+private:
+    void setThumbnailFromDictionary(const QXmlStreamAttributes& attributes);
+    void setDownloadURLFromDict(const QXmlStreamAttributes& attributes);
+    void setFileSizeFromDict(const QXmlStreamAttributes& attributes);
+    void setPreviewURLFromDict(const QXmlStreamAttributes& attributes);
+    void setMediaId();
+    void setMediaTitle();
+    void setMediaCategory();
+    void setMediaDateAdded();
+    void addObjectToList();
+    QString attribute(const QXmlStreamAttributes& attributes, const QString& key) const;
+
+    QVClipwell* const mPrincipal; // lives until the process ends
+    std::optional<QVariantList> mVideoList; // none until the first item element closes
+    std::optional<QVariantMap> mVideoInfo; // the item being parsed
+    QString mCurrentValue;
+    bool mDwonloadURLReceived = false; // a QuickTime file was found for the current item
+};

@@ -1,0 +1,289 @@
+#include "plugins/kit/QVFeedDelegate.h"
+
+#include "core/QVDelegate.h"
+#include "core/QVPluginContract.h"
+#include "platform/TextValue.h"
+#include "plugins/kit/QVConnectionHandler.h"
+
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+QVFeedDelegate::QVFeedDelegate() = default;
+
+QVFeedDelegate::~QVFeedDelegate()
+{
+    if (mConnectionHandler)
+        mConnectionHandler->cancelConnection();
+}
+
+QVError QVFeedDelegate::getConnectionErrorWithMessage(const QString& message)
+{
+    return QVError::pluginError(message);
+}
+
+QString QVFeedDelegate::percentEscapedAddress(const QString& address)
+{
+    // What a URL cannot carry as it is: bytes outside printable ASCII and the characters no URL may hold.
+    // "%" stays, so escapes already made are kept.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = address.toUtf8();
+    QByteArray escaped;
+    escaped.reserve(utf8.size());
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || std::strchr("\"<>\\^`{|}", c) != nullptr) {
+            escaped.append('%');
+            escaped.append(kHex[byte >> 4]);
+            escaped.append(kHex[byte & 0x0F]);
+        } else {
+            escaped.append(c);
+        }
+    }
+    return QString::fromLatin1(escaped);
+}
+
+void QVFeedDelegate::setRequestInfo(const QVRequestInfoPtr& requestInfo)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (!requestInfo)
+        return;
+    mResponder = requestInfo->responder();
+    const QVariant count = requestInfo->value(QVContract::kResultCountKey);
+    mTotalResults = count.isValid()
+        ? int(std::clamp<long long>(TextValue::intValue(count), -1, std::numeric_limits<int>::max()))
+        : -1;
+    takeRequestInfo(requestInfo);
+}
+
+void QVFeedDelegate::takeRequestInfo(const QVRequestInfoPtr& requestInfo)
+{
+    Q_UNUSED(requestInfo);
+}
+
+void QVFeedDelegate::pauseRequest() { }
+
+void QVFeedDelegate::resumeRequest() { }
+
+std::shared_ptr<QVConnectionHandler> QVFeedDelegate::takeConnectionHandler()
+{
+    // A cancelled handler fetches nothing for good; the next queueing makes a new one.
+    return std::exchange(mConnectionHandler, nullptr);
+}
+
+void QVFeedDelegate::cancelRequest()
+{
+    std::shared_ptr<QVConnectionHandler> handler;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        mResponder.reset();
+        handler = takeConnectionHandler();
+        mProgress.store(1.0);
+    }
+    // Outside mLock: the handler calls this delegate with its own lock held, and then takes mLock.
+    if (handler)
+        handler->cancelConnection();
+}
+
+void QVFeedDelegate::unexecuteRequest()
+{
+    std::shared_ptr<QVConnectionHandler> handler;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        handler = takeConnectionHandler();
+        initializeBeforeListCreation();
+        mProgress.store(1.0);
+    }
+    if (handler)
+        handler->cancelConnection();
+}
+
+double QVFeedDelegate::progressOfTheRequest()
+{
+    return mProgress.load();
+}
+
+bool QVFeedDelegate::isRequestCancelled() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return !mResponder;
+}
+
+void QVFeedDelegate::executeRequest()
+{
+    QString address;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        if (!mResponder) {
+            mProgress.store(1.0);
+            return;
+        }
+        if (answerWithoutFetch())
+            return;
+        address = getRequestURLString();
+    }
+    handleDataRequest(address);
+}
+
+void QVFeedDelegate::handleDataRequest(const QString& address)
+{
+    std::shared_ptr<QVConnectionHandler> handler;
+    QString escaped;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        if (!mResponder) {
+            mProgress.store(1.0);
+            return;
+        }
+        if (mTotalResults == -1) {
+            reportErrorText(QVContract::kErrorResultCount);
+            return;
+        }
+        mProgress.store(0.0);
+        mListEnded = false;
+        mTags = parsingTags();
+        initializeBeforeListCreation();
+        escaped = escapesAddress() ? percentEscapedAddress(address) : address;
+        if (!mConnectionHandler)
+            mConnectionHandler = std::make_shared<QVConnectionHandler>();
+        handler = mConnectionHandler;
+    }
+    // Outside mLock (see cancelRequest). A cancellation from now on cancels this handler, which then starts
+    // nothing or delivers nothing.
+    handler->handleConnectionRequestForURLStringDelegate(escaped, shared_from_this());
+}
+
+void QVFeedDelegate::didConnectionErrorOccured(const QVError& error)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    reportError(error);
+}
+
+void QVFeedDelegate::didConnectionEndWithDataSender(const QByteArray& data, QVConnectionHandler* sender)
+{
+    Q_UNUSED(sender);
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (!mResponder) {
+        stopWorkingForPresentRequest();
+        return;
+    }
+    if (checkforHTMLData(data)) {
+        reportErrorText(QVContract::kErrorCannotConnectToSite);
+        return;
+    }
+    parseData(data);
+    // Whatever the parse did, the request is over once the body has been read.
+    if (!mListEnded)
+        endList();
+}
+
+void QVFeedDelegate::parseData(const QByteArray& data)
+{
+    QXmlStreamReader reader(data);
+    // Names are matched as written, prefix and all, as the media-key lists give them.
+    reader.setNamespaceProcessing(false);
+    mParsing = true;
+    while (mParsing && !reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            didStartElement(reader.qualifiedName().toString(), reader.attributes());
+            break;
+        case QXmlStreamReader::Characters:
+            foundCharacters(reader.text());
+            break;
+        case QXmlStreamReader::EndElement:
+            didEndElement(reader.qualifiedName().toString());
+            break;
+        default:
+            break;
+        }
+    }
+    mParsing = false;
+    // A parse error ends the list with the items closed so far; so does a document that ends without closing
+    // its list element, so that the request always ends.
+    if (!mListEnded)
+        endList();
+}
+
+void QVFeedDelegate::didStartElement(const QString& name, const QXmlStreamAttributes& attributes)
+{
+    Q_UNUSED(name);
+    Q_UNUSED(attributes);
+}
+
+void QVFeedDelegate::foundCharacters(QStringView text)
+{
+    Q_UNUSED(text);
+}
+
+void QVFeedDelegate::didEndElement(const QString& name)
+{
+    Q_UNUSED(name);
+}
+
+void QVFeedDelegate::endList()
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (mListEnded)
+        return;
+    mListEnded = true;
+    mParsing = false;
+    stopParsing();
+    // A subclass that forgot to end its request must not hold a worker for good.
+    stopWorkingForPresentRequest();
+}
+
+bool QVFeedDelegate::answerWithoutFetch()
+{
+    return false;
+}
+
+void QVFeedDelegate::initializeBeforeListCreation() { }
+
+bool QVFeedDelegate::escapesAddress() const
+{
+    return TextValue::intValue(getTagForKey(QStringLiteral("OtherLanguageSupport"))) == 1;
+}
+
+QString QVFeedDelegate::getTagForKey(const QString& key) const
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (mTags.isEmpty())
+        mTags = parsingTags();
+    return mTags.value(key).toString();
+}
+
+bool QVFeedDelegate::isTag(const QString& name, const QString& key) const
+{
+    const QString tag = getTagForKey(key);
+    return !tag.isEmpty() && name == tag;
+}
+
+void QVFeedDelegate::deliverResults(const QVariantList& items, int pendingFlags)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (mResponder)
+        mResponder->didEndWithDataPendingDataRequest(items, pendingFlags, getDataRequestType());
+}
+
+void QVFeedDelegate::reportError(const QVError& error)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (mResponder)
+        mResponder->didErrorOccuredRequest(error, getDataRequestType());
+    stopWorkingForPresentRequest();
+}
+
+void QVFeedDelegate::reportErrorText(const QString& text)
+{
+    reportError(getConnectionErrorWithMessage(text));
+}
+
+void QVFeedDelegate::stopWorkingForPresentRequest()
+{
+    mProgress.store(1.0);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core/QVPluginDelegate.h"
+#include "plugins/kit/QVConnectionDelegate.h"
+
+#include <QString>
+#include <QStringView>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QXmlStreamAttributes>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class QVConnectionHandler;
+class QVDelegate;
+
+// The lifecycle that the listing and search delegates of the feed sites share (request types 0, 1 and 2):
+//
+//   setRequestInfo    keep "Responder" and the items per page ("ResultCountKey"), then takeRequestInfo()
+//   executeRequest    answerWithoutFetch(), or: no "ResultCountKey" -> error; initializeBeforeListCreation();
+//                     fetch getRequestURLString() (percent-escaped when the media-key list asks for it)
+//   fetch outcome     a transport error or an HTML page is reported; any other body goes to parseData()
+//   parseData         runs the feed through the event parser: didStartElement / foundCharacters / didEndElement;
+//                     endList() (called by a subclass at the end of its list element, or by the parser at a parse
+//                     error or at the end of the document) calls stopParsing() once
+//   stopParsing       the subclass delivers (deliverResults) or reports (reportErrorText) and the request ends
+//
+// Every answer and every error ends the request: progress is exactly 1.0 afterwards, as after cancelRequest and
+// unexecuteRequest, neither of which makes a callback.
+//
+// Threads: everything but cancelRequest (and setRequestInfo, before the request is queued) runs on the data-pool
+// worker that executes the request; the fetch answers on that worker's event loop and the parse runs inside that
+// answer. The responder is only called while mLock is held, and cancelRequest clears it under mLock, so once
+// cancelRequest has returned no callback is under way or will come. A responder must therefore not wait, inside
+// a callback, for a thread that may be cancelling this request.
+//
+// Always held by std::shared_ptr (the fetch holds it while it runs).
+class QVFeedDelegate : public QVPluginDelegate,
+                       public QVConnectionDelegate,
+                       public std::enable_shared_from_this<QVFeedDelegate> {
+public:
+    QVFeedDelegate();
+    ~QVFeedDelegate() override;
+    QVFeedDelegate(const QVFeedDelegate&) = delete;
+    QVFeedDelegate& operator=(const QVFeedDelegate&) = delete;
+
+    // QVPluginDelegate
+    void setRequestInfo(const QVRequestInfoPtr& requestInfo) override;
+    void pauseRequest() override;
+    void resumeRequest() override;
+    void cancelRequest() override;
+    // QVRequestProtocol
+    void executeRequest() override;
+    void unexecuteRequest() override;
+    double progressOfTheRequest() override;
+    // QVConnectionDelegate
+    void didConnectionEndWithDataSender(const QByteArray& data, QVConnectionHandler* sender) override;
+    void didConnectionErrorOccured(const QVError& error) override;
+
+    // An error the plug-in makes itself: code -1, the text as domain and description.
+    static QVError getConnectionErrorWithMessage(const QString& message);
+    // The address percent-escaped as UTF-8 where a URL cannot carry a character as it is (spaces, non-ASCII
+    // letters...). Reserved characters and existing escapes stay as they are, so escaping twice changes nothing.
+    static QString percentEscapedAddress(const QString& address);
+
+protected:
+    // --- Steps a site's delegate supplies (all called with mLock held) ---
+
+    // The type handed back in every callback.
+    virtual int getDataRequestType() const = 0;
+    // The media-key list of the site (logical key -> the feed's name).
+    virtual QVariantMap parsingTags() const = 0;
+    // After "Responder" and "ResultCountKey" were taken: read what else the request carries, and write the page
+    // counter back into the same dictionary when the site pages by one.
+    virtual void takeRequestInfo(const QVRequestInfoPtr& requestInfo);
+    // An answer that needs no fetch (items kept from an earlier one). Answer true when it answered.
+    virtual bool answerWithoutFetch();
+    // The address to fetch for this queueing; empty when there is none (reported as the transport reports it).
+    virtual QString getRequestURLString() = 0;
+    // Forget the previous answer's list and item before a new fetch.
+    virtual void initializeBeforeListCreation();
+    // Whether the address is percent-escaped before the fetch: the media-key list's "OtherLanguageSupport" is 1.
+    virtual bool escapesAddress() const;
+    // The body of a feed (not an HTML page). By default it runs the event parser below.
+    virtual void parseData(const QByteArray& data);
+    // Parser events. Names are the qualified names as written ("media:thumbnail"); CDATA comes as characters.
+    virtual void didStartElement(const QString& name, const QXmlStreamAttributes& attributes);
+    virtual void foundCharacters(QStringView text);
+    virtual void didEndElement(const QString& name);
+    // The end of the list: deliver or report, then stopWorkingForPresentRequest(). Called at most once per answer.
+    virtual void stopParsing() = 0;
+
+    // --- Services ---
+
+    // The media-key list's entry for a logical key; empty when it has none.
+    QString getTagForKey(const QString& key) const;
+    // `name` is the feed's name for the logical key (never true for a key the list lacks).
+    bool isTag(const QString& name, const QString& key) const;
+    // Items per page, -1 when the request carried no "ResultCountKey".
+    int totalResults() const { return mTotalResults; }
+    bool isRequestCancelled() const;
+    // Ends the list once: stops the parser and calls stopParsing().
+    void endList();
+    // The responder's didEndWithData... with the items, the pending flags and getDataRequestType().
+    void deliverResults(const QVariantList& items, int pendingFlags);
+    // The responder's didErrorOccured..., then the request ends.
+    void reportError(const QVError& error);
+    void reportErrorText(const QString& text);
+    // The request has ended: progress exactly 1.0.
+    void stopWorkingForPresentRequest();
+
+private:
+    void handleDataRequest(const QString& address);
+    std::shared_ptr<QVConnectionHandler> takeConnectionHandler();
+
+    // Guards the responder and everything the subclasses keep; held while the responder is called and while a
+    // feed is parsed. Recursive: a responder may cancel its own request from inside a callback.
+    mutable std::recursive_mutex mLock;
+    std::shared_ptr<QVDelegate> mResponder; // none: cancelled
+    std::shared_ptr<QVConnectionHandler> mConnectionHandler; // made at the first fetch, reused after
+    std::atomic<double> mProgress { 0.0 };
+    int mTotalResults = -1;
+    mutable QVariantMap mTags; // the media-key list, taken again at every fetch
+    bool mParsing = false; // worker only: a parse is running
+    bool mListEnded = false; // worker only: stopParsing ran for this answer
+};

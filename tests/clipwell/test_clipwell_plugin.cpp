@@ -1,0 +1,625 @@
+// The Clipwell plug-in as the application uses it: the bundle from the build tree, loaded by the plug-in
+// manager, its requests run on the manager's pools against the simulator's Clipwell site.
+
+#include "core/QVPluginContract.h"
+#include "core/QVPluginInterface.h"
+#include "core/QVPluginManager.h"
+#include "core/QVRequest.h"
+#include "core/QVSmartFolderRules.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeDelegate.h"
+#include "support/TestUtil.h"
+#include "tools/sitesim/SiteSimulator.h"
+#include "tools/sitesim/sites/ClipwellSite.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using qvsim::ClipwellSite;
+using qvtest::FakeResponder;
+using qvtest::waitUntil;
+namespace C = QVContract;
+namespace R = QVSmartFolderRules;
+
+const QString kSiteId = QStringLiteral("http://www.clipwell.example");
+const QString kServerKey = QStringLiteral("ClipwellServer");
+const QString kOtherSite = QStringLiteral("http://other.example");
+
+QString feedTitle(const QString& title)
+{
+    QString shown = title;
+    shown.replace(QLatin1Char('.'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('-'));
+    return shown.isEmpty() ? QStringLiteral("video") : shown;
+}
+
+// What the plug-in must make of a post of the simulator's catalogue, worked out from the catalogue's own data
+// (dates through Qt's RFC 2822 reader, not the plug-in's).
+QVariantMap expectedItem(const ClipwellSite::Post& post, const QString& base)
+{
+    QVariantMap item;
+    item.insert(C::kMediaId, post.id);
+    item.insert(C::kMediaTitle, feedTitle(post.title));
+    if (!post.category.isEmpty())
+        item.insert(C::kMediaCategory, post.category);
+    QString dateText = post.pubDate;
+    dateText.replace(QLatin1String(" GMT"), QLatin1String(" +0000"));
+    const QDateTime date = QDateTime::fromString(dateText, Qt::RFC2822Date);
+    if (date.isValid())
+        item.insert(C::kMediaDateAdded, date);
+    if (post.hasThumbnail)
+        item.insert(C::kMediaThumbnailUrl, base + QStringLiteral("/thumbs/") + post.id + QStringLiteral(".jpg"));
+
+    const QStringList quickTime { QStringLiteral("video/quicktime"), QStringLiteral("video/x-m4v"),
+        QStringLiteral("video/mp4"), QStringLiteral("video/mpeg"), QStringLiteral("audio/mpeg") };
+    const ClipwellSite::Enclosure* chosen = nullptr;
+    for (const ClipwellSite::Enclosure& file : post.enclosures) {
+        if (quickTime.contains(file.type.toLower())) {
+            chosen = &file;
+            break;
+        }
+        if (file.type == QLatin1String("video/x-flv"))
+            chosen = &file;
+    }
+    if (chosen) {
+        item.insert(C::kMediaDownloadUrl, base + QStringLiteral("/files/") + chosen->file);
+        item.insert(C::kMediaFileSize, QString::asprintf("%.1f", double(float(chosen->length) / 1048576.0f)));
+    }
+    if (post.hasPlayer) {
+        QString preview = base + QStringLiteral("/posts/") + post.id + QLatin1Char('/') + post.playerSuffix;
+        if (!preview.endsWith(QLatin1String("?skin=popup"), Qt::CaseInsensitive))
+            preview += QStringLiteral("?skin=popup");
+        item.insert(C::kMediaPreviewUrl, preview);
+    }
+    return item;
+}
+
+QList<ClipwellSite::Post> withIdentifiers(const QList<ClipwellSite::Post>& posts)
+{
+    QList<ClipwellSite::Post> kept;
+    for (const ClipwellSite::Post& post : posts) {
+        if (!post.id.isEmpty())
+            kept.append(post);
+    }
+    return kept;
+}
+
+void expectItems(const QVariant& answer, const QList<ClipwellSite::Post>& posts, const QString& base)
+{
+    ASSERT_EQ(answer.typeId(), QMetaType::QVariantList);
+    const QVariantList items = answer.toList();
+    const QList<ClipwellSite::Post> expected = withIdentifiers(posts);
+    ASSERT_EQ(items.size(), expected.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QVariantMap got = items.at(i).toMap();
+        const QVariantMap want = expectedItem(expected.at(i), base);
+        EXPECT_EQ(got.keys(), want.keys()) << "item " << expected.at(i).id.toStdString();
+        for (auto it = want.cbegin(); it != want.cend(); ++it)
+            EXPECT_EQ(got.value(it.key()), it.value())
+                << expected.at(i).id.toStdString() << " " << it.key().toStdString() << ": got "
+                << got.value(it.key()).toString().toStdString() << ", want " << it.value().toString().toStdString();
+    }
+}
+
+QString queryValue(const QByteArray& target, const QString& key)
+{
+    const QUrlQuery query(QUrl(QString::fromLatin1(target)).query(QUrl::FullyEncoded));
+    return query.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+class ClipwellPluginTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The site list preference as the application keeps it, with an outdated name for Clipwell.
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("SiteInformation"),
+            QVariantList {
+                QVariantMap { { C::kSiteId, kOtherSite }, { C::kSiteName, QStringLiteral("Other") },
+                    { QStringLiteral("checkboxstate"), false } },
+                QVariantMap { { C::kSiteId, kSiteId }, { C::kSiteName, QStringLiteral("Clipwell (old)") },
+                    { QStringLiteral("SiteOrder"), 3 }, { QStringLiteral("checkboxstate"), true } },
+            });
+        sSite = new ClipwellSite();
+        sSimulator = new qvsim::SiteSimulator();
+        sSite->install(*sSimulator, qvtest::fixturesDir() + QStringLiteral("/media"));
+        ASSERT_TRUE(sSimulator->start());
+        sManager = new QVPluginManager(QStringLiteral(CLIPWELL_TEST_PLUGINS_DIR));
+        sSites = sManager->getSiteList();
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete sManager;
+        sManager = nullptr;
+        delete sSimulator;
+        sSimulator = nullptr;
+        delete sSite;
+        sSite = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(sManager->pluginForSite(kSiteId), nullptr) << "Clipwell.plugin was not loaded";
+        UserDefaults::standardUserDefaults().setValue(kServerKey, ClipwellSite::webBase(*sSimulator));
+        sSimulator->clearFaults();
+        sSimulator->clearRequests();
+    }
+
+    static QString base() { return ClipwellSite::webBase(*sSimulator); }
+
+    QVRequestPtr makeRequest(int type, const QVariantMap& values)
+    {
+        auto request = std::make_shared<QVRequest>();
+        request->setRequestType(type);
+        auto info = std::make_shared<QVRequestInfo>();
+        info->setValue(C::kSiteId, kSiteId);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            info->setValue(it.key(), it.value());
+        info->setResponder(mResponder);
+        request->setRequestInfo(info);
+        sManager->processRequest(request);
+        return request;
+    }
+
+    // Queues the request and waits for its callbacks and its end (progress exactly 1.0).
+    bool runToEnd(const QVRequestPtr& request, std::size_t callbacks)
+    {
+        if (!sManager->addRequestToPool(request))
+            return false;
+        return waitUntil([&] {
+            return mResponder->count() >= callbacks && request->progressOfTheRequest() == 1.0 && !request->isQueued();
+        });
+    }
+
+    FakeResponder::Call lastCall() const { return mResponder->last().value_or(FakeResponder::Call {}); }
+
+    static inline ClipwellSite* sSite = nullptr;
+    static inline qvsim::SiteSimulator* sSimulator = nullptr;
+    static inline QVPluginManager* sManager = nullptr;
+    static inline QVariantMap sSites;
+    std::shared_ptr<FakeResponder> mResponder = std::make_shared<FakeResponder>();
+};
+
+TEST_F(ClipwellPluginTest, LoadsAsABundleAndDescribesItsSite)
+{
+    ASSERT_TRUE(sSites.contains(kSiteId));
+    const QVariantMap info = sSites.value(kSiteId).toMap();
+    const QVariantMap capability = info.value(C::kSiteCapability).toMap();
+    EXPECT_EQ(capability.value(C::kSiteURL).toString(), kSiteId);
+    EXPECT_EQ(capability.value(C::kSiteId).toString(), kSiteId);
+    EXPECT_EQ(capability.value(C::kSiteName).toString(), QStringLiteral("Clipwell"));
+    EXPECT_EQ(capability.value(C::kSiteType).toInt(), int(C::kVideoSite));
+    EXPECT_TRUE(info.value(C::kSearchCapability).toMap().value(C::kTitleFilter).toBool());
+    EXPECT_FALSE(info.contains(QStringLiteral("Servers"))) << "server settings are not part of the site's description";
+
+    QVPluginInterface* principal = sManager->pluginForSite(kSiteId);
+    for (int type : { 0, 1, 2, 3, 4 })
+        EXPECT_NE(principal->getDelegateForRequest(type), nullptr) << "type " << type;
+    for (int type : { 5, 6, 7, 8, -1 })
+        EXPECT_EQ(principal->getDelegateForRequest(type), nullptr) << "type " << type;
+    EXPECT_NE(principal->getDelegateForRequest(0), principal->getDelegateForRequest(0)) << "a fresh delegate each time";
+}
+
+TEST_F(ClipwellPluginTest, LoadingRenamesTheSitesEntryOfTheSiteListAndKeepsTheRest)
+{
+    const QVariantList sites = UserDefaults::standardUserDefaults().value(QStringLiteral("SiteInformation")).toList();
+    ASSERT_EQ(sites.size(), 2);
+    const QVariantMap other = sites.at(0).toMap();
+    EXPECT_EQ(other.value(C::kSiteId).toString(), kOtherSite);
+    EXPECT_EQ(other.value(C::kSiteName).toString(), QStringLiteral("Other"));
+    const QVariantMap clipwell = sites.at(1).toMap();
+    EXPECT_EQ(clipwell.value(C::kSiteName).toString(), QStringLiteral("Clipwell"));
+    EXPECT_EQ(clipwell.value(QStringLiteral("SiteOrder")).toInt(), 3);
+    EXPECT_TRUE(clipwell.value(QStringLiteral("checkboxstate")).toBool());
+}
+
+TEST_F(ClipwellPluginTest, ListingAnswersPageAfterPageThroughTheSameDictionary)
+{
+    const QVRequestPtr request = makeRequest(C::kRequestSiteListing, { { C::kResultCountKey, 50 } });
+    const QList<ClipwellSite::Post>& catalogue = sSite->catalogue();
+
+    ASSERT_TRUE(runToEnd(request, 1));
+    FakeResponder::Call call = lastCall();
+    ASSERT_EQ(call.kind, FakeResponder::Kind::End);
+    EXPECT_EQ(call.requestType, C::kRequestSiteListing);
+    EXPECT_EQ(call.pendingData, int(C::kPendingNextPage));
+    expectItems(call.data, catalogue.mid(0, 50), base());
+    EXPECT_EQ(request->requestInfo()->value(C::kPageNumberKey).toInt(), 1);
+
+    ASSERT_TRUE(runToEnd(request, 2));
+    call = lastCall();
+    ASSERT_EQ(call.kind, FakeResponder::Kind::End);
+    EXPECT_EQ(call.pendingData, int(C::kPendingNextPage));
+    expectItems(call.data, catalogue.mid(50, 50), base());
+    EXPECT_EQ(request->requestInfo()->value(C::kPageNumberKey).toInt(), 2);
+
+    const QList<qvsim::LogEntry> log = sSimulator->requests();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(
+        log.at(0).target.endsWith("/posts/?file_type=mov,mpg,mp4,m4v,flv&show_nsfw=0&pagelen=50&page=1&skin=rss"))
+        << log.at(0).target.constData();
+    EXPECT_TRUE(log.at(1).target.endsWith("&pagelen=50&page=2&skin=rss")) << log.at(1).target.constData();
+    EXPECT_EQ(qvsim::headerValue(log.at(0).headers, "User-Agent"), QByteArray("ZeRaruDadudAdu/0.1"));
+}
+
+TEST_F(ClipwellPluginTest, TheLastPageOfAListingOffersNoFurtherPage)
+{
+    const QVRequestPtr request = makeRequest(C::kRequestSiteListing, { { C::kResultCountKey, 200 } });
+    ASSERT_TRUE(runToEnd(request, 1));
+    EXPECT_EQ(lastCall().pendingData, int(C::kPendingNextPage));
+    ASSERT_TRUE(runToEnd(request, 2));
+    const FakeResponder::Call call = lastCall();
+    EXPECT_EQ(call.pendingData, 0);
+    expectItems(call.data, sSite->catalogue().mid(200), base());
+}
+
+TEST_F(ClipwellPluginTest, EveryPostOfTheCatalogueArrivesWithItsFields)
+{
+    const QVRequestPtr request = makeRequest(C::kRequestSiteListing, { { C::kResultCountKey, 1000 } });
+    ASSERT_TRUE(runToEnd(request, 1));
+    const FakeResponder::Call call = lastCall();
+    ASSERT_EQ(call.kind, FakeResponder::Kind::End);
+    EXPECT_EQ(call.pendingData, 0);
+    expectItems(call.data, sSite->catalogue(), base());
+}
+
+struct SearchCase {
+    QString text; // what the user typed
+    QString folded; // what the site must receive as the search value
+};
+
+TEST_F(ClipwellPluginTest, SearchTextReachesTheSiteAsOneValue)
+{
+    const std::vector<SearchCase> cases {
+        { QStringLiteral("C# & F#"), QStringLiteral("C#+F#") },
+        { QStringLiteral(u"  Café   crème "), QStringLiteral(u"+Café+crème") },
+        { QStringLiteral(u"東京の夜"), QStringLiteral(u"東京の夜") },
+        { QStringLiteral("cats&dogs v1.4"), QStringLiteral("cats+dogs+v1.4") },
+        { QStringLiteral("Harbour.at dusk/part 10"), QStringLiteral("Harbour.at+dusk/part+10") },
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        sSimulator->clearRequests();
+        mResponder = std::make_shared<FakeResponder>();
+        const QVRequestPtr request
+            = makeRequest(C::kRequestSearch, { { C::kResultCountKey, 20 }, { C::kSearchCriteria, c.text } });
+        ASSERT_TRUE(runToEnd(request, 1));
+        const QList<qvsim::LogEntry> log = sSimulator->requests();
+        ASSERT_EQ(log.size(), 1);
+        const QByteArray& target = log.first().target;
+        for (char raw : { ' ', '#', '"', '<' })
+            EXPECT_FALSE(target.contains(raw)) << target.constData();
+        for (char byte : target)
+            EXPECT_LT(static_cast<unsigned char>(byte), 0x80) << target.constData();
+        EXPECT_EQ(queryValue(target, QStringLiteral("search")), c.folded) << target.constData();
+        EXPECT_EQ(queryValue(target, QStringLiteral("skin")), QStringLiteral("rss"));
+
+        const QList<ClipwellSite::Post> found = sSite->search(c.folded);
+        ASSERT_FALSE(found.isEmpty());
+        const FakeResponder::Call call = lastCall();
+        ASSERT_EQ(call.kind, FakeResponder::Kind::End);
+        EXPECT_EQ(call.requestType, C::kRequestSearch);
+        expectItems(call.data, found.mid(0, 20), base());
+        EXPECT_EQ(call.pendingData, found.size() > 20 ? int(C::kPendingNextPage) : 0);
+    }
+}
+
+TEST_F(ClipwellPluginTest, SearchQueuedAgainFetchesTheNextPage)
+{
+    const QString text = QStringLiteral("clip of the day");
+    const QVRequestPtr request
+        = makeRequest(C::kRequestSearch, { { C::kResultCountKey, 25 }, { C::kSearchCriteria, text } });
+    const QList<ClipwellSite::Post> found = sSite->search(text);
+    ASSERT_GT(found.size(), 50);
+
+    ASSERT_TRUE(runToEnd(request, 1));
+    EXPECT_EQ(request->requestInfo()->value(C::kPageNumberKey).toInt(), 1);
+    ASSERT_TRUE(runToEnd(request, 2));
+    EXPECT_EQ(request->requestInfo()->value(C::kPageNumberKey).toInt(), 2);
+    const FakeResponder::Call call = lastCall();
+    EXPECT_EQ(call.pendingData, int(C::kPendingNextPage));
+    expectItems(call.data, found.mid(25, 25), base());
+    const QList<qvsim::LogEntry> log = sSimulator->requests();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(queryValue(log.at(0).target, QStringLiteral("page")), QStringLiteral("1"));
+    EXPECT_EQ(queryValue(log.at(1).target, QStringLiteral("page")), QStringLiteral("2"));
+}
+
+QVariantMap rule(int kind, const QVariant& value, int option = R::kTextOption)
+{
+    return { { R::kFilterKey, kind }, { R::kOptionKey, option }, { R::kValueKey, value } };
+}
+
+TEST_F(ClipwellPluginTest, SmartFolderQueriesWithItsFirstTitleRule)
+{
+    const QVariantMap rules {
+        { R::kFilters,
+            QVariantList { rule(R::kFilterTitle, QStringLiteral("harbour.AT dusk")),
+                rule(R::kFilterRating, 3.0, R::kRatingHigher), rule(R::kFilterTitle, QStringLiteral("ignored")) } },
+        { R::kFilterSelectionKey, 0 },
+        { R::kActions, QVariantList {} },
+        { R::kTransferOptionKey, 0 },
+    };
+    const QVRequestPtr request
+        = makeRequest(C::kRequestSmartFolderQuery, { { C::kResultCountKey, 10 }, { C::kFilterRules, rules } });
+    ASSERT_TRUE(runToEnd(request, 1));
+    const QList<qvsim::LogEntry> log = sSimulator->requests();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(queryValue(log.first().target, QStringLiteral("search")), QStringLiteral("harbour.AT+dusk"));
+    EXPECT_EQ(queryValue(log.first().target, QStringLiteral("pagelen")), QStringLiteral("10"));
+
+    const FakeResponder::Call call = lastCall();
+    ASSERT_EQ(call.kind, FakeResponder::Kind::End);
+    EXPECT_EQ(call.requestType, C::kRequestSmartFolderQuery);
+    expectItems(call.data, sSite->search(QStringLiteral("harbour.AT dusk")).mid(0, 10), base());
+    EXPECT_EQ(request->requestInfo()->value(C::kPageNumberKey).toInt(), 1);
+}
+
+TEST_F(ClipwellPluginTest, SmartFolderWithoutALeadingTitleRuleAsksNothingAndFindsNothing)
+{
+    const std::vector<QVariantList> filterLists {
+        { rule(R::kFilterAuthor, QStringLiteral("ann")), rule(R::kFilterTitle, QStringLiteral("cats")) },
+        {},
+    };
+    for (const QVariantList& filters : filterLists) {
+        mResponder = std::make_shared<FakeResponder>();
+        const QVRequestPtr request = makeRequest(C::kRequestSmartFolderQuery,
+            { { C::kResultCountKey, 10 }, { C::kFilterRules, QVariantMap { { R::kFilters, filters } } } });
+        ASSERT_TRUE(runToEnd(request, 1));
+        const FakeResponder::Call call = lastCall();
+        ASSERT_EQ(call.kind, FakeResponder::Kind::Error);
+        EXPECT_EQ(call.error.localizedDescription(), C::kErrorNoResultsFound);
+        EXPECT_EQ(call.requestType, C::kRequestSmartFolderQuery);
+    }
+    EXPECT_EQ(sSimulator->requestCount(), 0);
+}
+
+struct FailureCase {
+    const char* name;
+    int type;
+    QVariantMap values;
+    std::function<void()> arrange;
+    QString error;
+};
+
+TEST_F(ClipwellPluginTest, FailuresEndTheRequestWithTheContractsTexts)
+{
+    const std::vector<FailureCase> cases {
+        { "empty feed", C::kRequestSearch, { { C::kSearchCriteria, QStringLiteral("sim-empty") } }, {},
+            C::kErrorNoResultsFound },
+        { "nothing matches", C::kRequestSearch, { { C::kSearchCriteria, QStringLiteral("zebra unicorn") } }, {},
+            C::kErrorNoResultsFound },
+        { "site's web page", C::kRequestSearch, { { C::kSearchCriteria, QStringLiteral("sim-html") } }, {},
+            C::kErrorCannotConnectToSite },
+        { "web page instead of the listing", C::kRequestSiteListing, {},
+            [] { sSimulator->setFault(QStringLiteral("/clipwell/posts/"), qvsim::Fault::htmlPage()); },
+            C::kErrorCannotConnectToSite },
+        { "short web page", C::kRequestSiteListing, {},
+            [] { sSimulator->setFault(QStringLiteral("/clipwell/posts/"), qvsim::Fault::shortHtml()); },
+            C::kErrorCannotConnectToSite },
+        { "server error", C::kRequestSiteListing, {},
+            [] { sSimulator->setFault(QStringLiteral("/clipwell/posts/"), qvsim::Fault::statusCode(503)); },
+            C::kErrorCannotConnectToSite },
+        { "connection dropped", C::kRequestSiteListing, {},
+            [] { sSimulator->setFault(QStringLiteral("/clipwell/posts/"), qvsim::Fault::shortBodyAfter(300)); },
+            C::kErrorTimedOut },
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        mResponder = std::make_shared<FakeResponder>();
+        if (c.arrange)
+            c.arrange();
+        QVariantMap values = c.values;
+        values.insert(C::kResultCountKey, 20);
+        const QVRequestPtr request = makeRequest(c.type, values);
+        ASSERT_TRUE(runToEnd(request, 1));
+        EXPECT_EQ(mResponder->count(), 1u);
+        const FakeResponder::Call call = lastCall();
+        ASSERT_EQ(call.kind, FakeResponder::Kind::Error);
+        EXPECT_EQ(call.error.localizedDescription(), c.error);
+        EXPECT_EQ(call.error.code(), -1);
+        EXPECT_EQ(call.requestType, c.type);
+        sSimulator->clearFaults();
+    }
+}
+
+TEST_F(ClipwellPluginTest, RequestWithoutItemsPerPageFailsWithoutAsking)
+{
+    for (int type : { C::kRequestSiteListing, C::kRequestSearch }) {
+        mResponder = std::make_shared<FakeResponder>();
+        const QVRequestPtr request = makeRequest(type, { { C::kSearchCriteria, QStringLiteral("cats") } });
+        ASSERT_TRUE(runToEnd(request, 1));
+        const FakeResponder::Call call = lastCall();
+        ASSERT_EQ(call.kind, FakeResponder::Kind::Error);
+        EXPECT_EQ(call.error.localizedDescription(), C::kErrorResultCount);
+    }
+    EXPECT_EQ(sSimulator->requestCount(), 0);
+}
+
+TEST_F(ClipwellPluginTest, MalformedFeedDeliversTheItemsClosedBeforeTheFault)
+{
+    const QVRequestPtr request = makeRequest(
+        C::kRequestSearch, { { C::kResultCountKey, 20 }, { C::kSearchCriteria, QStringLiteral("sim-malformed") } });
+    ASSERT_TRUE(runToEnd(request, 1));
+    const FakeResponder::Call call = lastCall();
+    ASSERT_EQ(call.kind, FakeResponder::Kind::End);
+    expectItems(call.data, sSite->catalogue().mid(0, 1), base());
+}
+
+TEST_F(ClipwellPluginTest, CancelledRequestMakesNoCallback)
+{
+    // The feed trickles in, so the cancellation lands during the fetch.
+    sSimulator->setFault(QStringLiteral("/clipwell/posts/"), qvsim::Fault::slow(512, 40));
+    const QVRequestPtr request = makeRequest(C::kRequestSiteListing, { { C::kResultCountKey, 100 } });
+    ASSERT_TRUE(sManager->addRequestToPool(request));
+    ASSERT_TRUE(sSimulator->waitForRequests(1, std::chrono::seconds(10), false));
+    request->cancelRequest();
+    EXPECT_EQ(request->progressOfTheRequest(), 1.0);
+    EXPECT_TRUE(waitUntil([&] { return !request->isQueued(); }));
+    // Let the body finish arriving; nothing may reach the responder.
+    sSimulator->waitForRequests(1, std::chrono::seconds(20));
+    QThread::msleep(100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mResponder->count(), 0u);
+}
+
+TEST_F(ClipwellPluginTest, CancellationRacingTheAnswerNeverCallsBackAfterItReturns)
+{
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        mResponder = std::make_shared<FakeResponder>();
+        sSimulator->clearRequests();
+        const QVRequestPtr request = makeRequest(C::kRequestSiteListing, { { C::kResultCountKey, 5 } });
+        ASSERT_TRUE(sManager->addRequestToPool(request));
+        QThread::usleep(static_cast<unsigned long>((round % 10) * 1500));
+        request->cancelRequest();
+        const std::size_t seen = mResponder->count();
+        EXPECT_EQ(request->progressOfTheRequest(), 1.0);
+        ASSERT_TRUE(waitUntil([&] { return !request->isQueued(); }));
+        sSimulator->waitForRequests(sSimulator->requestCount(), std::chrono::seconds(5));
+        QThread::msleep(20);
+        EXPECT_EQ(mResponder->count(), seen);
+        EXPECT_LE(seen, 1u);
+    }
+}
+
+// The fixture feed, with its addresses below the simulator, served at a server of its own.
+class ClipwellFixtureFeedTest : public ClipwellPluginTest {
+protected:
+    void serve(const QString& fixture)
+    {
+        QFile file(qvtest::fixturesDir() + QStringLiteral("/clipwell/") + fixture);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString fixtureBase = sSimulator->baseUrl() + QStringLiteral("/fixture");
+        const QByteArray body = file.readAll().replace("{base}", fixtureBase.toUtf8());
+        sSimulator->addRoute(QStringLiteral("/fixture/posts/"),
+            [body](const qvsim::Request&) { return qvsim::Response::xml(body, "application/rss+xml"); });
+        UserDefaults::standardUserDefaults().setValue(kServerKey, fixtureBase);
+        mBase = fixtureBase;
+    }
+
+    QString mBase;
+};
+
+TEST_F(ClipwellFixtureFeedTest, ItemFieldsFollowTheFeed)
+{
+    serve(QStringLiteral("two-items.xml"));
+    const QVRequestPtr request = makeRequest(C::kRequestSiteListing, { { C::kResultCountKey, 10 } });
+    ASSERT_TRUE(runToEnd(request, 1));
+    const FakeResponder::Call call = lastCall();
+    ASSERT_EQ(call.kind, FakeResponder::Kind::End);
+    EXPECT_EQ(call.pendingData, int(C::kPendingNextPage));
+    const QVariantList items = call.data.toList();
+    ASSERT_EQ(items.size(), 3);
+
+    const QVariantMap first {
+        { C::kMediaId, QStringLiteral("cw-1001") },
+        { C::kMediaTitle, QStringLiteral("Harbour-at dusk-part 1") },
+        { C::kMediaCategory, QStringLiteral("Travel") },
+        { C::kMediaDateAdded, QDateTime(QDate(2008, 2, 5), QTime(9, 20, 30), Qt::UTC) },
+        { C::kMediaThumbnailUrl, mBase + QStringLiteral("/thumbs/cw-1001.jpg") },
+        { C::kMediaDownloadUrl, mBase + QStringLiteral("/files/cw-1001.mov") },
+        { C::kMediaFileSize, QStringLiteral("5.0") },
+        { C::kMediaPreviewUrl, mBase + QStringLiteral("/posts/cw-1001/?SKIN=POPUP") },
+    };
+    const QVariantMap third {
+        { C::kMediaId, QStringLiteral("cw-1003") },
+        { C::kMediaTitle, QStringLiteral("video") },
+        { C::kMediaDownloadUrl, mBase + QStringLiteral("/files/cw-1003.mp4") },
+        { C::kMediaFileSize, QStringLiteral("1.5") },
+        { C::kMediaPreviewUrl, mBase + QStringLiteral("/posts/cw-1003/?skin=popup") },
+    };
+    const QVariantMap fourth {
+        { C::kMediaId, QStringLiteral("cw-1004") },
+        { C::kMediaTitle, QStringLiteral("Fish & chips <live>") },
+        { C::kMediaDateAdded, QDateTime(QDate(2008, 2, 6), QTime(23, 59, 59), Qt::LocalTime) },
+        { C::kMediaDownloadUrl, mBase + QStringLiteral("/files/cw-1004") },
+        { C::kMediaFileSize, QStringLiteral("2.0") },
+    };
+    const std::vector<QVariantMap> expected { first, third, fourth };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const QVariantMap got = items.at(qsizetype(i)).toMap();
+        EXPECT_EQ(got.keys(), expected[i].keys()) << "item " << i;
+        for (auto it = expected[i].cbegin(); it != expected[i].cend(); ++it)
+            EXPECT_EQ(got.value(it.key()), it.value()) << "item " << i << " " << it.key().toStdString() << ": "
+                                                       << got.value(it.key()).toString().toStdString();
+    }
+}
+
+TEST_F(ClipwellFixtureFeedTest, ItemsWithoutIdentifiersGiveAnEmptyList)
+{
+    serve(QStringLiteral("no-identifiers.xml"));
+    const QVRequestPtr request = makeRequest(C::kRequestSiteListing, { { C::kResultCountKey, 10 } });
+    ASSERT_TRUE(runToEnd(request, 1));
+    const FakeResponder::Call call = lastCall();
+    ASSERT_EQ(call.kind, FakeResponder::Kind::End);
+    EXPECT_EQ(call.data.typeId(), QMetaType::QVariantList);
+    EXPECT_TRUE(call.data.toList().isEmpty());
+    EXPECT_EQ(call.pendingData, 0);
+}
+
+TEST_F(ClipwellFixtureFeedTest, FeedWithoutItsListElementStillEnds)
+{
+    serve(QStringLiteral("no-list-end.xml"));
+    const QVRequestPtr request = makeRequest(C::kRequestSiteListing, { { C::kResultCountKey, 10 } });
+    ASSERT_TRUE(runToEnd(request, 1));
+    const FakeResponder::Call call = lastCall();
+    ASSERT_EQ(call.kind, FakeResponder::Kind::End);
+    ASSERT_EQ(call.data.toList().size(), 1);
+    EXPECT_EQ(call.data.toList().first().toMap().value(C::kMediaId).toString(), QStringLiteral("cw-2001"));
+}
+
+TEST_F(ClipwellPluginTest, ThumbnailAndDownloadDelegatesFetchTheItemsFiles)
+{
+    // The listing's addresses, handed to the kit's delegates as a media item would.
+    const QVRequestPtr listing = makeRequest(C::kRequestSiteListing, { { C::kResultCountKey, 3 } });
+    ASSERT_TRUE(runToEnd(listing, 1));
+    const QVariantMap item = lastCall().data.toList().value(0).toMap();
+    ASSERT_TRUE(item.contains(C::kMediaThumbnailUrl));
+    ASSERT_TRUE(item.contains(C::kMediaDownloadUrl));
+
+    mResponder = std::make_shared<FakeResponder>();
+    const QVRequestPtr thumbnail
+        = makeRequest(C::kRequestThumbnail, { { C::kMediaUrlKey, item.value(C::kMediaThumbnailUrl) } });
+    ASSERT_TRUE(runToEnd(thumbnail, 2));
+    FakeResponder::Call call = lastCall();
+    ASSERT_EQ(call.kind, FakeResponder::Kind::End);
+    EXPECT_EQ(call.requestType, C::kRequestThumbnail);
+    EXPECT_EQ(call.data.value<QImage>().size(), QSize(120, 90));
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    mResponder = std::make_shared<FakeResponder>();
+    const QVRequestPtr download = makeRequest(C::kRequestDownload,
+        { { C::kMediaUrlKey, item.value(C::kMediaDownloadUrl) },
+            { C::kDownloadLocationKey, folder.filePath(QStringLiteral("Harbour at dusk")) } });
+    ASSERT_TRUE(runToEnd(download, 2));
+    call = lastCall();
+    ASSERT_EQ(call.kind, FakeResponder::Kind::End) << call.error.localizedDescription().toStdString();
+    EXPECT_EQ(call.requestType, C::kRequestDownload);
+    const QString written = call.data.toString();
+    EXPECT_EQ(written, folder.filePath(QStringLiteral("Harbour at dusk.mov")));
+    QFile fixture(qvtest::fixturesDir() + QStringLiteral("/media/clip.mp4"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QFile got(written);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), fixture.readAll());
+}
+
+} // namespace
