@@ -217,7 +217,7 @@ bool QVPluginManager::addRequestToPool(const QVRequestPtr& request)
         qCWarning(lcPlugins) << "request of type" << request->requestType() << "already waits in a queue";
         return false;
     }
-    if (QVPluginDelegate* delegate = request->pluginDelegate(); delegate && request->requestInfo())
+    if (const auto delegate = request->pluginDelegate(); delegate && request->requestInfo())
         delegate->setRequestInfo(request->requestInfo());
     const std::shared_ptr<QVThreadPool> pool = poolForRequestType(request->requestType());
     return pool && pool->addRequestToPool(request);

@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 // One job of the request engine: its type, the object that runs it and its request-info dictionary.
-// A request is filled and bound on its builder's thread before it is queued and read by one worker afterwards,
-// so its fields take no lock; the queue flag is atomic because the pools check it from several threads.
+// A request is filled and bound on its builder's thread before it is queued and read by one worker afterwards.
+// The delegate alone takes a lock: the pools' rebalancing reads its progress from the main thread while a builder
+// may be rebinding it on a worker (a retried download). The queue flag is atomic for the same reason.
 class QVRequest {
 public:
     QVRequest() = default;
@@ -23,8 +25,8 @@ public:
 
     // The runner. A plug-in delegate also takes pause, resume and cancel; other runners (the conversion proxy,
     // the update downloaders) only run.
-    const std::shared_ptr<QVRequestProtocol>& delegate() const { return mDelegate; }
-    QVPluginDelegate* pluginDelegate() const { return mPluginDelegate; }
+    std::shared_ptr<QVRequestProtocol> delegate() const;
+    std::shared_ptr<QVPluginDelegate> pluginDelegate() const;
     void setDelegate(std::shared_ptr<QVPluginDelegate> delegate);
     void setRunner(std::shared_ptr<QVRequestProtocol> runner);
 
@@ -52,8 +54,9 @@ public:
 
 private:
     int mRequestType = 0;
+    mutable std::mutex mDelegateLock;                  // guards mDelegate and mPluginDelegate
     std::shared_ptr<QVRequestProtocol> mDelegate;
-    QVPluginDelegate* mPluginDelegate = nullptr;   // the same object as mDelegate when it is a plug-in delegate
+    std::shared_ptr<QVPluginDelegate> mPluginDelegate;   // the same object as mDelegate when it is a plug-in delegate
     QString mExecuteAction;
     QString mUnexecuteAction;
     QString mProgressOfTheRequestAction;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -48,8 +49,7 @@ public:
         std::vector<Element> removed;
         {
             std::lock_guard lock(m_ArrayOperationsCR);
-            std::vector<Element> kept;
-            kept.reserve(m_TSMutableArray.size());
+            std::deque<Element> kept;
             for (std::size_t i = 0; i < m_TSMutableArray.size(); ++i) {
                 if (indexes.count(i))
                     removed.push_back(std::move(m_TSMutableArray[i]));
@@ -75,7 +75,7 @@ public:
 
     void removeAllObjects()
     {
-        std::vector<Element> removed;
+        std::deque<Element> removed;
         {
             std::lock_guard lock(m_ArrayOperationsCR);
             removed.swap(m_TSMutableArray);
@@ -99,7 +99,7 @@ public:
     std::vector<Element> objectEnumerator() const
     {
         std::lock_guard lock(m_ArrayOperationsCR);
-        return m_TSMutableArray;
+        return std::vector<Element>(m_TSMutableArray.begin(), m_TSMutableArray.end());
     }
 
     // Takes the first element out in one step; nullptr when empty.
@@ -109,11 +109,11 @@ public:
         if (m_TSMutableArray.empty())
             return {};
         Element first = std::move(m_TSMutableArray.front());
-        m_TSMutableArray.erase(m_TSMutableArray.begin());
+        m_TSMutableArray.pop_front();
         return first;
     }
 
 private:
-    std::vector<Element> m_TSMutableArray;             // guarded by m_ArrayOperationsCR
+    std::deque<Element> m_TSMutableArray;   // guarded by m_ArrayOperationsCR; a deque so taking the head is O(1)
     mutable std::recursive_mutex m_ArrayOperationsCR;
 };
