@@ -1,0 +1,1240 @@
+#include "core/QVMediaItem.h"
+
+#include "core/QVConversion.h"
+#include "core/QVDynamicItemLookupInterface.h"
+#include "core/QVItemHandlerInterface.h"
+#include "core/QVPluginContract.h"
+#include "core/QVPluginManager.h"
+#include "core/QVPreviewURLReceiver.h"
+#include "core/QVRegistryLookupInterface.h"
+#include "core/QVRequestRouter.h"
+#include "core/QVSaveDataConversion.h"
+#include "core/QVThumbnailCreator.h"
+#include "core/QVThumbnailImageReceiver.h"
+#include "core/QVThumbnailsManager.h"
+#include "core/QVVideoThumbanilCreator.h"
+#include "core/QVXmlWriter.h"
+#include "platform/AppPaths.h"
+#include "platform/Localization.h"
+#include "platform/MainThread.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+Q_LOGGING_CATEGORY(lcItem, "quorvel.item")
+
+const QString kDownloadLocationPref = QStringLiteral("DownloadLocation");
+const QString kHighQualityPref = QStringLiteral("DownladHighQualityVideo");
+const QString kKeepOriginalsPref = QStringLiteral("KeepOriginalVideos");
+const QString kDownloadsFolderKey = QStringLiteral("Downloads_Folder");
+
+constexpr int kFavouritesType = 9;
+constexpr int kSmartFolderType = 2;
+// Room left in a 255-byte name for the extension and the digits that make it unique.
+constexpr int kMaxTitleBytes = 200;
+
+std::mutex gEngineLock; // guards the two below
+std::shared_ptr<QVRequestRouter> gRouter;
+QVMediaItem::ConversionQueue gConversionQueue;
+
+bool isActive(int state)
+{
+    return state == QVMediaItem::kDownloading || state == QVMediaItem::kDownloadPaused;
+}
+
+bool isDownloadedState(int state)
+{
+    return state == QVMediaItem::kDownloaded || state == QVMediaItem::kViewed;
+}
+
+// lstat-like: a dangling symbolic link counts as taken.
+bool pathTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Makes the folder one level deep when it is not one already.
+bool ensureFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    if (pathTaken(path))
+        return false;
+    return QDir().mkdir(path);
+}
+
+QString downloadLocation()
+{
+    const QString location = UserDefaults::standardUserDefaults().stringValue(kDownloadLocationPref);
+    return location.isEmpty() ? AppPaths::userDataDir() : location;
+}
+
+// Drops "/" and "." (the item's file names never carry them) and the characters no file name should hold,
+// and cuts the result to a length every file system takes.
+QString cleanNamePart(const QString& text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    int bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u == '/' || u == '.' || u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029)
+            continue;
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const int width = pair ? 4 : (u < 0x80 ? 1 : (u < 0x800 ? 2 : 3));
+        if (bytes + width > kMaxTitleBytes)
+            break;
+        bytes += width;
+        clean.append(text.at(i));
+        if (pair)
+            clean.append(text.at(++i));
+        else if (text.at(i).isSurrogate())
+            clean.chop(1); // a lone surrogate cannot be written as UTF-8
+    }
+    return clean;
+}
+
+QImage drawnPlaceholder(QRgb background, QRgb ink, bool photo)
+{
+    QImage image(QVVideoThumbanilCreator::kThumbnailWidth, QVVideoThumbanilCreator::kThumbnailHeight,
+        QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(ink), 3));
+    if (photo) {
+        painter.drawRect(36, 27, 100, 80);
+        painter.drawLine(46, 97, 76, 62);
+        painter.drawLine(76, 62, 126, 97);
+    } else {
+        painter.drawRect(36, 32, 100, 70);
+        const QPoint play[3] = { QPoint(74, 50), QPoint(74, 84), QPoint(102, 67) };
+        painter.setBrush(QColor(ink));
+        painter.drawPolygon(play, 3);
+    }
+    return image;
+}
+
+// The named resource of the application when it can be read, else a drawn stand-in.
+QImage resourceImage(const QString& name, QRgb background, QRgb ink, bool photo)
+{
+    QImageReader reader(AppPaths::resourcesDir() + QLatin1Char('/') + name);
+    const QImage loaded = reader.read();
+    return loaded.isNull() ? drawnPlaceholder(background, ink, photo) : loaded;
+}
+
+} // namespace
+
+// The responder of one request of the item: forwards every callback to the item with the request's job, so
+// the item can drop callbacks of a request it let go of. Holds the item, as the request holds its responder.
+class QVMediaItem::RequestResponder final : public QVDelegate, public QVConversionDelegate {
+public:
+    RequestResponder(std::shared_ptr<QVMediaItem> item, int requestType, std::uint64_t job)
+        : mItem(std::move(item))
+        , mType(requestType)
+        , mJob(job)
+    {
+    }
+
+    void didStartForRequest(int requestType) override
+    {
+        if (requestType == mType && mType == QVContract::kRequestDownload)
+            mItem->downloadDidStart(mJob);
+    }
+    void didEndWithDataPendingDataRequest(const QVariant& data, int, int requestType) override
+    {
+        if (requestType != mType)
+            return;
+        switch (mType) {
+        case QVContract::kRequestDownload:
+            mItem->downloadDidEnd(mJob, data.toString());
+            break;
+        case QVContract::kRequestThumbnail:
+            mItem->thumbnailDidArrive(mJob, data.value<QImage>());
+            break;
+        case QVContract::kRequestPreviewLink:
+            mItem->previewDidArrive(mJob, data.toString());
+            break;
+        default:
+            break;
+        }
+    }
+    void didErrorOccuredRequest(const QVError& error, int requestType) override
+    {
+        if (requestType != mType)
+            return;
+        switch (mType) {
+        case QVContract::kRequestDownload:
+            mItem->downloadDidFail(mJob, error);
+            break;
+        case QVContract::kRequestThumbnail:
+            mItem->thumbnailDidFail(mJob, error);
+            break;
+        case QVContract::kRequestPreviewLink:
+            mItem->previewDidFail(mJob);
+            break;
+        default:
+            break;
+        }
+    }
+    void setPendingMetaDataType(const QVariant& metaData, int kind) override
+    {
+        mItem->setPendingMetaDataType(metaData, kind);
+    }
+    void didConversionEndAtPath(const QString& path) override { mItem->conversionDidEnd(mJob, path); }
+    void didConversionErrorOccured(const QVError&) override { mItem->conversionDidFail(mJob); }
+
+private:
+    const std::shared_ptr<QVMediaItem> mItem;
+    const int mType;
+    const std::uint64_t mJob;
+};
+
+QVMediaItem::QVMediaItem()
+    : mVideoThumbnailCreator(std::make_unique<QVVideoThumbanilCreator>())
+{
+}
+
+QVMediaItem::~QVMediaItem()
+{
+    // The cache keeps no image of an item that is gone.
+    const QString id = mItemID;
+    if (!id.isEmpty())
+        thumbnailsManager()->deleteThumbnailImageForItemWithKey(id);
+}
+
+// ---- engine ----
+
+std::shared_ptr<QVRequestRouter> QVMediaItem::requestRouter()
+{
+    {
+        std::lock_guard lock(gEngineLock);
+        if (gRouter)
+            return gRouter;
+    }
+    // The manager lives until the process ends; the pointer owns nothing.
+    return std::shared_ptr<QVRequestRouter>(&QVPluginManager::sharedPluginManager(), [](QVRequestRouter*) { });
+}
+
+void QVMediaItem::setRequestRouter(std::shared_ptr<QVRequestRouter> router)
+{
+    std::lock_guard lock(gEngineLock);
+    gRouter = std::move(router);
+}
+
+bool QVMediaItem::addConversionRequest(const QVRequestPtr& request)
+{
+    ConversionQueue queue;
+    {
+        std::lock_guard lock(gEngineLock);
+        queue = gConversionQueue;
+    }
+    return queue ? queue(request) : QVConversion::conversionController().addConversionRequestToThreadPool(request);
+}
+
+void QVMediaItem::setConversionQueue(ConversionQueue queue)
+{
+    std::lock_guard lock(gEngineLock);
+    gConversionQueue = std::move(queue);
+}
+
+std::shared_ptr<QVThumbnailsManager> QVMediaItem::thumbnailsManager()
+{
+    if (const auto registry = QVRegistryLookupInterface::registry())
+        if (auto cache = registry->thumbnailsManager())
+            return cache;
+    static const auto ownCache = std::make_shared<QVThumbnailsManager>();
+    return ownCache;
+}
+
+QImage QVMediaItem::photoPlaceholderImage()
+{
+    static const QImage image = resourceImage(QStringLiteral("photo.png"), qRgb(238, 238, 238), qRgb(150, 150, 150), true);
+    return image;
+}
+
+QImage QVMediaItem::moviePlaceholderImage()
+{
+    static const QImage image = resourceImage(QStringLiteral("movie.png"), qRgb(40, 40, 40), qRgb(190, 190, 190), false);
+    return image;
+}
+
+QImage QVMediaItem::mp3Image()
+{
+    static const QImage image = resourceImage(QStringLiteral("mp3.png"), qRgb(30, 60, 110), qRgb(220, 220, 220), false);
+    return image;
+}
+
+bool QVMediaItem::isSameImage(const QImage& a, const QImage& b)
+{
+    return !a.isNull() && !b.isNull() && a.cacheKey() == b.cacheKey();
+}
+
+// ---- parents ----
+
+void QVMediaItem::setParentAggregates(const QStringList& keys)
+{
+    QStringList unique;
+    for (const QString& key : keys)
+        if (!unique.contains(key))
+            unique.append(key);
+    std::lock_guard lock(mFieldLock);
+    mParentAggregates = unique;
+}
+
+void QVMediaItem::addParentAggregateWithKey(const QString& key)
+{
+    std::lock_guard lock(mFieldLock);
+    if (!mParentAggregates.contains(key))
+        mParentAggregates.append(key);
+}
+
+void QVMediaItem::removeParentAggregateWithKey(const QString& key)
+{
+    std::lock_guard lock(mFieldLock);
+    mParentAggregates.removeAll(key);
+}
+
+bool QVMediaItem::hasParentAggregateWithKey(const QString& key) const
+{
+    std::lock_guard lock(mFieldLock);
+    return mParentAggregates.contains(key);
+}
+
+QString QVMediaItem::favouriteAggregateKey() const
+{
+    const auto registry = QVRegistryLookupInterface::registry();
+    if (!registry)
+        return {};
+    for (const QString& key : parentAggregates())
+        if (registry->aggregateTypeForKey(key) == kFavouritesType)
+            return key;
+    return {};
+}
+
+QString QVMediaItem::smartAggregateKey() const
+{
+    const auto registry = QVRegistryLookupInterface::registry();
+    if (!registry)
+        return {};
+    for (const QString& key : parentAggregates())
+        if (registry->aggregateTypeForKey(key) == kSmartFolderType)
+            return key;
+    return {};
+}
+
+QStringList QVMediaItem::claimDownloadingCount()
+{
+    std::lock_guard lock(mFieldLock);
+    if (state() != kDownloading)
+        return {};
+    QStringList claimed;
+    for (const QString& key : std::as_const(mParentAggregates)) {
+        if (key == QVDynamicItemLookupInterface::kErrorHandlingMarker || mCountedParents.contains(key))
+            continue;
+        claimed.append(key);
+    }
+    mCountedParents += claimed;
+    return claimed;
+}
+
+QStringList QVMediaItem::releaseDownloadingCount()
+{
+    std::lock_guard lock(mFieldLock);
+    QStringList released;
+    released.swap(mCountedParents);
+    return released;
+}
+
+// ---- download ----
+
+QString QVMediaItem::fileNameForTitle(const QString& title, const QString& itemID)
+{
+    QString name = cleanNamePart(title);
+    if (name.trimmed().isEmpty())
+        name = cleanNamePart(itemID);
+    if (name.trimmed().isEmpty())
+        name = QStringLiteral("Untitled");
+    return name;
+}
+
+QString QVMediaItem::downloadDestination() const
+{
+    QString folder = downloadLocation() + QLatin1Char('/') + Localization::string(kDownloadsFolderKey) + QLatin1Char('/');
+    if (!ensureFolder(folder))
+        return {};
+    folder += isPhoto() ? QStringLiteral("Photos") : QStringLiteral("Videos");
+    if (!ensureFolder(folder))
+        return {};
+    return folder + QLatin1Char('/') + fileNameForTitle(title(), itemID());
+}
+
+std::uint64_t QVMediaItem::currentDownloadJob() const
+{
+    std::lock_guard lock(mDownloadLock);
+    return mDownloadJob;
+}
+
+bool QVMediaItem::isCurrentJob(std::uint64_t job) const
+{
+    std::lock_guard lock(mDownloadLock);
+    return job == mDownloadJob && isActive(state());
+}
+
+void QVMediaItem::download()
+{
+    startDownload(false, 0);
+}
+
+void QVMediaItem::startDownload(bool retry, std::uint64_t retryJob)
+{
+    const std::shared_ptr<QVMediaItem> self = shared_from_this();
+    auto request = std::make_shared<QVRequest>();
+    request->setRequestType(QVContract::kRequestDownload);
+    std::uint64_t job = 0;
+    {
+        std::unique_lock lock(mDownloadLock);
+        const int current = state();
+        if (retry) {
+            // A retry belongs to a job still downloading with nothing under way; a cancel or pause since the
+            // failure ends it here.
+            if (retryJob != mDownloadJob || current != kDownloading || mItemDownloadRequest || mConversionPending)
+                return;
+            job = mDownloadJob;
+        } else {
+            if (current == kDownloadPaused) {
+                lock.unlock();
+                if (MainThread::isMainThread())
+                    resumeDownload();
+                else
+                    MainThread::post([self] { self->resumeDownload(); });
+                return;
+            }
+            if (current != kNotDownloaded)
+                return; // already downloading, converting or downloaded
+            job = ++mDownloadJob;
+            mDownloadCountOfReq.store(0);
+        }
+        mItemState.store(kDownloading);
+        mItemDownloadRequest = request;
+    }
+
+    auto info = std::make_shared<QVRequestInfo>();
+    info->setValue(QVContract::kSiteId, siteKey());
+    info->setValue(QVContract::kMediaId, itemID());
+    info->setResponder(std::make_shared<RequestResponder>(self, QVContract::kRequestDownload, job));
+    info->setValue(QVContract::kMediaTitle, title());
+    if (const QVariant pluginData = downloadURLInfo(); pluginData.isValid() && !pluginData.isNull())
+        info->setValue(QVContract::kPluginData, pluginData);
+    info->setValue(QVContract::kHQVideo, UserDefaults::standardUserDefaults().integerValue(kHighQualityPref));
+    if (const QString preview = previewURL(); !preview.isEmpty())
+        info->setValue(QVContract::kMediaPreviewUrl, preview);
+
+    const QString destination = downloadDestination();
+    if (destination.isEmpty()) {
+        qCWarning(lcItem).noquote() << "cannot make the download folders below" << downloadLocation();
+        failDownloadLater(job, true);
+        return;
+    }
+    info->setValue(QVContract::kDownloadLocationKey, destination);
+    if (const QString address = downloadURL(); !address.isEmpty())
+        info->setValue(QVContract::kMediaUrlKey, address);
+
+    mDownloadType.store(kFileTransfer);
+    mProgressOfDownload.store(0.0);
+    request->setRequestInfo(info);
+    const std::shared_ptr<QVRequestRouter> router = requestRouter();
+    if (!router) {
+        failDownloadLater(job, false);
+        return;
+    }
+    router->processRequest(request);
+    if (!router->addRequestToPool(request)) {
+        failDownloadLater(job, false);
+        return;
+    }
+    // Cancelled while it was being queued: the cancel found it unbound, so stop it now.
+    bool stale = false;
+    {
+        std::lock_guard lock(mDownloadLock);
+        stale = mItemDownloadRequest != request;
+    }
+    if (stale && !isCurrentJob(job))
+        request->cancelRequest();
+}
+
+void QVMediaItem::failDownloadLater(std::uint64_t job, bool countError)
+{
+    const std::shared_ptr<QVMediaItem> self = shared_from_this();
+    MainThread::post([self, job, countError] { self->endDownloadAsFailed(job, countError); });
+}
+
+void QVMediaItem::pauseDownload()
+{
+    QVRequestPtr request;
+    {
+        std::lock_guard lock(mDownloadLock);
+        // Only a transfer pauses: a conversion under way runs to its end.
+        if (state() != kDownloading || !mItemDownloadRequest)
+            return;
+        mItemState.store(kDownloadPaused);
+        request = mItemDownloadRequest;
+    }
+    request->pauseRequest();
+    if (const auto handler = QVItemHandlerInterface::itemHandler())
+        handler->downloadOfTheItemIsPaused(shared_from_this());
+}
+
+void QVMediaItem::resumeDownload()
+{
+    QVRequestPtr request;
+    {
+        std::lock_guard lock(mDownloadLock);
+        if (state() != kDownloadPaused)
+            return;
+        request = mItemDownloadRequest;
+        // A paused item with nothing under way (loaded from the saved data) starts again.
+        mItemState.store(request ? kDownloading : kNotDownloaded);
+    }
+    if (!request) {
+        download();
+        return;
+    }
+    request->resumeRequest();
+    if (const auto handler = QVItemHandlerInterface::itemHandler())
+        handler->downloadOfTheItemIsResumed(shared_from_this());
+}
+
+void QVMediaItem::cancelDownload()
+{
+    QVRequestPtr request;
+    {
+        std::lock_guard lock(mDownloadLock);
+        if (!isActive(state()))
+            return;
+        request = std::move(mItemDownloadRequest);
+        mItemDownloadRequest.reset();
+        // A conversion under way runs on; its result belongs to an ended job and is dropped.
+        mConversionRequest.reset();
+        mConversionPending = false;
+        ++mDownloadJob;
+        mItemState.store(kNotDownloaded);
+    }
+    if (request)
+        request->cancelRequest();
+    mProgressOfDownload.store(0.0);
+    mDownloadType.store(kNoTransfer);
+    mDownloadCountOfReq.store(0);
+    didErrorOccureForURLDownload(false);
+    mediaItemDownloadOrConversionTerminated();
+}
+
+double QVMediaItem::progressOfTheDownload()
+{
+    QVRequestPtr request;
+    {
+        std::lock_guard lock(mDownloadLock);
+        request = mItemDownloadRequest;
+    }
+    if (request)
+        mProgressOfDownload.store(request->progressOfTheRequest());
+    return std::min(mProgressOfDownload.load(), double(kProgressCap));
+}
+
+void QVMediaItem::markAsViewed()
+{
+    int expected = kDownloaded;
+    if (!mItemState.compare_exchange_strong(expected, kViewed))
+        return;
+    if (const auto handler = QVItemHandlerInterface::itemHandler())
+        handler->downloadedItemIsViewed(shared_from_this());
+}
+
+void QVMediaItem::downloadDidStart(std::uint64_t job)
+{
+    if (!isCurrentJob(job))
+        return;
+    const std::shared_ptr<QVMediaItem> self = shared_from_this();
+    MainThread::post([self, job] { self->addToDefaults(job); });
+}
+
+void QVMediaItem::addToDefaults(std::uint64_t job)
+{
+    if (!isCurrentJob(job))
+        return;
+    if (const auto handler = QVItemHandlerInterface::itemHandler())
+        handler->addItemToDownloading(shared_from_this());
+    const QString favourites = favouriteAggregateKey();
+    if (!favourites.isEmpty())
+        if (const auto registry = QVRegistryLookupInterface::registry())
+            registry->setStateOfAggregateWithKey(favourites);
+}
+
+void QVMediaItem::downloadDidEnd(std::uint64_t job, const QString& path)
+{
+    if (!isCurrentJob(job))
+        return;
+    const std::shared_ptr<QVMediaItem> self = shared_from_this();
+    MainThread::post([self, job, path] { self->mediaItemDownloadIsCompleted(job, path); });
+}
+
+void QVMediaItem::mediaItemDownloadIsCompleted(std::uint64_t job, const QString& path)
+{
+    if (path.isEmpty()) {
+        endDownloadAsFailed(job, false);
+        return;
+    }
+    const bool photo = isPhoto();
+    QVRequestPtr conversion;
+    {
+        std::lock_guard lock(mDownloadLock);
+        if (job != mDownloadJob || !isActive(state()) || mConversionPending || !mItemDownloadRequest)
+            return;
+        mItemDownloadRequest.reset();
+        if (photo) {
+            ++mDownloadJob;
+            mItemState.store(kDownloaded);
+        } else {
+            // The state stays 1 (a late pause is over: the file is here) until the conversion ends.
+            mItemState.store(kDownloading);
+            mConversionPending = true;
+            conversion = std::make_shared<QVRequest>();
+            mConversionRequest = conversion;
+        }
+    }
+    setFilePath(path);
+    mDownloadCountOfReq.store(0);
+    mDownloadType.store(kNoTransfer);
+
+    if (photo) {
+        mProgressOfDownload.store(1.0);
+        setDateDownloaded(QDateTime::currentDateTime());
+        createThumbnail();
+        if (const auto handler = QVItemHandlerInterface::itemHandler())
+            handler->itemDidFinishDownload(shared_from_this());
+        parentsBookkeeping();
+        return;
+    }
+
+    auto info = std::make_shared<QVRequestInfo>();
+    info->setValue(QVContract::kMediaSourcePath, path);
+    info->setValue(QVContract::kMediaDestPath, path);
+    info->setValue(QVContract::kMediaQuality, 0);
+    info->setConversionDelegate(std::make_shared<RequestResponder>(shared_from_this(), QVContract::kRequestConversion, job));
+    conversion->setRequestInfo(info);
+    if (!addConversionRequest(conversion))
+        conversionDidFail(job); // no conversion will report: end it here (a second report is dropped)
+}
+
+void QVMediaItem::downloadDidFail(std::uint64_t job, const QVError& error)
+{
+    {
+        std::lock_guard lock(mDownloadLock);
+        if (job != mDownloadJob || !isActive(state()) || mConversionPending)
+            return;
+        mItemDownloadRequest.reset();
+    }
+    mProgressOfDownload.store(0.0);
+    if (error.hasDescription(QVContract::kErrorTimedOut)) {
+        if (mDownloadCountOfReq.fetch_add(1) + 1 <= kMaxTimeoutRetries) {
+            startDownload(true, job);
+            return;
+        }
+        mDownloadCountOfReq.store(0);
+        failDownloadLater(job, false);
+        return;
+    }
+    const bool fileError = error.hasDescription(QVContract::kErrorCannotWriteFile)
+        || error.hasDescription(QVContract::kErrorCannotOpenFile);
+    failDownloadLater(job, fileError);
+}
+
+void QVMediaItem::endDownloadAsFailed(std::uint64_t job, bool countError)
+{
+    {
+        std::lock_guard lock(mDownloadLock);
+        if (job != mDownloadJob || !isActive(state()))
+            return;
+        mItemDownloadRequest.reset();
+        mConversionRequest.reset();
+        mConversionPending = false;
+        ++mDownloadJob;
+        mItemState.store(kNotDownloaded);
+    }
+    mProgressOfDownload.store(0.0);
+    mDownloadType.store(kNoTransfer);
+    if (countError)
+        errorInDownload();
+    didErrorOccureForURLDownload(true);
+    mediaItemDownloadOrConversionTerminated();
+}
+
+void QVMediaItem::mediaItemDownloadOrConversionTerminated()
+{
+    mItemState.store(kNotDownloaded);
+    if (const auto handler = QVItemHandlerInterface::itemHandler())
+        handler->removeItemFromDefaults(shared_from_this());
+    parentsBookkeeping();
+}
+
+void QVMediaItem::errorInDownload()
+{
+    if (const auto registry = QVRegistryLookupInterface::registry())
+        registry->incrementItemDownloadErrorCount();
+}
+
+void QVMediaItem::parentsBookkeeping()
+{
+    const auto registry = QVRegistryLookupInterface::registry();
+    if (!registry)
+        return;
+    const QString smart = smartAggregateKey();
+    const QString favourites = favouriteAggregateKey();
+    if (!smart.isEmpty())
+        registry->decrementTotalItemCountOfAggregateWithKey(smart);
+    if (!favourites.isEmpty())
+        registry->setStateOfAggregateWithKey(favourites);
+}
+
+void QVMediaItem::didErrorOccureForURLDownload(bool failed)
+{
+    if (!hasParentAggregateWithKey(QVDynamicItemLookupInterface::kErrorHandlingMarker))
+        return;
+    removeParentAggregateWithKey(QVDynamicItemLookupInterface::kErrorHandlingMarker);
+    const auto lookup = QVDynamicItemLookupInterface::lookup();
+    if (!lookup)
+        return;
+    if (failed)
+        lookup->errorOccuredInDynamicItem(shared_from_this());
+    lookup->setDisplayItem(true);
+}
+
+void QVMediaItem::conversionDidEnd(std::uint64_t job, const QString& path)
+{
+    // File moves and the state change happen on the main thread, in order with the user's cancel.
+    const std::shared_ptr<QVMediaItem> self = shared_from_this();
+    MainThread::post([self, job, path] {
+        {
+            std::lock_guard lock(self->mDownloadLock);
+            if (job != self->mDownloadJob || !self->mConversionPending || self->state() != kDownloading)
+                return; // a cancelled download stays cancelled
+            self->mConversionPending = false;
+            self->mConversionRequest.reset();
+        }
+        const QString source = self->filePath();
+        const QString result = path.isEmpty() ? source : path;
+        const QString extension = QFileInfo(source).suffix();
+        // The encoder made a new file: its source is an original (FLV, or a file without extension).
+        const bool replaced = QFileInfo(result).absoluteFilePath() != QFileInfo(source).absoluteFilePath();
+        if (replaced && (extension == QLatin1String("flv") || extension.isEmpty())) {
+            if (UserDefaults::standardUserDefaults().integerValue(kKeepOriginalsPref) != 0)
+                keepOriginalVideos(source);
+            else
+                QFile::remove(source);
+        }
+        self->mProgressOfDownload.store(1.0);
+        self->setFilePath(result);
+        {
+            std::lock_guard lock(self->mDownloadLock);
+            ++self->mDownloadJob;
+            self->mItemState.store(kDownloaded);
+        }
+        self->conversionCompleted();
+    });
+}
+
+void QVMediaItem::conversionCompleted()
+{
+    setDateDownloaded(QDateTime::currentDateTime());
+    cancelThumbnailDownload();
+    mFetchingThumbnail.store(false);
+    didErrorOccureForURLDownload(false);
+    if (const auto handler = QVItemHandlerInterface::itemHandler())
+        handler->itemDidFinishDownload(shared_from_this());
+    parentsBookkeeping();
+}
+
+void QVMediaItem::conversionDidFail(std::uint64_t job)
+{
+    const std::shared_ptr<QVMediaItem> self = shared_from_this();
+    MainThread::post([self, job] { self->errorInConversion(job); });
+}
+
+void QVMediaItem::errorInConversion(std::uint64_t job)
+{
+    {
+        std::lock_guard lock(mDownloadLock);
+        if (job != mDownloadJob || !mConversionPending || state() != kDownloading)
+            return;
+        mConversionPending = false;
+        mConversionRequest.reset();
+        ++mDownloadJob;
+        mItemState.store(kNotDownloaded);
+    }
+    const QString source = filePath();
+    if (UserDefaults::standardUserDefaults().integerValue(kKeepOriginalsPref) != 0
+        && QFileInfo(source).suffix() == QLatin1String("flv"))
+        keepOriginalVideos(source);
+    else if (!source.isEmpty())
+        QFile::remove(source);
+    mProgressOfDownload.store(0.0);
+    didErrorOccureForURLDownload(true);
+    if (const auto handler = QVItemHandlerInterface::itemHandler())
+        handler->removeItemFromDefaults(shared_from_this());
+    // A failed download counts as done for a smart folder's run; a failed conversion is a failed download.
+    parentsBookkeeping();
+}
+
+QString QVMediaItem::keepOriginalVideos(const QString& path)
+{
+    const QFileInfo source(path);
+    if (!source.isFile())
+        return {};
+    const QString folder = source.absolutePath() + QLatin1Char('/') + kOriginalVideosFolder;
+    if (!ensureFolder(folder))
+        return {};
+    const QString base = source.completeBaseName();
+    const QString extension = source.suffix();
+    QString target = folder + QLatin1Char('/') + source.fileName();
+    for (int n = 1; pathTaken(target); ++n)
+        target = folder + QLatin1Char('/') + base + QString::number(n)
+            + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
+    if (!QFile::rename(path, target)) {
+        qCWarning(lcItem).noquote() << "cannot move" << path << "to" << target;
+        return {};
+    }
+    return target;
+}
+
+// ---- thumbnails and preview ----
+
+QImage QVMediaItem::thumbnailImage() const
+{
+    return thumbnailsManager()->thumbnailImageForItemWithKey(
+        itemID(), QVThumbnailsManager::isDownloadedForCache(state(), filePath()));
+}
+
+QImage QVMediaItem::getThumbnailImageForDelegate(const std::shared_ptr<QVThumbnailImageReceiver>& view)
+{
+    return getThumbnailImageForDelegateAndCreateIfNotExists(view, true);
+}
+
+QImage QVMediaItem::getThumbnailImageForDelegateAndCreateIfNotExists(
+    const std::shared_ptr<QVThumbnailImageReceiver>& view, bool create)
+{
+    const std::shared_ptr<QVThumbnailsManager> cache = thumbnailsManager();
+    const QImage image = thumbnailImage();
+    if (!create) {
+        if (!image.isNull())
+            return image;
+        return isPhoto() ? photoPlaceholderImage() : moviePlaceholderImage();
+    }
+
+    const int current = state();
+    const bool downloaded = isDownloadedState(current);
+    const QString path = filePath();
+    const bool notAvailable = downloaded
+        ? (path.isEmpty() || !QFileInfo(path).isFile())
+        : ((current == kNotDownloaded || current == kDownloading) && thumbnailURL().isEmpty());
+
+    if (notAvailable) {
+        cache->setDummyThumbnailImageForItemWithKey(QVThumbnailsManager::notAvailableImage(), itemID());
+    } else if (image.isNull() && !mFetchingThumbnail.load()) {
+        if (downloaded) {
+            const QString generated = generatedThumbnailPath();
+            const QImage saved = QFileInfo(generated).isFile() ? QImage(generated) : QImage();
+            if (!saved.isNull()) {
+                cache->setDownloadedThumbnailImageForItemWithKey(saved, itemID());
+                mThumbnailDeleted.store(false);
+                mIsActualThumbnailImage.store(true);
+            } else {
+                createThumbnail();
+            }
+        } else {
+            mThumbnailDeleted.store(false);
+            setThumbnailDelegate(view);
+            mFetchingThumbnail.store(true);
+            mDownloadType.store(kThumbnailTransfer);
+            // The placeholder goes in before the request is queued, so a fast answer is never overwritten by it.
+            cache->setDummyThumbnailImageForItemWithKey(
+                isPhoto() ? photoPlaceholderImage() : moviePlaceholderImage(), itemID());
+            fetchThumbnail();
+        }
+    } else if (downloaded && (isSameImage(image, photoPlaceholderImage()) || isSameImage(image, moviePlaceholderImage()))) {
+        mFetchingThumbnail.store(false);
+        createThumbnail();
+    }
+    return thumbnailImage();
+}
+
+void QVMediaItem::fetchThumbnail()
+{
+    const std::shared_ptr<QVMediaItem> self = shared_from_this();
+    auto request = std::make_shared<QVRequest>();
+    request->setRequestType(QVContract::kRequestThumbnail);
+    std::uint64_t job = 0;
+    {
+        std::lock_guard lock(mThumbnailDeletionRegion);
+        job = ++mThumbnailJob;
+        mThumbnailDownloadRequest = request;
+    }
+    auto info = std::make_shared<QVRequestInfo>();
+    info->setValue(QVContract::kMediaUrlKey, thumbnailURL());
+    info->setResponder(std::make_shared<RequestResponder>(self, QVContract::kRequestThumbnail, job));
+    info->setValue(QVContract::kSiteId, siteKey());
+    request->setRequestInfo(info);
+    const std::shared_ptr<QVRequestRouter> router = requestRouter();
+    if (router) {
+        router->processRequest(request);
+        if (router->addRequestToPool(request))
+            return;
+    }
+    // Nothing will answer: let the next view's request try again.
+    std::lock_guard lock(mThumbnailDeletionRegion);
+    if (mThumbnailJob == job) {
+        mThumbnailDownloadRequest.reset();
+        mFetchingThumbnail.store(false);
+    }
+}
+
+void QVMediaItem::createThumbnail()
+{
+    mFetchingThumbnail.store(false);
+    mThumbnailDeleted.store(false);
+    mIsActualThumbnailImage.store(true);
+    const QString path = filePath();
+    QImage image;
+    if (!isPhoto()) {
+        if (QFileInfo(path).suffix() == QLatin1String("mp3"))
+            image = mp3Image();
+        else
+            image = mVideoThumbnailCreator->createThumbnailForGivenVideoIsRestricted(path, isRestricted());
+    } else {
+        image = QVThumbnailCreator::thumbnailCreator()->thumbnailForPhotoFile(path);
+    }
+    thumbnailsManager()->setDownloadedThumbnailImageForItemWithKey(image, itemID());
+}
+
+QString QVMediaItem::generatedThumbnailPath() const
+{
+    QString name = itemID();
+    name.remove(QLatin1Char('/'));
+    return downloadLocation() + QLatin1Char('/') + Localization::string(kDownloadsFolderKey)
+        + QStringLiteral("/Thumbnails/") + (isPhoto() ? QStringLiteral("Photo") : QStringLiteral("Video"))
+        + QLatin1Char('/') + name + QStringLiteral(".jpeg");
+}
+
+void QVMediaItem::deleteThumbnailImage()
+{
+    if (!parentAggregates().isEmpty())
+        return;
+    cancelThumbnailDownload();
+    std::lock_guard lock(mThumbnailDeletionRegion);
+    mFetchingThumbnail.store(false);
+    mIsActualThumbnailImage.store(false);
+    thumbnailsManager()->deleteThumbnailImageForItemWithKey(itemID());
+    mThumbnailDeleted.store(true);
+}
+
+void QVMediaItem::cancelThumbnailDownload()
+{
+    QVRequestPtr request;
+    {
+        std::lock_guard lock(mThumbnailDeletionRegion);
+        request = std::move(mThumbnailDownloadRequest);
+        mThumbnailDownloadRequest.reset();
+        ++mThumbnailJob;
+    }
+    if (request)
+        request->cancelRequest();
+}
+
+void QVMediaItem::setThumbnailDelegate(const std::shared_ptr<QVThumbnailImageReceiver>& view)
+{
+    std::lock_guard lock(mFieldLock);
+    mThumbnailDelegate = view;
+}
+
+void QVMediaItem::thumbnailDidArrive(std::uint64_t job, const QImage& image)
+{
+    bool stored = false;
+    {
+        std::lock_guard lock(mThumbnailDeletionRegion);
+        if (job != mThumbnailJob)
+            return; // cancelled or deleted since
+        mThumbnailDownloadRequest.reset();
+        const QImage current = thumbnailImage();
+        const bool placeholder = current.isNull() || isSameImage(current, photoPlaceholderImage())
+            || isSameImage(current, moviePlaceholderImage());
+        if (placeholder && !mThumbnailDeleted.load() && !image.isNull()) {
+            thumbnailsManager()->setNotDownloadedThumbnailImageForItemWithKey(image, itemID());
+            mFetchingThumbnail.store(false);
+            mIsActualThumbnailImage.store(true);
+            stored = true;
+        }
+        mThumbnailCountOfReq.store(0);
+        mDownloadType.store(kNoTransfer);
+    }
+    if (!stored)
+        return;
+    const std::shared_ptr<QVMediaItem> self = shared_from_this();
+    const std::weak_ptr<QVThumbnailImageReceiver> view = get(mThumbnailDelegate);
+    MainThread::post([self, view] {
+        if (const auto receiver = view.lock())
+            receiver->didReceiveThumbnailImageForItem(self);
+    });
+}
+
+void QVMediaItem::thumbnailDidFail(std::uint64_t job, const QVError& error)
+{
+    {
+        std::lock_guard lock(mThumbnailDeletionRegion);
+        if (job != mThumbnailJob)
+            return;
+        mThumbnailDownloadRequest.reset();
+    }
+    if (!error.hasDescription(QVContract::kErrorTimedOut))
+        return; // the fetching mark stays: no new fetch until the thumbnail is deleted or made from the file
+    if (mThumbnailCountOfReq.fetch_add(1) + 1 <= kMaxTimeoutRetries) {
+        fetchThumbnail();
+        return;
+    }
+    mFetchingThumbnail.store(false);
+    mThumbnailCountOfReq.store(0);
+}
+
+QString QVMediaItem::getPreviewURLForDelegate(const std::shared_ptr<QVPreviewURLReceiver>& receiver)
+{
+    const std::shared_ptr<QVMediaItem> self = shared_from_this();
+    auto request = std::make_shared<QVRequest>();
+    request->setRequestType(QVContract::kRequestPreviewLink);
+    std::uint64_t job = 0;
+    {
+        std::lock_guard lock(mFieldLock);
+        mPreviewURLDelegate = receiver;
+        if (!mPreviewURL.isEmpty())
+            return mPreviewURL;
+        if (mPreviewURLRequest)
+            return {}; // already asked; the receiver hears the answer
+        job = ++mPreviewJob;
+        mPreviewURLRequest = request;
+    }
+    auto info = std::make_shared<QVRequestInfo>();
+    info->setValue(QVContract::kMediaId, itemID());
+    info->setValue(QVContract::kSiteId, siteKey());
+    info->setResponder(std::make_shared<RequestResponder>(self, QVContract::kRequestPreviewLink, job));
+    request->setRequestInfo(info);
+    const std::shared_ptr<QVRequestRouter> router = requestRouter();
+    if (router) {
+        router->processRequest(request);
+        if (router->addRequestToPool(request))
+            return {};
+    }
+    previewDidFail(job);
+    return {};
+}
+
+void QVMediaItem::previewDidArrive(std::uint64_t job, const QString& address)
+{
+    std::shared_ptr<QVPreviewURLReceiver> receiver;
+    {
+        std::lock_guard lock(mFieldLock);
+        if (job != mPreviewJob)
+            return;
+        mPreviewURLRequest.reset();
+        mPreviewURL = address;
+        receiver = mPreviewURLDelegate.lock();
+    }
+    if (receiver && !address.isEmpty())
+        MainThread::invokeAndWait([&receiver, &address] { receiver->didReceivePreviewURL(address); });
+}
+
+void QVMediaItem::previewDidFail(std::uint64_t job)
+{
+    std::lock_guard lock(mFieldLock);
+    if (job == mPreviewJob)
+        mPreviewURLRequest.reset();
+}
+
+// ---- QVDelegate and QVConversionDelegate called on the item itself: the current request of each kind ----
+
+void QVMediaItem::didStartForRequest(int requestType)
+{
+    if (requestType == QVContract::kRequestDownload)
+        downloadDidStart(currentDownloadJob());
+}
+
+void QVMediaItem::didEndWithDataPendingDataRequest(const QVariant& data, int, int requestType)
+{
+    switch (requestType) {
+    case QVContract::kRequestDownload:
+        downloadDidEnd(currentDownloadJob(), data.toString());
+        break;
+    case QVContract::kRequestThumbnail: {
+        std::uint64_t job = 0;
+        {
+            std::lock_guard lock(mThumbnailDeletionRegion);
+            job = mThumbnailJob;
+        }
+        thumbnailDidArrive(job, data.value<QImage>());
+        break;
+    }
+    case QVContract::kRequestPreviewLink:
+        previewDidArrive(get(mPreviewJob), data.toString());
+        break;
+    default:
+        break;
+    }
+}
+
+void QVMediaItem::didErrorOccuredRequest(const QVError& error, int requestType)
+{
+    switch (requestType) {
+    case QVContract::kRequestDownload:
+        downloadDidFail(currentDownloadJob(), error);
+        break;
+    case QVContract::kRequestThumbnail: {
+        std::uint64_t job = 0;
+        {
+            std::lock_guard lock(mThumbnailDeletionRegion);
+            job = mThumbnailJob;
+        }
+        thumbnailDidFail(job, error);
+        break;
+    }
+    case QVContract::kRequestPreviewLink:
+        previewDidFail(get(mPreviewJob));
+        break;
+    default:
+        break;
+    }
+}
+
+void QVMediaItem::setPendingMetaDataType(const QVariant& metaData, int kind)
+{
+    if (kind == QVContract::kMetaDataDownloadUrl)
+        setDownloadURL(metaData.toString());
+    else if (kind == QVContract::kMetaDataPreviewUrl)
+        setPreviewURL(metaData.toString());
+}
+
+void QVMediaItem::didConversionEndAtPath(const QString& path)
+{
+    conversionDidEnd(currentDownloadJob(), path);
+}
+
+void QVMediaItem::didConversionErrorOccured(const QVError&)
+{
+    conversionDidFail(currentDownloadJob());
+}
+
+// ---- saving ----
+
+void QVMediaItem::serializeWithObject(QVSaveDataConversion& adapter)
+{
+    constexpr int type = QVMediaItemNodeType;
+    adapter.createChildNodeForKey(QStringLiteral("MediaItem_Node"));
+    adapter.writeStringToFile(title(), QStringLiteral("Media_Item_Title"), type);
+    adapter.writeStringToFile(titleForDisplay(), QStringLiteral("Media_Item_Edited_Title"), type);
+    adapter.writeStringToFile(itemID(), QStringLiteral("Media_Item_ID"), type);
+    adapter.writeStringToFile(itemLicenseInfo(), QStringLiteral("LicenseInfo"), type);
+    adapter.writeStringToFile(siteKey(), QStringLiteral("Media_Item_Site"), type);
+    adapter.writeStringToFile(downloadURL(), QStringLiteral("Media_Item_DownloadURL"), type);
+    adapter.writeStringToFile(previewURL(), QStringLiteral("Media_Item_PreviewURL"), type);
+    adapter.writeStringToFile(thumbnailURL(), QStringLiteral("Media_Item_ThumbnailURL"), type);
+    adapter.writeStringToFile(filePath(), QStringLiteral("Media_Item_File_Path"), type);
+    adapter.writeIntToFile(itemType(), QStringLiteral("Media_Item_Type"), type);
+    // A download under way is not under way at the next start.
+    const int savedState = state() == kDownloading ? kNotDownloaded : state();
+    adapter.writeIntToFile(savedState, QStringLiteral("Media_Item_State"), type);
+    adapter.writeStringToFile(author(), QStringLiteral("Media_Item_Author"), type);
+    adapter.writeStringToFile(description(), QStringLiteral("Media_Item_Description"), type);
+    adapter.writeStringToFile(comment(), QStringLiteral("Media_Item_Comment"), type);
+    adapter.writeStringToFile(category(), QStringLiteral("Media_Item_Category"), type);
+    adapter.writeStringToFile(size(), QStringLiteral("Media_Item_Size"), type);
+    adapter.writeFloatToFile(float(rating()), QStringLiteral("Media_Item_Rating"), type);
+    adapter.writeStringToFile(dimension(), QStringLiteral("Media_Item_Dimension"), type);
+    adapter.writeStringToFile(format(), QStringLiteral("Media_Item_Format"), type);
+    adapter.writeDateToFile(dateAdded(), QStringLiteral("Media_Item_Date_Added"), type);
+    adapter.writeDateToFile(dateDownloaded(), QStringLiteral("Media_Item_Download_Date"), type);
+    const QStringList parents = parentAggregates();
+    adapter.writeIntToFile(int(parents.size()), QStringLiteral("Media_Item_Parent_Aggregates_Count"), type);
+    for (const QString& key : parents) {
+        adapter.createChildNodeForKey(QStringLiteral("Media_Item_Parent_Aggregates"));
+        adapter.writeStringToFile(key, QStringLiteral("Aggregate_ParentAggregate_Id"), type);
+    }
+    adapter.writeBoolToFile(isRestricted(), QStringLiteral("Media_Item_Is_Restricted"), type);
+}
+
+void QVMediaItem::deserializeWithObject(QVSaveDataConversion& adapter)
+{
+    setTitle(adapter.getStringValueForKey(QStringLiteral("Media_Item_Title")));
+    setTitleForDisplay(adapter.getStringValueForKey(QStringLiteral("Media_Item_Edited_Title")));
+    setItemID(adapter.getStringValueForKey(QStringLiteral("Media_Item_ID")));
+    setItemLicenseInfo(adapter.getStringValueForKey(QStringLiteral("LicenseInfo")));
+    setSiteKey(adapter.getStringValueForKey(QStringLiteral("Media_Item_Site")));
+    setDownloadURL(adapter.getStringValueForKey(QStringLiteral("Media_Item_DownloadURL")));
+    setPreviewURL(adapter.getStringValueForKey(QStringLiteral("Media_Item_PreviewURL")));
+    setThumbnailURL(adapter.getStringValueForKey(QStringLiteral("Media_Item_ThumbnailURL")));
+    setFilePath(adapter.getStringValueForKey(QStringLiteral("Media_Item_File_Path")));
+    setItemType(adapter.getIntValueForKey(QStringLiteral("Media_Item_Type")));
+    const int loadedState = adapter.getIntValueForKey(QStringLiteral("Media_Item_State"));
+    // Nothing downloads at load time: an item saved as downloading (or with a state we do not know) is not
+    // downloaded, so it can never wait in state 1 for a request that does not exist.
+    setState(loadedState >= kNotDownloaded && loadedState <= kViewed && loadedState != kDownloading ? loadedState
+                                                                                                   : kNotDownloaded);
+    setAuthor(adapter.getStringValueForKey(QStringLiteral("Media_Item_Author")));
+    setDescription(adapter.getStringValueForKey(QStringLiteral("Media_Item_Description")));
+    setComment(adapter.getStringValueForKey(QStringLiteral("Media_Item_Comment")));
+    setCategory(adapter.getStringValueForKey(QStringLiteral("Media_Item_Category")));
+    setSize(adapter.getStringValueForKey(QStringLiteral("Media_Item_Size")));
+    setRating(adapter.getFloatValueForKey(QStringLiteral("Media_Item_Rating")));
+    setDimension(adapter.getStringValueForKey(QStringLiteral("Media_Item_Dimension")));
+    setFormat(adapter.getStringValueForKey(QStringLiteral("Media_Item_Format")));
+    setDateAdded(adapter.getDateValueForKey(QStringLiteral("Media_Item_Date_Added")));
+    setDateDownloaded(adapter.getDateValueForKey(QStringLiteral("Media_Item_Download_Date")));
+    setIsRestricted(adapter.getBoolValueForKey(QStringLiteral("Media_Item_Is_Restricted")));
+    const int parents = adapter.getIntValueForKey(QStringLiteral("Media_Item_Parent_Aggregates_Count"));
+    for (int i = 0; i < parents; ++i) {
+        adapter.setNextNode();
+        const QString key = adapter.getStringValueForKey(QStringLiteral("Aggregate_ParentAggregate_Id"));
+        if (!key.isEmpty())
+            addParentAggregateWithKey(key);
+    }
+}
+
+QVariantMap QVMediaItem::encodeWithCoder() const
+{
+    return QVariantMap {
+        { QStringLiteral("mediaPath"), filePath() },
+        { QStringLiteral("Title"), title() },
+        { QStringLiteral("SiteKey"), siteKey() },
+        { QStringLiteral("ItemID"), itemID() },
+        { QStringLiteral("LicenseInfo"), itemLicenseInfo() },
+        { QStringLiteral("DownloadURL"), downloadURL() },
+        { QStringLiteral("PreviewURL"), previewURL() },
+        { QStringLiteral("ThumbnailURL"), thumbnailURL() },
+    };
+}
+
+void QVMediaItem::initWithCoder(const QVariantMap& coder)
+{
+    setFilePath(coder.value(QStringLiteral("mediaPath")).toString());
+    setTitle(coder.value(QStringLiteral("Title")).toString());
+    setSiteKey(coder.value(QStringLiteral("SiteKey")).toString());
+    setItemID(coder.value(QStringLiteral("ItemID")).toString());
+    setItemLicenseInfo(coder.value(QStringLiteral("LicenseInfo")).toString());
+    setDownloadURL(coder.value(QStringLiteral("DownloadURL")).toString());
+    setPreviewURL(coder.value(QStringLiteral("PreviewURL")).toString());
+    setThumbnailURL(coder.value(QStringLiteral("ThumbnailURL")).toString());
+    // "mediaImage" would go to setThumbnailImage, which keeps nothing.
+}

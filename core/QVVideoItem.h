@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/QVMediaItem.h"
+
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+// The media item of a video: a media item with a play time, as the site gave it or, once the video is downloaded
+// and converted, as read from the file ("HH:MM:SS", the hours within the day).
+class QVVideoItem : public QVMediaItem {
+public:
+    QVVideoItem() = default;
+
+    QString playTime() const;
+    void setPlayTime(const QString& playTime);
+
+    // Reads the play time from the downloaded file (state 3 or 4); any other state, or a file without a
+    // readable duration, clears it. Main thread (runs ffprobe, bounded by its watchdog).
+    void setPlayTimeForMovie();
+
+    // "HH:MM:SS" of a duration in seconds: days and the fraction of a second dropped; nothing for a negative or
+    // non-finite duration.
+    static std::optional<QString> playTimeStringForDuration(double seconds);
+
+    void serializeWithObject(QVSaveDataConversion& adapter) override;
+    void deserializeWithObject(QVSaveDataConversion& adapter) override;
+
+protected:
+    void conversionCompleted() override;
+
+private:
+    mutable std::mutex mPlayTimeLock; // guards mPlayTime
+    QString mPlayTime;
+};

@@ -1,0 +1,2 @@
+// Filled below.
+#include <gtest/gtest.h>
