@@ -65,6 +65,8 @@ function(quorvel_add_site_plugin)
   set(_bundle "${P_OUTPUT_DIR}/${P_NAME}.plugin/Contents")
   add_library(${P_NAME} MODULE ${P_SOURCES})
   target_link_libraries(${P_NAME} PRIVATE ${P_LIBS} quorvel_flags)
+  # Each plug-in keeps its own copy of the static kit: none of its symbols is exported.
+  target_link_options(${P_NAME} PRIVATE "LINKER:--exclude-libs,ALL")
   set_target_properties(${P_NAME} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${_bundle}/Linux"
     CXX_VISIBILITY_PRESET hidden

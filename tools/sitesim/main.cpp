@@ -2,6 +2,7 @@
 // Prints its base address, then serves until it is killed.
 
 #include "tools/sitesim/SiteSimulator.h"
+#include "tools/sitesim/sites/AllSites.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -45,7 +46,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorvel-sitesim: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
+    const QStringList settings = qvsim::installAllSites(simulator, fixtures + QStringLiteral("/media"));
     std::printf("%s\n", qPrintable(simulator.baseUrl()));
+    // The settings that point the site plug-ins at this simulator.
+    for (const QString& setting : settings)
+        std::printf("%s\n", qPrintable(setting));
     std::fflush(stdout);
     return QCoreApplication::exec();
 }
