@@ -106,8 +106,8 @@ QString cleanNamePart(const QString& text)
 
 QImage drawnPlaceholder(QRgb background, QRgb ink, bool photo)
 {
-    QImage image(QVVideoThumbanilCreator::kThumbnailWidth, QVVideoThumbanilCreator::kThumbnailHeight,
-        QImage::Format_RGB32);
+    QImage image(
+        QVVideoThumbanilCreator::kThumbnailWidth, QVVideoThumbanilCreator::kThumbnailHeight, QImage::Format_RGB32);
     image.fill(background);
     QPainter painter(&image);
     painter.setPen(QPen(QColor(ink), 3));
@@ -222,7 +222,7 @@ std::shared_ptr<QVRequestRouter> QVMediaItem::requestRouter()
             return gRouter;
     }
     // The manager lives until the process ends; the pointer owns nothing.
-    return std::shared_ptr<QVRequestRouter>(&QVPluginManager::sharedPluginManager(), [](QVRequestRouter*) { });
+    return std::shared_ptr<QVRequestRouter>(&QVPluginManager::sharedPluginManager(), [](QVRequestRouter*) {});
 }
 
 void QVMediaItem::setRequestRouter(std::shared_ptr<QVRequestRouter> router)
@@ -258,13 +258,15 @@ std::shared_ptr<QVThumbnailsManager> QVMediaItem::thumbnailsManager()
 
 QImage QVMediaItem::photoPlaceholderImage()
 {
-    static const QImage image = resourceImage(QStringLiteral("photo.png"), qRgb(238, 238, 238), qRgb(150, 150, 150), true);
+    static const QImage image
+        = resourceImage(QStringLiteral("photo.png"), qRgb(238, 238, 238), qRgb(150, 150, 150), true);
     return image;
 }
 
 QImage QVMediaItem::moviePlaceholderImage()
 {
-    static const QImage image = resourceImage(QStringLiteral("movie.png"), qRgb(40, 40, 40), qRgb(190, 190, 190), false);
+    static const QImage image
+        = resourceImage(QStringLiteral("movie.png"), qRgb(40, 40, 40), qRgb(190, 190, 190), false);
     return image;
 }
 
@@ -369,7 +371,8 @@ QString QVMediaItem::fileNameForTitle(const QString& title, const QString& itemI
 
 QString QVMediaItem::downloadDestination() const
 {
-    QString folder = downloadLocation() + QLatin1Char('/') + Localization::string(kDownloadsFolderKey) + QLatin1Char('/');
+    QString folder
+        = downloadLocation() + QLatin1Char('/') + Localization::string(kDownloadsFolderKey) + QLatin1Char('/');
     if (!ensureFolder(folder))
         return {};
     folder += isPhoto() ? QStringLiteral("Photos") : QStringLiteral("Videos");
@@ -629,7 +632,8 @@ void QVMediaItem::mediaItemDownloadIsCompleted(std::uint64_t job, const QString&
     info->setValue(QVContract::kMediaSourcePath, path);
     info->setValue(QVContract::kMediaDestPath, path);
     info->setValue(QVContract::kMediaQuality, 0);
-    info->setConversionDelegate(std::make_shared<RequestResponder>(shared_from_this(), QVContract::kRequestConversion, job));
+    info->setConversionDelegate(
+        std::make_shared<RequestResponder>(shared_from_this(), QVContract::kRequestConversion, job));
     conversion->setRequestInfo(info);
     if (!addConversionRequest(conversion))
         conversionDidFail(job); // no conversion will report: end it here (a second report is dropped)
@@ -869,7 +873,8 @@ QImage QVMediaItem::getThumbnailImageForDelegateAndCreateIfNotExists(
                 isPhoto() ? photoPlaceholderImage() : moviePlaceholderImage(), itemID());
             fetchThumbnail();
         }
-    } else if (downloaded && (isSameImage(image, photoPlaceholderImage()) || isSameImage(image, moviePlaceholderImage()))) {
+    } else if (downloaded
+        && (isSameImage(image, photoPlaceholderImage()) || isSameImage(image, moviePlaceholderImage()))) {
         mFetchingThumbnail.store(false);
         createThumbnail();
     }
@@ -1191,7 +1196,7 @@ void QVMediaItem::deserializeWithObject(QVSaveDataConversion& adapter)
     // Nothing downloads at load time: an item saved as downloading (or with a state we do not know) is not
     // downloaded, so it can never wait in state 1 for a request that does not exist.
     setState(loadedState >= kNotDownloaded && loadedState <= kViewed && loadedState != kDownloading ? loadedState
-                                                                                                   : kNotDownloaded);
+                                                                                                    : kNotDownloaded);
     setAuthor(adapter.getStringValueForKey(QStringLiteral("Media_Item_Author")));
     setDescription(adapter.getStringValueForKey(QStringLiteral("Media_Item_Description")));
     setComment(adapter.getStringValueForKey(QStringLiteral("Media_Item_Comment")));

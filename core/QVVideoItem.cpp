@@ -69,9 +69,8 @@ void QVVideoItem::deserializeWithObject(QVSaveDataConversion& adapter)
     const QString version = registry ? registry->versionOfXMLFileUsedForReading() : QString();
     if (!version.isEmpty() && VersionCompare::compare(version, QStringLiteral("3.0")) >= 0)
         return;
-    const auto present = [&adapter](const char* key) {
-        return !adapter.getStringValueForKey(QLatin1String(key)).isEmpty();
-    };
+    const auto present
+        = [&adapter](const char* key) { return !adapter.getStringValueForKey(QLatin1String(key)).isEmpty(); };
     if (present("Video_Item_Author"))
         setAuthor(adapter.getStringValueForKey(QStringLiteral("Video_Item_Author")));
     if (present("Video_Item_Category"))

@@ -124,7 +124,10 @@ private:
 class FakeRegistry : public QVRegistryLookupInterface {
 public:
     int aggregateTypeForKey(const QString& key) const override { return types.value(key, -1); }
-    void decrementTotalItemCountOfAggregateWithKey(const QString& key) override { calls << QStringLiteral("decrement ") + key; }
+    void decrementTotalItemCountOfAggregateWithKey(const QString& key) override
+    {
+        calls << QStringLiteral("decrement ") + key;
+    }
     void setStateOfAggregateWithKey(const QString& key) override { calls << QStringLiteral("setState ") + key; }
     void incrementItemDownloadErrorCount() override { ++downloadErrors; }
     std::shared_ptr<QVThumbnailsManager> thumbnailsManager() const override { return cache; }
@@ -195,8 +198,14 @@ public:
 // as a delegate would, through the responder in their dictionary.
 class RecordingRouter : public QVRequestRouter {
 public:
-    void processRequest(const QVRequestPtr& request) override { request->setDelegate(std::make_shared<StubDelegate>()); }
-    static StubDelegate* stub(const QVRequestPtr& request) { return static_cast<StubDelegate*>(&*request->pluginDelegate()); }
+    void processRequest(const QVRequestPtr& request) override
+    {
+        request->setDelegate(std::make_shared<StubDelegate>());
+    }
+    static StubDelegate* stub(const QVRequestPtr& request)
+    {
+        return static_cast<StubDelegate*>(&*request->pluginDelegate());
+    }
     bool addRequestToPool(const QVRequestPtr& request) override
     {
         std::lock_guard lock(mLock);

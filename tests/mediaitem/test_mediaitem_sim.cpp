@@ -1,2 +1,271 @@
-// Filled below.
+// Media items against the loopback site simulator: the real plug-in manager and pools, a site plug-in made of the
+// kit's download and thumbnail delegates, the real conversion controller with a stand-in encoder.
+
+#include "conversion/ConversionTestKit.h"
+#include "mediaitem/MediaItemTestKit.h"
+#include "support/TestUtil.h"
+
+#include "core/QVConversion.h"
+#include "core/QVExternalTool.h"
+#include "core/QVPluginContract.h"
+#include "core/QVPluginManager.h"
+#include "core/QVVideoItem.h"
+#include "platform/Localization.h"
+#include "tools/sitesim/SiteSimulator.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+using qvsim::Fault;
+using qvsim::Response;
+using qvsim::SiteSimulator;
+
+namespace {
+
+constexpr qint64 kBigSize = qint64(2) * 1024 * 1024;
+constexpr quint64 kBigSeed = 7;
+const QString kSite = QStringLiteral("itemsim.test");
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ItemSimTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(manager.getSiteList().contains(kSite));
+        QVMediaItem::setRequestRouter(std::shared_ptr<QVRequestRouter>(&manager, [](QVRequestRouter*) {}));
+        QVMediaItem::setConversionQueue(
+            [this](const QVRequestPtr& r) { return conversion.addConversionRequestToThreadPool(r); });
+        sim.serveDirectory(QStringLiteral("/media/"), qvtest::fixturesDir() + QStringLiteral("/media"));
+        sim.addPrefixRoute(
+            QStringLiteral("/gen/"), [](const qvsim::Request&) { return Response::generated(kBigSize, kBigSeed); });
+        ASSERT_TRUE(sim.start());
+    }
+    void TearDown() override
+    {
+        manager.shutdown();
+        conversion.shutdown();
+        QVExternalTool::setFfmpegPath(QString());
+    }
+
+    std::shared_ptr<QVMediaItem> makeItem(const QString& id, int type, const QString& urlPath, bool video = false)
+    {
+        std::shared_ptr<QVMediaItem> item = video ? std::make_shared<QVVideoItem>() : std::make_shared<QVMediaItem>();
+        item->setItemID(id);
+        item->setTitle(id);
+        item->setSiteKey(kSite);
+        item->setItemType(type);
+        item->setDownloadURL(sim.url(urlPath).toString());
+        item->setParentAggregates({ QStringLiteral("P") });
+        return item;
+    }
+    QString folder(const QString& kind) const
+    {
+        return env.downloads + QLatin1Char('/') + Localization::string(QStringLiteral("Downloads_Folder"))
+            + QLatin1Char('/') + kind;
+    }
+    QStringList files(const QString& kind) const { return QDir(folder(kind)).entryList(QDir::Files, QDir::Name); }
+    static bool waitForState(const std::shared_ptr<QVMediaItem>& item, int state, int seconds = 20)
+    {
+        return qvtest::waitUntil([&] { return item->state() == state; }, std::chrono::seconds(seconds));
+    }
+    // Starts a photo download that trickles in, and waits until it is counted and well under way.
+    std::shared_ptr<QVMediaItem> startTrickle(const QString& file)
+    {
+        sim.setFault(QStringLiteral("/gen/big.bin"), Fault::slow(16 * 1024, 10), SiteSimulator::kSticky);
+        auto item = makeItem(QStringLiteral("big"), QVMediaItem::kPhotoItem, QStringLiteral("/gen/big.bin"));
+        item->download();
+        const bool underWay = qvtest::waitUntil([&] { return QFileInfo(file).size() > 100000; })
+            && qvtest::waitUntil([&] { return env.handler->count(QStringLiteral("P")) == 1; });
+        return underWay ? item : nullptr;
+    }
+    void useEncoder(const QString& body)
+    {
+        QVExternalTool::setFfmpegPath(convkit::writeFakeEncoder(env.folder.path() + QStringLiteral("/enc.sh"), body));
+    }
+
+    itemtest::ItemEnvironment env;
+    SiteSimulator sim;
+    QVPluginManager manager { QStringLiteral(MEDIAITEM_TEST_PLUGINS_DIR) };
+    QVConversion conversion;
+};
+
+TEST_F(ItemSimTest, aPhotoDownloadsToItsDestination)
+{
+    auto item = makeItem(QStringLiteral("a/b.c"), QVMediaItem::kPhotoItem, QStringLiteral("/media/photo-320x240.jpg"));
+    item->download();
+    EXPECT_EQ(item->state(), QVMediaItem::kDownloading);
+    ASSERT_TRUE(waitForState(item, QVMediaItem::kDownloaded));
+    EXPECT_EQ(item->filePath(), folder(QStringLiteral("Photos")) + QStringLiteral("/abc.jpg"));
+    EXPECT_EQ(readFile(item->filePath()), readFile(qvtest::fixturesDir() + QStringLiteral("/media/photo-320x240.jpg")));
+    EXPECT_EQ(
+        env.handler->eventsFor(item->itemID()), (QStringList { QStringLiteral("add"), QStringLiteral("finish") }));
+    EXPECT_EQ(env.handler->count(QStringLiteral("P")), 0);
+    EXPECT_FALSE(env.handler->offMainThread);
+    EXPECT_EQ(item->thumbnailImage().size(), QSize(300, 225));
+}
+
+TEST_F(ItemSimTest, aDownloadCutShortIsRetriedUntilItCompletes)
+{
+    const QString path = QStringLiteral("/media/photo-640x480.jpg");
+    sim.setFault(path, Fault::shortBodyAfter(100), 2);
+    auto item = makeItem(QStringLiteral("p"), QVMediaItem::kPhotoItem, path);
+    item->download();
+    ASSERT_TRUE(waitForState(item, QVMediaItem::kDownloaded));
+    EXPECT_EQ(sim.requestsFor(path).size(), 3);
+    EXPECT_EQ(item->downloadTimeoutCount(), 0);
+    EXPECT_EQ(files(QStringLiteral("Photos")), QStringList { QStringLiteral("p.jpg") });
+    EXPECT_EQ(env.handler->count(QStringLiteral("P")), 0);
+    EXPECT_FALSE(env.handler->wentNegative);
+}
+
+TEST_F(ItemSimTest, aSixthTimeoutEndsTheDownload)
+{
+    const QString path = QStringLiteral("/media/photo-640x480.jpg");
+    sim.setFault(path, Fault::shortBodyAfter(100), SiteSimulator::kSticky);
+    auto item = makeItem(QStringLiteral("p"), QVMediaItem::kPhotoItem, path);
+    item->download();
+    ASSERT_TRUE(qvtest::waitUntil(
+        [&] {
+            return item->state() == QVMediaItem::kNotDownloaded
+                && env.handler->eventsFor(QStringLiteral("p")).contains(QStringLiteral("remove"));
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(sim.requestsFor(path).size(), 6);
+    EXPECT_EQ(item->downloadTimeoutCount(), 0);
+    EXPECT_TRUE(files(QStringLiteral("Photos")).isEmpty());
+    EXPECT_EQ(env.handler->eventsFor(QStringLiteral("p")).count(QStringLiteral("remove")), 1);
+    EXPECT_EQ(env.handler->count(QStringLiteral("P")), 0);
+    EXPECT_FALSE(env.handler->wentNegative);
+}
+
+TEST_F(ItemSimTest, pauseAndResumeFinishTheSameFile)
+{
+    const QString file = folder(QStringLiteral("Photos")) + QStringLiteral("/big.bin");
+    const auto item = startTrickle(file);
+    ASSERT_TRUE(item);
+    item->pauseDownload();
+    EXPECT_EQ(item->state(), QVMediaItem::kDownloadPaused);
+    EXPECT_EQ(env.handler->count(QStringLiteral("P")), 0);
+    const double atPause = item->progressOfTheDownload();
+    EXPECT_GT(atPause, 0.0);
+    EXPECT_LT(atPause, 0.9);
+    item->resumeDownload();
+    EXPECT_EQ(item->state(), QVMediaItem::kDownloading);
+    EXPECT_EQ(env.handler->count(QStringLiteral("P")), 1);
+    ASSERT_TRUE(waitForState(item, QVMediaItem::kDownloaded, 30));
+    EXPECT_EQ(item->filePath(), file);
+    EXPECT_EQ(readFile(file), SiteSimulator::generatedBytes(kBigSeed, 0, kBigSize));
+    EXPECT_EQ(env.handler->count(QStringLiteral("P")), 0);
+    EXPECT_FALSE(env.handler->wentNegative);
+    // The resumed transfer begins again, and the handler hears of it again; its counts stay put (above).
+    QStringList events = env.handler->eventsFor(QStringLiteral("big"));
+    events.removeDuplicates();
+    EXPECT_EQ(events,
+        (QStringList {
+            QStringLiteral("add"), QStringLiteral("pause"), QStringLiteral("resume"), QStringLiteral("finish") }));
+}
+
+TEST_F(ItemSimTest, aCancelledDownloadLeavesNoFileAndNoCount)
+{
+    const QString file = folder(QStringLiteral("Photos")) + QStringLiteral("/big.bin");
+    const auto item = startTrickle(file);
+    ASSERT_TRUE(item);
+    item->cancelDownload();
+    EXPECT_EQ(item->state(), QVMediaItem::kNotDownloaded);
+    EXPECT_TRUE(qvtest::waitUntil([&] { return files(QStringLiteral("Photos")).isEmpty(); }));
+    qvtest::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(item->state(), QVMediaItem::kNotDownloaded);
+    EXPECT_EQ(env.handler->count(QStringLiteral("P")), 0);
+    EXPECT_EQ(env.handler->eventsFor(QStringLiteral("big")),
+        (QStringList { QStringLiteral("add"), QStringLiteral("remove") }));
+}
+
+TEST_F(ItemSimTest, aSiteWithoutAPluginEndsTheDownload)
+{
+    auto item = makeItem(QStringLiteral("p"), QVMediaItem::kPhotoItem, QStringLiteral("/media/photo-320x240.jpg"));
+    item->setSiteKey(QStringLiteral("nosuch.test"));
+    item->download();
+    ASSERT_TRUE(waitForState(item, QVMediaItem::kNotDownloaded));
+    EXPECT_EQ(sim.requestCount(), 0);
+}
+
+TEST_F(ItemSimTest, anFlvVideoIsConvertedAndItsSourceDropped)
+{
+    useEncoder(QStringLiteral("cp \"$2\" \"$3\""));
+    auto item = makeItem(QStringLiteral("clip"), QVMediaItem::kVideoItem, QStringLiteral("/media/clip.flv"), true);
+    item->download();
+    ASSERT_TRUE(waitForState(item, QVMediaItem::kDownloaded));
+    EXPECT_EQ(item->filePath(), folder(QStringLiteral("Videos")) + QStringLiteral("/clip.mp4"));
+    EXPECT_EQ(files(QStringLiteral("Videos")), QStringList { QStringLiteral("clip.mp4") });
+    EXPECT_EQ(env.handler->eventsFor(QStringLiteral("clip")),
+        (QStringList { QStringLiteral("add"), QStringLiteral("finish") }));
+    EXPECT_EQ(env.handler->count(QStringLiteral("P")), 0);
+}
+
+TEST_F(ItemSimTest, conversionFailuresEndTheDownloadAndDropTheFile)
+{
+    struct Case {
+        const char* name;
+        QString encoderBody; // empty: no encoder at all
+    };
+    const Case cases[] = { { "encoder fails", QStringLiteral("exit 1") }, { "no encoder", QString() } };
+    int n = 0;
+    for (const Case& c : cases) {
+        if (c.encoderBody.isEmpty())
+            QVExternalTool::setFfmpegPath(env.folder.path() + QStringLiteral("/no-such-encoder"));
+        else
+            useEncoder(c.encoderBody);
+        const QString id = QStringLiteral("clip%1").arg(++n);
+        auto item = makeItem(id, QVMediaItem::kVideoItem, QStringLiteral("/media/clip.flv"), true);
+        item->download();
+        ASSERT_TRUE(qvtest::waitUntil(
+            [&] { return env.handler->eventsFor(id).contains(QStringLiteral("remove")); }, std::chrono::seconds(20)))
+            << c.name;
+        EXPECT_EQ(item->state(), QVMediaItem::kNotDownloaded) << c.name;
+        EXPECT_TRUE(files(QStringLiteral("Videos")).isEmpty()) << c.name;
+        EXPECT_EQ(env.handler->count(QStringLiteral("P")), 0) << c.name;
+    }
+    EXPECT_FALSE(env.handler->wentNegative);
+}
+
+TEST_F(ItemSimTest, anMp4NeedsNoConversionAndGivesItsPlayTime)
+{
+    if (QVExternalTool::ffprobePath().isEmpty())
+        GTEST_SKIP() << "ffprobe is not installed";
+    useEncoder(QStringLiteral("exit 1")); // never run: the file needs no conversion
+    auto item = makeItem(QStringLiteral("clip"), QVMediaItem::kVideoItem, QStringLiteral("/media/clip.mp4"), true);
+    auto video = std::static_pointer_cast<QVVideoItem>(item);
+    item->download();
+    ASSERT_TRUE(waitForState(item, QVMediaItem::kDownloaded));
+    EXPECT_EQ(item->filePath(), folder(QStringLiteral("Videos")) + QStringLiteral("/clip.mp4"));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !video->playTime().isEmpty(); }));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^00:00:0[1-9]$")).match(video->playTime()).hasMatch())
+        << video->playTime().toStdString();
+}
+
+TEST_F(ItemSimTest, aThumbnailIsFetchedAgainAfterTimeouts)
+{
+    const QString path = QStringLiteral("/media/thumb-120x90.jpg");
+    sim.setFault(path, Fault::shortBodyAfter(10), 3);
+    auto view = std::make_shared<itemtest::RecordingView>();
+    auto item = makeItem(QStringLiteral("t"), QVMediaItem::kPhotoItem, QStringLiteral("/media/photo-320x240.jpg"));
+    item->setThumbnailURL(sim.url(path).toString());
+    EXPECT_TRUE(
+        QVMediaItem::isSameImage(item->getThumbnailImageForDelegate(view), QVMediaItem::photoPlaceholderImage()));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !view->thumbnailCalls().isEmpty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(view->thumbnailCalls(), QStringList { QStringLiteral("t") });
+    EXPECT_EQ(item->thumbnailImage().size(), QSize(120, 90));
+    EXPECT_EQ(sim.requestsFor(path).size(), 4);
+    EXPECT_FALSE(item->getthumbnailFetchingSate());
+    EXPECT_EQ(item->thumbnailTimeoutCount(), 0);
+}
+
+} // namespace

@@ -59,7 +59,8 @@ protected:
         });
     }
 
-    template <class T = QVMediaItem> std::shared_ptr<T> makeItem(const QString& id, int type, const QStringList& parents = {})
+    template <class T = QVMediaItem>
+    std::shared_ptr<T> makeItem(const QString& id, int type, const QStringList& parents = {})
     {
         auto item = std::make_shared<T>();
         item->setItemID(id);
@@ -95,15 +96,20 @@ protected:
         settle();
     }
     // Lets every step the workers posted run on the main thread.
-    static void settle() { qvtest::waitUntil([] { return false; }, std::chrono::milliseconds(30)); }
+    static void settle()
+    {
+        qvtest::waitUntil([] { return false; }, std::chrono::milliseconds(30));
+    }
 
     QString photosDir() const
     {
-        return env.downloads + QLatin1Char('/') + Localization::string(QStringLiteral("Downloads_Folder")) + QStringLiteral("/Photos");
+        return env.downloads + QLatin1Char('/') + Localization::string(QStringLiteral("Downloads_Folder"))
+            + QStringLiteral("/Photos");
     }
     QString videosDir() const
     {
-        return env.downloads + QLatin1Char('/') + Localization::string(QStringLiteral("Downloads_Folder")) + QStringLiteral("/Videos");
+        return env.downloads + QLatin1Char('/') + Localization::string(QStringLiteral("Downloads_Folder"))
+            + QStringLiteral("/Videos");
     }
 
     itemtest::ItemEnvironment env;
@@ -161,7 +167,8 @@ TEST_F(ItemStateTest, downloadRequestCarriesTheItemAndItsDestination)
     auto video = makeItem(QStringLiteral("v1"), QVMediaItem::kVideoItem);
     video->setDownloadURL(QString());
     const QVRequestPtr rv = startDownload(video);
-    EXPECT_EQ(rv->requestInfo()->value(QVContract::kDownloadLocationKey).toString(), videosDir() + QStringLiteral("/Title v1"));
+    EXPECT_EQ(rv->requestInfo()->value(QVContract::kDownloadLocationKey).toString(),
+        videosDir() + QStringLiteral("/Title v1"));
     EXPECT_FALSE(rv->requestInfo()->contains(QVContract::kMediaUrlKey));
     EXPECT_FALSE(rv->requestInfo()->contains(QVContract::kPluginData));
     EXPECT_FALSE(rv->requestInfo()->contains(QVContract::kMediaPreviewUrl));
@@ -169,7 +176,8 @@ TEST_F(ItemStateTest, downloadRequestCarriesTheItemAndItsDestination)
 
 TEST_F(ItemStateTest, aDownloadLocationThatCannotHoldTheFoldersEndsTheDownload)
 {
-    UserDefaults::standardUserDefaults().setValue(QStringLiteral("DownloadLocation"), env.folder.path() + QStringLiteral("/missing"));
+    UserDefaults::standardUserDefaults().setValue(
+        QStringLiteral("DownloadLocation"), env.folder.path() + QStringLiteral("/missing"));
     auto item = makeItem(QStringLiteral("p1"), QVMediaItem::kPhotoItem, { QStringLiteral("P") });
     item->download();
     ASSERT_TRUE(qvtest::waitUntil([&] { return item->state() == QVMediaItem::kNotDownloaded; }));
@@ -196,7 +204,8 @@ TEST_F(ItemStateTest, aPhotoCompletesWithItsFileAndThumbnail)
     EXPECT_TRUE(item->dateDownloaded().isValid());
     EXPECT_FLOAT_EQ(float(item->progressOfTheDownload()), 0.9f);
     EXPECT_EQ(item->downloadType(), QVMediaItem::kNoTransfer);
-    EXPECT_EQ(env.handler->eventsFor(QStringLiteral("p1")), (QStringList { QStringLiteral("add"), QStringLiteral("finish") }));
+    EXPECT_EQ(env.handler->eventsFor(QStringLiteral("p1")),
+        (QStringList { QStringLiteral("add"), QStringLiteral("finish") }));
     EXPECT_EQ(env.handler->count(QStringLiteral("P")), 0);
     EXPECT_EQ(env.handler->count(env.handler->downloadingKey), 0);
     EXPECT_FALSE(env.handler->offMainThread);
@@ -247,10 +256,8 @@ TEST_F(ItemStateTest, failuresAreToldApartByTheirText)
         int downloadErrors;
     };
     const Case cases[] = {
-        { QVContract::kErrorCannotWriteFile, 1 },
-        { QVContract::kErrorCannotOpenFile, 1 },
-        { QVContract::kErrorCannotConnectToSite, 0 },
-        { QVContract::kErrorURLNotFound, 0 },
+        { QVContract::kErrorCannotWriteFile, 1 }, { QVContract::kErrorCannotOpenFile, 1 },
+        { QVContract::kErrorCannotConnectToSite, 0 }, { QVContract::kErrorURLNotFound, 0 },
         { QStringLiteral("Timed Out"), 0 }, // compared whole and case-sensitively: no retry
     };
     int n = 0;
@@ -442,8 +449,8 @@ TEST_F(ItemStateTest, aConversionResultAfterTheUserCancelledChangesNothing)
     EXPECT_EQ(v->state(), QVMediaItem::kNotDownloaded);
     EXPECT_EQ(v->filePath(), flv);
     EXPECT_TRUE(QFileInfo::exists(flv));
-    EXPECT_EQ(env.handler->eventsFor(QStringLiteral("v")),
-        (QStringList { QStringLiteral("add"), QStringLiteral("remove") }));
+    EXPECT_EQ(
+        env.handler->eventsFor(QStringLiteral("v")), (QStringList { QStringLiteral("add"), QStringLiteral("remove") }));
     EXPECT_EQ(env.handler->count(QStringLiteral("P")), 0);
 }
 
@@ -530,12 +537,18 @@ TEST_F(ItemStateTest, thumbnailTimeoutsAreRetriedFiveTimes)
     item->getThumbnailImageForDelegate(nullptr);
     for (int i = 1; i <= 5; ++i) {
         const QVRequestPtr r = router->last(QVContract::kRequestThumbnail);
-        onWorker([&] { responder(r)->didErrorOccuredRequest(pluginError(QVContract::kErrorTimedOut), QVContract::kRequestThumbnail); });
+        onWorker([&] {
+            responder(r)->didErrorOccuredRequest(
+                pluginError(QVContract::kErrorTimedOut), QVContract::kRequestThumbnail);
+        });
         EXPECT_EQ(router->requests(QVContract::kRequestThumbnail).size(), size_t(i + 1));
         EXPECT_TRUE(item->getthumbnailFetchingSate());
     }
     const QVRequestPtr sixth = router->last(QVContract::kRequestThumbnail);
-    onWorker([&] { responder(sixth)->didErrorOccuredRequest(pluginError(QVContract::kErrorTimedOut), QVContract::kRequestThumbnail); });
+    onWorker([&] {
+        responder(sixth)->didErrorOccuredRequest(
+            pluginError(QVContract::kErrorTimedOut), QVContract::kRequestThumbnail);
+    });
     EXPECT_EQ(router->requests(QVContract::kRequestThumbnail).size(), 6u);
     EXPECT_FALSE(item->getthumbnailFetchingSate());
     EXPECT_EQ(item->thumbnailTimeoutCount(), 0);
@@ -546,7 +559,10 @@ TEST_F(ItemStateTest, thumbnailTimeoutsAreRetriedFiveTimes)
     other->setThumbnailURL(QStringLiteral("http://127.0.0.1:1/u.jpg"));
     other->getThumbnailImageForDelegate(nullptr);
     const QVRequestPtr ru = router->last(QVContract::kRequestThumbnail);
-    onWorker([&] { responder(ru)->didErrorOccuredRequest(pluginError(QVContract::kErrorCannotConnectToSite), QVContract::kRequestThumbnail); });
+    onWorker([&] {
+        responder(ru)->didErrorOccuredRequest(
+            pluginError(QVContract::kErrorCannotConnectToSite), QVContract::kRequestThumbnail);
+    });
     other->getThumbnailImageForDelegate(nullptr);
     EXPECT_EQ(router->requests(QVContract::kRequestThumbnail).size(), 7u);
     EXPECT_TRUE(other->getthumbnailFetchingSate());
@@ -583,13 +599,15 @@ TEST_F(ItemStateTest, aThumbnailArrivingAfterDeletionOrAfterARealImageIsDropped)
 TEST_F(ItemStateTest, anItemWithoutAThumbnailShowsNotAvailable)
 {
     auto noAddress = makeItem(QStringLiteral("n"), QVMediaItem::kPhotoItem);
-    EXPECT_TRUE(QVMediaItem::isSameImage(noAddress->getThumbnailImageForDelegate(nullptr), QVThumbnailsManager::notAvailableImage()));
+    EXPECT_TRUE(QVMediaItem::isSameImage(
+        noAddress->getThumbnailImageForDelegate(nullptr), QVThumbnailsManager::notAvailableImage()));
     EXPECT_TRUE(router->requests(QVContract::kRequestThumbnail).empty());
 
     auto gone = makeItem(QStringLiteral("g"), QVMediaItem::kPhotoItem);
     gone->setState(QVMediaItem::kDownloaded);
     gone->setFilePath(env.folder.path() + QStringLiteral("/removed.jpg"));
-    EXPECT_TRUE(QVMediaItem::isSameImage(gone->getThumbnailImageForDelegate(nullptr), QVThumbnailsManager::notAvailableImage()));
+    EXPECT_TRUE(QVMediaItem::isSameImage(
+        gone->getThumbnailImageForDelegate(nullptr), QVThumbnailsManager::notAvailableImage()));
     // Without creating, the type's placeholder answers.
     auto fresh = makeItem(QStringLiteral("f"), QVMediaItem::kVideoItem);
     EXPECT_TRUE(QVMediaItem::isSameImage(
@@ -600,7 +618,8 @@ TEST_F(ItemStateTest, aSavedThumbnailFileIsLoadedBeforeOneIsMade)
 {
     auto photo = makeItem(QStringLiteral("a/b"), QVMediaItem::kPhotoItem);
     const QString generated = photo->generatedThumbnailPath();
-    EXPECT_EQ(generated, env.downloads + QLatin1Char('/') + Localization::string(QStringLiteral("Downloads_Folder"))
+    EXPECT_EQ(generated,
+        env.downloads + QLatin1Char('/') + Localization::string(QStringLiteral("Downloads_Folder"))
             + QStringLiteral("/Thumbnails/Photo/ab.jpeg"));
     QDir().mkpath(QFileInfo(generated).absolutePath());
     QImage saved(40, 30, QImage::Format_RGB32);
@@ -608,7 +627,8 @@ TEST_F(ItemStateTest, aSavedThumbnailFileIsLoadedBeforeOneIsMade)
     ASSERT_TRUE(saved.save(generated, "JPEG"));
     photo->setState(QVMediaItem::kDownloaded);
     QDir().mkpath(photosDir());
-    QFile::copy(qvtest::fixturesDir() + QStringLiteral("/media/photo-320x240.jpg"), photosDir() + QStringLiteral("/x.jpg"));
+    QFile::copy(
+        qvtest::fixturesDir() + QStringLiteral("/media/photo-320x240.jpg"), photosDir() + QStringLiteral("/x.jpg"));
     photo->setFilePath(photosDir() + QStringLiteral("/x.jpg"));
     EXPECT_EQ(photo->getThumbnailImageForDelegate(nullptr).size(), QSize(40, 30));
 }
@@ -626,7 +646,8 @@ TEST_F(ItemStateTest, thePreviewAddressIsAskedOnceAndHandedToTheView)
     EXPECT_EQ(r->requestInfo()->value(QVContract::kMediaId).toString(), QStringLiteral("v"));
     EXPECT_EQ(r->requestInfo()->value(QVContract::kSiteId).toString(), QStringLiteral("site.test"));
     const QString page = QStringLiteral("http://127.0.0.1:1/page/v");
-    QThread* worker = QThread::create([&] { responder(r)->didEndWithDataPendingDataRequest(page, 0, QVContract::kRequestPreviewLink); });
+    QThread* worker = QThread::create(
+        [&] { responder(r)->didEndWithDataPendingDataRequest(page, 0, QVContract::kRequestPreviewLink); });
     worker->start();
     // The worker waits for the view, which runs on this (main) thread.
     ASSERT_TRUE(qvtest::waitUntil([&] { return worker->isFinished(); }));
@@ -641,7 +662,8 @@ TEST_F(ItemStateTest, thePreviewAddressIsAskedOnceAndHandedToTheView)
 
 TEST_F(ItemStateTest, itemsWriteAndReadTheirFields)
 {
-    auto v = makeItem<QVVideoItem>(QStringLiteral("v/1"), QVMediaItem::kVideoItem, { QStringLiteral("A1"), QStringLiteral("A2") });
+    auto v = makeItem<QVVideoItem>(
+        QStringLiteral("v/1"), QVMediaItem::kVideoItem, { QStringLiteral("A1"), QStringLiteral("A2") });
     v->setTitleForDisplay(QStringLiteral("Shown"));
     v->setItemLicenseInfo(QStringLiteral("cc"));
     v->setPreviewURL(QStringLiteral("http://127.0.0.1:1/p"));
