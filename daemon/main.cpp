@@ -1,0 +1,114 @@
+// QVScheduleDaemon: keeps the scheduled downloads while the application is closed and starts the application
+// when one falls due. No window; everything runs on the main event loop.
+
+#include "core/QVScheduleDaemonProtocol.h"
+#include "daemon/QVSDController.h"
+#include "daemon/QVScheduleFile.h"
+#include "platform/AppPaths.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int gSignalPipe[2] = { -1, -1 };
+
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[0], &byte, 1);
+}
+
+// SIGTERM (logout, the session ending), SIGINT and SIGHUP end the daemon through the normal quit path, which
+// writes the schedule file. The handler only writes a byte; the event loop does the rest.
+void routeQuitSignals(QCoreApplication& app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(gSignalPipe[1], &byte, 1);
+        app.quit();
+    });
+    struct sigaction action { };
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int sig : { SIGTERM, SIGINT, SIGHUP })
+        ::sigaction(sig, &action, nullptr);
+}
+
+std::chrono::milliseconds milliseconds(
+    const QCommandLineParser& parser, const QCommandLineOption& option, std::chrono::milliseconds fallback)
+{
+    if (!parser.isSet(option))
+        return fallback;
+    bool ok = false;
+    const qint64 value = parser.value(option).toLongLong(&ok);
+    return ok && value >= 0 && value <= 24LL * 3600 * 1000 ? std::chrono::milliseconds(value) : fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("QVScheduleDaemon"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Keeps Quorvel's scheduled downloads while it is closed."));
+    parser.addHelpOption();
+    const QCommandLineOption appOption(QStringLiteral("app"),
+        QStringLiteral("The program to start (default: quorvel beside the daemon; "
+                       "QUORVEL_SCHEDULE_APP overrides)."),
+        QStringLiteral("path"));
+    const QCommandLineOption watchOption(QStringLiteral("watch"),
+        QStringLiteral("The installation folder to watch (default: the prefix "
+                       "above the daemon's folder)."),
+        QStringLiteral("path"));
+    const QCommandLineOption busOption(
+        QStringLiteral("bus-name"), QStringLiteral("The bus name to serve under."), QStringLiteral("name"));
+    const QCommandLineOption aliveFirstOption(QStringLiteral("alive-first-ms"),
+        QStringLiteral("First check that the application runs."), QStringLiteral("ms"));
+    const QCommandLineOption aliveIntervalOption(QStringLiteral("alive-interval-ms"),
+        QStringLiteral("Later checks that the application runs."), QStringLiteral("ms"));
+    const QCommandLineOption relaunchOption(QStringLiteral("relaunch-delay-ms"),
+        QStringLiteral("Pause before starting the application again."), QStringLiteral("ms"));
+    parser.addOptions({ appOption, watchOption, busOption, aliveFirstOption, aliveIntervalOption, relaunchOption });
+    parser.process(app);
+
+    QVSDController::Settings settings;
+    settings.appPath = parser.value(appOption);
+    if (settings.appPath.isEmpty())
+        settings.appPath = qEnvironmentVariable("QUORVEL_SCHEDULE_APP");
+    if (settings.appPath.isEmpty())
+        settings.appPath = AppPaths::binDir() + QStringLiteral("/quorvel");
+    settings.watchPath = parser.isSet(watchOption) ? parser.value(watchOption)
+                                                   : QDir::cleanPath(AppPaths::binDir() + QStringLiteral("/.."));
+    settings.scheduleFilePath = QVScheduleFile::defaultPath();
+    settings.markerFolder = AppPaths::privateTempDir();
+    settings.aliveFirst = milliseconds(parser, aliveFirstOption, settings.aliveFirst);
+    settings.aliveInterval = milliseconds(parser, aliveIntervalOption, settings.aliveInterval);
+    settings.relaunchDelay = milliseconds(parser, relaunchOption, settings.relaunchDelay);
+    const QString busName = parser.isSet(busOption) ? parser.value(busOption) : QVScheduleDaemonProtocol::busName();
+
+    QVSDController controller(settings);
+    if (!controller.vendObject(QDBusConnection::sessionBus(), busName))
+        return 1;
+    QObject::connect(&controller, &QVSDController::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    routeQuitSignals(app);
+    controller.applicationDidFinishLaunching();
+
+    const int result = app.exec();
+    controller.applicationShouldTerminate();
+    return result;
+}

@@ -1,0 +1,81 @@
+#include "core/SleepNotificationHandler.h"
+#include "support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QSignalSpy>
+
+namespace {
+
+// A stand-in login manager on the session bus: it owns logind's name on a connection of its own and
+// announces sleep and wake.
+class FakeLogin {
+public:
+    FakeLogin()
+        : mBus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind")))
+    {
+        mOwned = mBus.isConnected() && mBus.registerService(SleepNotificationHandler::loginService());
+    }
+    ~FakeLogin()
+    {
+        mBus.unregisterService(SleepNotificationHandler::loginService());
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-logind"));
+    }
+    bool owned() const { return mOwned; }
+
+    void announce(bool goingToSleep)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(SleepNotificationHandler::loginPath(),
+            SleepNotificationHandler::loginInterface(), SleepNotificationHandler::sleepSignal());
+        signal << goingToSleep;
+        mBus.send(signal);
+    }
+
+private:
+    QDBusConnection mBus;
+    bool mOwned = false;
+};
+
+TEST(SleepNotificationHandler, WakeIsReportedAndSleepIsNot)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "No session bus: run under dbus-run-session";
+    FakeLogin login;
+    ASSERT_TRUE(login.owned());
+    auto handler = SleepNotificationHandler::notification();
+    ASSERT_TRUE(handler->installSleepNotification(QDBusConnection::sessionBus()));
+    QSignalSpy violated(handler.get(), &SleepNotificationHandler::timerViolated);
+
+    // The subscription reaches the bus asynchronously: announce wakes until one arrives.
+    ASSERT_TRUE(qvtest::waitUntil([&] {
+        login.announce(false);
+        return qvtest::waitUntil([&] { return violated.count() > 0; }, std::chrono::milliseconds(100));
+    }));
+    // From here on, signals arrive in the order sent: a sleep before the next wake must not count.
+    ASSERT_TRUE(qvtest::waitUntil([&] {
+        const qsizetype before = violated.count();
+        QCoreApplication::processEvents();
+        return violated.count() == before;
+    }));
+    violated.clear();
+    login.announce(true);
+    login.announce(false);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return violated.count() >= 1; }));
+    EXPECT_EQ(violated.count(), 1);
+
+    handler->unInstallSleepNotification();
+    EXPECT_FALSE(handler->isInstalled());
+}
+
+TEST(SleepNotificationHandler, NoBusIsReportedNotFatal)
+{
+    SleepNotificationHandler handler;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(handler.installSleepNotification(QDBusConnection(QStringLiteral("no-such-connection"))));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "IORegisterForSystemPower failed\n");
+    EXPECT_FALSE(handler.isInstalled());
+}
+
+} // namespace
