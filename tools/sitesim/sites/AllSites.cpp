@@ -1,6 +1,7 @@
 #include "tools/sitesim/sites/AllSites.h"
 
 #include "tools/sitesim/sites/ClipwellSite.h"
+#include "tools/sitesim/sites/VomaroSite.h"
 
 namespace qvsim {
 
@@ -9,6 +10,9 @@ QStringList installAllSites(SiteSimulator& simulator, const QString& mediaDir)
     QStringList settings;
     ClipwellSite().install(simulator, mediaDir);
     settings << QStringLiteral("ClipwellServer=") + ClipwellSite::webBase(simulator);
+    VomaroSite().install(simulator, mediaDir);
+    settings << QStringLiteral("VomaroWebServer=") + VomaroSite::webBase(simulator);
+    settings << QStringLiteral("VomaroImageServer=") + VomaroSite::imageBase(simulator);
     return settings;
 }
 
