@@ -38,11 +38,10 @@ inline QString kObjectPath()
 {
     return QStringLiteral("/scheduledaemon");
 }
-// Also spelled out in the daemon's D-Bus class information, which must be a literal.
-#define QV_SCHEDULE_DAEMON_INTERFACE "org.quorvel.ScheduleDaemonProtocol"
+// Spelled out again in the daemon's D-Bus class information, which must be a literal.
 inline QString kInterfaceName()
 {
-    return QStringLiteral(QV_SCHEDULE_DAEMON_INTERFACE);
+    return QStringLiteral("org.quorvel.ScheduleDaemonProtocol");
 }
 inline QString kGetScheduleDownloadArray()
 {

@@ -36,7 +36,7 @@ void QVWallClockTimer::start(const QDateTime& when)
         return;
     }
     m_fireDate = when;
-    m_active = true;
+    m_active = m_fd >= 0; // without a kernel timer it would never fire: do not claim to be armed
     arm();
 }
 
