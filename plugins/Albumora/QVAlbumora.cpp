@@ -1,0 +1,144 @@
+#include "plugins/Albumora/QVAlbumora.h"
+
+#include "core/QVPluginContract.h"
+#include "core/QVSmartFolderRules.h"
+#include "platform/TextValue.h"
+#include "platform/UserDefaults.h"
+#include "plugins/Albumora/QVAlbumoraDelegate.h"
+#include "plugins/Albumora/QVAlbumoraDownloadDelegate.h"
+#include "plugins/Albumora/QVAlbumoraSmartDelegate.h"
+#include "plugins/Albumora/client/AlbumoraQuery.h"
+#include "plugins/kit/QVPluginResources.h"
+#include "plugins/kit/QVThumbnailDelegate.h"
+#include "plugins/kit/StringComparison.h"
+
+#include <QRegularExpression>
+
+// The plug-in loader's factory (generated for Q_PLUGIN_METADATA): it makes the principal object once and
+// answers that object at every later call.
+extern "C" QObject* qt_plugin_instance();
+
+namespace {
+
+const QString kBundleName = QStringLiteral("Albumora.plugin");
+const QString kSiteInfoFile = QStringLiteral("Albumora.plist");
+const QString kServers = QStringLiteral("Servers");
+const QString kFeedBase = QStringLiteral("FeedBase");
+const QString kMailDomain = QStringLiteral("MailDomain");
+
+// Where the bundle's code lies, for finding its Resources folder.
+void codeMarker() { }
+
+bool isDomainName(const QString& text)
+{
+    static const QRegularExpression kDomain(QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?$"));
+    return kDomain.match(text).hasMatch();
+}
+
+} // namespace
+
+const QString QVAlbumora::kServerDefaultsKey = QStringLiteral("AlbumoraServer");
+const QString QVAlbumora::kMailDomainDefaultsKey = QStringLiteral("AlbumoraMailDomain");
+const QString QVAlbumora::kUserAgent = QStringLiteral("AlbumoraPlugin");
+
+QVAlbumora::QVAlbumora()
+    : mResourcesDir(QVPluginResources::resourcesDir(reinterpret_cast<const void*>(&codeMarker), kBundleName))
+{
+    mService.setUserAgent(kUserAgent);
+    mService.setServiceShouldCacheDatedData(true);
+}
+
+QVAlbumora::~QVAlbumora() = default;
+
+QVAlbumora* QVAlbumora::sharedInstance()
+{
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    return qobject_cast<QVAlbumora*>(qt_plugin_instance());
+}
+
+QVariantMap QVAlbumora::getSiteInformation()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!mSiteInfo)
+        mSiteInfo = QVPluginResources::readDictionary(mResourcesDir + QLatin1Char('/') + kSiteInfoFile);
+    if (!mSiteInfo)
+        return {};
+    QVariantMap info = *mSiteInfo;
+    info.remove(kServers); // ours, not part of the site's description
+    return info;
+}
+
+QVariantMap QVAlbumora::servers()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!mSiteInfo)
+        mSiteInfo = QVPluginResources::readDictionary(mResourcesDir + QLatin1Char('/') + kSiteInfoFile);
+    return mSiteInfo ? mSiteInfo->value(kServers).toMap() : QVariantMap();
+}
+
+std::shared_ptr<QVPluginDelegate> QVAlbumora::getDelegateForRequest(int requestType)
+{
+    switch (requestType) {
+    case QVContract::kRequestSiteListing:
+        return std::make_shared<QVAlbumoraDelegate>(this);
+    case QVContract::kRequestSearch:
+    case QVContract::kRequestSmartFolderQuery:
+        return std::make_shared<QVAlbumoraSmartDelegate>(this);
+    case QVContract::kRequestDownload:
+        return std::make_shared<QVAlbumoraDownloadDelegate>();
+    case QVContract::kRequestThumbnail:
+        return std::make_shared<QVThumbnailDelegate>();
+    default:
+        return nullptr;
+    }
+}
+
+QString QVAlbumora::feedServer()
+{
+    return QVPluginResources::serverSetting(kServerDefaultsKey, servers().value(kFeedBase).toString());
+}
+
+QString QVAlbumora::mailDomain()
+{
+    const QString configured = UserDefaults::standardUserDefaults().stringValue(kMailDomainDefaultsKey).trimmed();
+    if (isDomainName(configured))
+        return configured;
+    const QString fallback = servers().value(kMailDomain).toString().trimmed();
+    return isDomainName(fallback) ? fallback : QString();
+}
+
+QString QVAlbumora::accountIdForUserName(const QString& userName)
+{
+    if (userName.isEmpty() || userName.contains(QLatin1Char('@')))
+        return userName;
+    return userName + QLatin1Char('@') + mailDomain();
+}
+
+void QVAlbumora::getSiteListURLStringUserName(QString& output, const QString& userName)
+{
+    output = albumora::Query::albumListFeedUrl(feedServer(), userName).toString(QUrl::FullyEncoded);
+}
+
+void QVAlbumora::getSearchListURLStringSearchStringTotalItemsPageOffset(
+    QString& output, const QString& searchString, int totalItems, int pageOffset)
+{
+    QString folded;
+    StringComparison::modifyForSearchCriteria(searchString, folded);
+    output = albumora::Query::photoSearchFeedUrl(feedServer(), folded, totalItems, pageOffset)
+                 .toString(QUrl::FullyEncoded);
+}
+
+void QVAlbumora::getSmartListURLStringFilterRulesTotalItemsPageOffset(
+    QString& output, const QVariantMap& filterRules, int totalItems, int pageOffset)
+{
+    const QVariantList filters = filterRules.value(QVSmartFolderRules::kFilters).toList();
+    if (filters.isEmpty())
+        return;
+    const QVariantMap first = filters.first().toMap();
+    if (!first.contains(QVSmartFolderRules::kFilterKey)
+        || TextValue::intValue(first.value(QVSmartFolderRules::kFilterKey)) != QVSmartFolderRules::kFilterTitle)
+        return;
+    getSearchListURLStringSearchStringTotalItemsPageOffset(
+        output, first.value(QVSmartFolderRules::kValueKey).toString(), totalItems, pageOffset);
+}
