@@ -1,0 +1,188 @@
+#include "plugins/Pictarn/QVPictarn.h"
+
+#include "core/QVPluginContract.h"
+#include "core/QVSmartFolderRules.h"
+#include "platform/TextValue.h"
+#include "platform/UserDefaults.h"
+#include "plugins/Pictarn/QVPictarnDelegate.h"
+#include "plugins/Pictarn/QVPictarnSmartDelegate.h"
+#include "plugins/kit/QVDownloadDelegate.h"
+#include "plugins/kit/QVPluginResources.h"
+#include "plugins/kit/QVThumbnailDelegate.h"
+#include "plugins/kit/StringComparison.h"
+
+#include <QUrl>
+
+// The plug-in loader's factory (generated for Q_PLUGIN_METADATA): it makes the principal object once and
+// answers that object at every later call.
+extern "C" QObject* qt_plugin_instance();
+
+namespace {
+
+const QString kBundleName = QStringLiteral("Pictarn.plugin");
+const QString kSiteInfoFile = QStringLiteral("Pictarn.plist");
+const QString kMediaKeysFile = QStringLiteral("PictarnMediaKeys.plist");
+const QString kServers = QStringLiteral("Servers");
+
+const QString kListPath = QStringLiteral("/rss?type=newPhotos");
+const QString kSearchPath = QStringLiteral("/scripts/openSearch.cgi?searchTerms=");
+
+// Where the bundle's code lies, for finding its Resources folder.
+void codeMarker() { }
+
+// A piece of an address: something, and no white space or control character in it.
+bool isAddressText(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+// The pieces make http(s) addresses with a host whatever token and path go between and after them.
+bool isFullSizeServer(const QVPictarnAddresses::FullSizeServer& server)
+{
+    if (!isAddressText(server.thumbnailMarker) || !isAddressText(server.prefix) || !isAddressText(server.part))
+        return false;
+    const QUrl sample(
+        server.prefix + QStringLiteral("40") + server.part + QStringLiteral("1/2/3_ph.jpg"), QUrl::StrictMode);
+    return sample.isValid() && !sample.host().isEmpty() && sample.userInfo().isEmpty()
+        && (sample.scheme() == QLatin1String("http") || sample.scheme() == QLatin1String("https"));
+}
+
+} // namespace
+
+const QString QVPictarn::kMainServerKey = QStringLiteral("PictarnMainServer");
+const QString QVPictarn::kCommunityServerKey = QStringLiteral("PictarnCommunityServer");
+const QString QVPictarn::kImageMarkerKey = QStringLiteral("PictarnImageMarker");
+const QString QVPictarn::kFullPrefixKey = QStringLiteral("PictarnFullPrefix");
+const QString QVPictarn::kFullSuffixKey = QStringLiteral("PictarnFullSuffix");
+
+QVPictarn::QVPictarn()
+    : mResourcesDir(QVPluginResources::resourcesDir(reinterpret_cast<const void*>(&codeMarker), kBundleName))
+{
+}
+
+QVPictarn::~QVPictarn() = default;
+
+QVPictarn* QVPictarn::sharedInstance()
+{
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    return qobject_cast<QVPictarn*>(qt_plugin_instance());
+}
+
+QString QVPictarn::resourcePath(const QString& fileName) const
+{
+    return mResourcesDir + QLatin1Char('/') + fileName;
+}
+
+QVariantMap QVPictarn::getSiteInformation()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!mSiteInfo)
+        mSiteInfo = QVPluginResources::readDictionary(resourcePath(kSiteInfoFile));
+    if (!mSiteInfo)
+        return {};
+    QVariantMap info = *mSiteInfo;
+    info.remove(kServers); // ours, not part of the site's description
+    return info;
+}
+
+QVariantMap QVPictarn::parsingTags()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!mXMLTags)
+        mXMLTags = QVPluginResources::readDictionary(resourcePath(kMediaKeysFile));
+    return mXMLTags ? *mXMLTags : QVariantMap();
+}
+
+std::shared_ptr<QVPluginDelegate> QVPictarn::getDelegateForRequest(int requestType)
+{
+    switch (requestType) {
+    case QVContract::kRequestSiteListing:
+        return std::make_shared<QVPictarnDelegate>(this);
+    case QVContract::kRequestSearch:
+    case QVContract::kRequestSmartFolderQuery:
+        return std::make_shared<QVPictarnSmartDelegate>(this);
+    case QVContract::kRequestDownload:
+        return std::make_shared<QVDownloadDelegate>();
+    case QVContract::kRequestThumbnail:
+        return std::make_shared<QVThumbnailDelegate>();
+    default:
+        return nullptr;
+    }
+}
+
+QString QVPictarn::serversEntry(const QString& name)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!mSiteInfo)
+        mSiteInfo = QVPluginResources::readDictionary(resourcePath(kSiteInfoFile));
+    return mSiteInfo ? mSiteInfo->value(kServers).toMap().value(name).toString() : QString();
+}
+
+template <typename Valid> QString QVPictarn::setting(const QString& defaultsKey, const QString& name, Valid valid)
+{
+    const QString configured = UserDefaults::standardUserDefaults().stringValue(defaultsKey);
+    if (valid(configured))
+        return configured;
+    const QString fallback = serversEntry(name);
+    return valid(fallback) ? fallback : QString();
+}
+
+QString QVPictarn::listUrl()
+{
+    const QString main = QVPluginResources::serverSetting(kMainServerKey, serversEntry(QStringLiteral("MainBase")));
+    return main.isEmpty() ? QString() : main + kListPath;
+}
+
+QString QVPictarn::searchUrl()
+{
+    const QString community
+        = QVPluginResources::serverSetting(kCommunityServerKey, serversEntry(QStringLiteral("CommunityBase")));
+    return community.isEmpty() ? QString() : community + kSearchPath;
+}
+
+QVPictarnAddresses::FullSizeServer QVPictarn::fullSizeServer()
+{
+    QVPictarnAddresses::FullSizeServer server;
+    server.thumbnailMarker = setting(kImageMarkerKey, QStringLiteral("ImageMarker"), isAddressText);
+    server.prefix = setting(kFullPrefixKey, QStringLiteral("FullPrefix"), isAddressText);
+    server.part = setting(kFullSuffixKey, QStringLiteral("FullSuffix"), isAddressText);
+    // Photos are fetched from wherever these addresses point: better none than one of an unforeseen kind.
+    if (!isFullSizeServer(server))
+        return {};
+    return server;
+}
+
+void QVPictarn::getSiteListURLString(QString& output)
+{
+    output = listUrl();
+}
+
+void QVPictarn::getSearchListURLStringSearchString(QString& output, const QString& searchString)
+{
+    QString folded;
+    StringComparison::modifyForSearchCriteria(searchString, folded);
+    // The user's text must not change the request: "#" would cut the query, "&" and "=" add parameters, "%"
+    // make escapes. Everything but unreserved characters and the "+" of the fold is escaped as UTF-8.
+    const QString base = searchUrl();
+    output = base.isEmpty() ? QString()
+                            : base + QString::fromLatin1(QUrl::toPercentEncoding(folded, QByteArrayLiteral("+")));
+}
+
+void QVPictarn::getSmartListURLStringFilterRules(QString& output, const QVariantMap& filterRules)
+{
+    namespace R = QVSmartFolderRules;
+    const QVariantList filters = filterRules.value(R::kFilters).toList();
+    if (filters.isEmpty())
+        return;
+    const QVariantMap first = filters.first().toMap();
+    if (!first.contains(R::kFilterKey) || TextValue::intValue(first.value(R::kFilterKey)) != R::kFilterTitle)
+        return;
+    getSearchListURLStringSearchString(output, first.value(R::kValueKey).toString());
+}
