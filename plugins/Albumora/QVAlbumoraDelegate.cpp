@@ -29,15 +29,17 @@ QDateTime parseCalendarDate(const QString& text)
         return {};
     if (m.captured(7).isEmpty())
         return QDateTime(date, time);
-    const int offset = (m.captured(8).toInt() * 3600 + m.captured(9).toInt() * 60)
-        * (m.captured(7) == QLatin1String("-") ? -1 : 1);
+    const int offset
+        = (m.captured(8).toInt() * 3600 + m.captured(9).toInt() * 60) * (m.captured(7) == QLatin1String("-") ? -1 : 1);
     return QDateTime(date, time, Qt::OffsetFromUTC, offset);
 }
 
 bool sameOrigin(const QUrl& a, const QUrl& b)
 {
-    return a.isValid() && b.isValid() && a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+    return a.isValid() && b.isValid() && a.scheme() == b.scheme()
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
+        == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 } // namespace

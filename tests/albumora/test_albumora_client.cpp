@@ -128,7 +128,8 @@ TEST(AlbumoraFeed, ReadsEntriesLinksMediaAndTotal)
     EXPECT_EQ(group.contents.at(0).mimeType, QStringLiteral("image/jpeg"));
     EXPECT_EQ(group.contents.at(0).width, 1024);
     EXPECT_EQ(group.contents.at(0).height, 768);
-    EXPECT_EQ(group.keywords, (QStringList { QStringLiteral("beach"), QStringLiteral("sun"), QStringLiteral("holiday") }));
+    EXPECT_EQ(
+        group.keywords, (QStringList { QStringLiteral("beach"), QStringLiteral("sun"), QStringLiteral("holiday") }));
     EXPECT_EQ(group.title, QStringLiteral("IMG_0001.JPG"));
     ASSERT_EQ(group.thumbnails.size(), 2);
     EXPECT_EQ(group.thumbnails.last().url, QStringLiteral("http://127.0.0.1/albumora/thumbs/p1_288.jpg"));
@@ -206,8 +207,10 @@ TEST_F(AlbumoraServiceTest, AnAccountSeesAllItsAlbumsAndOthersThePublicOnes)
 {
     const Outcome own = fetch(mService, albums(kAnn), Credentials { kAnn, kAnnPassword });
     ASSERT_TRUE(own.feed.has_value());
-    EXPECT_EQ(entryIds(*own.feed), (QStringList { QStringLiteral("ann1"), QStringLiteral("ann2"), QStringLiteral("ann3") }));
-    EXPECT_EQ(own.feed->entries().at(0).photoFeedUrl(), AlbumoraSite::photoFeedUrl(mSimulator.baseUrl(), kAnn, QStringLiteral("ann1")));
+    EXPECT_EQ(
+        entryIds(*own.feed), (QStringList { QStringLiteral("ann1"), QStringLiteral("ann2"), QStringLiteral("ann3") }));
+    EXPECT_EQ(own.feed->entries().at(0).photoFeedUrl(),
+        AlbumoraSite::photoFeedUrl(mSimulator.baseUrl(), kAnn, QStringLiteral("ann1")));
 
     const Outcome anonymous = fetch(mService, albums(kAnn));
     ASSERT_TRUE(anonymous.feed.has_value());
@@ -244,7 +247,8 @@ TEST_F(AlbumoraServiceTest, EachFailureOfTheSiteHasItsText)
         { "wrong password", albums(kAnn), { kAnn, QStringLiteral("nope") }, {}, albumora::kBadAuthentication },
         { "nobody's credentials", albums(kAnn), { QStringLiteral("eve@albumora.test"), QStringLiteral("x") }, {},
             albumora::kBadAuthentication },
-        { "unknown user", albums(QStringLiteral("nobody@albumora.test")), {}, {}, QVContract::kErrorCannotConnectToSite },
+        { "unknown user", albums(QStringLiteral("nobody@albumora.test")), {}, {},
+            QVContract::kErrorCannotConnectToSite },
         { "album that fails", QUrl(mSimulator.baseUrl() + flakyAlbum), {}, {}, QVContract::kErrorCannotConnectToSite },
         { "web page", albums(kAnn), {}, qvsim::Fault::htmlPage(), QVContract::kErrorCannotConnectToSite },
         { "short body", albums(kAnn), {}, qvsim::Fault::shortBodyAfter(100), QVContract::kErrorTimedOut },
@@ -316,9 +320,8 @@ TEST_F(AlbumoraServiceTest, DatedAnswersAreKeptForTheirOwnAccountOnly)
 TEST_F(AlbumoraServiceTest, CredentialsDoNotFollowARedirectToAnotherOrigin)
 {
     qvsim::SiteSimulator elsewhere;
-    elsewhere.addPrefixRoute(QStringLiteral("/"), [](const qvsim::Request&) {
-        return qvsim::Response::xml("<feed xmlns=\"http://www.w3.org/2005/Atom\"/>");
-    });
+    elsewhere.addPrefixRoute(QStringLiteral("/"),
+        [](const qvsim::Request&) { return qvsim::Response::xml("<feed xmlns=\"http://www.w3.org/2005/Atom\"/>"); });
     ASSERT_TRUE(elsewhere.start());
     mSimulator.setFault(QStringLiteral("/albumora/feeds/users/") + kAnn + QStringLiteral("/albums"),
         qvsim::Fault::redirect(elsewhere.url(QStringLiteral("/steal")).toString().toUtf8()));

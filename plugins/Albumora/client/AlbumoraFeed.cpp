@@ -68,7 +68,8 @@ Entry readEntry(QXmlStreamReader& xml)
         } else if (is(xml, kAtomNamespace, QLatin1String("link"))) {
             const QXmlStreamAttributes attributes = xml.attributes();
             entry.links.append(Link { attributes.value(QLatin1String("rel")).toString(),
-                attributes.value(QLatin1String("type")).toString(), attributes.value(QLatin1String("href")).toString() });
+                attributes.value(QLatin1String("type")).toString(),
+                attributes.value(QLatin1String("href")).toString() });
             xml.skipCurrentElement();
         } else if (is(xml, kMediaNamespace, QLatin1String("group"))) {
             entry.mediaGroup = readMediaGroup(xml);

@@ -269,8 +269,8 @@ Ticket Service::fetchFeed(
                 TicketState::deliverError(state, transportError(QNetworkReply::RemoteHostClosedError, QString()));
                 return;
             }
-            std::optional<Feed> feed = body.size() <= QVKitTransport::maximumFeedSize() ? Feed::fromXml(body)
-                                                                                         : std::nullopt;
+            std::optional<Feed> feed
+                = body.size() <= QVKitTransport::maximumFeedSize() ? Feed::fromXml(body) : std::nullopt;
             if (!feed) {
                 TicketState::deliverError(state, pluginError(QVContract::kErrorCannotConnectToSite));
                 return;

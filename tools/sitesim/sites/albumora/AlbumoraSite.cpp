@@ -55,9 +55,10 @@ AlbumoraSite::Photo makePhoto(const QString& albumId, int n)
     }
     photo.hasSummary = n % 5 != 1;
     photo.summary = n % 7 == 3 ? QString() : QStringLiteral("Photo %1 of %2 & friends").arg(n).arg(albumId);
-    photo.published = n % 4 == 2
-        ? QString()
-        : QDateTime(QDate(2008, 2, 5), QTime(10, 20, 30), Qt::UTC).addSecs(qint64(n) * 3700).toString(Qt::ISODateWithMs);
+    photo.published = n % 4 == 2 ? QString()
+                                 : QDateTime(QDate(2008, 2, 5), QTime(10, 20, 30), Qt::UTC)
+                                       .addSecs(qint64(n) * 3700)
+                                       .toString(Qt::ISODateWithMs);
     photo.keywords = n % 3 == 2 ? QString() : QStringLiteral("beach, sun, %1").arg(albumId);
     if (n % 5 == 4) {
         photo.mimeType = QStringLiteral("image/png");
@@ -88,7 +89,8 @@ QList<AlbumoraSite::Account> seededAccounts()
     ann.albums[2].isPublic = false;
     accounts.append(ann);
 
-    accounts.append({ mailOf("bob"), QStringLiteral("pw-bob"), { makeAlbum(QStringLiteral("bob1"), QStringLiteral("Trains"), 80) } });
+    accounts.append({ mailOf("bob"), QStringLiteral("pw-bob"),
+        { makeAlbum(QStringLiteral("bob1"), QStringLiteral("Trains"), 80) } });
     accounts.append({ mailOf("empty"), QStringLiteral("pw-empty"), {} });
 
     AlbumoraSite::Account flaky { mailOf("flaky"), QStringLiteral("pw-flaky"), {} };
@@ -351,8 +353,8 @@ Response searchPage(const AlbumoraSite::State& state, const Request& request)
     xml.writeTextElement(kOpenSearch, QStringLiteral("totalResults"), QString::number(found.size()));
     xml.writeTextElement(kOpenSearch, QStringLiteral("startIndex"), QString::number(start));
     xml.writeTextElement(kOpenSearch, QStringLiteral("itemsPerPage"), QString::number(count));
-    const qsizetype end = std::min<qsizetype>({ found.size(), qsizetype(start) - 1 + count,
-        qsizetype(AlbumoraSite::kDeepestSearchIndex) });
+    const qsizetype end = std::min<qsizetype>(
+        { found.size(), qsizetype(start) - 1 + count, qsizetype(AlbumoraSite::kDeepestSearchIndex) });
     for (qsizetype i = start - 1; i < end; ++i)
         writePhotoEntry(xml, found.at(i), request.baseUrl);
     xml.writeEndElement();
@@ -476,8 +478,8 @@ void AlbumoraSite::install(SiteSimulator& simulator, const QString& mediaDir) co
 {
     const std::shared_ptr<State> state = mState;
     const QString prefix = QLatin1String(kPrefix);
-    simulator.addPrefixRoute(prefix + QStringLiteral("/feeds/"),
-        [state](const Request& request) { return feedRoute(state, request); });
+    simulator.addPrefixRoute(
+        prefix + QStringLiteral("/feeds/"), [state](const Request& request) { return feedRoute(state, request); });
     simulator.addPrefixRoute(prefix + QStringLiteral("/files/"), [mediaDir](const Request& request) {
         if (!mediaDir.isEmpty())
             return Response::file(mediaDir
