@@ -30,7 +30,7 @@ const QString kSearchPath = QStringLiteral("/scripts/openSearch.cgi?searchTerms=
 // Where the bundle's code lies, for finding its Resources folder.
 void codeMarker() { }
 
-// A piece of an address: something, and no white space or control character in it.
+// Text that goes into an address: not empty, no white space, no control character.
 bool isAddressText(const QString& text)
 {
     if (text.isEmpty())
@@ -42,7 +42,7 @@ bool isAddressText(const QString& text)
     return true;
 }
 
-// The pieces make http(s) addresses with a host whatever token and path go between and after them.
+// Together they make http(s) addresses with a host, whatever token and path go between and after them.
 bool isFullSizeServer(const QVPictarnAddresses::FullSizeServer& server)
 {
     if (!isAddressText(server.thumbnailMarker) || !isAddressText(server.prefix) || !isAddressText(server.part))
