@@ -1,6 +1,7 @@
 #include "tools/sitesim/sites/AllSites.h"
 
 #include "tools/sitesim/sites/ClipwellSite.h"
+#include "tools/sitesim/sites/albumora/AlbumoraSite.h"
 #include "tools/sitesim/sites/VomaroSite.h"
 
 namespace qvsim {
@@ -13,6 +14,8 @@ QStringList installAllSites(SiteSimulator& simulator, const QString& mediaDir)
     VomaroSite().install(simulator, mediaDir);
     settings << QStringLiteral("VomaroWebServer=") + VomaroSite::webBase(simulator);
     settings << QStringLiteral("VomaroImageServer=") + VomaroSite::imageBase(simulator);
+    AlbumoraSite().install(simulator, mediaDir);
+    settings << QStringLiteral("AlbumoraServer=") + AlbumoraSite::feedBase(simulator);
     return settings;
 }
 
