@@ -1,6 +1,8 @@
 #include "tools/sitesim/sites/AllSites.h"
 
 #include "tools/sitesim/sites/ClipwellSite.h"
+#include "tools/sitesim/sites/ImbrookSite.h"
+#include "tools/sitesim/sites/PictarnSite.h"
 #include "tools/sitesim/sites/albumora/AlbumoraSite.h"
 #include "tools/sitesim/sites/VomaroSite.h"
 
@@ -16,6 +18,14 @@ QStringList installAllSites(SiteSimulator& simulator, const QString& mediaDir)
     settings << QStringLiteral("VomaroImageServer=") + VomaroSite::imageBase(simulator);
     AlbumoraSite().install(simulator, mediaDir);
     settings << QStringLiteral("AlbumoraServer=") + AlbumoraSite::feedBase(simulator);
+    ImbrookSite().install(simulator, mediaDir);
+    settings << QStringLiteral("ImbrookServer=") + ImbrookSite::feedBase(simulator);
+    PictarnSite().install(simulator, mediaDir);
+    settings << QStringLiteral("PictarnMainServer=") + PictarnSite::mainBase(simulator)
+             << QStringLiteral("PictarnCommunityServer=") + PictarnSite::communityBase(simulator)
+             << QStringLiteral("PictarnImageMarker=") + PictarnSite::imageMarker(simulator)
+             << QStringLiteral("PictarnFullPrefix=") + PictarnSite::fullPrefix(simulator)
+             << QStringLiteral("PictarnFullSuffix=") + PictarnSite::fullSuffix();
     return settings;
 }
 
