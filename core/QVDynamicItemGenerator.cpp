@@ -81,7 +81,12 @@ QVDynamicItemGenerator::QVDynamicItemGenerator(const QString& siteId)
 {
 }
 
-QVDynamicItemGenerator::~QVDynamicItemGenerator() = default;
+QVDynamicItemGenerator::~QVDynamicItemGenerator()
+{
+    // A lookup still waiting for its answer would work for nobody (its responder holds this lookup weakly).
+    if (mRequest && !mAnswered)
+        mRequest->cancelRequest();
+}
 
 void QVDynamicItemGenerator::downloadPreviewURL(const QString& previewURL, const QString& videoID)
 {

@@ -135,10 +135,15 @@ QImage resourceImage(const QString& name, QRgb background, QRgb ink, bool photo)
 } // namespace
 
 // The responder of one request of the item: forwards every callback to the item with the request's job, so
-// the item can drop callbacks of a request it let go of. Holds the item, as the request holds its responder.
+// the item can drop callbacks of a request it let go of. Holds the item weakly: the item holds its requests, and
+// a request its dictionary and so this responder, so a strong pointer here would keep every item that ever made
+// a request alive for good. A callback that comes after the item is gone is dropped.
+//
+// Nothing of this object is touched once the item's call has returned: the item may have died in it, and
+// cancelled the request whose delegate holds the last pointer to this responder.
 class QVMediaItem::RequestResponder final : public QVDelegate, public QVConversionDelegate {
 public:
-    RequestResponder(std::shared_ptr<QVMediaItem> item, int requestType, std::uint64_t job)
+    RequestResponder(std::weak_ptr<QVMediaItem> item, int requestType, std::uint64_t job)
         : mItem(std::move(item))
         , mType(requestType)
         , mJob(job)
@@ -147,22 +152,28 @@ public:
 
     void didStartForRequest(int requestType) override
     {
-        if (requestType == mType && mType == QVContract::kRequestDownload)
-            mItem->downloadDidStart(mJob);
+        if (requestType != mType || mType != QVContract::kRequestDownload)
+            return;
+        if (const auto item = mItem.lock())
+            item->downloadDidStart(mJob);
     }
     void didEndWithDataPendingDataRequest(const QVariant& data, int, int requestType) override
     {
         if (requestType != mType)
             return;
+        const std::uint64_t job = mJob;
+        const auto item = mItem.lock();
+        if (!item)
+            return;
         switch (mType) {
         case QVContract::kRequestDownload:
-            mItem->downloadDidEnd(mJob, data.toString());
+            item->downloadDidEnd(job, data.toString());
             break;
         case QVContract::kRequestThumbnail:
-            mItem->thumbnailDidArrive(mJob, data.value<QImage>());
+            item->thumbnailDidArrive(job, data.value<QImage>());
             break;
         case QVContract::kRequestPreviewLink:
-            mItem->previewDidArrive(mJob, data.toString());
+            item->previewDidArrive(job, data.toString());
             break;
         default:
             break;
@@ -172,15 +183,19 @@ public:
     {
         if (requestType != mType)
             return;
+        const std::uint64_t job = mJob;
+        const auto item = mItem.lock();
+        if (!item)
+            return;
         switch (mType) {
         case QVContract::kRequestDownload:
-            mItem->downloadDidFail(mJob, error);
+            item->downloadDidFail(job, error);
             break;
         case QVContract::kRequestThumbnail:
-            mItem->thumbnailDidFail(mJob, error);
+            item->thumbnailDidFail(job, error);
             break;
         case QVContract::kRequestPreviewLink:
-            mItem->previewDidFail(mJob);
+            item->previewDidFail(job);
             break;
         default:
             break;
@@ -188,13 +203,22 @@ public:
     }
     void setPendingMetaDataType(const QVariant& metaData, int kind) override
     {
-        mItem->setPendingMetaDataType(metaData, kind);
+        if (const auto item = mItem.lock())
+            item->setPendingMetaDataType(metaData, kind);
     }
-    void didConversionEndAtPath(const QString& path) override { mItem->conversionDidEnd(mJob, path); }
-    void didConversionErrorOccured(const QVError&) override { mItem->conversionDidFail(mJob); }
+    void didConversionEndAtPath(const QString& path) override
+    {
+        if (const auto item = mItem.lock())
+            item->conversionDidEnd(mJob, path);
+    }
+    void didConversionErrorOccured(const QVError&) override
+    {
+        if (const auto item = mItem.lock())
+            item->conversionDidFail(mJob);
+    }
 
 private:
-    const std::shared_ptr<QVMediaItem> mItem;
+    const std::weak_ptr<QVMediaItem> mItem;
     const int mType;
     const std::uint64_t mJob;
 };
@@ -206,6 +230,12 @@ QVMediaItem::QVMediaItem()
 
 QVMediaItem::~QVMediaItem()
 {
+    // Requests still under way would work for nobody (their responders hold the item weakly, so their answers
+    // are dropped): stop them. No pointer to the item exists any more, so no lock is needed.
+    for (const QVRequestPtr& request :
+        { mItemDownloadRequest, mConversionRequest, mThumbnailDownloadRequest, mPreviewURLRequest })
+        if (request)
+            request->cancelRequest();
     // The cache keeps no image of an item that is gone.
     const QString id = mItemID;
     if (!id.isEmpty())
@@ -633,7 +663,7 @@ void QVMediaItem::mediaItemDownloadIsCompleted(std::uint64_t job, const QString&
     info->setValue(QVContract::kMediaDestPath, path);
     info->setValue(QVContract::kMediaQuality, 0);
     info->setConversionDelegate(
-        std::make_shared<RequestResponder>(shared_from_this(), QVContract::kRequestConversion, job));
+        std::make_shared<RequestResponder>(weak_from_this(), QVContract::kRequestConversion, job));
     conversion->setRequestInfo(info);
     if (!addConversionRequest(conversion))
         conversionDidFail(job); // no conversion will report: end it here (a second report is dropped)
@@ -883,7 +913,7 @@ QImage QVMediaItem::getThumbnailImageForDelegateAndCreateIfNotExists(
 
 void QVMediaItem::fetchThumbnail()
 {
-    const std::shared_ptr<QVMediaItem> self = shared_from_this();
+    const std::weak_ptr<QVMediaItem> self = weak_from_this();
     auto request = std::make_shared<QVRequest>();
     request->setRequestType(QVContract::kRequestThumbnail);
     std::uint64_t job = 0;
@@ -1019,7 +1049,7 @@ void QVMediaItem::thumbnailDidFail(std::uint64_t job, const QVError& error)
 
 QString QVMediaItem::getPreviewURLForDelegate(const std::shared_ptr<QVPreviewURLReceiver>& receiver)
 {
-    const std::shared_ptr<QVMediaItem> self = shared_from_this();
+    const std::weak_ptr<QVMediaItem> self = weak_from_this();
     auto request = std::make_shared<QVRequest>();
     request->setRequestType(QVContract::kRequestPreviewLink);
     std::uint64_t job = 0;

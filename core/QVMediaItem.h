@@ -27,7 +27,8 @@ class QVVideoThumbanilCreator;
 // One photo or video of a site, shared by every collection that lists it (the collections are its parents, known
 // by key). Besides its metadata it runs its own requests: the download of its file (type 3, followed for a video
 // by a conversion, type 5), the fetch of its thumbnail (type 4) and the lookup of its preview address (type 7),
-// and it is the responder of all of them.
+// and it is the responder of all of them. Its requests know it only weakly (the item holds them): an answer that
+// comes after the item is gone is dropped, and an item that dies with requests under way cancels them.
 //
 // Always held by std::shared_ptr (make it with std::make_shared). Threads: the user's commands, the views'
 // thumbnail and preview requests and every step the views see run on the main thread; request callbacks, retried

@@ -371,6 +371,53 @@ TEST_F(LookupTest, aCancelledDownloadEnablesTheMenuWithoutAnError)
     EXPECT_FALSE(generator->currentItem());
 }
 
+TEST_F(LookupTest, theLookedUpItemDiesWhenForgottenAndStopsItsDownload)
+{
+    answer(lookUp(kLink, QStringLiteral("abc")), QVariantList { videoInfo(QStringLiteral("abc")) });
+    drainMainThread();
+    std::weak_ptr<QVMediaItem> watch = generator->currentItem();
+    ASSERT_FALSE(watch.expired());
+    const QVRequestPtr download = router->last(QVContract::kRequestDownload);
+    ASSERT_TRUE(download);
+    generator->itemRemovedFromParent();
+    EXPECT_TRUE(watch.expired()); // its download request, still held by the router, does not keep it
+    EXPECT_EQ(RecordingRouter::stub(download)->cancels.load(), 1);
+    // A late failure of that download shows nothing.
+    const auto responder = download->requestInfo()->responder();
+    onWorker(
+        [&] { responder->didErrorOccuredRequest(QVError::pluginError(QVContract::kErrorDownloadFileNotFound), 3); });
+    drainMainThread();
+    EXPECT_TRUE(presenter->shown.isEmpty());
+}
+
+TEST_F(LookupTest, aLookupThatDiesWhileWaitingCancelsItsRequest)
+{
+    struct Case {
+        const char* name;
+        bool answered;
+        int cancels;
+    };
+    const Case cases[] = { { "waiting", false, 1 }, { "answered", true, 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto own = std::make_shared<QVDynamicItemGenerator>(kSite);
+        own->setRequestRouter(router);
+        own->downloadPreviewURL(kLink, QStringLiteral("abc"));
+        const QVRequestPtr request = router->last(QVContract::kRequestSingleVideo);
+        ASSERT_TRUE(request);
+        if (c.answered)
+            fail(request, QVContract::kErrorNoResultsFound);
+        const std::weak_ptr<QVDynamicItemGenerator> watch = own;
+        own.reset();
+        drainMainThread();
+        EXPECT_TRUE(watch.expired());
+        EXPECT_EQ(RecordingRouter::stub(request)->cancels.load(), c.cancels);
+        fail(request, QVContract::kErrorNoResultsFound); // reaches nobody
+        drainMainThread();
+    }
+    EXPECT_TRUE(presenter->shown.isEmpty());
+}
+
 TEST_F(LookupTest, orderOutHidesOnlyAShownPanel)
 {
     generator->orderOutErrorWindow();

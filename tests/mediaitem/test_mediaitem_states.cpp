@@ -658,6 +658,72 @@ TEST_F(ItemStateTest, thePreviewAddressIsAskedOnceAndHandedToTheView)
     EXPECT_EQ(item->getPreviewURLForDelegate(view), page);
 }
 
+// ---- the item's life ----
+
+TEST_F(ItemStateTest, anItemDiesWithItsLastOwnerAndCancelsTheRequestsItLeaves)
+{
+    auto view = std::make_shared<RecordingView>();
+    auto item = makeItem(QStringLiteral("gone"), QVMediaItem::kPhotoItem, { QStringLiteral("P") });
+    item->setThumbnailURL(QStringLiteral("http://127.0.0.1:1/gone.jpg"));
+    const QVRequestPtr download = startDownload(item);
+    began(download);
+    item->getThumbnailImageForDelegate(view);
+    item->getPreviewURLForDelegate(view);
+    const QVRequestPtr thumbnail = router->last(QVContract::kRequestThumbnail);
+    const QVRequestPtr preview = router->last(QVContract::kRequestPreviewLink);
+    ASSERT_TRUE(thumbnail && preview);
+    EXPECT_FALSE(env.registry->cache->thumbnailImageForItemWithKey(QStringLiteral("gone"), false).isNull());
+
+    // The router still holds every request, and each request the item's responder.
+    const std::weak_ptr<QVMediaItem> watch = item;
+    item.reset();
+    ASSERT_TRUE(watch.expired());
+    for (const QVRequestPtr& r : { download, thumbnail, preview })
+        EXPECT_EQ(RecordingRouter::stub(r)->cancels.load(), 1) << r->requestType();
+    EXPECT_TRUE(env.registry->cache->thumbnailImageForItemWithKey(QStringLiteral("gone"), false).isNull());
+
+    // Answers that were on their way when it died reach nobody.
+    const size_t eventsBefore = env.handler->events.size();
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString file = writeFile(photosDir() + QStringLiteral("/gone.jpg"));
+    onWorker([&] {
+        responder(download)->didStartForRequest(QVContract::kRequestDownload);
+        responder(download)->setPendingMetaDataType(QStringLiteral("http://x"), QVContract::kMetaDataDownloadUrl);
+        responder(download)->didEndWithDataPendingDataRequest(file, 0, QVContract::kRequestDownload);
+        responder(download)->didErrorOccuredRequest(
+            pluginError(QVContract::kErrorTimedOut), QVContract::kRequestDownload);
+        responder(thumbnail)->didEndWithDataPendingDataRequest(image, 0, QVContract::kRequestThumbnail);
+        responder(preview)->didEndWithDataPendingDataRequest(
+            QStringLiteral("http://p"), 0, QVContract::kRequestPreviewLink);
+    });
+    settle();
+    EXPECT_EQ(env.handler->events.size(), eventsBefore);
+    EXPECT_EQ(router->requests(QVContract::kRequestDownload).size(), 1u); // no retry
+    EXPECT_TRUE(view->thumbnailCalls().isEmpty());
+    EXPECT_TRUE(view->previewCalls().isEmpty());
+    EXPECT_TRUE(env.registry->cache->thumbnailImageForItemWithKey(QStringLiteral("gone"), false).isNull());
+}
+
+TEST_F(ItemStateTest, aVideoThatDiesDuringItsConversionIgnoresTheConversionsEnd)
+{
+    auto v = makeItem<QVVideoItem>(QStringLiteral("v"), QVMediaItem::kVideoItem);
+    const QVRequestPtr r = startDownload(v);
+    began(r);
+    const QString flv = writeFile(videosDir() + QStringLiteral("/clip.flv"));
+    ended(r, flv);
+    ASSERT_EQ(conversions.size(), 1u);
+    const std::weak_ptr<QVMediaItem> watch = v;
+    v.reset();
+    ASSERT_TRUE(watch.expired());
+    const QString mp4 = writeFile(videosDir() + QStringLiteral("/clip.mp4"));
+    onWorker([&] { conversions[0]->requestInfo()->conversionDelegate()->didConversionEndAtPath(mp4); });
+    onWorker([&] { conversions[0]->requestInfo()->conversionDelegate()->didConversionErrorOccured(QVError()); });
+    settle();
+    EXPECT_TRUE(QFileInfo::exists(flv)); // nothing moved or removed the original
+    EXPECT_EQ(env.handler->eventsFor(QStringLiteral("v")), (QStringList { QStringLiteral("add") }));
+}
+
 // ---- saving ----
 
 TEST_F(ItemStateTest, itemsWriteAndReadTheirFields)
