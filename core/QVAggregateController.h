@@ -1,0 +1,327 @@
+#pragma once
+
+#include "core/QVAggregateCreationResponse.h"
+#include "core/QVAggregateFactory.h"
+#include "core/QVAggregateRegistryInterface.h"
+#include "core/QVRegistryLookupInterface.h"
+
+#include <QHash>
+#include <QLatin1String>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+class QObject;
+class QVItemHandler;
+class QVMediaItem;
+class QVSaveDataConversion;
+class QVThumbnailsManager;
+class QVUserDataStore;
+struct QVNotification;
+
+// Observed: posted by the source list when the user renames a collection; userInfo {"aggr_key", "aggr_name"}.
+inline constexpr QLatin1String kQVAggregateTitleDidChangeNotification { "QVAggregateTitleDidChangeNotification" };
+// Posted with the registry (QVAggregateController*) as object.
+inline constexpr QLatin1String kQVSmartFolderIsEditedNotification { "QVSmartFolderIsEditedNotification" };
+inline constexpr QLatin1String kQVAggregateIsDeletedNotification { "QVAggregateIsDeletedNotification" };
+inline constexpr QLatin1String kQVScheduleDidRemoveNotification { "QVScheduleDidRemoveNotification" };
+inline constexpr QLatin1String kQVItemsDownloadErrorCrossedThresholdCountNotification {
+    "QVItemsDownloadErrorCrossedThresholdCountNotification"
+};
+// No object; userInfo {"IsTrashEmpty": true when items stayed in the Trash}.
+inline constexpr QLatin1String kQVItemsCouldNotBeDeletedDueToBurnNotification {
+    "QVItemsCouldNotBeDeletedDueToBurnNotification"
+};
+inline const QString kIsTrashEmpty = QStringLiteral("IsTrashEmpty");
+
+// The user data files, in the user-data folder.
+inline const QString kSaveFileName = QStringLiteral("Save.xml");
+inline const QString kAlternateSaveFileName = QStringLiteral(".~Save.xml");
+
+// An aggregate-request dictionary. One shared mutable map: the factory writes the generated "aggr_key" into it,
+// and the requester reads it from its own reference.
+using QVAggregateRequest = std::shared_ptr<QVariantMap>;
+
+// The one collection registry of the program. It owns every collection by key and is the one place where
+// collections are asked for (requestForAggregateOfType, answered through aggregateDidCreate on the main thread),
+// made (its factory) and deleted; it holds the item membership rules, the loaded sites' information and the names
+// in use; it restores and empties the Trash, writes missing thumbnail files in the background and autosaves.
+//
+// Threads: everything runs on the main thread except
+// - aggregateForKey, aggregateList and the other read-only look-ups, which site collections and the membership
+//   rules also use from worker threads (the map has its own reader-writer lock, never held while calling out);
+// - controllerDidReceiveAggregate and didCreateAggregate, which move to the main thread when called elsewhere;
+// - writeThumbnails, which runs on a thread of its own, one pass at a time (mThumbnailWritingRegion, try-locked);
+// - incrementItemDownloadErrorCount and incrementAutoSaveCount (atomic counters).
+// No lock is held while a collection, an item, a delegate or an observer is called.
+class QVAggregateController : public QVAggregateRegistryInterface,
+                              public QVRegistryLookupInterface,
+                              public QVAggregateCreationResponse,
+                              public std::enable_shared_from_this<QVAggregateController> {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // What a registry is made with. Left empty, each part comes from the program: the loaded plug-ins' site list
+    // (the shared plug-in manager), the site-order list in the plug-ins folder, the steady clock, no data store,
+    // and the thumbnails folder below the downloads folder.
+    struct Options {
+        std::optional<QVariantMap> siteList; // site identifier -> site information
+        std::optional<QVariantMap> siteOrder; // site identifier -> order number
+        Clock clock;
+        std::shared_ptr<QVUserDataStore> userDataStore;
+        // Makes the user-data and thumbnail folders when missing and answers the thumbnail folder; called on the
+        // thumbnail-writing thread.
+        std::function<QString()> thumbnailsStoragePath;
+    };
+
+    // The program's registry, made on first use (any thread; the first call makes the shared plug-in manager,
+    // which loads the plug-ins) and installed as the registry the collections, items and membership rules reach.
+    static std::shared_ptr<QVAggregateController> sharedAggregateController();
+    // A registry of its own (tests), not installed.
+    static std::shared_ptr<QVAggregateController> create(Options options = {});
+    // Makes this registry the one that collections, items and the membership rules reach; uninstall() clears
+    // those seams again when they still point here.
+    void install();
+    void uninstall();
+
+    ~QVAggregateController() override;
+    QVAggregateController(const QVAggregateController&) = delete;
+    QVAggregateController& operator=(const QVAggregateController&) = delete;
+
+    // ---- request dictionaries ----
+    // The "delegate" value of a request: a requester held by shared pointer is kept weakly (a request stays
+    // pending until the next one, and must not keep a closed view alive); a QObject requester that also
+    // implements QVAggregateCreationResponse is kept as a QPointer.
+    static QVariant requestDelegate(const std::shared_ptr<QVAggregateCreationResponse>& delegate);
+    static QVariant requestDelegate(QObject* delegate);
+    // The requester named by a request; nullptr when it is gone or there is none.
+    static std::shared_ptr<QVAggregateCreationResponse> delegateOfRequest(const QVariantMap& request);
+
+    // ---- creation and lookup ----
+    // The registered collection under the request's "aggr_key" (a site listing that never got its items starts
+    // fetching them with this request); otherwise a new collection is made and nullptr answered, the requester
+    // hearing of the collection through aggregateDidCreate: types 2-10 before this call returns, site listings and
+    // searches when their first results arrive and again with every later batch. The request stays pending.
+    std::shared_ptr<QVAggregate> requestForAggregateOfType(const QVAggregateRequest& request);
+    // Registration (the first time for a key) and the answer to the pending requester (every time).
+    void controllerDidReceiveAggregate(const std::shared_ptr<QVAggregate>& aggregate) override;
+    // The same, always queued to the main thread (site collections call it from workers).
+    void didCreateAggregate(const std::shared_ptr<QVAggregate>& aggregate);
+    // Registers under the collection's key (nothing without one), records its role with the membership rules
+    // and its name in its name list. No answer, no unsaved change (the loader uses it).
+    void addAggregate(const std::shared_ptr<QVAggregate>& aggregate);
+    void resetTheRequestDict();
+    QVAggregateRequest pendingRequest() const;
+    void createDownloadingAggregateWithItem(const QList<std::shared_ptr<QVMediaItem>>& items) override;
+    std::shared_ptr<QVAggregate> aggregateForKey(const QString& key) const override;
+    void removeAggregateForKey(const QString& key);
+    QList<std::shared_ptr<QVAggregate>> aggregateList() const override; // key order
+    QStringList getListOfAggregateKeys() const;
+    // {"aggr_name", "aggr_type", "aggr_category", "delegate": the registry}
+    QVAggregateRequest createRequestDictionaryForAggregateTypeCategoryTypeAggregateName(
+        int type, int category, const QString& name);
+    // The predefined collections, made through the factory with no request pending (no answer goes out).
+    void initiateCreationOfTrashAggregate();
+    void initiateCreationOfDefaultPhotoAggregate();
+    void initiateCreationOfDefaultVideoAggregate();
+    void initiateCreationOfFavoriteAggregate();
+    QVAggregateFactory& aggregateFactory() { return mAggregateFactory; }
+    // The registry's own requests (the predefined collections) need no answer.
+    void aggregateDidCreate(const std::shared_ptr<QVAggregate>& aggregate) override;
+
+    // ---- site information ----
+    QVariantMap searchCapabilitiesForSiteWithKey(const QString& siteId) const;
+    QVariant mediaListingRequirementsForSiteWithKey(const QString& siteId) const;
+    QVariant infoSupportedBySiteWithKey(const QString& siteId) const;
+    QString siteTitleOfSiteWithKey(const QString& siteId) const override;
+    // Every loaded site's "SiteCapability" (with "SiteOrder" when the order list has the site), sorted.
+    void getDiscoveredSiteList(QVariantList& sites) const;
+    // Re-reads "SiteInformation" from the user defaults; the "SiteCapability" of each checked, loaded site in
+    // that order.
+    void getSiteListForDisplay(QVariantList& sites);
+    // {"SiteName", "SiteId", "SiteType", "SearchCapability"[, "SiteOrder"]} of each checked, loaded site of the
+    // type, sorted.
+    void getInfoOfSitesForType(QVariantList& sites, int siteType) const;
+    // Ascending by "SiteOrder"; entries without one go last, in their order.
+    static void sortArray(QVariantList& sites);
+    bool shouldCreateSmartCollectionForMediaOfType(int siteType) const;
+    bool shouldEditSmartCollectionForSiteOfType(const QString& siteId, int siteType) const;
+
+    // ---- collections for views ----
+    // createInfoDictionaryForAggregateWithKey of every collection but the downloading one, keys in
+    // case-insensitive order.
+    void getAggregateListWithInfo(QVariantList& list) const;
+    // {"aggr_name", "aggr_type", "aggr_key", "aggr_category", "unviewed_item_count"}; empty for an unknown key.
+    QVariantMap createInfoDictionaryForAggregateWithKey(const QString& key) const;
+    // A fresh view state under every collection key and every loaded site identifier.
+    void keysOfAggregates(QVariantMap& states) const;
+    // The keys of the smart folders, user collections and default libraries.
+    void aggregateKeyListForChannelMode(QStringList& keys) const;
+    bool isBurnAggregatePresent() const { return burnAggregate() != nullptr; }
+    // True when NO item of the collection is downloading (state 1): the source list warns before deleting a
+    // collection when this answers false.
+    bool areDownloadsInProgressForAggregateWithKey(const QString& key) const;
+
+    // ---- names ----
+    // A name not in use for a new slideshow (3), smart folder (2) or user collection (4); empty for other types.
+    QString uniqueNameForAggregateOfTypeCategoryType(int type, int category) const;
+    // The base when the list does not hold it, else the base followed by the first of 1, 2, 3... it does not hold.
+    static QString generateNameByComparingWithEntriesInDictionary(
+        const QString& base, const QHash<QString, int>& names);
+    // Option 0 adds the collection's name to its list, 1 removes it. Lists count each name's holders, so a name
+    // two collections share stays in use until both are gone.
+    void updateNamesDictionaryForAggregateWithOption(const std::shared_ptr<QVAggregate>& aggregate, int option);
+    void renameAggregateTitle(const QVNotification& notification);
+
+    // ---- editing, adding, deleting ----
+    void aggregateIsEditedWithInfo(const QVariantMap& info);
+    // dragged: the source collection's key followed by item identifiers.
+    void addItemsToAggregateWithKey(const QStringList& dragged, const QString& key);
+    void deleteAggregateForKey(const QString& key);
+    void deleteMediaItemFromAggregateWithKey(const std::shared_ptr<QVMediaItem>& item, const QString& key);
+    void deleteItemsFromAggregateWithKey(const QList<std::shared_ptr<QVMediaItem>>& items, const QString& key);
+    void downloadedItemIsViewed(const std::shared_ptr<QVMediaItem>& item);
+    void itemIsMarkedAsUnviewed(const std::shared_ptr<QVMediaItem>& item);
+    void incrementInitialDownloadingCountofAllTheParentAggregatesOfItem(const std::shared_ptr<QVMediaItem>& item);
+    std::shared_ptr<QVItemHandler> itemHandler() const override { return mItemHandler; }
+
+    // ---- Trash ----
+    void restoreFromTrash();
+    // keepBurnItems: the Trash keeps the items the burn collection holds.
+    void emptyTrashWithOption(bool keepBurnItems);
+    bool isTrashEmpty() const;
+    bool isItemPresentInTrash(const std::shared_ptr<QVMediaItem>& item) const;
+
+    // ---- downloads ----
+    // Option 0: true when downloads are unfinished. Other options: every download is ended (option 1 also
+    // posts "QVItemIsRemovedNotification"); false.
+    bool checkForOrCancelIncompleteDownloadedFilesWithOption(int option);
+    void incrementItemDownloadErrorCount() override;
+    // "QVNewItemIsDownloadedNotification" with the collection's key and unviewed count.
+    void postNotificationWithObject(const std::shared_ptr<QVAggregate>& aggregate);
+
+    // ---- idle work and saving ----
+    // Every 5th call: a thumbnail-writing pass on its own thread, and the autosave when more than 20 changes are
+    // unsaved and more than 600 s have passed since the last one (alternating the main and the alternate file).
+    void onIdleEvent();
+    void writeThumbnails();
+    // At most kMaxThumbnailsPerPass missing files of the type's default library.
+    void saveThumbnailsToFolderOfType(int itemType);
+    int autoSaveCount() const { return mAutoSaveCount.load(); }
+    void incrementAutoSaveCount() override { ++mAutoSaveCount; }
+    void resetAutoSaveCount() { mAutoSaveCount.store(0); }
+    void autoSaveToTemp(bool alternate);
+    // Smart folders saved while downloading go back to idle (the quit save).
+    void resetSmartFoldersState();
+    // Through the data store: 0 written, -1 not (also without a store).
+    int serializeWithObjectToTemp(QVSaveDataConversion& adapter, bool alternate);
+    // Through the data store; without one only the predefined collections are made.
+    void deserializeWithObject(QVSaveDataConversion& adapter);
+    // The path of ".~Save.xml" (true) or "Save.xml" (false) when that file exists, else empty.
+    static QString fileNameForReading(bool alternate);
+    // Where the file is written.
+    static QString saveFilePath(bool alternate);
+    // Notes the role a loaded collection fills: bit 1 Trash, 2 favourites, 8 photo library, 4 video library.
+    static void createOptionForAggregateTypeCategoryType(int& option, int type, int category);
+    // Makes, in this order, the Trash, the photo library, the video library and the favourites folder, each when
+    // its bit is clear.
+    void createPredefinedAggregatesWithOption(int option);
+    // The same for whichever predefined collections are not registered.
+    void createMissingPredefinedAggregates();
+    void setUserDataStore(std::shared_ptr<QVUserDataStore> store);
+    // Joins every thumbnail-writing thread started so far (tests; the destructor does it too).
+    void waitForThumbnailPasses();
+
+    // ---- other ----
+    std::shared_ptr<QVThumbnailsManager> thumbnailsManager() const override { return mThumbnailsManager; }
+    QString versionOfXMLFileUsedForReading() const override;
+    void setVersionOfXMLFileUsedForReading(const QString& version);
+    int itemDownloadErrorCount() const { return mItemDownloadErrorCount.load(); }
+
+    // ---- QVRegistryLookupInterface ----
+    int aggregateTypeForKey(const QString& key) const override;
+    void decrementTotalItemCountOfAggregateWithKey(const QString& key) override;
+    void setStateOfAggregateWithKey(const QString& key) override;
+
+    static constexpr int kIdleCallsPerWork = 5;
+    static constexpr int kAutoSaveChangeThreshold = 20; // more than this many
+    static constexpr int kAutoSaveIntervalSeconds = 600; // more than this many
+    static constexpr int kMaxThumbnailsPerPass = 20; // per media type
+    static constexpr int kDownloadErrorThreshold = 30; // more than this many
+
+private:
+    explicit QVAggregateController(Options options);
+    void start(); // what needs the shared pointer: the membership rules, the rename observer
+
+    void receiveAggregate(const std::shared_ptr<QVAggregate>& aggregate); // main thread
+    std::shared_ptr<QVAggregate> createPredefined(int type, int category, const QString& nameKey);
+    QVariant registryObject();
+    void post(const QString& name, const QVariantMap& userInfo);
+    void startThumbnailPass();
+    QString defaultThumbnailsStoragePath() const;
+    QHash<QString, int>* namesListFor(int type, int category); // call with mNamesLock held
+    QVariantMap siteCapability(const QString& siteId) const;
+
+    // ---- guarded by mAggregateListLock ----
+    mutable std::shared_mutex mAggregateListLock;
+    QMap<QString, std::shared_ptr<QVAggregate>> mAggregateList;
+
+    // ---- guarded by mRequestLock (main thread) ----
+    mutable std::mutex mRequestLock;
+    QVAggregateRequest mRequestDict;
+    QVAggregateRequest mHelpPrev;
+
+    QVAggregateFactory mAggregateFactory;
+    const QVariantMap mSitesCapability; // immutable after construction
+    const QVariantMap mSiteOrder; // immutable after construction
+    std::shared_ptr<QVItemHandler> mItemHandler; // set by start(), then immutable
+    std::atomic<int> mAutoSaveCount { 0 };
+
+    // ---- guarded by mNamesLock (main thread) ----
+    mutable std::mutex mNamesLock;
+    QHash<QString, int> mSlideShowNamesDictionary;
+    QHash<QString, int> mSmartFolderPhotoNamesDictionary;
+    QHash<QString, int> mSmartFolderVideoNamesDictionary;
+    QHash<QString, int> mNewFolderPhotoNamesDictionary;
+    QHash<QString, int> mNewFolderVideoNamesDictionary;
+
+    std::mutex mThumbnailWritingRegion; // one thumbnail-writing pass at a time
+    mutable std::mutex mFieldsLock; // guards mVersionOfXMLFileUsedForReading, mSiteListFromPreferences, mUserDataStore
+    QString mVersionOfXMLFileUsedForReading;
+    QVariantList mSiteListFromPreferences;
+    std::shared_ptr<QVUserDataStore> mUserDataStore;
+
+    const std::shared_ptr<QVThumbnailsManager> mThumbnailsManager;
+    const Clock mClock;
+    const std::function<QString()> mThumbnailsStoragePath;
+    std::chrono::steady_clock::time_point mTimeOfSaving; // main thread
+    std::atomic<int> mItemDownloadErrorCount { 0 };
+
+    // Idle-work counters (main thread): calls since the last acting one, and autosaves since the last alternate.
+    int mIdleCallCount = 0;
+    int mAutoSaveTurn = 0;
+
+    struct ThumbnailPass {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex mThumbnailThreadsLock; // guards mThumbnailThreads
+    std::vector<ThumbnailPass> mThumbnailThreads;
+
+    std::uint64_t mRenameObserver = 0; // NotificationCenter token
+};
