@@ -1,5 +1,6 @@
 #include "core/QVCustomAggregate.h"
 
+#include "core/QVAggregateFactory.h"
 #include "core/QVAggregateRegistryInterface.h"
 #include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
@@ -62,6 +63,12 @@ void QVCustomAggregate::initWithInfo(const QVariantMap& info)
 std::shared_ptr<QVCustomAggregate> QVCustomAggregate::sharedSelf()
 {
     return std::static_pointer_cast<QVCustomAggregate>(weak_from_this().lock());
+}
+
+void QVCustomAggregate::registerMakers()
+{
+    for (const int type : { kSiteListingAggregate, kSiteSearchAggregate })
+        QVAggregateFactory::registerDefaultMakerForType(type, [] { return std::make_shared<QVCustomAggregate>(); });
 }
 
 std::shared_ptr<QVRequestRouter> QVCustomAggregate::requestRouter()

@@ -1,5 +1,6 @@
 #include "core/QVFavoriteAggregate.h"
 
+#include "core/QVAggregateFactory.h"
 #include "core/QVMediaItem.h"
 #include "core/QVScheduleDownload.h"
 #include "core/QVSmartAggregate.h"
@@ -19,6 +20,12 @@ namespace {
 constexpr QLatin1String kScheduleDidRemoveNotification { "QVScheduleDidRemoveNotification" };
 
 } // namespace
+
+void QVFavoriteAggregate::registerMaker()
+{
+    QVAggregateFactory::registerDefaultMakerForType(
+        kFavoriteAggregate, [] { return std::make_shared<QVFavoriteAggregate>(); });
+}
 
 QVFavoriteAggregate::QVFavoriteAggregate() = default;
 

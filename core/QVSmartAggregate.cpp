@@ -1,5 +1,6 @@
 #include "core/QVSmartAggregate.h"
 
+#include "core/QVAggregateFactory.h"
 #include "core/QVAggregateRegistryInterface.h"
 #include "core/QVMediaItem.h"
 #include "core/QVPluginContract.h"
@@ -39,6 +40,12 @@ void QVSmartAggregate::setFollowUps(std::shared_ptr<FollowUps> followUps)
 {
     std::lock_guard lock(gFollowUpsLock);
     gFollowUps = std::move(followUps);
+}
+
+void QVSmartAggregate::registerMaker()
+{
+    QVAggregateFactory::registerDefaultMakerForType(
+        kSmartAggregate, [] { return std::make_shared<QVSmartAggregate>(); });
 }
 
 QVSmartAggregate::QVSmartAggregate() = default;
@@ -235,11 +242,16 @@ void QVSmartAggregate::postNotificationError(const QString& errorText)
         center.post(notification, selfVariant());
 }
 
+void QVSmartAggregate::cancelDataRequest()
+{
+    setScheduledDownloadState(QVScheduleHelper::kDownloadCancelled);
+    mQueryPending.store(false);
+    QVCustomAggregate::cancelDataRequest();
+}
+
 void QVSmartAggregate::cancelSmartFolderDownload()
 {
     // Cancelled first: the downloads cancelled below count themselves done, and must not complete the run.
-    setScheduledDownloadState(QVScheduleHelper::kDownloadCancelled);
-    mQueryPending.store(false);
     cancelDataRequest();
     const QString key = aggregateKey();
     const QList<QVMediaItemPtr> all = items();

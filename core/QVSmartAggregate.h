@@ -55,6 +55,9 @@ public:
     QVSmartAggregate();
     ~QVSmartAggregate() override;
 
+    // Has every collection factory make smart folders (type 2) of this class. Call once at start.
+    static void registerMaker();
+
     // setInfo, then getMediaListFromInfo: no query is sent; the collection registers at once (state 1).
     void initWithInfo(const QVariantMap& info) override;
     // Takes the account and the rules ("FILTERS", "FILTER_SELECTION_KEY", "TRANSFER_OPTION_KEY", "ACTIONS") as
@@ -82,6 +85,9 @@ public:
     void downloadforItems(const QList<QVMediaItemPtr>& items);
     // Cancels the query and drops every item not yet downloaded (main thread); state 6.
     void cancelSmartFolderDownload();
+    // The run is cancelled (state 6) before the query: the downloads cancelled after it (the folder is being
+    // deleted) count themselves done, and must not complete the run and start its follow-ups.
+    void cancelDataRequest() override;
 
     // ---- QVDelegate (data worker) ----
     void didEndWithDataPendingDataRequest(const QVariant& data, int pendingData, int requestType) override;
