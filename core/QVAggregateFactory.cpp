@@ -1,7 +1,10 @@
 #include "core/QVAggregateFactory.h"
 
 #include "core/QVAggregate.h"
+#include "core/QVCustomAggregate.h"
+#include "core/QVFavoriteAggregate.h"
 #include "core/QVSlideShowAggregate.h"
+#include "core/QVSmartAggregate.h"
 #include "platform/TextValue.h"
 
 namespace {
@@ -16,11 +19,19 @@ bool isKnownType(int type)
 
 std::shared_ptr<QVAggregate> builtInAggregateOfType(int type)
 {
-    if (type == QVAggregate::kSlideShowAggregate)
+    switch (type) {
+    case QVAggregate::kSiteListingAggregate:
+    case QVAggregate::kSiteSearchAggregate:
+        return std::make_shared<QVCustomAggregate>();
+    case QVAggregate::kSmartAggregate:
+        return std::make_shared<QVSmartAggregate>();
+    case QVAggregate::kSlideShowAggregate:
         return std::make_shared<QVSlideShowAggregate>();
-    // Site listings and searches, smart folders and the favourites folder are plain collections of their type
-    // until their own classes are registered.
-    return std::make_shared<QVAggregate>();
+    case QVAggregate::kFavoriteAggregate:
+        return std::make_shared<QVFavoriteAggregate>();
+    default:
+        return std::make_shared<QVAggregate>();
+    }
 }
 
 } // namespace

@@ -65,12 +65,6 @@ std::shared_ptr<QVCustomAggregate> QVCustomAggregate::sharedSelf()
     return std::static_pointer_cast<QVCustomAggregate>(weak_from_this().lock());
 }
 
-void QVCustomAggregate::registerMakers()
-{
-    for (const int type : { kSiteListingAggregate, kSiteSearchAggregate })
-        QVAggregateFactory::registerDefaultMakerForType(type, [] { return std::make_shared<QVCustomAggregate>(); });
-}
-
 std::shared_ptr<QVRequestRouter> QVCustomAggregate::requestRouter()
 {
     return QVMediaItem::requestRouter();

@@ -128,10 +128,6 @@ public:
     // Posts the notification of a site's error text (main thread).
     virtual void postNotificationError(const QString& errorText);
 
-    // Has every collection factory make site listings and searches (types 0 and 1) of this class. Call once at
-    // start, before the user's data is loaded.
-    static void registerMakers();
-
     // The router data requests go through: QVMediaItem's (the plug-in manager unless a test set another).
     static std::shared_ptr<QVRequestRouter> requestRouter();
 

@@ -21,12 +21,6 @@ constexpr QLatin1String kScheduleDidRemoveNotification { "QVScheduleDidRemoveNot
 
 } // namespace
 
-void QVFavoriteAggregate::registerMaker()
-{
-    QVAggregateFactory::registerDefaultMakerForType(
-        kFavoriteAggregate, [] { return std::make_shared<QVFavoriteAggregate>(); });
-}
-
 QVFavoriteAggregate::QVFavoriteAggregate() = default;
 
 QVFavoriteAggregate::~QVFavoriteAggregate() = default;

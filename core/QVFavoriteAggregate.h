@@ -25,9 +25,6 @@ public:
     QVFavoriteAggregate();
     ~QVFavoriteAggregate() override;
 
-    // Has every collection factory make the favourites folder (type 9) of this class. Call once at start.
-    static void registerMaker();
-
     // ---- schedule ----
     int scheduledDownloadState() const override { return mScheduleHelper.scheduledDownloadState(); }
     void setScheduledDownloadState(int state) override { mScheduleHelper.setScheduledDownloadState(state); }

@@ -42,12 +42,6 @@ void QVSmartAggregate::setFollowUps(std::shared_ptr<FollowUps> followUps)
     gFollowUps = std::move(followUps);
 }
 
-void QVSmartAggregate::registerMaker()
-{
-    QVAggregateFactory::registerDefaultMakerForType(
-        kSmartAggregate, [] { return std::make_shared<QVSmartAggregate>(); });
-}
-
 QVSmartAggregate::QVSmartAggregate() = default;
 
 QVSmartAggregate::~QVSmartAggregate() = default;

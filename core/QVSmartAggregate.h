@@ -55,9 +55,6 @@ public:
     QVSmartAggregate();
     ~QVSmartAggregate() override;
 
-    // Has every collection factory make smart folders (type 2) of this class. Call once at start.
-    static void registerMaker();
-
     // setInfo, then getMediaListFromInfo: no query is sent; the collection registers at once (state 1).
     void initWithInfo(const QVariantMap& info) override;
     // Takes the account and the rules ("FILTERS", "FILTER_SELECTION_KEY", "TRANSFER_OPTION_KEY", "ACTIONS") as

@@ -1,5 +1,6 @@
 #include "registry/RegistryTestKit.h"
 
+#include "core/QVFavoriteAggregate.h"
 #include "core/QVItemHandler.h"
 #include "core/QVPluginContract.h"
 #include "core/QVSlideShowAggregate.h"
@@ -47,6 +48,8 @@ TEST_F(RegistryTest, TypesTwoToTenRegisterAndAnswerBeforeTheRequestReturnsOnTheM
             EXPECT_NE(dynamic_cast<QVSlideShowAggregate*>(made.get()), nullptr);
         else if (type == QVAggregate::kSmartAggregate)
             EXPECT_NE(dynamic_cast<FakeSmartAggregate*>(made.get()), nullptr); // the registered maker
+        else if (type == QVAggregate::kFavoriteAggregate)
+            EXPECT_NE(dynamic_cast<QVFavoriteAggregate*>(made.get()), nullptr);
         else
             EXPECT_EQ(typeid(*made), typeid(QVAggregate));
     }

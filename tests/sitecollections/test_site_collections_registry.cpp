@@ -48,9 +48,6 @@ protected:
     {
         UserDefaults::standardUserDefaults().setStoragePathForTesting(folder.path() + QStringLiteral("/prefs.ini"));
         UserDefaults::standardUserDefaults().setValue(QStringLiteral("DownloadLocation"), folder.path());
-        QVCustomAggregate::registerMakers();
-        QVSmartAggregate::registerMaker();
-        QVFavoriteAggregate::registerMaker();
         QVAggregateController::Options options;
         options.siteList = QVariantMap {};
         options.siteOrder = QVariantMap {};
