@@ -266,15 +266,16 @@ bool QVFeedDelegate::isTag(const QString& name, const QString& key) const
 void QVFeedDelegate::deliverResults(const QVariantList& items, int pendingFlags)
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);
-    if (mResponder)
-        mResponder->didEndWithDataPendingDataRequest(items, pendingFlags, getDataRequestType());
+    // A local share: the responder may cancel this request from inside the call, which clears mResponder.
+    if (const std::shared_ptr<QVDelegate> responder = mResponder)
+        responder->didEndWithDataPendingDataRequest(items, pendingFlags, getDataRequestType());
 }
 
 void QVFeedDelegate::reportError(const QVError& error)
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);
-    if (mResponder)
-        mResponder->didErrorOccuredRequest(error, getDataRequestType());
+    if (const std::shared_ptr<QVDelegate> responder = mResponder)
+        responder->didErrorOccuredRequest(error, getDataRequestType());
     stopWorkingForPresentRequest();
 }
 
