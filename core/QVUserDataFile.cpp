@@ -1,0 +1,608 @@
+#include "core/QVUserDataFile.h"
+
+#include "core/QVAggregate.h"
+#include "core/QVAggregateController.h"
+#include "core/QVCustomAggregate.h"
+#include "core/QVMediaItem.h"
+#include "core/QVSaveDataConversion.h"
+#include "core/QVScheduledAggregateInterface.h"
+#include "core/QVSiteAggregateInterface.h"
+#include "core/QVSlideShowAggregate.h"
+#include "core/QVSmartFolderRules.h"
+#include "core/QVVideoItem.h"
+#include "platform/AppPaths.h"
+#include "platform/NotificationCenter.h"
+#include "platform/TextValue.h"
+#include "platform/UserDefaults.h"
+#include "platform/VersionCompare.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+namespace Rules = QVSmartFolderRules;
+
+// Element names.
+const QString kKeyCountElement = QStringLiteral("Aggregate_Key_Count");
+const QString kAggregateNode = QStringLiteral("Aggregate_Node");
+const QString kMediaItemNode = QStringLiteral("MediaItem_Node");
+const QString kAuthenticationNode = QStringLiteral("Authentication_Node");
+const QString kSmartFolderNode = QStringLiteral("SmartFolder_Node");
+const QString kSmartFolderActionNode = QStringLiteral("SmartFolder_ActionNode");
+const QString kSmartFolderFilterNode = QStringLiteral("SmartFolder_FilterNode");
+const QString kFavouriteFolderNode = QStringLiteral("FavouriteFolder_Node");
+const QString kFavouriteAction = QStringLiteral("Favourite_Action");
+const QString kEndElement = QStringLiteral("End");
+
+// Attribute names.
+const QString kKeyCount = QStringLiteral("Aggregate_Key_Count");
+const QString kVersionNumber = QStringLiteral("Application_Version_Number");
+const QString kAggregateName = QStringLiteral("Aggregate_Name");
+const QString kAggregateKey = QStringLiteral("Aggregate_Key");
+const QString kAggregateType = QStringLiteral("Aggregate_Type");
+const QString kAggregateCategory = QStringLiteral("Aggregate_Category_Type");
+const QString kAggregateSite = QStringLiteral("Aggregate_Site");
+const QString kUnviewedCount = QStringLiteral("Unviewed_Items_Count");
+const QString kItemsCount = QStringLiteral("Aggregate_Items_Count");
+const QString kSearchTermAttribute = QStringLiteral("Aggregate_Search_Term");
+const QString kUserNamePresent = QStringLiteral("Aggregate_User_Name_Is_Present");
+const QString kUserName = QStringLiteral("Aggregate_User_Name");
+const QString kItemID = QStringLiteral("Media_Item_ID");
+const QString kItemType = QStringLiteral("Media_Item_Type");
+const QString kDownloadState = QStringLiteral("Smart_Folder_Download_State");
+const QString kTransferOption = QStringLiteral("Smart_Folder_Transfer_Option");
+const QString kFilterSelection = QStringLiteral("Smart_Folder_Filter_Selection");
+const QString kResultCount = QStringLiteral("Smart_Folder_Result_Count");
+const QString kActionCount = QStringLiteral("Smart_Folder_Download_Action_Count");
+const QString kFilterCount = QStringLiteral("Smart_Folder_Filter_Count");
+const QString kDownloadAction = QStringLiteral("Smart_Folder_Download_Action");
+const QString kDownloadOption = QStringLiteral("Smart_Folder_Download_Option");
+const QString kDownloadTimeAttribute = QStringLiteral("Smart_Folder_Download_Time");
+const QString kFilterAction = QStringLiteral("Smart_Folder_Filter_Action");
+const QString kFilterOption = QStringLiteral("Smart_Folder_Filter_Option");
+const QString kFilterValue = QStringLiteral("Smart_Folder_Filter_Value");
+
+// Schedule states of smart folders and the favourites folder that describe work under way; nothing is under way
+// at start-up, so they are read back as the state the work would have left behind.
+constexpr int kScheduleDownloading = 2;
+constexpr int kScheduleScheduledAndDownloading = 7;
+
+bool isSiteType(int type)
+{
+    return type == QVAggregate::kSiteListingAggregate || type == QVAggregate::kSiteSearchAggregate
+        || type == QVAggregate::kSmartAggregate;
+}
+
+int intOf(const QVariant& value)
+{
+    return static_cast<int>(std::clamp<long long>(TextValue::intValue(value), INT_MIN, INT_MAX));
+}
+
+// The adapter's reader keeps the cursor; the loader finds elements by the tree's structure and puts the cursor on
+// them, so a miscounted or unknown element cannot shift what is read after it.
+XmlNode cursorOf(const QVSaveDataConversion& adapter)
+{
+    return adapter.xmlReader() ? adapter.xmlReader()->getNode() : XmlNode();
+}
+
+void putCursorOn(QVSaveDataConversion& adapter, const XmlNode& node)
+{
+    // The adapter owns its reader as a mutable object and hands it out read-only; moving its cursor is what the
+    // adapter's own moves do too.
+    if (const QVXmlReader* reader = adapter.xmlReader())
+        const_cast<QVXmlReader*>(reader)->setNode(node);
+}
+
+XmlNode firstChildNamed(const XmlNode& parent, const QString& name)
+{
+    for (XmlNode child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (child.name() == name)
+            return child;
+    }
+    return {};
+}
+
+// Files of version 3.0 and later end with "End"; a file without it was cut short.
+bool versionRequiresEnd(const QString& version)
+{
+    return !version.isEmpty() && VersionCompare::compare(version, QVUserDataFile::kFileVersion) >= 0;
+}
+
+} // namespace
+
+// ---- the store ----
+
+struct QVUserDataFile::Choice {
+    bool used = false; // the adapter's reader is on the chosen file, its cursor on the first element
+    QString path;
+    QStringList unusable; // files that exist but could not be used
+};
+
+QVUserDataFile::QVUserDataFile(QString folder) : mFolder(std::move(folder)) { }
+
+QVUserDataFile::~QVUserDataFile() = default;
+
+std::shared_ptr<QVUserDataFile> QVUserDataFile::installIn(QVAggregateController& registry)
+{
+    auto store = std::make_shared<QVUserDataFile>();
+    registry.setUserDataStore(store);
+    return store;
+}
+
+QString QVUserDataFile::filePath(bool alternate) const
+{
+    QString folder = mFolder;
+    if (folder.isEmpty())
+        folder = AppPaths::userDataDir();
+    else if (!QDir().mkpath(folder))
+        return {};
+    if (folder.isEmpty())
+        return {};
+    return folder + QLatin1Char('/') + (alternate ? kAlternateSaveFileName : kSaveFileName);
+}
+
+QString QVUserDataFile::fileNameForReading(bool alternate) const
+{
+    const QString path = filePath(alternate);
+    return !path.isEmpty() && QFileInfo::exists(path) ? path : QString();
+}
+
+bool QVUserDataFile::canTemporaryFileBeReadWithObject(QVSaveDataConversion& adapter) const
+{
+    const QString path = fileNameForReading(true);
+    if (path.isEmpty())
+        return true;
+    // A fresh reader: nothing of the first file's walk survives.
+    if (adapter.initializeXmlReader(path))
+        return true;
+    if (adapter.getNumberOfElementsForKey(kEndElement) == 0)
+        return true;
+    adapter.setNextNode();
+    return false;
+}
+
+QVUserDataFile::Choice QVUserDataFile::chooseFile(QVSaveDataConversion& adapter)
+{
+    Choice choice;
+    const QString main = fileNameForReading(false);
+    if (!main.isEmpty()) {
+        if (!adapter.initializeXmlReader(main)) {
+            adapter.setNextNode();
+            const QString version = adapter.getStringValueForKey(kVersionNumber);
+            if (!versionRequiresEnd(version) || adapter.getNumberOfElementsForKey(kEndElement) > 0) {
+                choice.used = true;
+                choice.path = main;
+                return choice;
+            }
+        }
+        choice.unusable.append(main);
+    }
+    if (!canTemporaryFileBeReadWithObject(adapter)) {
+        choice.used = true;
+        choice.path = fileNameForReading(true);
+        return choice;
+    }
+    adapter.terminateXmlReader();
+    const QString alternate = fileNameForReading(true);
+    if (!alternate.isEmpty())
+        choice.unusable.append(alternate);
+    return choice;
+}
+
+void QVUserDataFile::moveAside(QVAggregateController& registry, const QString& path)
+{
+    const QFileInfo info(path);
+    // Visible (no leading dot) and never the name of a file the program reads or writes.
+    QString base = info.fileName();
+    while (base.startsWith(QLatin1Char('.')))
+        base.remove(0, 1);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = stem;
+    for (int n = 1; QFileInfo::exists(target); ++n)
+        target = stem + QLatin1Char('-') + QString::number(n);
+    QString movedTo;
+    if (QFile::rename(path, target))
+        movedTo = target;
+    else
+        mProtectedPaths.insert(QFileInfo(path).absoluteFilePath());
+    NotificationCenter::defaultCenter().post(kQVUserDataFileUnreadableNotification, QVariant::fromValue(&registry),
+        { { kUserDataFilePathKey, path }, { kUserDataMovedAsidePathKey, movedTo } });
+}
+
+int QVUserDataFile::serializeWithObjectToTemp(
+    QVAggregateController& registry, QVSaveDataConversion& adapter, bool alternate)
+{
+    // A newer program's file must survive this run untouched, and so must an unreadable file kept in place.
+    if (mRefusedNewerFile)
+        return -1;
+    const QString path = filePath(alternate);
+    if (path.isEmpty() || mProtectedPaths.contains(QFileInfo(path).absoluteFilePath()))
+        return -1;
+
+    const int keyCount = registry.aggregateFactory().aggregateKeyCount();
+    UserDefaults::standardUserDefaults().setValue(kKeyCountDefaultsKey, keyCount);
+
+    adapter.initializeXmlWriter();
+    adapter.createElementNodeForKey(kKeyCountElement);
+    adapter.writeIntToFile(keyCount, kKeyCount, QVFileHeaderNodeType);
+    adapter.writeStringToFile(kFileVersion, kVersionNumber, QVFileHeaderNodeType);
+    const QList<std::shared_ptr<QVAggregate>> aggregates = registry.aggregateList();
+    for (const std::shared_ptr<QVAggregate>& aggregate : aggregates) {
+        if (isAggregateSaved(*aggregate))
+            serializeAggregateWithObject(*aggregate, adapter);
+    }
+    adapter.createElementNodeForKey(kEndElement);
+    return adapter.terminateXmlWriter(path);
+}
+
+void QVUserDataFile::deserializeWithObject(QVAggregateController& registry, QVSaveDataConversion& adapter)
+{
+    mLoadedFilePath.clear();
+    const Choice choice = chooseFile(adapter);
+    for (const QString& path : choice.unusable)
+        moveAside(registry, path);
+
+    int option = 0;
+    long long keyCount = 0;
+    QHash<QString, std::shared_ptr<QVMediaItem>> items;
+    if (choice.used) {
+        const XmlNode header = cursorOf(adapter);
+        const QString version = adapter.getStringValueForKey(kVersionNumber);
+        registry.setVersionOfXMLFileUsedForReading(version);
+        if (!version.isEmpty() && VersionCompare::compare(version, kFileVersion) > 0) {
+            mRefusedNewerFile = true;
+            NotificationCenter::defaultCenter().post(kQVLowerVersionOfApplication, QVariant::fromValue(&registry));
+        } else {
+            mLoadedFilePath = choice.path;
+            keyCount = adapter.getIntValueForKey(kKeyCount);
+            const XmlNode root = header.parentElement();
+            for (XmlNode element = root.firstChildElement(); !element.isNull();
+                 element = element.nextSiblingElement()) {
+                if (element.name() != kAggregateNode)
+                    continue;
+                putCursorOn(adapter, element);
+                const int type = adapter.getIntValueForKey(kAggregateType);
+                // Types this program does not know are left out, and so is a second collection under a key
+                // already loaded.
+                const std::shared_ptr<QVAggregate> aggregate = registry.aggregateFactory().newAggregateOfType(type);
+                const QString key = adapter.getStringValueForKey(kAggregateKey);
+                if (!aggregate || key.isEmpty() || registry.aggregateForKey(key))
+                    continue;
+                deserializeAggregateWithObject(*aggregate, adapter, version, items);
+                registry.addAggregate(aggregate);
+                QVAggregateController::createOptionForAggregateTypeCategoryType(
+                    option, aggregate->aggregateType(), aggregate->aggregateCategoryType());
+                // Keys handed out must never come back, whatever counter the file or the defaults remember.
+                if (key.startsWith(QLatin1String("Aggregate")))
+                    keyCount = std::max(keyCount, TextValue::intValue(key.mid(9)));
+            }
+        }
+    }
+    adapter.terminateXmlReader();
+
+    // The alternate file may be older than keys already handed out (and kept in the keychain under them), so
+    // the larger of the file's counter and the defaults' wins.
+    keyCount = std::max(keyCount, UserDefaults::standardUserDefaults().integerValue(kKeyCountDefaultsKey));
+    registry.aggregateFactory().setAggregateKeyCount(static_cast<int>(std::clamp<long long>(keyCount, 0, INT_MAX)));
+    registry.createPredefinedAggregatesWithOption(option);
+
+    // Parents that are not kept (unsaved searches, listings without an account) are gone now; an item that named
+    // them would never let go of its thumbnail.
+    for (const std::shared_ptr<QVMediaItem>& item : std::as_const(items)) {
+        const QStringList parents = item->parentAggregates();
+        for (const QString& key : parents) {
+            if (!registry.aggregateForKey(key))
+                item->removeParentAggregateWithKey(key);
+        }
+    }
+}
+
+// ---- what is kept ----
+
+bool QVUserDataFile::isAggregateSaved(const QVAggregate& aggregate)
+{
+    const auto* site = dynamic_cast<const QVSiteAggregateInterface*>(&aggregate);
+    switch (aggregate.aggregateType()) {
+    case QVAggregate::kSiteListingAggregate:
+        return site && !site->userName().isEmpty();
+    case QVAggregate::kSiteSearchAggregate:
+        return site && site->isSearchAggregateSaved();
+    default:
+        return aggregate.aggregateType() >= 0 && aggregate.aggregateType() <= QVAggregateFactory::kMaxAggregateType;
+    }
+}
+
+bool QVUserDataFile::isItemSavedInAggregateOfType(const QVMediaItem& item, int aggregateType)
+{
+    if (aggregateType == QVAggregate::kSiteSearchAggregate || aggregateType == QVAggregate::kSlideShowAggregate
+        || aggregateType == QVAggregate::kFavoriteAggregate)
+        return true;
+    const int state = item.state();
+    return state == QVMediaItem::kDownloaded || state == QVMediaItem::kViewed;
+}
+
+// ---- writing a collection ----
+
+namespace {
+
+void serializeAccount(QVAggregate& aggregate, QVSaveDataConversion& adapter)
+{
+    const auto* site = dynamic_cast<const QVSiteAggregateInterface*>(&aggregate);
+    const auto* custom = dynamic_cast<const QVCustomAggregate*>(&aggregate);
+    const QString userName = site ? site->userName() : QString();
+    adapter.writeStringToFile(custom ? custom->searchTerm() : QString(), kSearchTermAttribute, QVAggregateNodeType);
+    adapter.writeBoolToFile(!userName.isEmpty(), kUserNamePresent, QVAggregateNodeType);
+    if (userName.isEmpty())
+        return;
+    adapter.createChildNodeForKey(kAuthenticationNode);
+    adapter.writeStringToFile(userName, kUserName, QVAggregateNodeType);
+    // The password goes to the keychain, never into the file.
+    if (custom)
+        custom->storePasswordInKeyChain();
+}
+
+void serializeActions(const QVariantList& actions, const QString& element, int nodeType,
+                      QVSaveDataConversion& adapter)
+{
+    for (const QVariant& value : actions) {
+        const QVariantMap action = value.toMap();
+        adapter.createChildNodeForKey(element);
+        adapter.writeIntToFile(intOf(action.value(Rules::kActionKey)), kDownloadAction, nodeType);
+        adapter.writeIntToFile(intOf(action.value(Rules::kDownloadOptionKey)), kDownloadOption, nodeType);
+        adapter.writeDateToFile(action.value(Rules::kDownloadTime).toDateTime(), kDownloadTimeAttribute, nodeType);
+    }
+}
+
+int scheduleStateOf(const QVAggregate& aggregate)
+{
+    const auto* schedule = dynamic_cast<const QVScheduledAggregateInterface*>(&aggregate);
+    return schedule ? schedule->scheduledDownloadState() : 0;
+}
+
+void serializeSmartFolder(QVAggregate& aggregate, QVSaveDataConversion& adapter)
+{
+    constexpr int type = QVSmartFolderNodeType;
+    const QVariantMap attributes = aggregate.aggregateAttributes();
+    const QVariantList actions = attributes.value(Rules::kActions).toList();
+    const QVariantList filters = attributes.value(Rules::kFilters).toList();
+    adapter.createChildNodeForKey(kSmartFolderNode);
+    adapter.writeIntToFile(scheduleStateOf(aggregate), kDownloadState, type);
+    adapter.writeIntToFile(intOf(attributes.value(Rules::kTransferOptionKey)), kTransferOption, type);
+    adapter.writeIntToFile(intOf(attributes.value(Rules::kFilterSelectionKey)), kFilterSelection, type);
+    adapter.writeIntToFile(aggregate.numberOfResultsPerPage(), kResultCount, type);
+    adapter.writeIntToFile(int(actions.size()), kActionCount, type);
+    adapter.writeIntToFile(int(filters.size()), kFilterCount, type);
+    serializeActions(actions, kSmartFolderActionNode, type, adapter);
+    for (const QVariant& value : filters) {
+        const QVariantMap filter = value.toMap();
+        adapter.createChildNodeForKey(kSmartFolderFilterNode);
+        adapter.writeIntToFile(intOf(filter.value(Rules::kFilterKey)), kFilterAction, type);
+        adapter.writeIntToFile(intOf(filter.value(Rules::kOptionKey)), kFilterOption, type);
+        const QVariant criterion = filter.value(Rules::kValueKey);
+        if (TextValue::numberKind(criterion) != TextValue::NumberKind::NotANumber)
+            adapter.writeFloatToFile(criterion.toFloat(), kFilterValue, type);
+        else
+            adapter.writeStringToFile(criterion.toString(), kFilterValue, type);
+    }
+}
+
+void serializeFavourites(QVAggregate& aggregate, QVSaveDataConversion& adapter)
+{
+    constexpr int type = QVFavouriteFolderNodeType;
+    const QVariantList actions = aggregate.aggregateAttributes().value(Rules::kActions).toList();
+    adapter.createChildNodeForKey(kFavouriteFolderNode);
+    adapter.writeIntToFile(scheduleStateOf(aggregate), kDownloadState, type);
+    adapter.writeIntToFile(int(actions.size()), kActionCount, type);
+    serializeActions(actions, kFavouriteAction, type, adapter);
+}
+
+} // namespace
+
+void QVUserDataFile::serializeAggregateWithObject(QVAggregate& aggregate, QVSaveDataConversion& adapter)
+{
+    constexpr int type = QVAggregateNodeType;
+    const int aggregateType = aggregate.aggregateType();
+    adapter.createElementNodeForKey(kAggregateNode);
+    adapter.writeStringToFile(aggregate.aggregateName(), kAggregateName, type);
+    adapter.writeStringToFile(aggregate.aggregateKey(), kAggregateKey, type);
+    adapter.writeIntToFile(aggregateType, kAggregateType, type);
+    adapter.writeIntToFile(aggregate.aggregateCategoryType(), kAggregateCategory, type);
+    adapter.writeStringToFile(aggregate.siteKey(), kAggregateSite, type);
+    adapter.writeIntToFile(aggregate.unviewedItemsCount(), kUnviewedCount, type);
+    int written = 0;
+    const QList<QVMediaItemPtr> items = aggregate.items();
+    for (const QVMediaItemPtr& item : items) {
+        if (!isItemSavedInAggregateOfType(*item, aggregateType))
+            continue;
+        item->serializeWithObject(adapter);
+        ++written;
+    }
+    adapter.writeIntToFile(written, kItemsCount, type);
+
+    if (isSiteType(aggregateType))
+        serializeAccount(aggregate, adapter);
+    if (aggregateType == QVAggregate::kSmartAggregate)
+        serializeSmartFolder(aggregate, adapter);
+    else if (aggregateType == QVAggregate::kFavoriteAggregate)
+        serializeFavourites(aggregate, adapter);
+    else if (auto* slideShow = dynamic_cast<QVSlideShowAggregate*>(&aggregate))
+        slideShow->serializeSlideShowNodeWithObject(adapter);
+}
+
+// ---- reading a collection ----
+
+namespace {
+
+int loadedScheduleState(int saved)
+{
+    if (saved == kScheduleDownloading)
+        return QVScheduledAggregateInterface::kScheduleIdle;
+    if (saved == kScheduleScheduledAndDownloading)
+        return QVScheduledAggregateInterface::kScheduleScheduled;
+    return saved;
+}
+
+QVariantList deserializeActions(const XmlNode& parent, const QString& element, QVSaveDataConversion& adapter)
+{
+    QVariantList actions;
+    for (XmlNode child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (child.name() != element)
+            continue;
+        putCursorOn(adapter, child);
+        QVariantMap action {
+            { Rules::kActionKey, adapter.getIntValueForKey(kDownloadAction) },
+            { Rules::kDownloadOptionKey, adapter.getIntValueForKey(kDownloadOption) },
+        };
+        const QDateTime time = adapter.getDateValueForKey(kDownloadTimeAttribute);
+        if (time.isValid())
+            action.insert(Rules::kDownloadTime, time);
+        actions.append(action);
+    }
+    return actions;
+}
+
+void setScheduleState(QVAggregate& aggregate, int saved)
+{
+    if (auto* schedule = dynamic_cast<QVScheduledAggregateInterface*>(&aggregate))
+        schedule->setScheduledDownloadState(loadedScheduleState(saved));
+}
+
+void deserializeSmartFolder(QVAggregate& aggregate, const XmlNode& element, QVSaveDataConversion& adapter)
+{
+    const XmlNode node = firstChildNamed(element, kSmartFolderNode);
+    if (node.isNull())
+        return;
+    putCursorOn(adapter, node);
+    const int state = adapter.getIntValueForKey(kDownloadState);
+    QVariantMap attributes = aggregate.aggregateAttributes();
+    attributes.insert(Rules::kTransferOptionKey, adapter.getIntValueForKey(kTransferOption));
+    attributes.insert(Rules::kFilterSelectionKey, adapter.getIntValueForKey(kFilterSelection));
+    aggregate.setNumberOfResultsPerPage(adapter.getIntValueForKey(kResultCount));
+    attributes.insert(Rules::kActions, deserializeActions(node, kSmartFolderActionNode, adapter));
+    QVariantList filters;
+    for (XmlNode child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (child.name() != kSmartFolderFilterNode)
+            continue;
+        putCursorOn(adapter, child);
+        const int kind = adapter.getIntValueForKey(kFilterAction);
+        QVariantMap filter { { Rules::kFilterKey, kind }, { Rules::kOptionKey, adapter.getIntValueForKey(kFilterOption) } };
+        if (kind == Rules::kFilterRating) {
+            filter.insert(Rules::kValueKey, static_cast<double>(adapter.getFloatValueForKey(kFilterValue)));
+        } else {
+            const QString text = adapter.getStringValueForKey(kFilterValue);
+            if (!text.isNull())
+                filter.insert(Rules::kValueKey, text);
+        }
+        filters.append(filter);
+    }
+    attributes.insert(Rules::kFilters, filters);
+    aggregate.setAggregateAttributes(attributes);
+    setScheduleState(aggregate, state);
+}
+
+void deserializeFavourites(QVAggregate& aggregate, const XmlNode& element, QVSaveDataConversion& adapter)
+{
+    const XmlNode node = firstChildNamed(element, kFavouriteFolderNode);
+    if (node.isNull())
+        return;
+    putCursorOn(adapter, node);
+    const int state = adapter.getIntValueForKey(kDownloadState);
+    QVariantMap attributes = aggregate.aggregateAttributes();
+    attributes.insert(Rules::kActions, deserializeActions(node, kFavouriteAction, adapter));
+    aggregate.setAggregateAttributes(attributes);
+    setScheduleState(aggregate, state);
+}
+
+void deserializeSlideShow(QVSlideShowAggregate& slideShow, const XmlNode& element, int itemsCount,
+                          const QString& version, QVSaveDataConversion& adapter)
+{
+    const XmlNode node = firstChildNamed(element, kSlideShowNode);
+    if (node.isNull()) {
+        for (const QString& itemID : slideShow.keyArray())
+            slideShow.setTransitionAndDelayOfItemWithKey(
+                QVSlideShowAggregate::kDefaultTransition, QVSlideShowAggregate::kDefaultTimeDelay, itemID);
+        return;
+    }
+    putCursorOn(adapter, node);
+    // The slideshow walks its element's children by count; never more than there are (the old layout keeps
+    // three runs of them).
+    const bool newLayout
+        = !version.isEmpty() && VersionCompare::compare(version, kLastOldSlideShowLayoutVersion) > 0;
+    const int available = newLayout ? node.childElementCount() : node.childElementCount() / 3;
+    slideShow.deserializeSlideShowNodeWithObject(adapter, std::min(std::max(itemsCount, 0), available), version);
+}
+
+} // namespace
+
+void QVUserDataFile::deserializeAggregateWithObject(QVAggregate& aggregate, QVSaveDataConversion& adapter,
+                                                    const QString& version,
+                                                    QHash<QString, std::shared_ptr<QVMediaItem>>& items)
+{
+    const XmlNode element = cursorOf(adapter);
+    aggregate.setAggregateName(adapter.getStringValueForKey(kAggregateName));
+    aggregate.setAggregateKey(adapter.getStringValueForKey(kAggregateKey));
+    aggregate.setAggregateType(adapter.getIntValueForKey(kAggregateType));
+    aggregate.setAggregateCategoryType(adapter.getIntValueForKey(kAggregateCategory));
+    aggregate.setSiteKey(adapter.getStringValueForKey(kAggregateSite));
+    aggregate.setUnviewedItemsCount(adapter.getIntValueForKey(kUnviewedCount));
+    const int itemsCount = adapter.getIntValueForKey(kItemsCount);
+    const int aggregateType = aggregate.aggregateType();
+    const QString key = aggregate.aggregateKey();
+    auto* custom = dynamic_cast<QVCustomAggregate*>(&aggregate);
+    bool accountPresent = false;
+    if (isSiteType(aggregateType)) {
+        accountPresent = adapter.getBoolValueForKey(kUserNamePresent);
+        if (custom)
+            custom->setSearchTerm(adapter.getStringValueForKey(kSearchTermAttribute));
+    }
+
+    for (XmlNode child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (child.name() != kMediaItemNode)
+            continue;
+        putCursorOn(adapter, child);
+        const QString itemID = adapter.getStringValueForKey(kItemID);
+        if (itemID.isEmpty())
+            continue;
+        std::shared_ptr<QVMediaItem> item = items.value(itemID);
+        if (!item) {
+            // Read once: every later collection listing the identifier shares this object and its parents.
+            if (adapter.getIntValueForKey(kItemType) == QVMediaItem::kPhotoItem)
+                item = std::make_shared<QVMediaItem>();
+            else
+                item = std::make_shared<QVVideoItem>();
+            item->deserializeWithObject(adapter);
+            item->setItemID(itemID);
+            items.insert(itemID, item);
+        }
+        aggregate.addItem(item);
+        item->addParentAggregateWithKey(key);
+    }
+
+    if (accountPresent) {
+        const XmlNode authentication = firstChildNamed(element, kAuthenticationNode);
+        if (!authentication.isNull()) {
+            putCursorOn(adapter, authentication);
+            const QString userName = adapter.getStringValueForKey(kUserName);
+            if (custom && !userName.isEmpty()) {
+                custom->setUserName(userName);
+                custom->readPasswordFromKeyChain();
+            }
+        }
+    }
+    if (custom && aggregateType == QVAggregate::kSiteSearchAggregate)
+        custom->setSearchAggregateIsSaved(true);
+
+    if (aggregateType == QVAggregate::kSmartAggregate)
+        deserializeSmartFolder(aggregate, element, adapter);
+    else if (aggregateType == QVAggregate::kFavoriteAggregate)
+        deserializeFavourites(aggregate, element, adapter);
+    else if (auto* slideShow = dynamic_cast<QVSlideShowAggregate*>(&aggregate))
+        deserializeSlideShow(*slideShow, element, itemsCount, version, adapter);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/QVUserDataStore.h"
+
+#include <QHash>
+#include <QLatin1String>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QVAggregate;
+class QVMediaItem;
+
+// Posted when the loaded file was written by a newer version of the program; the registry is the object. Nothing
+// was loaded, and the store writes neither file from then on (the newer program's data stays as it was).
+inline constexpr QLatin1String kQVLowerVersionOfApplication { "QVLowerVersionOfApplication" };
+// Posted once per user data file that could not be used at start-up and was moved aside (so that no later save
+// overwrites it); the registry is the object. userInfo {"FilePath": where it was, "MovedAsidePath": where it is
+// now}. When it could not be moved, "MovedAsidePath" is empty and the store never writes over it.
+inline constexpr QLatin1String kQVUserDataFileUnreadableNotification { "QVUserDataFileUnreadableNotification" };
+inline const QString kUserDataFilePathKey = QStringLiteral("FilePath");
+inline const QString kUserDataMovedAsidePathKey = QStringLiteral("MovedAsidePath");
+
+// The user's data file: every kept collection and the items in it, in "Save.xml" and in ".~Save.xml" (which
+// the autosave writes in turn with it) in the user-data folder. The registry hands it its saves and the one load
+// at start-up. Every value is a string attribute, through one QVSaveDataConversion per save or load.
+//
+// Loading reads "Save.xml" when it parses and, for files of version 3.0 and later, is complete (ends with its
+// "End" element); otherwise ".~Save.xml" when that parses and is complete. A file that exists but cannot be used
+// is renamed aside and the user told (kQVUserDataFileUnreadableNotification), so the next autosave cannot destroy
+// what might still be recovered by hand. Collections are found as the root's "Aggregate_Node" children one after
+// the other and items as the "MediaItem_Node" children of their collection, so an unknown collection type or
+// a miscounted element never shifts what is read after it. An item listed by several collections is read once
+// and shared by all of them.
+//
+// Saving writes the whole file atomically (a temporary file that then replaces the target): a crash or a full
+// disk leaves the previous file whole. Site-account passwords are never written; they stay in the keychain.
+//
+// Main thread.
+class QVUserDataFile : public QVUserDataStore {
+public:
+    inline static const QString kFileVersion = QStringLiteral("3.0");
+    inline static const QString kKeyCountDefaultsKey = QStringLiteral("Aggregate_Key_Count");
+
+    // folder: where the two files live; empty for the user-data folder (made when missing).
+    explicit QVUserDataFile(QString folder = {});
+    ~QVUserDataFile() override;
+
+    // Makes a store for the user-data folder and gives it to the registry.
+    static std::shared_ptr<QVUserDataFile> installIn(QVAggregateController& registry);
+
+    // ---- QVUserDataStore ----
+    // 0 written, -1 not: the write failed, the folder cannot be made, a newer file was refused at load time, or
+    // the target is a file that could not be read and could not be moved aside.
+    int serializeWithObjectToTemp(QVAggregateController& registry, QVSaveDataConversion& adapter, bool alternate)
+        override;
+    void deserializeWithObject(QVAggregateController& registry, QVSaveDataConversion& adapter) override;
+
+    // ---- the files ----
+    // Where ".~Save.xml" (true) or "Save.xml" (false) is written; empty when the folder cannot be made.
+    QString filePath(bool alternate) const;
+    // The same when that file exists, else empty.
+    QString fileNameForReading(bool alternate) const;
+    // True when the alternate file can NOT be used: missing, unparsable or incomplete. Otherwise the adapter's
+    // reader is on the alternate file, its cursor on the file's first element.
+    bool canTemporaryFileBeReadWithObject(QVSaveDataConversion& adapter) const;
+    // The file last loaded ("Save.xml" or ".~Save.xml"); empty when nothing was.
+    QString loadedFilePath() const { return mLoadedFilePath; }
+    bool refusedNewerFile() const { return mRefusedNewerFile; }
+
+    // ---- what is kept ----
+    // Site listings only with an account, site searches only when the user saved them, every other type always.
+    static bool isAggregateSaved(const QVAggregate& aggregate);
+    // Slideshows, saved searches and the favourites keep every item; other collections their downloaded ones.
+    static bool isItemSavedInAggregateOfType(const QVMediaItem& item, int aggregateType);
+
+    // ---- one collection's element ----
+    // Writes the "Aggregate_Node" of the collection with its kept items and its type's own part.
+    static void serializeAggregateWithObject(QVAggregate& aggregate, QVSaveDataConversion& adapter);
+    // Reads the collection from the element under the adapter's cursor (its "Aggregate_Node"). An item whose
+    // identifier is in `items` is reused, not read again; every new item joins `items`. version: the file's.
+    static void deserializeAggregateWithObject(QVAggregate& aggregate, QVSaveDataConversion& adapter,
+                                               const QString& version,
+                                               QHash<QString, std::shared_ptr<QVMediaItem>>& items);
+
+private:
+    struct Choice;
+    Choice chooseFile(QVSaveDataConversion& adapter);
+    void moveAside(QVAggregateController& registry, const QString& path);
+
+    const QString mFolder;
+    QString mLoadedFilePath;
+    bool mRefusedNewerFile = false;
+    QSet<QString> mProtectedPaths; // unusable files that could not be moved aside: never written over
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/QVAggregate.h"
+#include "core/QVAggregateController.h"
+#include "core/QVMediaItem.h"
+#include "core/QVUserDataFile.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace qvtest {
+
+// A registry of its own (no plug-ins, thumbnails in `folder`), with the site, smart-folder and favourites classes
+// for their types and a user data file in `folder`.
+struct UserDataRegistry {
+    std::shared_ptr<QVAggregateController> registry;
+    std::shared_ptr<QVUserDataFile> store;
+};
+UserDataRegistry makeUserDataRegistry(const QString& folder);
+
+// A new item of the type (photo 1, video 0) in the state, every text field filled from the identifier.
+QVMediaItemPtr makeFullItem(const QString& itemID, int type, int state);
+// A registered collection made through the registry's factory (not initialised, so no request goes out); the
+// items join it with the collection as parent.
+std::shared_ptr<QVAggregate> addCollection(QVAggregateController& registry, int type, int category,
+                                           const QString& key, const QString& name,
+                                           const QList<QVMediaItemPtr>& items = {});
+
+// A photo library of `count` downloaded photos, half of them also in a user collection, and a slideshow of the
+// first ten: what the crash test and the benchmark save.
+void buildPlainLibrary(QVAggregateController& registry, int count);
+
+// Everything the file keeps of a registry, one "collection/field" or "collection/item/field" line each.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot snapshot(const QVAggregateController& registry);
+// The lines that differ, for a readable failure.
+std::string describeDifferences(const Snapshot& expected, const Snapshot& actual);
+
+} // namespace qvtest

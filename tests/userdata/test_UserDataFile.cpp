@@ -1,0 +1,499 @@
+// The user data file: a round trip of every collection type and item state, the choice between the two files
+// and the version rules on small fixture files, and what happens to files that cannot be used.
+
+#include "tests/userdata/UserDataTestKit.h"
+
+#include "core/QVCustomAggregate.h"
+#include "core/QVFavoriteAggregate.h"
+#include "core/QVSaveDataConversion.h"
+#include "core/QVScheduledAggregateInterface.h"
+#include "core/QVSlideShowAggregate.h"
+#include "core/QVSmartAggregate.h"
+#include "core/QVSmartFolderRules.h"
+#include "core/QVVideoItem.h"
+#include "platform/Keychain.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/XmlDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qvtest;
+namespace Rules = QVSmartFolderRules;
+
+QString fixture(const char* name)
+{
+    return qEnvironmentVariable("QUORVEL_SOURCE_DIR") + QStringLiteral("/tests/fixtures/userdata/")
+        + QString::fromLatin1(name);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class UserDataFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path() + QStringLiteral("/User Data");
+        UserDefaults::standardUserDefaults().setStoragePathForTesting(dir.path() + QStringLiteral("/defaults.ini"));
+        for (const QLatin1String name : { kQVLowerVersionOfApplication, kQVUserDataFileUnreadableNotification }) {
+            tokens.push_back(NotificationCenter::defaultCenter().addObserver(
+                name, {}, [this](const QVNotification& note) { posted.push_back(note); }));
+        }
+    }
+
+    void TearDown() override
+    {
+        for (const auto token : tokens)
+            NotificationCenter::defaultCenter().removeObserver(token);
+        for (const UserDataRegistry& made : registries) {
+            made.registry->waitForThumbnailPasses();
+            made.registry->uninstall();
+        }
+        UserDefaults::standardUserDefaults().setStoragePathForTesting(QString());
+    }
+
+    // A fresh registry, installed (items read the file's version through it).
+    UserDataRegistry fresh()
+    {
+        UserDataRegistry made = makeUserDataRegistry(folder);
+        made.registry->install();
+        registries.push_back(made);
+        return made;
+    }
+
+    UserDataRegistry load()
+    {
+        UserDataRegistry made = fresh();
+        QVSaveDataConversion adapter;
+        made.registry->deserializeWithObject(adapter);
+        return made;
+    }
+
+    void place(const char* fixtureName, const QString& fileName)
+    {
+        QDir().mkpath(folder);
+        ASSERT_TRUE(QFile::copy(fixture(fixtureName), folder + QLatin1Char('/') + fileName));
+    }
+
+    int postedCount(QLatin1String name) const
+    {
+        return int(std::count_if(posted.begin(), posted.end(), [name](const QVNotification& n) { return n.name == name; }));
+    }
+
+    QStringList filesInFolder() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    QTemporaryDir dir;
+    QString folder;
+    Keychain::ScopedInMemoryBackend keychain;
+    std::vector<UserDataRegistry> registries;
+    std::vector<NotificationCenter::Token> tokens;
+    std::vector<QVNotification> posted;
+};
+
+// ---- the round trip ----
+
+struct Library {
+    QVMediaItemPtr shared; // in the photo library, two user collections and the slideshow
+    QVMediaItemPtr downloading; // state 1, in the slideshow and the favourites
+    std::shared_ptr<QVAggregate> smart;
+    std::shared_ptr<QVAggregate> favourites;
+};
+
+Library buildFullLibrary(QVAggregateController& registry)
+{
+    using A = QVAggregate;
+    Library lib;
+    lib.shared = makeFullItem(QStringLiteral("p-shared"), QVMediaItem::kPhotoItem, QVMediaItem::kDownloaded);
+    lib.shared->setTitle(QStringLiteral("Ünïcødé 日本語 🎬 \"quoted\" & <tagged> 'single'"));
+    const QVMediaItemPtr viewed = makeFullItem(QStringLiteral("p-viewed"), QVMediaItem::kPhotoItem, QVMediaItem::kViewed);
+    viewed->setTitle(QStringLiteral("line one\nline two\r\nline three\ttabbed  "));
+    viewed->setTitleForDisplay(QStringLiteral("  padded  "));
+    viewed->setRating(0.1);
+    lib.downloading = makeFullItem(QStringLiteral("p-loading"), QVMediaItem::kPhotoItem, QVMediaItem::kDownloading);
+    const QVMediaItemPtr paused = makeFullItem(QStringLiteral("p-paused"), QVMediaItem::kPhotoItem, QVMediaItem::kDownloadPaused);
+    const QVMediaItemPtr fresh = makeFullItem(QStringLiteral("p-new"), QVMediaItem::kPhotoItem, QVMediaItem::kNotDownloaded);
+    fresh->setAuthor(QString()); // absent texts stay absent
+    fresh->setDateAdded(QDateTime());
+    const QVMediaItemPtr video = makeFullItem(QStringLiteral("v-1"), QVMediaItem::kVideoItem, QVMediaItem::kDownloaded);
+    video->setTitle(QStringLiteral("bad\x01title\x1F with controls"));
+    const QVMediaItemPtr trashed = makeFullItem(QStringLiteral("v-trash"), QVMediaItem::kVideoItem, QVMediaItem::kViewed);
+    trashed->setIsRestricted(true);
+    QList<QVMediaItemPtr> searchItems;
+    for (int state = 0; state <= 4; ++state)
+        searchItems.append(makeFullItem(QStringLiteral("s-%1").arg(state), QVMediaItem::kVideoItem, state));
+
+    addCollection(registry, A::kDefaultAggregate, A::kPhotoCategory, QStringLiteral("Aggregate1"),
+                  QStringLiteral("All Photos"), { lib.shared, viewed })
+        ->setUnviewedItemsCount(1);
+    addCollection(registry, A::kDefaultAggregate, A::kVideoCategory, QStringLiteral("Aggregate2"),
+                  QStringLiteral("All Videos"), { video });
+    addCollection(registry, A::kTrashAggregate, A::kMixedCategory, QStringLiteral("Aggregate3"),
+                  QStringLiteral("Trash"), { trashed });
+    lib.favourites = addCollection(registry, A::kFavoriteAggregate, A::kMixedCategory, QStringLiteral("Aggregate4"),
+                                   QStringLiteral("Favorite"), { viewed, lib.downloading, paused, fresh });
+    lib.favourites->setAggregateAttributes({ { Rules::kActions,
+        QVariantList { QVariantMap { { Rules::kActionKey, 1 }, { Rules::kDownloadOptionKey, 2 },
+            { Rules::kDownloadTime, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 0), QTimeZone(-7200)) } } } } });
+    dynamic_cast<QVScheduledAggregateInterface&>(*lib.favourites).setScheduledDownloadState(7);
+
+    addCollection(registry, A::kUserAggregate, A::kPhotoCategory, QStringLiteral("Aggregate5"),
+                  QStringLiteral("Holidays ☀"), { lib.shared, fresh });
+    addCollection(registry, A::kUserAggregate, A::kPhotoCategory, QStringLiteral("Aggregate6"),
+                  QStringLiteral("Family\nAlbum"), { lib.shared });
+    auto slideShow = std::static_pointer_cast<QVSlideShowAggregate>(
+        addCollection(registry, A::kSlideShowAggregate, A::kPhotoCategory, QStringLiteral("Aggregate7"),
+                      QStringLiteral("Show"), { lib.shared, lib.downloading, viewed }));
+    slideShow->setAudioFilePath(QStringLiteral("/music/a b.mp3"));
+    slideShow->setTransitionAndDelayOfItemWithKey(3, 2.5, viewed->itemID());
+    addCollection(registry, A::kSlideShowAggregate, A::kPhotoCategory, QStringLiteral("Aggregate8"),
+                  QStringLiteral("Silent"), {});
+    addCollection(registry, A::kBurnAggregate, A::kMixedCategory, QStringLiteral("Aggregate9"),
+                  QStringLiteral("Burn Collection"), { video, paused });
+    addCollection(registry, A::kDownloadingAggregate, A::kMixedCategory, QStringLiteral("Aggregate10"),
+                  QStringLiteral("Downloading"), { lib.downloading });
+    addCollection(registry, A::kSearchInAggregate, A::kPhotoCategory, QStringLiteral("Aggregate11"),
+                  QStringLiteral("sun"), { lib.shared });
+
+    auto search = std::static_pointer_cast<QVCustomAggregate>(addCollection(registry, A::kSiteSearchAggregate,
+        A::kVideoCategory, QStringLiteral("Aggregate12"), QStringLiteral("cats"), searchItems));
+    search->setSiteKey(QStringLiteral("http://videos.example"));
+    search->setSearchTerm(QStringLiteral("cats & dogs"));
+    search->setSearchAggregateIsSaved(true);
+    auto unsavedSearch = std::static_pointer_cast<QVCustomAggregate>(addCollection(registry,
+        A::kSiteSearchAggregate, A::kPhotoCategory, QStringLiteral("Aggregate13"), QStringLiteral("dogs"),
+        { lib.shared }));
+    unsavedSearch->setSearchTerm(QStringLiteral("dogs"));
+    auto account = std::static_pointer_cast<QVCustomAggregate>(addCollection(registry, A::kSiteListingAggregate,
+        A::kPhotoCategory, QStringLiteral("account-joe"), QStringLiteral("joe's photos"), { viewed, fresh }));
+    account->setSiteKey(QStringLiteral("http://photos.example"));
+    account->setUserName(QStringLiteral("joe"));
+    account->setUserPassword(QStringLiteral("s3cret-Pässword"));
+    addCollection(registry, A::kSiteListingAggregate, A::kPhotoCategory, QStringLiteral("http://photos.example"),
+                  QStringLiteral("Photos Site"), { lib.shared, viewed });
+
+    lib.smart = addCollection(registry, A::kSmartAggregate, A::kPhotoCategory, QStringLiteral("Aggregate14"),
+                              QStringLiteral("Smart cats"), { viewed, fresh });
+    auto smart = std::static_pointer_cast<QVSmartAggregate>(lib.smart);
+    smart->setSiteKey(QStringLiteral("http://photos.example"));
+    smart->setUserName(QStringLiteral("ann"));
+    smart->setUserPassword(QStringLiteral("other-secret"));
+    smart->setNumberOfResultsPerPage(100);
+    smart->setAggregateAttributes({
+        { Rules::kTransferOptionKey, 1 },
+        { Rules::kFilterSelectionKey, 1 },
+        { Rules::kActions,
+            QVariantList {
+                QVariantMap { { Rules::kActionKey, 0 }, { Rules::kDownloadOptionKey, 0 } },
+                QVariantMap { { Rules::kActionKey, 1 }, { Rules::kDownloadOptionKey, 3 },
+                    { Rules::kDownloadTime, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 0), QTimeZone(3600)) } } } },
+        { Rules::kFilters,
+            QVariantList {
+                QVariantMap { { Rules::kFilterKey, 0 }, { Rules::kOptionKey, 2 }, { Rules::kValueKey, QStringLiteral("cats") } },
+                QVariantMap { { Rules::kFilterKey, 1 }, { Rules::kOptionKey, 2 }, { Rules::kValueKey, QStringLiteral("") } },
+                QVariantMap { { Rules::kFilterKey, 2 }, { Rules::kOptionKey, 1 }, { Rules::kValueKey, 3.5 } } } },
+    });
+    smart->setScheduledDownloadState(QVScheduledAggregateInterface::kScheduleDownloading);
+
+    registry.aggregateFactory().setAggregateKeyCount(20);
+    return lib;
+}
+
+// The snapshot the loaded registry must show: what the file keeps of the original.
+Snapshot expectedAfterLoad(Snapshot lines)
+{
+    const auto dropPrefix = [&lines](const std::string& prefix) {
+        for (auto it = lines.lower_bound(prefix); it != lines.end() && it->first.rfind(prefix, 0) == 0;)
+            it = lines.erase(it);
+    };
+    // Not kept: a search the user did not save, a listing without an account.
+    dropPrefix("Aggregate13/");
+    dropPrefix("http://photos.example/");
+    // Collections that keep only downloaded items.
+    dropPrefix("Aggregate5/items/p-new/");
+    lines["Aggregate5/order"] = "p-shared";
+    dropPrefix("Aggregate9/items/p-paused/");
+    lines["Aggregate9/order"] = "v-1";
+    dropPrefix("Aggregate10/items/p-loading/");
+    lines["Aggregate10/order"] = "";
+    dropPrefix("account-joe/items/p-new/");
+    lines["account-joe/order"] = "p-viewed";
+    dropPrefix("Aggregate14/items/p-new/");
+    lines["Aggregate14/order"] = "p-viewed";
+    for (auto& [key, value] : lines) {
+        // Nothing downloads at the next start.
+        if (key.size() > 6 && key.compare(key.size() - 6, 6, "/state") == 0 && value == "1")
+            value = "0";
+        // Unsaved collections are gone from the parents.
+        if (key.size() > 8 && key.compare(key.size() - 8, 8, "/parents") == 0) {
+            QStringList parents = QString::fromStdString(value).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            parents.removeAll(QStringLiteral("Aggregate13"));
+            parents.removeAll(QStringLiteral("http://photos.example"));
+            value = parents.join(QLatin1Char(',')).toStdString();
+        }
+        // Characters XML cannot carry are left out.
+        if (key.size() > 6 && key.compare(key.size() - 6, 6, "/title") == 0 && key.find("v-1") != std::string::npos)
+            value = "badtitle with controls";
+    }
+    // An empty criterion text reads back as no text.
+    lines["Aggregate14/attributes"] = QString::fromStdString(lines["Aggregate14/attributes"])
+                                          .replace(QStringLiteral(",\"VALUE_KEY\":\"\""), QString())
+                                          .toStdString();
+    lines["Aggregate14/schedule"] = "0"; // saved while downloading
+    lines["Aggregate4/schedule"] = "1"; // saved scheduled and downloading
+    return lines;
+}
+
+TEST_F(UserDataFileTest, RoundTripKeepsEveryCollectionTypeItemStateAndOddText)
+{
+    const UserDataRegistry original = fresh();
+    const Library lib = buildFullLibrary(*original.registry);
+    const Snapshot before = snapshot(*original.registry);
+    {
+        QVSaveDataConversion adapter;
+        ASSERT_EQ(original.registry->serializeWithObjectToTemp(adapter, false), 0);
+    }
+    // Saving changes nothing in memory.
+    EXPECT_EQ(lib.downloading->state(), QVMediaItem::kDownloading);
+    EXPECT_EQ(describeDifferences(before, snapshot(*original.registry)), "");
+
+    const QByteArray bytes = readAll(folder + QStringLiteral("/Save.xml"));
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE(bytes.contains("s3cret")) << "a password reached the file";
+    EXPECT_FALSE(bytes.contains("other-secret")) << "a password reached the file";
+    EXPECT_FALSE(bytes.contains("Aggregate_User_Password"));
+    const XmlDocument document = XmlDocument::fromBytes(bytes, {});
+    ASSERT_FALSE(document.isNull());
+    EXPECT_EQ(document.root().name(), QStringLiteral("Quorvel"));
+    EXPECT_EQ(document.root().firstChildElement().attribute(QStringLiteral("Application_Version_Number")),
+              QStringLiteral("3.0"));
+    EXPECT_EQ(document.root().firstChildElement().attribute(QStringLiteral("Aggregate_Key_Count")),
+              QStringLiteral("20"));
+    XmlNode last = document.root().firstChildElement();
+    while (!last.nextSiblingElement().isNull())
+        last = last.nextSiblingElement();
+    EXPECT_EQ(last.name(), QStringLiteral("End"));
+    const QByteArray body = bytes.mid(bytes.indexOf('\n') + 1).trimmed();
+    EXPECT_FALSE(body.contains('\n') || body.contains('\t') || body.contains("> <"))
+        << "nothing but elements between the elements";
+    EXPECT_EQ(UserDefaults::standardUserDefaults().integerValue(QVUserDataFile::kKeyCountDefaultsKey), 20);
+
+    const UserDataRegistry loaded = load();
+    EXPECT_EQ(describeDifferences(expectedAfterLoad(before), snapshot(*loaded.registry)), "");
+    EXPECT_EQ(loaded.store->loadedFilePath(), folder + QStringLiteral("/Save.xml"));
+    EXPECT_EQ(loaded.registry->versionOfXMLFileUsedForReading(), QStringLiteral("3.0"));
+    EXPECT_EQ(loaded.registry->aggregateFactory().aggregateKeyCount(), 20);
+    EXPECT_EQ(loaded.registry->aggregateFactory().generateAggregateKey(), QStringLiteral("Aggregate21"));
+    EXPECT_TRUE(posted.empty());
+
+    // One object per item, whichever collections list it.
+    const QString shared = lib.shared->itemID();
+    const QVMediaItemPtr one = loaded.registry->aggregateForKey(QStringLiteral("Aggregate1"))->itemForKey(shared);
+    ASSERT_TRUE(one);
+    for (const char* key : { "Aggregate5", "Aggregate6", "Aggregate7", "Aggregate11" })
+        EXPECT_EQ(loaded.registry->aggregateForKey(QString::fromLatin1(key))->itemForKey(shared), one) << key;
+    EXPECT_NE(one, lib.shared);
+    // The password came back from the keychain, not the file.
+    auto account = std::dynamic_pointer_cast<QVCustomAggregate>(
+        loaded.registry->aggregateForKey(QStringLiteral("account-joe")));
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->userPassword(), QStringLiteral("s3cret-Pässword"));
+    // No predefined collection was made again: the file had all four.
+    EXPECT_EQ(loaded.registry->aggregateList().size(), original.registry->aggregateList().size() - 2);
+}
+
+TEST_F(UserDataFileTest, ALoadedLibrarySavesTheSameFileAgain)
+{
+    const UserDataRegistry original = fresh();
+    buildFullLibrary(*original.registry);
+    QVSaveDataConversion first;
+    ASSERT_EQ(original.registry->serializeWithObjectToTemp(first, false), 0);
+    // The first load drops what is not kept; from then on a load and a save change nothing.
+    const UserDataRegistry once = load();
+    QVSaveDataConversion second;
+    ASSERT_EQ(once.registry->serializeWithObjectToTemp(second, false), 0);
+    const QByteArray bytes = readAll(folder + QStringLiteral("/Save.xml"));
+    const UserDataRegistry twice = load();
+    QVSaveDataConversion third;
+    ASSERT_EQ(twice.registry->serializeWithObjectToTemp(third, true), 0);
+    EXPECT_EQ(readAll(folder + QStringLiteral("/.~Save.xml")), bytes);
+}
+
+// ---- choosing the file and the versions ----
+
+struct FileCase {
+    const char* name;
+    const char* main; // fixture for Save.xml, "garbage" for bytes that do not parse, nullptr for none
+    const char* alternate; // the same for .~Save.xml
+    const char* loaded; // "Save.xml", ".~Save.xml" or nullptr
+    QStringList keys; // collections from the file
+    int unreadable; // files moved aside
+    int collections; // registered after the load, the predefined ones included
+    int filesAfterSave; // in the folder once "Save.xml" has been written again
+};
+
+const QString kPhotos = QStringLiteral("Aggregate2");
+const QString kHolidays = QStringLiteral("Aggregate5");
+
+class UserDataFileChoiceTest : public UserDataFileTest, public ::testing::WithParamInterface<FileCase> { };
+
+TEST_P(UserDataFileChoiceTest, LoadsTheUsableFileAndMovesTheOthersAside)
+{
+    const FileCase& c = GetParam();
+    QDir().mkpath(folder);
+    const auto put = [this](const char* source, const QString& name) {
+        if (!source)
+            return;
+        if (qstrcmp(source, "garbage") == 0) {
+            QFile file(folder + QLatin1Char('/') + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("\x00\x01 this is not XML <<<", 22);
+        } else {
+            place(source, name);
+        }
+    };
+    put(c.main, QStringLiteral("Save.xml"));
+    put(c.alternate, QStringLiteral(".~Save.xml"));
+    const QByteArray mainBytes = readAll(folder + QStringLiteral("/Save.xml"));
+
+    const UserDataRegistry loaded = load();
+    EXPECT_EQ(loaded.store->loadedFilePath(),
+              c.loaded ? folder + QLatin1Char('/') + QString::fromLatin1(c.loaded) : QString());
+    for (const QString& key : c.keys)
+        EXPECT_TRUE(loaded.registry->aggregateForKey(key)) << key.toStdString();
+    // The four predefined collections are always there afterwards.
+    int option = 0;
+    for (const auto& aggregate : loaded.registry->aggregateList())
+        QVAggregateController::createOptionForAggregateTypeCategoryType(
+            option, aggregate->aggregateType(), aggregate->aggregateCategoryType());
+    EXPECT_EQ(option, 15);
+    EXPECT_EQ(loaded.registry->aggregateList().size(), c.collections);
+
+    EXPECT_EQ(postedCount(kQVUserDataFileUnreadableNotification), c.unreadable);
+    for (const QVNotification& note : posted) {
+        const QString moved = note.userInfo.value(kUserDataMovedAsidePathKey).toString();
+        EXPECT_TRUE(QFile::exists(moved)) << moved.toStdString();
+        EXPECT_FALSE(QFile::exists(note.userInfo.value(kUserDataFilePathKey).toString()));
+    }
+    if (c.unreadable == 0 && c.main) {
+        EXPECT_EQ(readAll(folder + QStringLiteral("/Save.xml")), mainBytes) << "a usable file was touched";
+    }
+
+    // The next saves write fresh files beside whatever was moved aside.
+    QVSaveDataConversion adapter;
+    EXPECT_EQ(loaded.registry->serializeWithObjectToTemp(adapter, false), 0);
+    EXPECT_EQ(filesInFolder().size(), c.filesAfterSave) << filesInFolder().join(QLatin1Char(' ')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UserDataFileChoiceTest,
+    ::testing::Values(
+        FileCase { "noFiles", nullptr, nullptr, nullptr, {}, 0, 4, 1 },
+        FileCase { "complete", "complete-3.0.xml", nullptr, "Save.xml", { kPhotos, kHolidays }, 0, 5, 1 },
+        FileCase { "mainCutShort", "incomplete-3.0.xml", "complete-3.0.xml", ".~Save.xml", { kPhotos, kHolidays }, 1, 5, 3 },
+        FileCase { "bothCutShort", "incomplete-3.0.xml", "incomplete-3.0.xml", nullptr, {}, 2, 4, 3 },
+        FileCase { "mainGarbage", "garbage", nullptr, nullptr, {}, 1, 4, 2 },
+        FileCase { "mainGarbageAlternateGood", "garbage", "complete-3.0.xml", ".~Save.xml", { kPhotos, kHolidays }, 1, 5, 3 },
+        FileCase { "oldWithoutEnd", "old-2.5.xml", nullptr, "Save.xml", { QStringLiteral("Aggregate3") }, 0, 4, 1 },
+        FileCase { "unknownType", "unknown-type.xml", nullptr, "Save.xml", { QStringLiteral("Aggregate10"), QStringLiteral("Aggregate12") }, 0, 6, 1 }),
+    [](const ::testing::TestParamInfo<FileCase>& param) { return std::string(param.param.name); });
+
+// ---- the version rules and old layouts ----
+
+TEST_F(UserDataFileTest, ANewerFileIsRefusedAndNeverWrittenOver)
+{
+    place("newer-3.1.xml", QStringLiteral("Save.xml"));
+    place("complete-3.0.xml", QStringLiteral(".~Save.xml"));
+    const QByteArray mainBytes = readAll(folder + QStringLiteral("/Save.xml"));
+    const QByteArray alternateBytes = readAll(folder + QStringLiteral("/.~Save.xml"));
+
+    const UserDataRegistry loaded = load();
+    EXPECT_EQ(postedCount(kQVLowerVersionOfApplication), 1);
+    EXPECT_EQ(postedCount(kQVUserDataFileUnreadableNotification), 0);
+    EXPECT_TRUE(loaded.store->refusedNewerFile());
+    EXPECT_FALSE(loaded.registry->aggregateForKey(QStringLiteral("Aggregate40")));
+    EXPECT_FALSE(loaded.registry->aggregateForKey(QStringLiteral("Aggregate5"))) << "the older file was loaded";
+    EXPECT_EQ(loaded.registry->aggregateList().size(), 4);
+
+    for (const bool alternate : { false, true }) {
+        QVSaveDataConversion adapter;
+        EXPECT_EQ(loaded.registry->serializeWithObjectToTemp(adapter, alternate), -1);
+    }
+    EXPECT_EQ(readAll(folder + QStringLiteral("/Save.xml")), mainBytes);
+    EXPECT_EQ(readAll(folder + QStringLiteral("/.~Save.xml")), alternateBytes);
+}
+
+TEST_F(UserDataFileTest, AnOldFileTakesTheVideoMetadataFromTheVideoElement)
+{
+    place("old-2.5.xml", QStringLiteral("Save.xml"));
+    const UserDataRegistry loaded = load();
+    const auto library = loaded.registry->aggregateForKey(QStringLiteral("Aggregate3"));
+    ASSERT_TRUE(library);
+    const auto video = std::dynamic_pointer_cast<QVVideoItem>(library->itemForKey(QStringLiteral("v1")));
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->playTime(), QStringLiteral("00:01:05"));
+    EXPECT_EQ(video->author(), QStringLiteral("video author"));
+    EXPECT_EQ(video->category(), QStringLiteral("Music"));
+    EXPECT_EQ(video->comment(), QStringLiteral("kept on the video"));
+    EXPECT_EQ(video->description(), QStringLiteral("long clip"));
+    EXPECT_EQ(video->size(), QStringLiteral("999"));
+    EXPECT_EQ(video->rating(), 4.5);
+    EXPECT_EQ(video->dateAdded(), QDateTime(QDate(2008, 1, 1), QTime(7, 59, 58), QTimeZone::utc()));
+    EXPECT_TRUE(video->isRestricted());
+    EXPECT_EQ(video->state(), QVMediaItem::kViewed);
+    EXPECT_EQ(loaded.registry->versionOfXMLFileUsedForReading(), QStringLiteral("2.5"));
+}
+
+TEST_F(UserDataFileTest, ABetaSlideShowTakesItsOrderAndValuesFromTheThreeRuns)
+{
+    place("beta-slideshow.xml", QStringLiteral("Save.xml"));
+    const UserDataRegistry loaded = load();
+    const auto show = std::dynamic_pointer_cast<QVSlideShowAggregate>(
+        loaded.registry->aggregateForKey(QStringLiteral("Aggregate4")));
+    ASSERT_TRUE(show);
+    EXPECT_EQ(show->keyArray(), QStringList({ QStringLiteral("s3"), QStringLiteral("s1"), QStringLiteral("s2") }));
+    EXPECT_EQ(show->audioFilePath(), QStringLiteral("/music/song.mp3"));
+    EXPECT_EQ(show->transitionOfItemWithKey(QStringLiteral("s3")), 3);
+    EXPECT_EQ(show->timeDelayOfItemWithKey(QStringLiteral("s3")), 5.0);
+    EXPECT_EQ(show->transitionOfItemWithKey(QStringLiteral("s1")), 2);
+    EXPECT_EQ(show->timeDelayOfItemWithKey(QStringLiteral("s1")), 2.5);
+    EXPECT_EQ(show->transitionOfItemWithKey(QStringLiteral("s2")), 0);
+}
+
+TEST_F(UserDataFileTest, AnUnknownCollectionTypeIsSkippedWithoutSwallowingTheNext)
+{
+    place("unknown-type.xml", QStringLiteral("Save.xml"));
+    const UserDataRegistry loaded = load();
+    const auto first = loaded.registry->aggregateForKey(QStringLiteral("Aggregate10"));
+    const auto third = loaded.registry->aggregateForKey(QStringLiteral("Aggregate12"));
+    ASSERT_TRUE(first && third);
+    EXPECT_EQ(first->aggregateName(), QStringLiteral("First"));
+    EXPECT_EQ(first->keyArray(), QStringList { QStringLiteral("a") });
+    EXPECT_EQ(third->aggregateName(), QStringLiteral("Third"));
+    EXPECT_EQ(third->keyArray(), QStringList { QStringLiteral("c") });
+    EXPECT_EQ(third->itemForKey(QStringLiteral("c"))->state(), QVMediaItem::kViewed);
+    EXPECT_FALSE(loaded.registry->aggregateForKey(QStringLiteral("Aggregate11")));
+}
+
+TEST_F(UserDataFileTest, TheKeyCounterNeverGoesBackToKeysAlreadyUsed)
+{
+    // The alternate file is older than keys the defaults (and the file's own collections) already used.
+    place("complete-3.0.xml", QStringLiteral(".~Save.xml"));
+    // The three predefined collections the file lacks take the next keys.
+    UserDefaults::standardUserDefaults().setValue(QVUserDataFile::kKeyCountDefaultsKey, 30);
+    EXPECT_EQ(load().registry->aggregateFactory().aggregateKeyCount(), 33);
+    UserDefaults::standardUserDefaults().setValue(QVUserDataFile::kKeyCountDefaultsKey, 0);
+    EXPECT_EQ(load().registry->aggregateFactory().aggregateKeyCount(), 10);
+}
+
+} // namespace
