@@ -712,9 +712,12 @@ void QVAggregateController::deleteAggregateForKey(const QString& key)
         || type == QVAggregate::kDownloadingAggregate || type == QVAggregate::kFavoriteAggregate)
         return;
     QVSiteAggregateInterface* const site = siteInterface(aggregate);
+    // Every site collection ends its request, not only a smart folder: a search keeps its request for the next
+    // page and a listing may still be receiving batches, and the request holds the collection as its responder.
+    // Left running, a deleted collection would never be freed, and its next batch would register it again.
+    if (site)
+        site->cancelDataRequest();
     if (type == QVAggregate::kSmartAggregate) {
-        if (site)
-            site->cancelDataRequest();
         const QList<QVMediaItemPtr> items = aggregate->items();
         for (const QVMediaItemPtr& item : items) {
             if (!item)

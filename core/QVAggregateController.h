@@ -192,6 +192,8 @@ public:
     void aggregateIsEditedWithInfo(const QVariantMap& info);
     // dragged: the source collection's key followed by item identifiers.
     void addItemsToAggregateWithKey(const QStringList& dragged, const QString& key);
+    // Not the libraries, the Trash, the downloading collection or the favourites folder. A site collection's data
+    // request is cancelled first (a smart folder's run ends quietly too).
     void deleteAggregateForKey(const QString& key);
     void deleteMediaItemFromAggregateWithKey(const std::shared_ptr<QVMediaItem>& item, const QString& key);
     void deleteItemsFromAggregateWithKey(const QList<std::shared_ptr<QVMediaItem>>& items, const QString& key);

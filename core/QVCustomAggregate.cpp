@@ -160,9 +160,12 @@ bool QVCustomAggregate::addToPoolRequestObjectWithInfo(const QVRequestInfoPtr& i
         router->processRequest(request);
         queued = router->addRequestToPool(request);
     }
-    // A request that went nowhere will never answer: a later selection must be able to ask again.
-    if (!queued && !request->isQueued())
+    // A request that went nowhere will never answer: a later selection must be able to ask again, and the
+    // request, which holds this collection as its responder, must not keep it alive for nothing.
+    if (!queued && !request->isQueued()) {
         mFetchingData.store(false);
+        letGoOfDataRequest();
+    }
     return queued;
 }
 

@@ -51,9 +51,10 @@ public:
 // then registers the collection (first batch) and answers the requester (every batch) on the main thread.
 // Errors become notifications on the main thread.
 //
-// The collection owns its request until it lets go of it (end of a listing, an error, searchOperationEnded); the
-// request's dictionary holds the collection as responder meanwhile, so a listing that never registers lives as
-// long as its request. The page bits and flags are atomics the main thread reads while a worker sets them; the
+// The collection owns its request until it lets go of it: the end of a listing, an error, searchOperationEnded,
+// cancelDataRequest (also run when the registry deletes the collection) or a request that could not be queued.
+// The request's dictionary holds the collection as responder meanwhile, so a listing that never registers lives
+// as long as its request. The page bits and flags are atomics the main thread reads while a worker sets them; the
 // request and the account texts are guarded by mAccountLock.
 //
 // Always held by std::shared_ptr; construct, then initWithInfo().
@@ -69,7 +70,7 @@ public:
     // is under way is left alone.
     void getMediaListFromInfo(const QVariantMap& info) override;
     // Hands the dictionary to the request, binds the request to its site's plug-in and queues it; answers whether
-    // it was queued.
+    // it was queued. A request that was not queued and waits in no queue is let go (nothing would answer it).
     bool addToPoolRequestObjectWithInfo(const QVRequestInfoPtr& info);
 
     // ---- paging ----

@@ -326,6 +326,21 @@ TEST_F(RegistryTest, DeletingASearchCountsAChangeOnlyWhenItWasSaved)
     }
 }
 
+TEST_F(RegistryTest, DeletingASiteListingOrSearchCancelsItsRequest)
+{
+    // A search keeps its request for the next page and a listing may still be receiving batches: the request
+    // holds the collection, so a deleted one would live on and register again with its next batch.
+    for (const int type : { QVAggregate::kSiteListingAggregate, QVAggregate::kSiteSearchAggregate }) {
+        SCOPED_TRACE(type);
+        auto site = std::make_shared<FakeSiteAggregate>();
+        site->setInfo({ { kAggrKey, QStringLiteral("Site%1").arg(type) }, { kAggrType, type } });
+        registry->addAggregate(site);
+        registry->deleteAggregateForKey(site->aggregateKey());
+        EXPECT_EQ(site->cancels, 1);
+        EXPECT_EQ(registry->aggregateForKey(site->aggregateKey()), nullptr);
+    }
+}
+
 TEST_F(RegistryTest, ThePredefinedCollectionsCannotBeDeleted)
 {
     registry->createMissingPredefinedAggregates();

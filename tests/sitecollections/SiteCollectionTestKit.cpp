@@ -140,7 +140,7 @@ void RecordingRouter::processRequest(const QVRequestPtr& request)
 
 bool RecordingRouter::addRequestToPool(const QVRequestPtr& request)
 {
-    if (!request->markQueued())
+    if (mRefusing.load() || !request->markQueued())
         return false;
     std::lock_guard lock(mLock);
     mQueued.push_back(request);

@@ -119,6 +119,8 @@ public:
     std::vector<QVRequestPtr> queued() const;
     // Drops the requests it keeps, as the pools do with ended ones.
     void forget();
+    // Refuses every request from now on, as a pool that was shut down does.
+    void refuseAll() { mRefusing.store(true); }
 
     static void answer(const QVRequestPtr& request, const QVariantList& items, int pendingData);
     static void fail(const QVRequestPtr& request, const QString& errorText);
@@ -126,6 +128,7 @@ public:
 private:
     mutable std::mutex mLock;
     std::vector<QVRequestPtr> mQueued; // every queueing, in order
+    std::atomic<bool> mRefusing { false };
 };
 
 // Installs the router as the engine's for the object's life.

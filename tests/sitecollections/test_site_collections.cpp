@@ -285,6 +285,27 @@ TEST_F(SiteCollectionTest, AFailedListingCanAskAgain)
     listing->getMediaListFromInfo({ { C::kResultCountKey, 50 } });
     EXPECT_EQ(router->queueCount(), 2);
     EXPECT_TRUE(listing->isFetchingData());
+    // The site ends the second request too: until then it holds the listing, which nothing has registered.
+    RecordingRouter::answer(router->lastQueued(), {}, 0);
+}
+
+TEST_F(SiteCollectionTest, ARequestThatCannotBeQueuedDoesNotKeepItsCollection)
+{
+    router->refuseAll();
+    for (const bool search : { false, true }) {
+        SCOPED_TRACE(search);
+        std::weak_ptr<QVCustomAggregate> gone;
+        {
+            const auto collection
+                = search ? makeSearch(QStringLiteral("S"), QStringLiteral("cats")) : makeListing(QStringLiteral("L"));
+            gone = collection;
+            EXPECT_EQ(collection->dataRequest(), nullptr) << "nothing will ever answer it";
+            EXPECT_FALSE(collection->isFetchingData());
+            EXPECT_FALSE(collection->getNextSearchResults());
+        }
+        EXPECT_TRUE(gone.expired());
+    }
+    EXPECT_EQ(router->queueCount(), 0);
 }
 
 TEST_F(SiteCollectionTest, CancellingLetsTheRequestAndWithItTheCollectionGo)

@@ -122,6 +122,36 @@ TEST_F(RegistrySiteCollectionTest, SearchWithoutAKeyGetsOneAndIsAnsweredUnderIt)
     EXPECT_EQ(registry->aggregateForKey(key), nullptr);
 }
 
+TEST_F(RegistrySiteCollectionTest, DeletingASavedSearchEndsItsRequestAndLetsItGo)
+{
+    const QVAggregateRequest ask = request(QVAggregate::kSiteSearchAggregate,
+        { { kSearchTerm, QStringLiteral("cats") }, { kAggrName, QStringLiteral("cats") },
+            { C::kResultCountKey, 100 } });
+    registry->requestForAggregateOfType(ask);
+    const QString key = ask->value(kAggrKey).toString();
+    QVRequestPtr searchRequest = router->lastQueued();
+    RecordingRouter::answer(searchRequest, siteItems(QStringLiteral("s"), 0, 3), C::kPendingNextPage);
+    ASSERT_TRUE(waitUntil([&] { return requester->answers.size() == 1; }));
+    const std::weak_ptr<QVAggregate> gone = requester->answers.front();
+    auto search = std::dynamic_pointer_cast<QVCustomAggregate>(requester->answers.front());
+    ASSERT_NE(search, nullptr);
+    search->setSearchAggregateIsSaved(true);
+    ASSERT_EQ(search->dataRequest(), searchRequest) << "a search keeps its request for the next page";
+
+    // As the source list deletes a saved search: straight through the registry.
+    registry->deleteAggregateForKey(key);
+    EXPECT_EQ(std::static_pointer_cast<StubDelegate>(searchRequest->pluginDelegate())->cancels.load(), 1);
+    EXPECT_EQ(search->dataRequest(), nullptr);
+    EXPECT_FALSE(search->getNextSearchResults());
+    EXPECT_EQ(registry->aggregateForKey(key), nullptr);
+
+    search.reset();
+    requester->answers.clear();
+    router->forget();
+    searchRequest.reset(); // held here only as the test's handle on the plug-in's side
+    EXPECT_TRUE(gone.expired()) << "nothing keeps a deleted search";
+}
+
 TEST_F(RegistrySiteCollectionTest, SmartFolderIsAnsweredAtOnceAndItsDeletionEndsItsRunQuietly)
 {
     Keychain::ScopedInMemoryBackend keychain;
