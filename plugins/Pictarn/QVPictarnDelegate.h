@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugins/Imbrook/QVKeptItemsFeedDelegate.h"
+#include "plugins/kit/QVKeptItemsFeedDelegate.h"
 #include "plugins/Pictarn/QVPictarnAddresses.h"
 
 #include <QString>

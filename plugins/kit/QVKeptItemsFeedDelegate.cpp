@@ -1,4 +1,4 @@
-#include "plugins/Imbrook/QVKeptItemsFeedDelegate.h"
+#include "plugins/kit/QVKeptItemsFeedDelegate.h"
 
 #include "core/QVPluginContract.h"
 
