@@ -1,13 +1,12 @@
 #include "plugins/Albumora/QVAlbumora.h"
 
 #include "core/QVPluginContract.h"
-#include "core/QVSmartFolderRules.h"
-#include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
 #include "plugins/Albumora/QVAlbumoraDelegate.h"
 #include "plugins/Albumora/QVAlbumoraDownloadDelegate.h"
 #include "plugins/Albumora/QVAlbumoraSmartDelegate.h"
 #include "plugins/Albumora/client/AlbumoraQuery.h"
+#include "plugins/kit/QVFilterRules.h"
 #include "plugins/kit/QVPluginResources.h"
 #include "plugins/kit/QVThumbnailDelegate.h"
 #include "plugins/kit/StringComparison.h"
@@ -132,13 +131,7 @@ void QVAlbumora::getSearchListURLStringSearchStringTotalItemsPageOffset(
 void QVAlbumora::getSmartListURLStringFilterRulesTotalItemsPageOffset(
     QString& output, const QVariantMap& filterRules, int totalItems, int pageOffset)
 {
-    const QVariantList filters = filterRules.value(QVSmartFolderRules::kFilters).toList();
-    if (filters.isEmpty())
-        return;
-    const QVariantMap first = filters.first().toMap();
-    if (!first.contains(QVSmartFolderRules::kFilterKey)
-        || TextValue::intValue(first.value(QVSmartFolderRules::kFilterKey)) != QVSmartFolderRules::kFilterTitle)
-        return;
-    getSearchListURLStringSearchStringTotalItemsPageOffset(
-        output, first.value(QVSmartFolderRules::kValueKey).toString(), totalItems, pageOffset);
+    const std::optional<QString> title = QVFilterRules::firstRuleTitleText(filterRules);
+    if (title)
+        getSearchListURLStringSearchStringTotalItemsPageOffset(output, *title, totalItems, pageOffset);
 }

@@ -1,13 +1,12 @@
 #include "plugins/Clipwell/QVClipwell.h"
 
 #include "core/QVPluginContract.h"
-#include "core/QVSmartFolderRules.h"
 #include "platform/AppPaths.h"
-#include "platform/TextValue.h"
 #include "plugins/Clipwell/QVClipwellDelegate.h"
 #include "plugins/Clipwell/QVClipwellLoadTasks.h"
 #include "plugins/Clipwell/QVClipwellSmartDelegate.h"
 #include "plugins/kit/QVDownloadDelegate.h"
+#include "plugins/kit/QVFilterRules.h"
 #include "plugins/kit/QVPluginResources.h"
 #include "plugins/kit/QVThumbnailDelegate.h"
 #include "plugins/kit/StringComparison.h"
@@ -142,13 +141,7 @@ void QVClipwell::getSearchListURLStringSearchStringTotalItemsPageNumber(
 void QVClipwell::getSmartListURLStringFilterRulesTotalItemsPageNumber(
     QString& output, const QVariantMap& filterRules, int totalItems, int pageNumber)
 {
-    const QVariantList filters = filterRules.value(QVSmartFolderRules::kFilters).toList();
-    if (filters.isEmpty())
-        return;
-    const QVariantMap first = filters.first().toMap();
-    if (!first.contains(QVSmartFolderRules::kFilterKey)
-        || TextValue::intValue(first.value(QVSmartFolderRules::kFilterKey)) != QVSmartFolderRules::kFilterTitle)
-        return;
-    getSearchListURLStringSearchStringTotalItemsPageNumber(
-        output, first.value(QVSmartFolderRules::kValueKey).toString(), totalItems, pageNumber);
+    const std::optional<QString> title = QVFilterRules::firstRuleTitleText(filterRules);
+    if (title)
+        getSearchListURLStringSearchStringTotalItemsPageNumber(output, *title, totalItems, pageNumber);
 }

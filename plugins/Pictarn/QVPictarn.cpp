@@ -1,12 +1,11 @@
 #include "plugins/Pictarn/QVPictarn.h"
 
 #include "core/QVPluginContract.h"
-#include "core/QVSmartFolderRules.h"
-#include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
 #include "plugins/Pictarn/QVPictarnDelegate.h"
 #include "plugins/Pictarn/QVPictarnSmartDelegate.h"
 #include "plugins/kit/QVDownloadDelegate.h"
+#include "plugins/kit/QVFilterRules.h"
 #include "plugins/kit/QVPluginResources.h"
 #include "plugins/kit/QVThumbnailDelegate.h"
 #include "plugins/kit/StringComparison.h"
@@ -177,12 +176,7 @@ void QVPictarn::getSearchListURLStringSearchString(QString& output, const QStrin
 
 void QVPictarn::getSmartListURLStringFilterRules(QString& output, const QVariantMap& filterRules)
 {
-    namespace R = QVSmartFolderRules;
-    const QVariantList filters = filterRules.value(R::kFilters).toList();
-    if (filters.isEmpty())
-        return;
-    const QVariantMap first = filters.first().toMap();
-    if (!first.contains(R::kFilterKey) || TextValue::intValue(first.value(R::kFilterKey)) != R::kFilterTitle)
-        return;
-    getSearchListURLStringSearchString(output, first.value(R::kValueKey).toString());
+    const std::optional<QString> title = QVFilterRules::firstRuleTitleText(filterRules);
+    if (title)
+        getSearchListURLStringSearchString(output, *title);
 }

@@ -1,23 +1,17 @@
 #include "plugins/Vomaro/QVVomaroRules.h"
 
 #include "core/QVSmartFolderRules.h"
-#include "platform/TextValue.h"
+#include "plugins/kit/QVFilterRules.h"
 
 #include <QDate>
 #include <QTime>
 #include <QUrl>
-#include <QVariantList>
 
 namespace QVVomaroRules {
 
 namespace R = QVSmartFolderRules;
 
 namespace {
-
-bool hasKind(const QVariantMap& rule, int kind)
-{
-    return rule.contains(R::kFilterKey) && TextValue::intValue(rule.value(R::kFilterKey)) == kind;
-}
 
 // Reads 1 to `maxDigits` decimal digits at `pos`; false when there is none.
 bool readNumber(QStringView text, qsizetype& pos, int maxDigits, int& value)
@@ -53,59 +47,27 @@ QString masked(QString text, const QString& secret, const QString& encodedSecret
 
 QString lastTitleRuleText(const QVariantMap& filterRules)
 {
-    QString text;
-    const QVariantList filters = filterRules.value(R::kFilters).toList();
-    for (const QVariant& entry : filters) {
-        const QVariantMap rule = entry.toMap();
-        if (hasKind(rule, R::kFilterTitle))
-            text = rule.value(R::kValueKey).toString();
-    }
-    return text;
+    return QVFilterRules::lastTitleRuleText(filterRules).value_or(QString());
 }
 
 bool doesRatingSatisfiesRule(const QVariantMap& rule, const QVariantMap& item)
 {
-    const long long wanted = TextValue::intValue(rule.value(R::kValueKey));
-    const long long rating = item.contains(QStringLiteral("MediaRating"))
-        ? TextValue::intValue(item.value(QStringLiteral("MediaRating")))
-        : 0;
-    if (!rule.contains(R::kOptionKey))
-        return false;
-    switch (TextValue::intValue(rule.value(R::kOptionKey))) {
-    case R::kRatingEquals:
-        return rating == wanted;
-    case R::kRatingLower:
-        return rating < wanted;
-    case R::kRatingHigher:
-        return rating > wanted;
-    default:
-        return false;
-    }
+    return QVFilterRules::doesRatingSatisfyRule(rule, item);
 }
 
 bool ruleVerdict(const QVariantMap& rule, const QVariantMap& item)
 {
-    if (hasKind(rule, R::kFilterTitle))
+    if (QVFilterRules::isRuleOfKind(rule, R::kFilterTitle))
         return true;
-    if (hasKind(rule, R::kFilterRating))
+    if (QVFilterRules::isRuleOfKind(rule, R::kFilterRating))
         return doesRatingSatisfiesRule(rule, item);
     return false;
 }
 
 bool isFilterRuleSatisfiedForItem(const QVariantMap& filterRules, const QVariantMap& item)
 {
-    const QVariantList filters = filterRules.value(R::kFilters).toList();
-    if (filters.isEmpty())
-        return false;
-    const bool any = TextValue::intValue(filterRules.value(R::kFilterSelectionKey)) == kMatchAnyRule;
-    for (const QVariant& entry : filters) {
-        const bool holds = ruleVerdict(entry.toMap(), item);
-        if (any && holds)
-            return true;
-        if (!any && !holds)
-            return false;
-    }
-    return !any;
+    return QVFilterRules::areRulesSatisfied(
+        filterRules, [&item](const QVariantMap& rule) { return ruleVerdict(rule, item); });
 }
 
 QDateTime parseDateAdded(QStringView text)

@@ -12,22 +12,20 @@
 
 namespace QVVomaroRules {
 
-// "FILTER_SELECTION_KEY" of a smart folder, the editor's match choice: every rule must hold, or one suffices.
-enum MatchChoice : int { kMatchAllRules = 0, kMatchAnyRule = 1 };
-
 // The query text of a smart folder: the "VALUE_KEY" of the last title rule of "FILTERS"; empty without one.
 QString lastTitleRuleText(const QVariantMap& filterRules);
 
-// A rating rule against an item: v the integer value of the rule's "VALUE_KEY", r that of the item's
-// "MediaRating" (0 when it has none). "OPTION_KEY" 0: r == v; 1: r < v; 2: r > v; any other option fails.
+// A rating rule against an item (QVFilterRules::doesRatingSatisfyRule): v the integer value of the rule's
+// "VALUE_KEY", r that of the item's "MediaRating" (0 when it has none). "OPTION_KEY" 0: r == v; 1: r < v;
+// 2: r > v; any other option fails.
 bool doesRatingSatisfiesRule(const QVariantMap& rule, const QVariantMap& item);
 
 // One rule's verdict on an item: a title rule holds (the site applied it through the query), a rating rule is
 // doesRatingSatisfiesRule, any other kind (or a rule without a kind) fails.
 bool ruleVerdict(const QVariantMap& rule, const QVariantMap& item);
 
-// The rules dictionary's verdict on an item: the rules of "FILTERS" combined by the match choice (any other
-// value than kMatchAnyRule means all rules). No rule at all fails.
+// The rules dictionary's verdict on an item: the rules' verdicts of "FILTERS" combined by the match choice
+// (QVFilterRules::areRulesSatisfied: any other value than "any rule" means all rules). No rule at all fails.
 bool isFilterRuleSatisfiedForItem(const QVariantMap& filterRules, const QVariantMap& item);
 
 // The site's date "%Y-%m-%d  %H:%M:%S" (it writes two spaces; any run of white space is taken), local time.
