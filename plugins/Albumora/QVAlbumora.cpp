@@ -7,26 +7,18 @@
 #include "plugins/Albumora/QVAlbumoraSmartDelegate.h"
 #include "plugins/Albumora/client/AlbumoraQuery.h"
 #include "plugins/kit/QVFilterRules.h"
-#include "plugins/kit/QVPluginResources.h"
+#include "plugins/kit/QVSiteResources.h"
 #include "plugins/kit/QVThumbnailDelegate.h"
 #include "plugins/kit/StringComparison.h"
 
 #include <QRegularExpression>
 
-// The plug-in loader's factory (generated for Q_PLUGIN_METADATA): it makes the principal object once and
-// answers that object at every later call.
-extern "C" QObject* qt_plugin_instance();
-
 namespace {
 
 const QString kBundleName = QStringLiteral("Albumora.plugin");
 const QString kSiteInfoFile = QStringLiteral("Albumora.plist");
-const QString kServers = QStringLiteral("Servers");
 const QString kFeedBase = QStringLiteral("FeedBase");
 const QString kMailDomain = QStringLiteral("MailDomain");
-
-// Where the bundle's code lies, for finding its Resources folder.
-void codeMarker() { }
 
 bool isDomainName(const QString& text)
 {
@@ -41,7 +33,7 @@ const QString QVAlbumora::kMailDomainDefaultsKey = QStringLiteral("AlbumoraMailD
 const QString QVAlbumora::kUserAgent = QStringLiteral("AlbumoraPlugin");
 
 QVAlbumora::QVAlbumora()
-    : mResourcesDir(QVPluginResources::resourcesDir(reinterpret_cast<const void*>(&codeMarker), kBundleName))
+    : mResources(kBundleName, kSiteInfoFile)
 {
     mService.setUserAgent(kUserAgent);
     mService.setServiceShouldCacheDatedData(true);
@@ -51,29 +43,12 @@ QVAlbumora::~QVAlbumora() = default;
 
 QVAlbumora* QVAlbumora::sharedInstance()
 {
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
-    return qobject_cast<QVAlbumora*>(qt_plugin_instance());
+    return sharedPrincipalInstance<QVAlbumora>();
 }
 
 QVariantMap QVAlbumora::getSiteInformation()
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    if (!mSiteInfo)
-        mSiteInfo = QVPluginResources::readDictionary(mResourcesDir + QLatin1Char('/') + kSiteInfoFile);
-    if (!mSiteInfo)
-        return {};
-    QVariantMap info = *mSiteInfo;
-    info.remove(kServers); // ours, not part of the site's description
-    return info;
-}
-
-QVariantMap QVAlbumora::servers()
-{
-    std::lock_guard<std::mutex> guard(mLock);
-    if (!mSiteInfo)
-        mSiteInfo = QVPluginResources::readDictionary(mResourcesDir + QLatin1Char('/') + kSiteInfoFile);
-    return mSiteInfo ? mSiteInfo->value(kServers).toMap() : QVariantMap();
+    return mResources.siteInformation();
 }
 
 std::shared_ptr<QVPluginDelegate> QVAlbumora::getDelegateForRequest(int requestType)
@@ -95,7 +70,7 @@ std::shared_ptr<QVPluginDelegate> QVAlbumora::getDelegateForRequest(int requestT
 
 QString QVAlbumora::feedServer()
 {
-    return QVPluginResources::serverSetting(kServerDefaultsKey, servers().value(kFeedBase).toString());
+    return mResources.server(kServerDefaultsKey, kFeedBase);
 }
 
 QString QVAlbumora::mailDomain()
@@ -103,7 +78,7 @@ QString QVAlbumora::mailDomain()
     const QString configured = UserDefaults::standardUserDefaults().stringValue(kMailDomainDefaultsKey).trimmed();
     if (isDomainName(configured))
         return configured;
-    const QString fallback = servers().value(kMailDomain).toString().trimmed();
+    const QString fallback = mResources.serversEntry(kMailDomain).trimmed();
     return isDomainName(fallback) ? fallback : QString();
 }
 

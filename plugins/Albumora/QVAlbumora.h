@@ -2,13 +2,12 @@
 
 #include "core/QVPluginInterface.h"
 #include "plugins/Albumora/client/AlbumoraService.h"
+#include "plugins/kit/QVSiteResources.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
-#include <mutex>
-#include <optional>
 
 // The principal class of the Albumora plug-in, a photo-album site: the listing shows one account's photos album
 // by album, the search and smart folders search the site's public photos. Feeds are fetched and read through the
@@ -20,7 +19,7 @@
 // overridden by "AlbumoraMailDomain" (tests, the demo).
 //
 // Threads: the constructor and getSiteInformation run on the loading (main) thread; the address builders and the
-// service on pool workers. The resource list is read under mLock; the service is thread-safe.
+// service on pool workers. The resource list is read under mResources' lock; the service is thread-safe.
 class QVAlbumora : public QObject, public QVPluginInterface {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QVPluginInterface_iid)
@@ -62,10 +61,6 @@ public:
     QString mailDomain();
 
 private:
-    QVariantMap servers();
-
-    std::mutex mLock; // guards mSiteInfo
-    std::optional<QVariantMap> mSiteInfo; // the resource list "Albumora.plist", as read
-    const QString mResourcesDir; // immutable after construction
+    QVSiteResources mResources; // the resource list "Albumora.plist"
     albumora::Service mService; // thread-safe
 };

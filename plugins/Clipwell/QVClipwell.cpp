@@ -7,15 +7,11 @@
 #include "plugins/Clipwell/QVClipwellSmartDelegate.h"
 #include "plugins/kit/QVDownloadDelegate.h"
 #include "plugins/kit/QVFilterRules.h"
-#include "plugins/kit/QVPluginResources.h"
+#include "plugins/kit/QVSiteResources.h"
 #include "plugins/kit/QVThumbnailDelegate.h"
 #include "plugins/kit/StringComparison.h"
 
 #include <QUrl>
-
-// The plug-in loader's factory (generated for Q_PLUGIN_METADATA): it makes the principal object once and
-// answers that object at every later call.
-extern "C" QObject* qt_plugin_instance();
 
 namespace {
 
@@ -23,18 +19,14 @@ const QString kBundleName = QStringLiteral("Clipwell.plugin");
 const QString kSiteInfoFile = QStringLiteral("Clipwell.plist");
 const QString kMediaKeysFile = QStringLiteral("ClipwellMediaKeys.plist");
 const QString kHelpPageFile = QStringLiteral("QVDVideos.html");
-const QString kServers = QStringLiteral("Servers");
 const QString kWebBase = QStringLiteral("WebBase");
-
-// Where the bundle's code lies, for finding its Resources folder.
-void codeMarker() { }
 
 } // namespace
 
 const QString QVClipwell::kServerDefaultsKey = QStringLiteral("ClipwellServer");
 
 QVClipwell::QVClipwell()
-    : mResourcesDir(QVPluginResources::resourcesDir(reinterpret_cast<const void*>(&codeMarker), kBundleName))
+    : mResources(kBundleName, kSiteInfoFile, kMediaKeysFile)
 {
     // The site-order entry the plug-in once wrote reached no reader (the registry reads the plug-in support
     // folder's list, keyed by site identifier), so it is not written.
@@ -44,41 +36,24 @@ QVClipwell::QVClipwell()
     if (!siteId.isEmpty() && !siteName.isEmpty())
         QVClipwellLoadTasks::updateSiteNameInPreferences(siteId, siteName);
     QVClipwellLoadTasks::installHelpPage(
-        resourcePath(kHelpPageFile), AppPaths::resourcesDir() + QStringLiteral("/Quorvel Help/") + kHelpPageFile);
+        mResources.resourcePath(kHelpPageFile), AppPaths::resourcesDir() + QStringLiteral("/Quorvel Help/") + kHelpPageFile);
 }
 
 QVClipwell::~QVClipwell() = default;
 
 QVClipwell* QVClipwell::sharedInstance()
 {
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
-    return qobject_cast<QVClipwell*>(qt_plugin_instance());
-}
-
-QString QVClipwell::resourcePath(const QString& fileName) const
-{
-    return mResourcesDir + QLatin1Char('/') + fileName;
+    return sharedPrincipalInstance<QVClipwell>();
 }
 
 QVariantMap QVClipwell::getSiteInformation()
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    if (!mSiteInfo)
-        mSiteInfo = QVPluginResources::readDictionary(resourcePath(kSiteInfoFile));
-    if (!mSiteInfo)
-        return {};
-    QVariantMap info = *mSiteInfo;
-    info.remove(kServers); // ours, not part of the site's description
-    return info;
+    return mResources.siteInformation();
 }
 
 QVariantMap QVClipwell::parsingTags()
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    if (!mXMLTags)
-        mXMLTags = QVPluginResources::readDictionary(resourcePath(kMediaKeysFile));
-    return mXMLTags ? *mXMLTags : QVariantMap();
+    return mResources.parsingTags();
 }
 
 std::shared_ptr<QVPluginDelegate> QVClipwell::getDelegateForRequest(int requestType)
@@ -100,15 +75,7 @@ std::shared_ptr<QVPluginDelegate> QVClipwell::getDelegateForRequest(int requestT
 
 QString QVClipwell::webServer()
 {
-    QString fallback;
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        if (!mSiteInfo)
-            mSiteInfo = QVPluginResources::readDictionary(resourcePath(kSiteInfoFile));
-        if (mSiteInfo)
-            fallback = mSiteInfo->value(kServers).toMap().value(kWebBase).toString();
-    }
-    return QVPluginResources::serverSetting(kServerDefaultsKey, fallback);
+    return mResources.server(kServerDefaultsKey, kWebBase);
 }
 
 QString QVClipwell::listingBase(int totalItems, int pageNumber)

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/QVPluginInterface.h"
+#include "plugins/kit/QVSiteResources.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
-#include <mutex>
-#include <optional>
 
 // The principal class of the Clipwell plug-in, a video site whose listings and searches are RSS feeds.
 // It describes the site, hands out a fresh delegate per request, builds the site's feed addresses and gives the
@@ -18,7 +17,7 @@
 // resource list's "Servers", overridden by the user-defaults key "ClipwellServer" (tests, the demo).
 //
 // Threads: the constructor and getSiteInformation run on the loading (main) thread; the address builders and
-// parsingTags on pool workers. Both resource lists are read under mLock.
+// parsingTags on pool workers. Both resource lists are read under mResources' lock.
 class QVClipwell : public QObject, public QVPluginInterface {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QVPluginInterface_iid)
@@ -52,13 +51,9 @@ public:
     QString webServer();
 
 private:
-    QString resourcePath(const QString& fileName) const;
     QString listingBase(int totalItems, int pageNumber);
     // The folded search text, made safe to stand as one query value ("+" separates the words).
     static QString searchQueryValue(const QString& searchString);
 
-    std::mutex mLock; // guards the three fields below
-    std::optional<QVariantMap> mSiteInfo; // the resource list "Clipwell.plist", as read
-    std::optional<QVariantMap> mXMLTags; // the resource list "ClipwellMediaKeys.plist"
-    const QString mResourcesDir; // immutable after construction
+    QVSiteResources mResources; // the resource lists "Clipwell.plist" and "ClipwellMediaKeys.plist"
 };

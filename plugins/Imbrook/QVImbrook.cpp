@@ -5,34 +5,26 @@
 #include "plugins/Imbrook/QVImbrookQuery.h"
 #include "plugins/Imbrook/QVImbrookSmartDelegate.h"
 #include "plugins/kit/QVDownloadDelegate.h"
-#include "plugins/kit/QVPluginResources.h"
+#include "plugins/kit/QVSiteResources.h"
 #include "plugins/kit/QVThumbnailDelegate.h"
-
-// The plug-in loader's factory (generated for Q_PLUGIN_METADATA): it makes the principal object once and
-// answers that object at every later call.
-extern "C" QObject* qt_plugin_instance();
 
 namespace {
 
 const QString kBundleName = QStringLiteral("Imbrook.plugin");
 const QString kSiteInfoFile = QStringLiteral("Imbrook.plist");
 const QString kMediaKeysFile = QStringLiteral("ImbrookMediaKeys.plist");
-const QString kServers = QStringLiteral("Servers");
 const QString kFeedBase = QStringLiteral("FeedBase");
 
 const QString kListUrlCategory = QStringLiteral("recent");
 const QString kListImageArg = QStringLiteral("images");
 const QString kListUrlFeed = QStringLiteral("feed.rss");
 
-// Where the bundle's code lies, for finding its Resources folder.
-void codeMarker() { }
-
 } // namespace
 
 const QString QVImbrook::kServerDefaultsKey = QStringLiteral("ImbrookServer");
 
 QVImbrook::QVImbrook()
-    : mResourcesDir(QVPluginResources::resourcesDir(reinterpret_cast<const void*>(&codeMarker), kBundleName))
+    : mResources(kBundleName, kSiteInfoFile, kMediaKeysFile)
 {
 }
 
@@ -40,34 +32,17 @@ QVImbrook::~QVImbrook() = default;
 
 QVImbrook* QVImbrook::sharedInstance()
 {
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
-    return qobject_cast<QVImbrook*>(qt_plugin_instance());
-}
-
-QString QVImbrook::resourcePath(const QString& fileName) const
-{
-    return mResourcesDir + QLatin1Char('/') + fileName;
+    return sharedPrincipalInstance<QVImbrook>();
 }
 
 QVariantMap QVImbrook::getSiteInformation()
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    if (!mSiteInfo)
-        mSiteInfo = QVPluginResources::readDictionary(resourcePath(kSiteInfoFile));
-    if (!mSiteInfo)
-        return {};
-    QVariantMap info = *mSiteInfo;
-    info.remove(kServers); // ours, not part of the site's description
-    return info;
+    return mResources.siteInformation();
 }
 
 QVariantMap QVImbrook::parsingTags()
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    if (!mXMLTags)
-        mXMLTags = QVPluginResources::readDictionary(resourcePath(kMediaKeysFile));
-    return mXMLTags ? *mXMLTags : QVariantMap();
+    return mResources.parsingTags();
 }
 
 std::shared_ptr<QVPluginDelegate> QVImbrook::getDelegateForRequest(int requestType)
@@ -89,15 +64,7 @@ std::shared_ptr<QVPluginDelegate> QVImbrook::getDelegateForRequest(int requestTy
 
 QString QVImbrook::feedServer()
 {
-    QString fallback;
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        if (!mSiteInfo)
-            mSiteInfo = QVPluginResources::readDictionary(resourcePath(kSiteInfoFile));
-        if (mSiteInfo)
-            fallback = mSiteInfo->value(kServers).toMap().value(kFeedBase).toString();
-    }
-    return QVPluginResources::serverSetting(kServerDefaultsKey, fallback);
+    return mResources.server(kServerDefaultsKey, kFeedBase);
 }
 
 QString QVImbrook::imagesAddress(const QString& text)

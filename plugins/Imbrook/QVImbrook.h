@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/QVPluginInterface.h"
+#include "plugins/kit/QVSiteResources.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
-#include <mutex>
-#include <optional>
 
 // The principal class of the Imbrook plug-in, a photo site whose listings and searches are RSS feeds. A feed
 // address carries no page and no count: one fetch gives the whole feed (the delegates hand it out in slices).
@@ -19,7 +18,7 @@
 // overridden by the user-defaults key "ImbrookServer" (tests, the demo).
 //
 // Threads: getSiteInformation runs on the loading thread; the address builders and parsingTags on pool workers.
-// Both resource lists are read under mLock.
+// Both resource lists are read under mResources' lock.
 class QVImbrook : public QObject, public QVPluginInterface {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QVPluginInterface_iid)
@@ -51,11 +50,7 @@ public:
     QString feedServer();
 
 private:
-    QString resourcePath(const QString& fileName) const;
     QString imagesAddress(const QString& text);
 
-    std::mutex mLock; // guards the two fields below
-    std::optional<QVariantMap> mSiteInfo; // the resource list "Imbrook.plist", as read
-    std::optional<QVariantMap> mXMLTags; // the resource list "ImbrookMediaKeys.plist"
-    const QString mResourcesDir; // immutable after construction
+    QVSiteResources mResources; // the resource lists "Imbrook.plist" and "ImbrookMediaKeys.plist"
 };

@@ -6,28 +6,20 @@
 #include "plugins/Pictarn/QVPictarnSmartDelegate.h"
 #include "plugins/kit/QVDownloadDelegate.h"
 #include "plugins/kit/QVFilterRules.h"
-#include "plugins/kit/QVPluginResources.h"
+#include "plugins/kit/QVSiteResources.h"
 #include "plugins/kit/QVThumbnailDelegate.h"
 #include "plugins/kit/StringComparison.h"
 
 #include <QUrl>
-
-// The plug-in loader's factory (generated for Q_PLUGIN_METADATA): it makes the principal object once and
-// answers that object at every later call.
-extern "C" QObject* qt_plugin_instance();
 
 namespace {
 
 const QString kBundleName = QStringLiteral("Pictarn.plugin");
 const QString kSiteInfoFile = QStringLiteral("Pictarn.plist");
 const QString kMediaKeysFile = QStringLiteral("PictarnMediaKeys.plist");
-const QString kServers = QStringLiteral("Servers");
 
 const QString kListPath = QStringLiteral("/rss?type=newPhotos");
 const QString kSearchPath = QStringLiteral("/scripts/openSearch.cgi?searchTerms=");
-
-// Where the bundle's code lies, for finding its Resources folder.
-void codeMarker() { }
 
 // Text that goes into an address: not empty, no white space, no control character.
 bool isAddressText(const QString& text)
@@ -61,7 +53,7 @@ const QString QVPictarn::kFullPrefixKey = QStringLiteral("PictarnFullPrefix");
 const QString QVPictarn::kFullSuffixKey = QStringLiteral("PictarnFullSuffix");
 
 QVPictarn::QVPictarn()
-    : mResourcesDir(QVPluginResources::resourcesDir(reinterpret_cast<const void*>(&codeMarker), kBundleName))
+    : mResources(kBundleName, kSiteInfoFile, kMediaKeysFile)
 {
 }
 
@@ -69,34 +61,17 @@ QVPictarn::~QVPictarn() = default;
 
 QVPictarn* QVPictarn::sharedInstance()
 {
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
-    return qobject_cast<QVPictarn*>(qt_plugin_instance());
-}
-
-QString QVPictarn::resourcePath(const QString& fileName) const
-{
-    return mResourcesDir + QLatin1Char('/') + fileName;
+    return sharedPrincipalInstance<QVPictarn>();
 }
 
 QVariantMap QVPictarn::getSiteInformation()
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    if (!mSiteInfo)
-        mSiteInfo = QVPluginResources::readDictionary(resourcePath(kSiteInfoFile));
-    if (!mSiteInfo)
-        return {};
-    QVariantMap info = *mSiteInfo;
-    info.remove(kServers); // ours, not part of the site's description
-    return info;
+    return mResources.siteInformation();
 }
 
 QVariantMap QVPictarn::parsingTags()
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    if (!mXMLTags)
-        mXMLTags = QVPluginResources::readDictionary(resourcePath(kMediaKeysFile));
-    return mXMLTags ? *mXMLTags : QVariantMap();
+    return mResources.parsingTags();
 }
 
 std::shared_ptr<QVPluginDelegate> QVPictarn::getDelegateForRequest(int requestType)
@@ -116,33 +91,24 @@ std::shared_ptr<QVPluginDelegate> QVPictarn::getDelegateForRequest(int requestTy
     }
 }
 
-QString QVPictarn::serversEntry(const QString& name)
-{
-    std::lock_guard<std::mutex> guard(mLock);
-    if (!mSiteInfo)
-        mSiteInfo = QVPluginResources::readDictionary(resourcePath(kSiteInfoFile));
-    return mSiteInfo ? mSiteInfo->value(kServers).toMap().value(name).toString() : QString();
-}
-
 template <typename Valid> QString QVPictarn::setting(const QString& defaultsKey, const QString& name, Valid valid)
 {
     const QString configured = UserDefaults::standardUserDefaults().stringValue(defaultsKey);
     if (valid(configured))
         return configured;
-    const QString fallback = serversEntry(name);
+    const QString fallback = mResources.serversEntry(name);
     return valid(fallback) ? fallback : QString();
 }
 
 QString QVPictarn::listUrl()
 {
-    const QString main = QVPluginResources::serverSetting(kMainServerKey, serversEntry(QStringLiteral("MainBase")));
+    const QString main = mResources.server(kMainServerKey, QStringLiteral("MainBase"));
     return main.isEmpty() ? QString() : main + kListPath;
 }
 
 QString QVPictarn::searchUrl()
 {
-    const QString community
-        = QVPluginResources::serverSetting(kCommunityServerKey, serversEntry(QStringLiteral("CommunityBase")));
+    const QString community = mResources.server(kCommunityServerKey, QStringLiteral("CommunityBase"));
     return community.isEmpty() ? QString() : community + kSearchPath;
 }
 

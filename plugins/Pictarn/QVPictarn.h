@@ -2,13 +2,12 @@
 
 #include "core/QVPluginInterface.h"
 #include "plugins/Pictarn/QVPictarnAddresses.h"
+#include "plugins/kit/QVSiteResources.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
-#include <mutex>
-#include <optional>
 
 // The principal class of the Pictarn plug-in, a photo site with an RSS feed of new photos and an open-search
 // feed. Neither address carries a page: one fetch gives the whole feed (the delegates hand it out in slices).
@@ -25,7 +24,7 @@
 //   "FullSuffix"    "PictarnFullSuffix"       the rest of its host name and "/" (".pictarn.example/")
 //
 // Threads: getSiteInformation runs on the loading thread; everything else on pool workers. Both resource lists
-// are read under mLock.
+// are read under mResources' lock.
 class QVPictarn : public QObject, public QVPluginInterface {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QVPluginInterface_iid)
@@ -66,13 +65,8 @@ public:
     static const QString kFullSuffixKey;
 
 private:
-    QString resourcePath(const QString& fileName) const;
-    QString serversEntry(const QString& name);
     // The user-defaults value under `defaultsKey` when `valid` accepts it, else the "Servers" entry when it does.
     template <typename Valid> QString setting(const QString& defaultsKey, const QString& name, Valid valid);
 
-    std::mutex mLock; // guards the two fields below
-    std::optional<QVariantMap> mSiteInfo; // the resource list "Pictarn.plist", as read
-    std::optional<QVariantMap> mXMLTags; // the resource list "PictarnMediaKeys.plist"
-    const QString mResourcesDir; // immutable after construction
+    QVSiteResources mResources; // the resource lists "Pictarn.plist" and "PictarnMediaKeys.plist"
 };

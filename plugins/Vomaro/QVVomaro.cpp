@@ -5,28 +5,20 @@
 #include "plugins/Vomaro/QVVomaroDownloadDelegate.h"
 #include "plugins/Vomaro/QVVomaroRules.h"
 #include "plugins/Vomaro/QVVomaroSmartDelegate.h"
-#include "plugins/kit/QVPluginResources.h"
+#include "plugins/kit/QVSiteResources.h"
 #include "plugins/kit/QVThumbnailDelegate.h"
 #include "plugins/kit/StringComparison.h"
 
 #include <QUrl>
-
-// The plug-in loader's factory (generated for Q_PLUGIN_METADATA): it makes the principal object once and
-// answers that object at every later call.
-extern "C" QObject* qt_plugin_instance();
 
 namespace {
 
 const QString kBundleName = QStringLiteral("Vomaro.plugin");
 const QString kSiteInfoFile = QStringLiteral("Vomaro.plist");
 const QString kMediaKeysFile = QStringLiteral("VomaroMediaKeys.plist");
-const QString kServers = QStringLiteral("Servers");
 const QString kWebBase = QStringLiteral("WebBase");
 const QString kImageBase = QStringLiteral("ImageBase");
 const QString kDeveloperId = QStringLiteral("DeveloperId");
-
-// Where the bundle's code lies, for finding its Resources folder.
-void codeMarker() { }
 
 } // namespace
 
@@ -35,7 +27,7 @@ const QString QVVomaro::kImageServerDefaultsKey = QStringLiteral("VomaroImageSer
 const char QVVomaro::kDeveloperIdEnvironment[] = "QUORVEL_VOMARO_DEVELOPER_ID";
 
 QVVomaro::QVVomaro()
-    : mResourcesDir(QVPluginResources::resourcesDir(reinterpret_cast<const void*>(&codeMarker), kBundleName))
+    : mResources(kBundleName, kSiteInfoFile, kMediaKeysFile)
 {
 }
 
@@ -43,43 +35,18 @@ QVVomaro::~QVVomaro() = default;
 
 QVVomaro* QVVomaro::sharedInstance()
 {
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
-    return qobject_cast<QVVomaro*>(qt_plugin_instance());
-}
-
-QString QVVomaro::resourcePath(const QString& fileName) const
-{
-    return mResourcesDir + QLatin1Char('/') + fileName;
-}
-
-std::optional<QVariantMap> QVVomaro::siteInfoLocked()
-{
-    if (!mSiteInfo)
-        mSiteInfo = QVPluginResources::readDictionary(resourcePath(kSiteInfoFile));
-    return mSiteInfo;
+    return sharedPrincipalInstance<QVVomaro>();
 }
 
 QVariantMap QVVomaro::getSiteInformation()
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    const std::optional<QVariantMap> info = siteInfoLocked();
-    if (!info)
-        return {};
-    QVariantMap described = *info;
-    // Ours, not part of the site's description; and the application keeps and shows what it gets here, where a
-    // credential has no place.
-    described.remove(kServers);
-    described.remove(kDeveloperId);
-    return described;
+    // The application keeps and shows what it gets here, where a credential has no place.
+    return mResources.siteInformation({ kDeveloperId });
 }
 
 QVariantMap QVVomaro::parsingTags()
 {
-    std::lock_guard<std::mutex> guard(mLock);
-    if (!mXMLTags)
-        mXMLTags = QVPluginResources::readDictionary(resourcePath(kMediaKeysFile));
-    return mXMLTags ? *mXMLTags : QVariantMap();
+    return mResources.parsingTags();
 }
 
 std::shared_ptr<QVPluginDelegate> QVVomaro::getDelegateForRequest(int requestType)
@@ -105,26 +72,17 @@ QString QVVomaro::getDeveloperId()
     const QString overridden = qEnvironmentVariable(kDeveloperIdEnvironment);
     if (!overridden.isEmpty())
         return overridden;
-    std::lock_guard<std::mutex> guard(mLock);
-    const std::optional<QVariantMap> info = siteInfoLocked();
-    return info ? info->value(kDeveloperId).toString() : QString();
-}
-
-QString QVVomaro::serverFallback(const QString& key)
-{
-    std::lock_guard<std::mutex> guard(mLock);
-    const std::optional<QVariantMap> info = siteInfoLocked();
-    return info ? info->value(kServers).toMap().value(key).toString() : QString();
+    return mResources.siteInfoValue(kDeveloperId).toString();
 }
 
 QString QVVomaro::webServer()
 {
-    return QVPluginResources::serverSetting(kWebServerDefaultsKey, serverFallback(kWebBase));
+    return mResources.server(kWebServerDefaultsKey, kWebBase);
 }
 
 QString QVVomaro::imageServer()
 {
-    return QVPluginResources::serverSetting(kImageServerDefaultsKey, serverFallback(kImageBase));
+    return mResources.server(kImageServerDefaultsKey, kImageBase);
 }
 
 QString QVVomaro::addressBase(int totalItems, int offset)

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/QVPluginInterface.h"
+#include "plugins/kit/QVSiteResources.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
-#include <mutex>
-#include <optional>
 
 // The principal class of the Vomaro plug-in, a video site with a REST interface whose XML answers carry every
 // item field in the attributes of one element per item. It describes the site, hands out a fresh delegate per
@@ -22,7 +21,7 @@
 //                  user defaults, and left out of getSiteInformation (which the application keeps and shows).
 //
 // Threads: the constructor and getSiteInformation run on the loading (main) thread; the address builders,
-// parsingTags and the server getters on pool workers. The resource lists are read under mLock.
+// parsingTags and the server getters on pool workers. The resource lists are read under mResources' lock.
 class QVVomaro : public QObject, public QVPluginInterface {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QVPluginInterface_iid)
@@ -62,15 +61,9 @@ public:
     QString imageServer();
 
 private:
-    QString resourcePath(const QString& fileName) const;
-    std::optional<QVariantMap> siteInfoLocked(); // call with mLock held
-    QString serverFallback(const QString& key);
     QString addressBase(int totalItems, int offset);
     // The folded search text, made safe to stand as one query value ("+" separates the words).
     static QString searchQueryValue(const QString& searchString);
 
-    std::mutex mLock; // guards the two fields below
-    std::optional<QVariantMap> mSiteInfo; // the resource list "Vomaro.plist", as read
-    std::optional<QVariantMap> mXMLTags; // the resource list "VomaroMediaKeys.plist"
-    const QString mResourcesDir; // immutable after construction
+    QVSiteResources mResources; // the resource lists "Vomaro.plist" and "VomaroMediaKeys.plist"
 };
