@@ -5,6 +5,7 @@
 #include "plugins/Albumora/client/AlbumoraFeed.h"
 #include "plugins/Albumora/client/AlbumoraQuery.h"
 #include "plugins/Albumora/client/AlbumoraService.h"
+#include "support/QtPrinters.h"
 #include "support/TestUtil.h"
 #include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/albumora/AlbumoraSite.h"
@@ -17,12 +18,6 @@
 
 #include <memory>
 #include <optional>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -2,14 +2,10 @@
 // its requests run on the manager's pools against the simulator's Albumora site.
 
 #include "core/QVPluginContract.h"
-#include "core/QVPluginInterface.h"
-#include "core/QVPluginManager.h"
-#include "core/QVRequest.h"
 #include "core/QVSmartFolderRules.h"
 #include "platform/UserDefaults.h"
-#include "support/FakeDelegate.h"
+#include "support/PluginTestHarness.h"
 #include "support/TestUtil.h"
-#include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/albumora/AlbumoraSite.h"
 
 #include <QCoreApplication>
@@ -17,23 +13,17 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
 using qvsim::AlbumoraSite;
 using qvtest::FakeResponder;
+using qvtest::queryValue;
 using qvtest::waitUntil;
 namespace C = QVContract;
 namespace R = QVSmartFolderRules;
@@ -103,22 +93,10 @@ QVariantList expectedItems(const QList<AlbumoraSite::Photo>& photos, const QStri
 
 void expectSameItems(const QVariantList& got, const QVariantList& want)
 {
-    ASSERT_EQ(got.size(), want.size());
-    for (qsizetype i = 0; i < got.size(); ++i) {
-        const QVariantMap g = got.at(i).toMap();
-        const QVariantMap w = want.at(i).toMap();
-        EXPECT_EQ(g.keys(), w.keys()) << w.value(C::kMediaId).toString().toStdString();
-        for (auto it = w.cbegin(); it != w.cend(); ++it)
-            EXPECT_EQ(g.value(it.key()), it.value())
-                << w.value(C::kMediaId).toString().toStdString() << " " << it.key().toStdString() << ": got "
-                << g.value(it.key()).toString().toStdString();
-    }
-}
-
-QString queryValue(const QByteArray& target, const QString& key)
-{
-    const QUrlQuery query(QUrl(QString::fromLatin1(target)).query(QUrl::FullyEncoded));
-    return query.queryItemValue(key, QUrl::FullyDecoded);
+    QList<QVariantMap> expected;
+    for (const QVariant& item : want)
+        expected.append(item.toMap());
+    qvtest::expectSameItems(got, expected);
 }
 
 bool isFinal(const FakeResponder::Call& call)
@@ -127,25 +105,20 @@ bool isFinal(const FakeResponder::Call& call)
         || (call.kind == FakeResponder::Kind::End && (call.pendingData & C::kPendingMoreResults) == 0);
 }
 
-class AlbumoraPluginTest : public ::testing::Test {
+class AlbumoraPluginTest : public qvtest::PluginTest {
 protected:
     static void SetUpTestSuite()
     {
         sSite = new AlbumoraSite();
-        sSimulator = new qvsim::SiteSimulator();
+        makeSimulator();
         sSite->install(*sSimulator, qvtest::fixturesDir() + QStringLiteral("/media"));
         ASSERT_TRUE(sSimulator->start());
-        sManager = new QVPluginManager(QStringLiteral(ALBUMORA_TEST_PLUGINS_DIR));
-        sSites = sManager->getSiteList();
+        loadPlugins(QStringLiteral(ALBUMORA_TEST_PLUGINS_DIR));
     }
 
     static void TearDownTestSuite()
     {
-        sManager->shutdown();
-        delete sManager;
-        sManager = nullptr;
-        delete sSimulator;
-        sSimulator = nullptr;
+        endSuite(true);
         delete sSite;
         sSite = nullptr;
     }
@@ -166,17 +139,9 @@ protected:
 
     QVRequestPtr makeRequest(int type, const QVariantMap& values, const std::shared_ptr<ProgressResponder>& responder)
     {
-        auto request = std::make_shared<QVRequest>();
-        request->setRequestType(type);
-        auto info = std::make_shared<QVRequestInfo>();
-        info->setValue(C::kSiteId, kSiteId);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            info->setValue(it.key(), it.value());
-        info->setResponder(responder);
-        request->setRequestInfo(info);
-        responder->watch(request);
-        sManager->processRequest(request);
-        return request;
+        // Watched from before the manager sees the request, so no answer goes unnoted.
+        return PluginTest::makeRequest(
+            kSiteId, type, values, responder, [&](const QVRequestPtr& request) { responder->watch(request); });
     }
     QVRequestPtr makeRequest(int type, const QVariantMap& values) { return makeRequest(type, values, mResponder); }
 
@@ -185,14 +150,12 @@ protected:
     static bool runToEnd(
         const QVRequestPtr& request, const std::shared_ptr<ProgressResponder>& responder, std::size_t previousCalls = 0)
     {
-        if (!sManager->addRequestToPool(request))
-            return false;
-        return waitUntil([&] {
+        return runUntil(request, [&] {
             const std::vector<FakeResponder::Call> calls = responder->calls();
             bool final = false;
             for (std::size_t i = previousCalls; i < calls.size(); ++i)
                 final = final || isFinal(calls.at(i));
-            return final && request->progressOfTheRequest() == 1.0 && !request->isQueued();
+            return final;
         });
     }
     bool runToEnd(const QVRequestPtr& request, std::size_t previousCalls = 0)
@@ -211,9 +174,6 @@ protected:
     }
 
     static inline AlbumoraSite* sSite = nullptr;
-    static inline qvsim::SiteSimulator* sSimulator = nullptr;
-    static inline QVPluginManager* sManager = nullptr;
-    static inline QVariantMap sSites;
     std::shared_ptr<ProgressResponder> mResponder = std::make_shared<ProgressResponder>();
 };
 
@@ -228,11 +188,7 @@ TEST_F(AlbumoraPluginTest, LoadsAsABundleAndDescribesItsSite)
     EXPECT_TRUE(info.value(C::kSearchCapability).toMap().value(C::kTitleFilter).toBool());
     EXPECT_FALSE(info.contains(QStringLiteral("Servers")));
 
-    QVPluginInterface* principal = sManager->pluginForSite(kSiteId);
-    for (int type : { 0, 1, 2, 3, 4 })
-        EXPECT_NE(principal->getDelegateForRequest(type), nullptr) << "type " << type;
-    for (int type : { 5, 6, 7, -1 })
-        EXPECT_EQ(principal->getDelegateForRequest(type), nullptr) << "type " << type;
+    qvtest::expectDelegatesFor(sManager->pluginForSite(kSiteId), { 0, 1, 2, 3, 4 }, { 5, 6, 7, -1 });
 }
 
 TEST_F(AlbumoraPluginTest, AccountListingAnswersAlbumByAlbumCappedAtTheCount)

@@ -2,14 +2,10 @@
 // manager, its requests run on the manager's pools against the simulator's Clipwell site.
 
 #include "core/QVPluginContract.h"
-#include "core/QVPluginInterface.h"
-#include "core/QVPluginManager.h"
-#include "core/QVRequest.h"
 #include "core/QVSmartFolderRules.h"
 #include "platform/UserDefaults.h"
-#include "support/FakeDelegate.h"
+#include "support/PluginTestHarness.h"
 #include "support/TestUtil.h"
-#include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/ClipwellSite.h"
 
 #include <QCoreApplication>
@@ -18,22 +14,16 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
 using qvsim::ClipwellSite;
 using qvtest::FakeResponder;
+using qvtest::queryValue;
 using qvtest::waitUntil;
 namespace C = QVContract;
 namespace R = QVSmartFolderRules;
@@ -102,28 +92,13 @@ QList<ClipwellSite::Post> withIdentifiers(const QList<ClipwellSite::Post>& posts
 
 void expectItems(const QVariant& answer, const QList<ClipwellSite::Post>& posts, const QString& base)
 {
-    ASSERT_EQ(answer.typeId(), QMetaType::QVariantList);
-    const QVariantList items = answer.toList();
-    const QList<ClipwellSite::Post> expected = withIdentifiers(posts);
-    ASSERT_EQ(items.size(), expected.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QVariantMap got = items.at(i).toMap();
-        const QVariantMap want = expectedItem(expected.at(i), base);
-        EXPECT_EQ(got.keys(), want.keys()) << "item " << expected.at(i).id.toStdString();
-        for (auto it = want.cbegin(); it != want.cend(); ++it)
-            EXPECT_EQ(got.value(it.key()), it.value())
-                << expected.at(i).id.toStdString() << " " << it.key().toStdString() << ": got "
-                << got.value(it.key()).toString().toStdString() << ", want " << it.value().toString().toStdString();
-    }
+    QList<QVariantMap> expected;
+    for (const ClipwellSite::Post& post : withIdentifiers(posts))
+        expected.append(expectedItem(post, base));
+    qvtest::expectSameItems(answer, expected);
 }
 
-QString queryValue(const QByteArray& target, const QString& key)
-{
-    const QUrlQuery query(QUrl(QString::fromLatin1(target)).query(QUrl::FullyEncoded));
-    return query.queryItemValue(key, QUrl::FullyDecoded);
-}
-
-class ClipwellPluginTest : public ::testing::Test {
+class ClipwellPluginTest : public qvtest::PluginTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -136,19 +111,15 @@ protected:
                     { QStringLiteral("SiteOrder"), 3 }, { QStringLiteral("checkboxstate"), true } },
             });
         sSite = new ClipwellSite();
-        sSimulator = new qvsim::SiteSimulator();
+        makeSimulator();
         sSite->install(*sSimulator, qvtest::fixturesDir() + QStringLiteral("/media"));
         ASSERT_TRUE(sSimulator->start());
-        sManager = new QVPluginManager(QStringLiteral(CLIPWELL_TEST_PLUGINS_DIR));
-        sSites = sManager->getSiteList();
+        loadPlugins(QStringLiteral(CLIPWELL_TEST_PLUGINS_DIR));
     }
 
     static void TearDownTestSuite()
     {
-        delete sManager;
-        sManager = nullptr;
-        delete sSimulator;
-        sSimulator = nullptr;
+        endSuite();
         delete sSite;
         sSite = nullptr;
     }
@@ -165,34 +136,18 @@ protected:
 
     QVRequestPtr makeRequest(int type, const QVariantMap& values)
     {
-        auto request = std::make_shared<QVRequest>();
-        request->setRequestType(type);
-        auto info = std::make_shared<QVRequestInfo>();
-        info->setValue(C::kSiteId, kSiteId);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            info->setValue(it.key(), it.value());
-        info->setResponder(mResponder);
-        request->setRequestInfo(info);
-        sManager->processRequest(request);
-        return request;
+        return PluginTest::makeRequest(kSiteId, type, values, mResponder);
     }
 
     // Queues the request and waits for its callbacks and its end (progress exactly 1.0).
     bool runToEnd(const QVRequestPtr& request, std::size_t callbacks)
     {
-        if (!sManager->addRequestToPool(request))
-            return false;
-        return waitUntil([&] {
-            return mResponder->count() >= callbacks && request->progressOfTheRequest() == 1.0 && !request->isQueued();
-        });
+        return PluginTest::runToEnd(request, *mResponder, callbacks);
     }
 
     FakeResponder::Call lastCall() const { return mResponder->last().value_or(FakeResponder::Call {}); }
 
     static inline ClipwellSite* sSite = nullptr;
-    static inline qvsim::SiteSimulator* sSimulator = nullptr;
-    static inline QVPluginManager* sManager = nullptr;
-    static inline QVariantMap sSites;
     std::shared_ptr<FakeResponder> mResponder = std::make_shared<FakeResponder>();
 };
 
@@ -208,12 +163,7 @@ TEST_F(ClipwellPluginTest, LoadsAsABundleAndDescribesItsSite)
     EXPECT_TRUE(info.value(C::kSearchCapability).toMap().value(C::kTitleFilter).toBool());
     EXPECT_FALSE(info.contains(QStringLiteral("Servers"))) << "server settings are not part of the site's description";
 
-    QVPluginInterface* principal = sManager->pluginForSite(kSiteId);
-    for (int type : { 0, 1, 2, 3, 4 })
-        EXPECT_NE(principal->getDelegateForRequest(type), nullptr) << "type " << type;
-    for (int type : { 5, 6, 7, 8, -1 })
-        EXPECT_EQ(principal->getDelegateForRequest(type), nullptr) << "type " << type;
-    EXPECT_NE(principal->getDelegateForRequest(0), principal->getDelegateForRequest(0)) << "a fresh delegate each time";
+    qvtest::expectDelegatesFor(sManager->pluginForSite(kSiteId), { 0, 1, 2, 3, 4 }, { 5, 6, 7, 8, -1 });
 }
 
 TEST_F(ClipwellPluginTest, LoadingRenamesTheSitesEntryOfTheSiteListAndKeepsTheRest)

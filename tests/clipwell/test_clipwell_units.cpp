@@ -6,6 +6,7 @@
 #include "plugins/kit/QVFeedDates.h"
 #include "plugins/kit/QVFeedDelegate.h"
 #include "plugins/kit/QVPluginResources.h"
+#include "support/QtPrinters.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,12 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "core/QVPluginDelegate.h"
 #include "core/QVRequestInfo.h"
 #include "plugins/kit/QVConnectionDelegate.h"
+#include "support/QtPrinters.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,13 +17,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <ostream>
-
-// Readable texts in GoogleTest's failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace kittest {
 

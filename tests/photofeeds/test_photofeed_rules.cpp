@@ -5,16 +5,11 @@
 #include "core/QVSmartFolderRules.h"
 #include "plugins/Imbrook/QVImbrookQuery.h"
 #include "plugins/Pictarn/QVPictarnAddresses.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -114,11 +114,7 @@ TEST_F(PictarnPluginTest, LoadsAsABundleAndDescribesItsSite)
     EXPECT_FALSE(search.value(C::kAuthorFilter).toBool());
     EXPECT_FALSE(info.contains(QStringLiteral("Servers")));
 
-    QVPluginInterface* principal = sManager->pluginForSite(kSiteId);
-    for (int type : { 0, 1, 2, 3, 4 })
-        EXPECT_NE(principal->getDelegateForRequest(type), nullptr) << "type " << type;
-    for (int type : { 5, 6, 7, 8, -1 })
-        EXPECT_EQ(principal->getDelegateForRequest(type), nullptr) << "type " << type;
+    qvtest::expectDelegatesFor(sManager->pluginForSite(kSiteId), { 0, 1, 2, 3, 4 }, { 5, 6, 7, 8, -1 });
 }
 
 TEST_F(PictarnPluginTest, ListingFetchesOnceAndHandsOutTheKeptItemsToTheEnd)

@@ -13,6 +13,7 @@
 #include "core/QVRequestRouter.h"
 #include "core/QVSmartAggregate.h"
 #include "platform/NotificationCenter.h"
+#include "support/QtPrinters.h"
 
 #include <QHash>
 #include <QList>
@@ -24,13 +25,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace sitetest {
 

@@ -3,12 +3,12 @@
 // simulator too.
 
 #include "sitecollections/SiteCollectionTestKit.h"
+#include "support/PluginTestHarness.h"
 #include "support/TestUtil.h"
 
 #include "core/QVConversionDelegate.h"
 #include "core/QVCustomAggregate.h"
 #include "core/QVPluginContract.h"
-#include "core/QVPluginManager.h"
 #include "core/QVRequestInfo.h"
 #include "core/QVScheduleHelper.h"
 #include "core/QVSmartAggregate.h"
@@ -16,18 +16,17 @@
 #include "platform/Keychain.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
-#include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/ClipwellSite.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
 using namespace sitetest;
 using qvsim::ClipwellSite;
+using qvtest::queryValue;
 using qvtest::waitUntil;
 namespace C = QVContract;
 namespace R = QVSmartFolderRules;
@@ -36,12 +35,6 @@ namespace {
 
 const QString kSiteId = QStringLiteral("http://www.clipwell.example");
 const QString kServerKey = QStringLiteral("ClipwellServer");
-
-QString queryValue(const QByteArray& target, const QString& key)
-{
-    const QUrlQuery query(QUrl(QString::fromLatin1(target)).query(QUrl::FullyEncoded));
-    return query.queryItemValue(key, QUrl::FullyDecoded);
-}
 
 QStringList idsOf(const QList<ClipwellSite::Post>& posts)
 {
@@ -53,28 +46,24 @@ QStringList idsOf(const QList<ClipwellSite::Post>& posts)
     return ids;
 }
 
-class ClipwellCollectionTest : public ::testing::Test {
+class ClipwellCollectionTest : public qvtest::PluginTest {
 protected:
     static void SetUpTestSuite()
     {
         sSite = new ClipwellSite();
-        sSimulator = new qvsim::SiteSimulator();
+        makeSimulator();
         sSite->install(*sSimulator, qvtest::fixturesDir() + QStringLiteral("/media"));
         // A listing page without a single post.
         sSimulator->addRoute(QStringLiteral("/empty/posts/"), [](const qvsim::Request&) {
             return qvsim::Response::xml(ClipwellSite::feed({}, false, 0, sSimulator->baseUrl()), "application/rss+xml");
         });
         ASSERT_TRUE(sSimulator->start());
-        sManager = new QVPluginManager(QStringLiteral(CLIPWELL_TEST_PLUGINS_DIR));
-        sManager->getSiteList();
+        loadPlugins(QStringLiteral(CLIPWELL_TEST_PLUGINS_DIR));
     }
 
     static void TearDownTestSuite()
     {
-        delete sManager;
-        sManager = nullptr;
-        delete sSimulator;
-        sSimulator = nullptr;
+        endSuite();
         delete sSite;
         sSite = nullptr;
     }
@@ -123,8 +112,6 @@ protected:
     }
 
     static inline ClipwellSite* sSite = nullptr;
-    static inline qvsim::SiteSimulator* sSimulator = nullptr;
-    static inline QVPluginManager* sManager = nullptr;
     QTemporaryDir mDownloads;
     ScopedRegistry mRegistry;
     std::shared_ptr<RecordingFollowUps> mFollowUps = std::make_shared<RecordingFollowUps>();

@@ -2,16 +2,12 @@
 // its requests run on the manager's pools against the simulator's Vomaro site.
 
 #include "core/QVPluginContract.h"
-#include "core/QVPluginInterface.h"
-#include "core/QVPluginManager.h"
-#include "core/QVRequest.h"
 #include "core/QVSmartFolderRules.h"
 #include "platform/PropertyList.h"
 #include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
-#include "support/FakeDelegate.h"
+#include "support/PluginTestHarness.h"
 #include "support/TestUtil.h"
-#include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/VomaroSite.h"
 
 #include <QCoreApplication>
@@ -26,17 +22,12 @@
 
 #include <functional>
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
 using qvsim::VomaroSite;
 using qvtest::FakeResponder;
+using qvtest::queryValue;
 using qvtest::waitUntil;
 namespace C = QVContract;
 namespace R = QVSmartFolderRules;
@@ -92,36 +83,26 @@ QList<VomaroSite::Video> withIdentifiers(const QList<VomaroSite::Video>& videos)
     return kept;
 }
 
-QString queryValue(const QByteArray& target, const QString& key)
-{
-    const QUrlQuery query(QUrl(QString::fromLatin1(target)).query(QUrl::FullyEncoded));
-    return query.queryItemValue(key, QUrl::FullyDecoded);
-}
-
 QVariantMap rule(int kind, const QVariant& value, int option = R::kTextOption)
 {
-    return { { R::kFilterKey, kind }, { R::kOptionKey, option }, { R::kValueKey, value } };
+    return qvtest::filterRule(kind, value, option);
 }
 
-class VomaroPluginTest : public ::testing::Test {
+class VomaroPluginTest : public qvtest::PluginTest {
 protected:
     static void SetUpTestSuite()
     {
         qputenv(kKeyEnvironment, kTestKey.toUtf8());
         sSite = new VomaroSite(VomaroSite::kDefaultVideoCount, kTestKey);
-        sSimulator = new qvsim::SiteSimulator();
+        makeSimulator();
         sSite->install(*sSimulator, qvtest::fixturesDir() + QStringLiteral("/media"));
         ASSERT_TRUE(sSimulator->start());
-        sManager = new QVPluginManager(QStringLiteral(VOMARO_TEST_PLUGINS_DIR));
-        sSites = sManager->getSiteList();
+        loadPlugins(QStringLiteral(VOMARO_TEST_PLUGINS_DIR));
     }
 
     static void TearDownTestSuite()
     {
-        delete sManager;
-        sManager = nullptr;
-        delete sSimulator;
-        sSimulator = nullptr;
+        endSuite();
         delete sSite;
         sSite = nullptr;
         qunsetenv(kKeyEnvironment);
@@ -142,51 +123,26 @@ protected:
 
     void expectItems(const QVariant& answer, const QList<VomaroSite::Video>& videos) const
     {
-        ASSERT_EQ(answer.typeId(), QMetaType::QVariantList);
-        const QVariantList items = answer.toList();
-        const QList<VomaroSite::Video> expected = withIdentifiers(videos);
-        ASSERT_EQ(items.size(), expected.size());
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            const QVariantMap got = items.at(i).toMap();
-            const QVariantMap want = expectedItem(expected.at(i), web(), image());
-            EXPECT_EQ(got.keys(), want.keys()) << "item " << expected.at(i).id.toStdString();
-            for (auto it = want.cbegin(); it != want.cend(); ++it)
-                EXPECT_EQ(got.value(it.key()), it.value())
-                    << expected.at(i).id.toStdString() << " " << it.key().toStdString() << ": got "
-                    << got.value(it.key()).toString().toStdString() << ", want " << it.value().toString().toStdString();
-        }
+        QList<QVariantMap> expected;
+        for (const VomaroSite::Video& video : withIdentifiers(videos))
+            expected.append(expectedItem(video, web(), image()));
+        qvtest::expectSameItems(answer, expected);
     }
 
     QVRequestPtr makeRequest(int type, const QVariantMap& values)
     {
-        auto request = std::make_shared<QVRequest>();
-        request->setRequestType(type);
-        auto info = std::make_shared<QVRequestInfo>();
-        info->setValue(C::kSiteId, kSiteId);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            info->setValue(it.key(), it.value());
-        info->setResponder(mResponder);
-        request->setRequestInfo(info);
-        sManager->processRequest(request);
-        return request;
+        return PluginTest::makeRequest(kSiteId, type, values, mResponder);
     }
 
     // Queues the request and waits for its callbacks and its end (progress exactly 1.0).
     bool runToEnd(const QVRequestPtr& request, std::size_t callbacks)
     {
-        if (!sManager->addRequestToPool(request))
-            return false;
-        return waitUntil([&] {
-            return mResponder->count() >= callbacks && request->progressOfTheRequest() == 1.0 && !request->isQueued();
-        });
+        return PluginTest::runToEnd(request, *mResponder, callbacks);
     }
 
     FakeResponder::Call lastCall() const { return mResponder->last().value_or(FakeResponder::Call {}); }
 
     static inline VomaroSite* sSite = nullptr;
-    static inline qvsim::SiteSimulator* sSimulator = nullptr;
-    static inline QVPluginManager* sManager = nullptr;
-    static inline QVariantMap sSites;
     std::shared_ptr<FakeResponder> mResponder = std::make_shared<FakeResponder>();
 };
 
@@ -205,11 +161,7 @@ TEST_F(VomaroPluginTest, LoadsAsABundleAndDescribesItsSiteWithoutItsKey)
     EXPECT_FALSE(info.contains(QStringLiteral("Servers")));
     EXPECT_FALSE(info.contains(QStringLiteral("DeveloperId"))) << "the application keeps and shows this dictionary";
 
-    QVPluginInterface* principal = sManager->pluginForSite(kSiteId);
-    for (int type : { 0, 1, 2, 3, 4 })
-        EXPECT_NE(principal->getDelegateForRequest(type), nullptr) << "type " << type;
-    for (int type : { 5, 6, 7, -1 })
-        EXPECT_EQ(principal->getDelegateForRequest(type), nullptr) << "type " << type;
+    qvtest::expectDelegatesFor(sManager->pluginForSite(kSiteId), { 0, 1, 2, 3, 4 }, { 5, 6, 7, -1 });
 }
 
 TEST_F(VomaroPluginTest, ListingPagesByOffsetToTheLastPageAndNotBeyond)
@@ -372,10 +324,7 @@ struct SmartCase {
 TEST_F(VomaroPluginTest, SmartFolderQueriesByTitleAndKeepsTheItemsItsRatingRulesAccept)
 {
     const QString cats = QStringLiteral("cats");
-    const auto rules = [](const QVariantList& filters, int match = 0) {
-        return QVariantMap { { R::kFilters, filters }, { R::kFilterSelectionKey, match },
-            { R::kActions, QVariantList {} }, { R::kTransferOptionKey, 0 } };
-    };
+    const auto rules = [](const QVariantList& filters, int match = 0) { return qvtest::filterRules(filters, match); };
     const std::vector<SmartCase> cases {
         { "higher than 3", rules({ rule(R::kFilterTitle, cats), rule(R::kFilterRating, 3.0, R::kRatingHigher) }), cats,
             [](long long r) { return r > 3; } },
