@@ -1,34 +1,30 @@
 #include "tools/sitesim/sites/ClipwellSite.h"
 
 #include "tools/sitesim/SiteSimulator.h"
+#include "tools/sitesim/sites/SiteHelpers.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <array>
+#include <optional>
 
 namespace qvsim {
 
 namespace {
+
+using sitehelpers::xmlText;
 
 const QString kPostsPath = QStringLiteral("/clipwell/posts/");
 const QString kThumbsPrefix = QStringLiteral("/clipwell/thumbs/");
 const QString kFilesPrefix = QStringLiteral("/clipwell/files/");
 const QString kFileTypes = QStringLiteral("mov,mpg,mp4,m4v,flv");
 
+// The site writes the day without a leading zero.
 QString rfc822(const QDateTime& utc, int offsetSeconds, const QString& zoneText)
 {
-    // English names whatever the locale, as the site writes them.
-    static constexpr std::array<const char*, 7> kDays { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
-    static constexpr std::array<const char*, 12> kMonths { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug",
-        "Sep", "Oct", "Nov", "Dec" };
-    const QDateTime at = utc.toOffsetFromUtc(offsetSeconds);
-    const QDate d = at.date();
-    const QTime t = at.time();
-    QString text = QString::asprintf("%s, %d %s %04d %02d:%02d:%02d", kDays[std::size_t(d.dayOfWeek() - 1)], d.day(),
-        kMonths[std::size_t(d.month() - 1)], d.year(), t.hour(), t.minute(), t.second());
+    QString text = sitehelpers::rfc822DateTime(utc.toOffsetFromUtc(offsetSeconds), false);
     if (!zoneText.isEmpty())
         text += QLatin1Char(' ') + zoneText;
     return text;
@@ -122,25 +118,11 @@ QList<ClipwellSite::Post> makeCatalogue(int count)
     return posts;
 }
 
-QString xmlText(const QString& text)
-{
-    return text.toHtmlEscaped(); // &, <, > and "
-}
-
-// The posts whose titles hold every word of the text ("+" and spaces separate words), ignoring case.
+// The posts whose titles hold every word of the text ("+" and spaces separate words), ignoring case; nothing
+// for a text without words.
 QList<ClipwellSite::Post> matching(const QList<ClipwellSite::Post>& posts, const QString& text)
 {
-    static const QRegularExpression separators(QStringLiteral("[+\\s]+"));
-    const QStringList words = text.split(separators, Qt::SkipEmptyParts);
-    QList<ClipwellSite::Post> found;
-    for (const ClipwellSite::Post& post : posts) {
-        bool all = !words.isEmpty();
-        for (const QString& word : words)
-            all = all && post.title.contains(word, Qt::CaseInsensitive);
-        if (all)
-            found.append(post);
-    }
-    return found;
+    return sitehelpers::withTitleWords(posts, text, sitehelpers::EmptySearch::FindsNothing);
 }
 
 Response pageAnswer(const std::shared_ptr<const QList<ClipwellSite::Post>>& posts, const Request& request)
@@ -161,19 +143,14 @@ Response pageAnswer(const std::shared_ptr<const QList<ClipwellSite::Post>>& post
     QList<ClipwellSite::Post> found;
     if (request.hasQueryItem(QStringLiteral("search"))) {
         const QString text = request.queryValue(QStringLiteral("search"));
-        if (text == QLatin1String("sim-html"))
-            return Response::html(200,
-                "<html>\n<head><title>Service unavailable</title></head>\n<body><p>The site is down for "
-                "maintenance. Please come back later; we are sorry for the trouble.</p></body>\n</html>\n");
-        if (text == QLatin1String("sim-empty"))
-            return Response::xml(ClipwellSite::feed({}, false, 0, request.baseUrl), "application/rss+xml");
-        if (text == QLatin1String("sim-malformed")) {
-            QByteArray body = ClipwellSite::feed(posts->mid(0, 2), false, 0, request.baseUrl);
-            const qsizetype end = body.indexOf("</item>");
-            body.truncate(end + 7);
-            body.append("\n  <item><title>cut");
-            return Response::xml(body, "application/rss+xml");
-        }
+        const std::optional<Response> fault = sitehelpers::faultSearchAnswer(
+            text,
+            [&] { return Response::xml(ClipwellSite::feed({}, false, 0, request.baseUrl), "application/rss+xml"); },
+            [&] {
+                return sitehelpers::rssCutInSecondItem(ClipwellSite::feed(posts->mid(0, 2), false, 0, request.baseUrl));
+            });
+        if (fault)
+            return *fault;
         found = matching(*posts, text);
     } else {
         found = *posts;
@@ -255,11 +232,8 @@ void ClipwellSite::install(SiteSimulator& simulator, const QString& mediaDir) co
                 .arg(id.toHtmlEscaped())
                 .toUtf8());
     });
-    simulator.addPrefixRoute(kThumbsPrefix, [mediaDir](const Request&) {
-        if (!mediaDir.isEmpty())
-            return Response::file(mediaDir + QStringLiteral("/thumb-120x90.jpg"));
-        return Response::resourceBytes(SiteSimulator::generatedBytes(7, 0, 2048), "image/jpeg");
-    });
+    simulator.addPrefixRoute(
+        kThumbsPrefix, [mediaDir](const Request&) { return sitehelpers::thumbnailAnswer(mediaDir, 7); });
     simulator.addPrefixRoute(kFilesPrefix, [mediaDir](const Request& request) {
         const bool flash = request.path.endsWith(QLatin1String(".flv"));
         if (!mediaDir.isEmpty())

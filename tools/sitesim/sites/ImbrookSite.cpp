@@ -1,16 +1,19 @@
 #include "tools/sitesim/sites/ImbrookSite.h"
 
 #include "tools/sitesim/SiteSimulator.h"
+#include "tools/sitesim/sites/SiteHelpers.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <array>
+#include <optional>
 
 namespace qvsim {
 
 namespace {
+
+using sitehelpers::xmlText;
 
 const QString kRecentFeedPath = QStringLiteral("/imbrook/recent/images/feed.rss");
 const QByteArray kImagesTarget = QByteArrayLiteral("/imbrook/images/");
@@ -20,14 +23,7 @@ const QString kPhotosPrefix = QStringLiteral("/imbrook/photos/");
 
 QString rfc822(const QDateTime& utc)
 {
-    // English names whatever the locale, as the site writes them.
-    static constexpr std::array<const char*, 7> kDays { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
-    static constexpr std::array<const char*, 12> kMonths { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug",
-        "Sep", "Oct", "Nov", "Dec" };
-    const QDate d = utc.date();
-    const QTime t = utc.time();
-    return QString::asprintf("%s, %02d %s %04d %02d:%02d:%02d +0000", kDays[std::size_t(d.dayOfWeek() - 1)], d.day(),
-        kMonths[std::size_t(d.month() - 1)], d.year(), t.hour(), t.minute(), t.second());
+    return sitehelpers::rfc822DateTime(utc, true) + QStringLiteral(" +0000");
 }
 
 QList<ImbrookSite::Photo> makeCatalogue(int count)
@@ -76,24 +72,11 @@ QList<ImbrookSite::Photo> makeCatalogue(int count)
     return photos;
 }
 
-QString xmlText(const QString& text)
-{
-    return text.toHtmlEscaped(); // &, <, > and "
-}
-
+// The photos whose titles hold every word of the text ("+" and spaces separate words), ignoring case; nothing
+// for a text without words.
 QList<ImbrookSite::Photo> matching(const QList<ImbrookSite::Photo>& photos, const QString& text)
 {
-    static const QRegularExpression separators(QStringLiteral("[+\\s]+"));
-    const QStringList words = text.split(separators, Qt::SkipEmptyParts);
-    QList<ImbrookSite::Photo> found;
-    for (const ImbrookSite::Photo& photo : photos) {
-        bool all = !words.isEmpty();
-        for (const QString& word : words)
-            all = all && photo.title.contains(word, Qt::CaseInsensitive);
-        if (all)
-            found.append(photo);
-    }
-    return found;
+    return sitehelpers::withTitleWords(photos, text, sitehelpers::EmptySearch::FindsNothing);
 }
 
 Response feedAnswer(const QList<ImbrookSite::Photo>& photos, const QString& baseUrl)
@@ -117,19 +100,11 @@ Response searchAnswer(const std::shared_ptr<const QList<ImbrookSite::Photo>>& ph
 
     if (text == QLatin1String("recent"))
         return feedAnswer(*photos, request.baseUrl);
-    if (text == QLatin1String("sim-html"))
-        return Response::html(200,
-            "<html>\n<head><title>Service unavailable</title></head>\n<body><p>The site is down for "
-            "maintenance. Please come back later; we are sorry for the trouble.</p></body>\n</html>\n");
-    if (text == QLatin1String("sim-empty"))
-        return feedAnswer({}, request.baseUrl);
-    if (text == QLatin1String("sim-malformed")) {
-        QByteArray body = ImbrookSite::feed(photos->mid(0, 2), request.baseUrl);
-        const qsizetype end = body.indexOf("</item>");
-        body.truncate(end + 7);
-        body.append("\n  <item><title>cut");
-        return Response::xml(body, "application/rss+xml");
-    }
+    const std::optional<Response> fault = sitehelpers::faultSearchAnswer(
+        text, [&] { return feedAnswer({}, request.baseUrl); },
+        [&] { return sitehelpers::rssCutInSecondItem(ImbrookSite::feed(photos->mid(0, 2), request.baseUrl)); });
+    if (fault)
+        return *fault;
     return feedAnswer(matching(*photos, text), request.baseUrl);
 }
 
@@ -184,16 +159,10 @@ void ImbrookSite::install(SiteSimulator& simulator, const QString& mediaDir) con
     simulator.addRoute(
         kRecentFeedPath, [photos](const Request& request) { return feedAnswer(*photos, request.baseUrl); });
     simulator.addPrefixRoute(kImagesPrefix, [photos](const Request& request) { return searchAnswer(photos, request); });
-    simulator.addPrefixRoute(kThumbsPrefix, [mediaDir](const Request&) {
-        if (!mediaDir.isEmpty())
-            return Response::file(mediaDir + QStringLiteral("/thumb-120x90.jpg"));
-        return Response::resourceBytes(SiteSimulator::generatedBytes(11, 0, 2048), "image/jpeg");
-    });
-    simulator.addPrefixRoute(kPhotosPrefix, [mediaDir](const Request& request) {
-        if (!mediaDir.isEmpty())
-            return Response::file(mediaDir + QStringLiteral("/photo-640x480.jpg"));
-        return Response::generated(32 * 1024, qHash(request.path), "image/jpeg");
-    });
+    simulator.addPrefixRoute(
+        kThumbsPrefix, [mediaDir](const Request&) { return sitehelpers::thumbnailAnswer(mediaDir, 11); });
+    simulator.addPrefixRoute(
+        kPhotosPrefix, [mediaDir](const Request& request) { return sitehelpers::photoAnswer(mediaDir, request); });
 }
 
 QString ImbrookSite::feedBase(const SiteSimulator& simulator)

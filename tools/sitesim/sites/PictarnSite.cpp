@@ -1,12 +1,12 @@
 #include "tools/sitesim/sites/PictarnSite.h"
 
 #include "tools/sitesim/SiteSimulator.h"
+#include "tools/sitesim/sites/SiteHelpers.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QUrl>
 
-#include <array>
+#include <optional>
 
 namespace qvsim {
 
@@ -19,13 +19,7 @@ const QString kFullPrefix = QStringLiteral("/pictarn-full/");
 
 QString rfc822(const QDateTime& utc)
 {
-    static constexpr std::array<const char*, 7> kDays { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
-    static constexpr std::array<const char*, 12> kMonths { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug",
-        "Sep", "Oct", "Nov", "Dec" };
-    const QDate d = utc.date();
-    const QTime t = utc.time();
-    return QString::asprintf("%s, %02d %s %04d %02d:%02d:%02d +0000", kDays[std::size_t(d.dayOfWeek() - 1)], d.day(),
-        kMonths[std::size_t(d.month() - 1)], d.year(), t.hour(), t.minute(), t.second());
+    return sitehelpers::rfc822DateTime(utc, true) + QStringLiteral(" +0000");
 }
 
 QList<PictarnSite::Photo> makeCatalogue(int count)
@@ -75,19 +69,11 @@ QList<PictarnSite::Photo> makeCatalogue(int count)
     return photos;
 }
 
+// The photos whose titles hold every word of the text ("+" and spaces separate words), ignoring case; nothing
+// for a text without words.
 QList<PictarnSite::Photo> matching(const QList<PictarnSite::Photo>& photos, const QString& text)
 {
-    static const QRegularExpression separators(QStringLiteral("[+\\s]+"));
-    const QStringList words = text.split(separators, Qt::SkipEmptyParts);
-    QList<PictarnSite::Photo> found;
-    for (const PictarnSite::Photo& photo : photos) {
-        bool all = !words.isEmpty();
-        for (const QString& word : words)
-            all = all && photo.title.contains(word, Qt::CaseInsensitive);
-        if (all)
-            found.append(photo);
-    }
-    return found;
+    return sitehelpers::withTitleWords(photos, text, sitehelpers::EmptySearch::FindsNothing);
 }
 
 Response feedAnswer(const QList<PictarnSite::Photo>& photos, const QString& baseUrl)
@@ -100,19 +86,11 @@ Response searchAnswer(const std::shared_ptr<const QList<PictarnSite::Photo>>& ph
     if (!request.hasQueryItem(QStringLiteral("searchTerms")))
         return Response::error(400);
     const QString text = request.queryValue(QStringLiteral("searchTerms"));
-    if (text == QLatin1String("sim-html"))
-        return Response::html(200,
-            "<html>\n<head><title>Service unavailable</title></head>\n<body><p>The site is down for "
-            "maintenance. Please come back later; we are sorry for the trouble.</p></body>\n</html>\n");
-    if (text == QLatin1String("sim-empty"))
-        return feedAnswer({}, request.baseUrl);
-    if (text == QLatin1String("sim-malformed")) {
-        QByteArray body = PictarnSite::feed(photos->mid(0, 2), request.baseUrl);
-        const qsizetype end = body.indexOf("</item>");
-        body.truncate(end + 7);
-        body.append("\n  <item><title>cut");
-        return Response::xml(body, "application/rss+xml");
-    }
+    const std::optional<Response> fault = sitehelpers::faultSearchAnswer(
+        text, [&] { return feedAnswer({}, request.baseUrl); },
+        [&] { return sitehelpers::rssCutInSecondItem(PictarnSite::feed(photos->mid(0, 2), request.baseUrl)); });
+    if (fault)
+        return *fault;
     return feedAnswer(matching(*photos, text), request.baseUrl);
 }
 
@@ -182,16 +160,10 @@ void PictarnSite::install(SiteSimulator& simulator, const QString& mediaDir) con
         return feedAnswer(*photos, request.baseUrl);
     });
     simulator.addRoute(kSearchPath, [photos](const Request& request) { return searchAnswer(photos, request); });
-    simulator.addPrefixRoute(kImagePrefix, [mediaDir](const Request&) {
-        if (!mediaDir.isEmpty())
-            return Response::file(mediaDir + QStringLiteral("/thumb-120x90.jpg"));
-        return Response::resourceBytes(SiteSimulator::generatedBytes(13, 0, 2048), "image/jpeg");
-    });
-    simulator.addPrefixRoute(kFullPrefix, [mediaDir](const Request& request) {
-        if (!mediaDir.isEmpty())
-            return Response::file(mediaDir + QStringLiteral("/photo-640x480.jpg"));
-        return Response::generated(32 * 1024, qHash(request.path), "image/jpeg");
-    });
+    simulator.addPrefixRoute(
+        kImagePrefix, [mediaDir](const Request&) { return sitehelpers::thumbnailAnswer(mediaDir, 13); });
+    simulator.addPrefixRoute(
+        kFullPrefix, [mediaDir](const Request& request) { return sitehelpers::photoAnswer(mediaDir, request); });
 }
 
 QString PictarnSite::mainBase(const SiteSimulator& simulator)

@@ -1,15 +1,18 @@
 #include "tools/sitesim/sites/VomaroSite.h"
 
 #include "tools/sitesim/SiteSimulator.h"
+#include "tools/sitesim/sites/SiteHelpers.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <array>
+#include <optional>
 
 namespace qvsim {
 
 namespace {
+
+using sitehelpers::xmlText;
 
 const QString kRestPath = QStringLiteral("/vomaro/rest/v2/execute.xml");
 const QString kImagePath = QStringLiteral("/vomaro-img/image.out");
@@ -113,25 +116,11 @@ QList<VomaroSite::Video> makeCatalogue(int count)
     return videos;
 }
 
-QString xmlText(const QString& text)
-{
-    return text.toHtmlEscaped(); // &, <, > and "
-}
-
-// The videos whose titles hold every word of the text ("+" and spaces separate words), ignoring case.
+// The videos whose titles hold every word of the text ("+" and spaces separate words), ignoring case; every
+// video for a text without words.
 QList<VomaroSite::Video> matching(const QList<VomaroSite::Video>& videos, const QString& text)
 {
-    static const QRegularExpression separators(QStringLiteral("[+\\s]+"));
-    const QStringList words = text.split(separators, Qt::SkipEmptyParts);
-    QList<VomaroSite::Video> found;
-    for (const VomaroSite::Video& video : videos) {
-        bool all = true;
-        for (const QString& word : words)
-            all = all && video.title.contains(word, Qt::CaseInsensitive);
-        if (all)
-            found.append(video);
-    }
-    return found;
+    return sitehelpers::withTitleWords(videos, text, sitehelpers::EmptySearch::FindsEverything);
 }
 
 Response failure(int code, const char* message)
@@ -162,19 +151,18 @@ Response restAnswer(
     QList<VomaroSite::Video> found;
     if (request.hasQueryItem(QStringLiteral("query"))) {
         const QString text = request.queryValue(QStringLiteral("query"));
-        if (text == QLatin1String("sim-html"))
-            return Response::html(200,
-                "<html>\n<head><title>Service unavailable</title></head>\n<body><p>The site is down for "
-                "maintenance. Please come back later; we are sorry for the trouble.</p></body>\n</html>\n");
-        if (text == QLatin1String("sim-empty"))
-            return Response::xml(VomaroSite::answer({}, 0, request.baseUrl));
-        if (text == QLatin1String("sim-malformed")) {
-            QByteArray body = VomaroSite::answer(videos->mid(0, 3), videos->size(), request.baseUrl);
-            const qsizetype second = body.indexOf("<video ", body.indexOf("<video ") + 1);
-            body.truncate(second);
-            body.append("<video id=\"cut");
-            return Response::xml(body);
-        }
+        const std::optional<Response> fault = sitehelpers::faultSearchAnswer(
+            text, [&] { return Response::xml(VomaroSite::answer({}, 0, request.baseUrl)); },
+            [&] {
+                // Cut before the second video, with a third begun and never closed.
+                QByteArray body = VomaroSite::answer(videos->mid(0, 3), videos->size(), request.baseUrl);
+                const qsizetype second = body.indexOf("<video ", body.indexOf("<video ") + 1);
+                body.truncate(second);
+                body.append("<video id=\"cut");
+                return Response::xml(body);
+            });
+        if (fault)
+            return *fault;
         found = matching(*videos, text);
     } else {
         if (request.queryValue(QStringLiteral("range")) != QLatin1String("week")
@@ -245,9 +233,7 @@ void VomaroSite::install(SiteSimulator& simulator, const QString& mediaDir) cons
     simulator.addRoute(kImagePath, [mediaDir](const Request& request) {
         if (request.queryValue(QStringLiteral("imageId")).isEmpty())
             return Response::error(404);
-        if (!mediaDir.isEmpty())
-            return Response::file(mediaDir + QStringLiteral("/thumb-120x90.jpg"));
-        return Response::resourceBytes(SiteSimulator::generatedBytes(11, 0, 2048), "image/jpeg");
+        return sitehelpers::thumbnailAnswer(mediaDir, 11);
     });
     simulator.addRoute(kPlayerPath, [](const Request& request) {
         return Response::html(200,
