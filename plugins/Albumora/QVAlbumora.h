@@ -8,7 +8,6 @@
 #include <QString>
 #include <QVariantMap>
 
-
 // The principal class of the Albumora plug-in, a photo-album site: the listing shows one account's photos album
 // by album, the search and smart folders search the site's public photos. Feeds are fetched and read through the
 // site's client library (albumora::), whose one service object the plug-in keeps for the life of the process.

@@ -35,8 +35,8 @@ QVClipwell::QVClipwell()
     const QString siteName = capability.value(QVContract::kSiteName).toString();
     if (!siteId.isEmpty() && !siteName.isEmpty())
         QVClipwellLoadTasks::updateSiteNameInPreferences(siteId, siteName);
-    QVClipwellLoadTasks::installHelpPage(
-        mResources.resourcePath(kHelpPageFile), AppPaths::resourcesDir() + QStringLiteral("/Quorvel Help/") + kHelpPageFile);
+    QVClipwellLoadTasks::installHelpPage(mResources.resourcePath(kHelpPageFile),
+        AppPaths::resourcesDir() + QStringLiteral("/Quorvel Help/") + kHelpPageFile);
 }
 
 QVClipwell::~QVClipwell() = default;

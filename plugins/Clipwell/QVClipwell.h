@@ -7,7 +7,6 @@
 #include <QString>
 #include <QVariantMap>
 
-
 // The principal class of the Clipwell plug-in, a video site whose listings and searches are RSS feeds.
 // It describes the site, hands out a fresh delegate per request, builds the site's feed addresses and gives the
 // delegates the media-key list (the feed's element and attribute names by logical key).

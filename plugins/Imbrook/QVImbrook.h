@@ -7,7 +7,6 @@
 #include <QString>
 #include <QVariantMap>
 
-
 // The principal class of the Imbrook plug-in, a photo site whose listings and searches are RSS feeds. A feed
 // address carries no page and no count: one fetch gives the whole feed (the delegates hand it out in slices).
 // It describes the site, hands out a fresh delegate per request, builds the feed addresses and gives the

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QVariantMap>
 
-
 // The principal class of the Pictarn plug-in, a photo site with an RSS feed of new photos and an open-search
 // feed. Neither address carries a page: one fetch gives the whole feed (the delegates hand it out in slices).
 // It describes the site, hands out a fresh delegate per request, builds the feed addresses, knows the address

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugins/kit/QVKeptItemsFeedDelegate.h"
 #include "plugins/Pictarn/QVPictarnAddresses.h"
+#include "plugins/kit/QVKeptItemsFeedDelegate.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QVariantMap>
 
-
 // The principal class of the Vomaro plug-in, a video site with a REST interface whose XML answers carry every
 // item field in the attributes of one element per item. It describes the site, hands out a fresh delegate per
 // request, builds the site's addresses (paged by offset) and gives the delegates the media-key list.

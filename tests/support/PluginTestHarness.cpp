@@ -45,8 +45,8 @@ void expectSameItems(const QVariant& answer, const QList<QVariantMap>& expected)
     }
 }
 
-void expectDelegatesFor(QVPluginInterface* principal, std::initializer_list<int> served,
-    std::initializer_list<int> refused)
+void expectDelegatesFor(
+    QVPluginInterface* principal, std::initializer_list<int> served, std::initializer_list<int> refused)
 {
     ASSERT_NE(principal, nullptr);
     for (int type : served) {

@@ -42,8 +42,8 @@ QVariantMap filterRules(const QVariantList& filters, int selection = 0);
 void expectSameItems(const QVariant& answer, const QList<QVariantMap>& expected);
 
 // The principal class gives a delegate for each of `served` and none for each of `refused`, a fresh one each time.
-void expectDelegatesFor(QVPluginInterface* principal, std::initializer_list<int> served,
-    std::initializer_list<int> refused);
+void expectDelegatesFor(
+    QVPluginInterface* principal, std::initializer_list<int> served, std::initializer_list<int> refused);
 
 // A test suite's plug-in manager and site simulator, made in SetUpTestSuite and ended in TearDownTestSuite.
 // The simulator is made first and started by the suite once it has installed its sites; the manager loads the
