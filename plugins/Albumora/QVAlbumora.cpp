@@ -1,14 +1,13 @@
 #include "plugins/Albumora/QVAlbumora.h"
 
-#include "core/QVPluginContract.h"
 #include "platform/UserDefaults.h"
 #include "plugins/Albumora/QVAlbumoraDelegate.h"
 #include "plugins/Albumora/QVAlbumoraDownloadDelegate.h"
 #include "plugins/Albumora/QVAlbumoraSmartDelegate.h"
 #include "plugins/Albumora/client/AlbumoraQuery.h"
 #include "plugins/kit/QVFilterRules.h"
+#include "plugins/kit/QVSiteDelegates.h"
 #include "plugins/kit/QVSiteResources.h"
-#include "plugins/kit/QVThumbnailDelegate.h"
 #include "plugins/kit/StringComparison.h"
 
 #include <QRegularExpression>
@@ -53,19 +52,8 @@ QVariantMap QVAlbumora::getSiteInformation()
 
 std::shared_ptr<QVPluginDelegate> QVAlbumora::getDelegateForRequest(int requestType)
 {
-    switch (requestType) {
-    case QVContract::kRequestSiteListing:
-        return std::make_shared<QVAlbumoraDelegate>(this);
-    case QVContract::kRequestSearch:
-    case QVContract::kRequestSmartFolderQuery:
-        return std::make_shared<QVAlbumoraSmartDelegate>(this);
-    case QVContract::kRequestDownload:
-        return std::make_shared<QVAlbumoraDownloadDelegate>();
-    case QVContract::kRequestThumbnail:
-        return std::make_shared<QVThumbnailDelegate>();
-    default:
-        return nullptr;
-    }
+    return siteDelegateForRequest<QVAlbumoraDelegate, QVAlbumoraSmartDelegate, QVAlbumoraDownloadDelegate>(
+        requestType, this);
 }
 
 QString QVAlbumora::feedServer()

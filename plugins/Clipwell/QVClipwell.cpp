@@ -5,10 +5,9 @@
 #include "plugins/Clipwell/QVClipwellDelegate.h"
 #include "plugins/Clipwell/QVClipwellLoadTasks.h"
 #include "plugins/Clipwell/QVClipwellSmartDelegate.h"
-#include "plugins/kit/QVDownloadDelegate.h"
 #include "plugins/kit/QVFilterRules.h"
+#include "plugins/kit/QVSiteDelegates.h"
 #include "plugins/kit/QVSiteResources.h"
-#include "plugins/kit/QVThumbnailDelegate.h"
 #include "plugins/kit/StringComparison.h"
 
 #include <QUrl>
@@ -58,19 +57,7 @@ QVariantMap QVClipwell::parsingTags()
 
 std::shared_ptr<QVPluginDelegate> QVClipwell::getDelegateForRequest(int requestType)
 {
-    switch (requestType) {
-    case QVContract::kRequestSiteListing:
-        return std::make_shared<QVClipwellDelegate>(this);
-    case QVContract::kRequestSearch:
-    case QVContract::kRequestSmartFolderQuery:
-        return std::make_shared<QVClipwellSmartDelegate>(this);
-    case QVContract::kRequestDownload:
-        return std::make_shared<QVDownloadDelegate>();
-    case QVContract::kRequestThumbnail:
-        return std::make_shared<QVThumbnailDelegate>();
-    default:
-        return nullptr;
-    }
+    return siteDelegateForRequest<QVClipwellDelegate, QVClipwellSmartDelegate>(requestType, this);
 }
 
 QString QVClipwell::webServer()

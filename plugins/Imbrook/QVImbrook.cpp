@@ -1,12 +1,10 @@
 #include "plugins/Imbrook/QVImbrook.h"
 
-#include "core/QVPluginContract.h"
 #include "plugins/Imbrook/QVImbrookDelegate.h"
 #include "plugins/Imbrook/QVImbrookQuery.h"
 #include "plugins/Imbrook/QVImbrookSmartDelegate.h"
-#include "plugins/kit/QVDownloadDelegate.h"
+#include "plugins/kit/QVSiteDelegates.h"
 #include "plugins/kit/QVSiteResources.h"
-#include "plugins/kit/QVThumbnailDelegate.h"
 
 namespace {
 
@@ -47,19 +45,7 @@ QVariantMap QVImbrook::parsingTags()
 
 std::shared_ptr<QVPluginDelegate> QVImbrook::getDelegateForRequest(int requestType)
 {
-    switch (requestType) {
-    case QVContract::kRequestSiteListing:
-        return std::make_shared<QVImbrookDelegate>(this);
-    case QVContract::kRequestSearch:
-    case QVContract::kRequestSmartFolderQuery:
-        return std::make_shared<QVImbrookSmartDelegate>(this);
-    case QVContract::kRequestDownload:
-        return std::make_shared<QVDownloadDelegate>();
-    case QVContract::kRequestThumbnail:
-        return std::make_shared<QVThumbnailDelegate>();
-    default:
-        return nullptr;
-    }
+    return siteDelegateForRequest<QVImbrookDelegate, QVImbrookSmartDelegate>(requestType, this);
 }
 
 QString QVImbrook::feedServer()

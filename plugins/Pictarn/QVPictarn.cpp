@@ -1,13 +1,11 @@
 #include "plugins/Pictarn/QVPictarn.h"
 
-#include "core/QVPluginContract.h"
 #include "platform/UserDefaults.h"
 #include "plugins/Pictarn/QVPictarnDelegate.h"
 #include "plugins/Pictarn/QVPictarnSmartDelegate.h"
-#include "plugins/kit/QVDownloadDelegate.h"
 #include "plugins/kit/QVFilterRules.h"
+#include "plugins/kit/QVSiteDelegates.h"
 #include "plugins/kit/QVSiteResources.h"
-#include "plugins/kit/QVThumbnailDelegate.h"
 #include "plugins/kit/StringComparison.h"
 
 #include <QUrl>
@@ -76,19 +74,7 @@ QVariantMap QVPictarn::parsingTags()
 
 std::shared_ptr<QVPluginDelegate> QVPictarn::getDelegateForRequest(int requestType)
 {
-    switch (requestType) {
-    case QVContract::kRequestSiteListing:
-        return std::make_shared<QVPictarnDelegate>(this);
-    case QVContract::kRequestSearch:
-    case QVContract::kRequestSmartFolderQuery:
-        return std::make_shared<QVPictarnSmartDelegate>(this);
-    case QVContract::kRequestDownload:
-        return std::make_shared<QVDownloadDelegate>();
-    case QVContract::kRequestThumbnail:
-        return std::make_shared<QVThumbnailDelegate>();
-    default:
-        return nullptr;
-    }
+    return siteDelegateForRequest<QVPictarnDelegate, QVPictarnSmartDelegate>(requestType, this);
 }
 
 template <typename Valid> QString QVPictarn::setting(const QString& defaultsKey, const QString& name, Valid valid)

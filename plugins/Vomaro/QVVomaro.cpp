@@ -1,12 +1,11 @@
 #include "plugins/Vomaro/QVVomaro.h"
 
-#include "core/QVPluginContract.h"
 #include "plugins/Vomaro/QVVomaroDelegate.h"
 #include "plugins/Vomaro/QVVomaroDownloadDelegate.h"
 #include "plugins/Vomaro/QVVomaroRules.h"
 #include "plugins/Vomaro/QVVomaroSmartDelegate.h"
+#include "plugins/kit/QVSiteDelegates.h"
 #include "plugins/kit/QVSiteResources.h"
-#include "plugins/kit/QVThumbnailDelegate.h"
 #include "plugins/kit/StringComparison.h"
 
 #include <QUrl>
@@ -51,19 +50,7 @@ QVariantMap QVVomaro::parsingTags()
 
 std::shared_ptr<QVPluginDelegate> QVVomaro::getDelegateForRequest(int requestType)
 {
-    switch (requestType) {
-    case QVContract::kRequestSiteListing:
-        return std::make_shared<QVVomaroDelegate>(this);
-    case QVContract::kRequestSearch:
-    case QVContract::kRequestSmartFolderQuery:
-        return std::make_shared<QVVomaroSmartDelegate>(this);
-    case QVContract::kRequestDownload:
-        return std::make_shared<QVVomaroDownloadDelegate>();
-    case QVContract::kRequestThumbnail:
-        return std::make_shared<QVThumbnailDelegate>();
-    default:
-        return nullptr;
-    }
+    return siteDelegateForRequest<QVVomaroDelegate, QVVomaroSmartDelegate, QVVomaroDownloadDelegate>(requestType, this);
 }
 
 QString QVVomaro::getDeveloperId()
