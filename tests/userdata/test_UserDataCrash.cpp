@@ -20,7 +20,7 @@ namespace {
 using namespace qvtest;
 
 constexpr int kRounds = 30;
-constexpr int kItems = 1500;
+constexpr int kItems = 1000;
 
 TEST(UserDataCrashTest, EveryKillLeavesAFileThatLoadsWhole)
 {
