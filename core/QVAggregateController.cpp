@@ -10,6 +10,7 @@
 #include "core/QVScheduledAggregateInterface.h"
 #include "core/QVSiteAggregateInterface.h"
 #include "core/QVThumbnailsManager.h"
+#include "core/QVUserDataFile.h"
 #include "core/QVUserDataStore.h"
 #include "platform/AppPaths.h"
 #include "platform/Localization.h"
@@ -74,6 +75,8 @@ std::shared_ptr<QVAggregateController> QVAggregateController::sharedAggregateCon
     // A function-local static is made once under the compiler's own lock, whatever thread asks first.
     static const std::shared_ptr<QVAggregateController> shared = [] {
         std::shared_ptr<QVAggregateController> registry = create();
+        // The program's registry saves to and loads from the user's data file.
+        QVUserDataFile::installIn(*registry);
         registry->install();
         return registry;
     }();

@@ -42,6 +42,10 @@ std::shared_ptr<QVAggregateRegistryInterface> QVAggregateRegistryInterface::aggr
 
 void QVAggregateRegistryInterface::setAggregateRegistry(std::shared_ptr<QVAggregateRegistryInterface> registry)
 {
-    std::lock_guard lock(gLock);
-    gRegistry = std::move(registry);
+    // The previous one is released after the lock: its destructor may well ask for the current one.
+    auto previous = std::move(registry);
+    {
+        std::lock_guard lock(gLock);
+        std::swap(gRegistry, previous);
+    }
 }

@@ -15,6 +15,10 @@ std::shared_ptr<QVDynamicItemLookupInterface> QVDynamicItemLookupInterface::look
 
 void QVDynamicItemLookupInterface::setLookup(std::shared_ptr<QVDynamicItemLookupInterface> lookup)
 {
-    std::lock_guard lock(gLock);
-    gLookup = std::move(lookup);
+    // The previous one is released after the lock: its destructor may well ask for the current one.
+    auto previous = std::move(lookup);
+    {
+        std::lock_guard lock(gLock);
+        std::swap(gLookup, previous);
+    }
 }

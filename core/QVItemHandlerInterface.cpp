@@ -15,6 +15,10 @@ std::shared_ptr<QVItemHandlerInterface> QVItemHandlerInterface::itemHandler()
 
 void QVItemHandlerInterface::setItemHandler(std::shared_ptr<QVItemHandlerInterface> handler)
 {
-    std::lock_guard lock(gLock);
-    gHandler = std::move(handler);
+    // The previous one is released after the lock: its destructor may well ask for the current one.
+    auto previous = std::move(handler);
+    {
+        std::lock_guard lock(gLock);
+        std::swap(gHandler, previous);
+    }
 }

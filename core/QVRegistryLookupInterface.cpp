@@ -15,6 +15,10 @@ std::shared_ptr<QVRegistryLookupInterface> QVRegistryLookupInterface::registry()
 
 void QVRegistryLookupInterface::setRegistry(std::shared_ptr<QVRegistryLookupInterface> registry)
 {
-    std::lock_guard lock(gLock);
-    gRegistry = std::move(registry);
+    // The previous one is released after the lock: its destructor may well ask for the current one.
+    auto previous = std::move(registry);
+    {
+        std::lock_guard lock(gLock);
+        std::swap(gRegistry, previous);
+    }
 }
