@@ -4,7 +4,8 @@
 // registry's thumbnail cache.
 //
 // The tests run in order and build on one another as a user's session does (listings, then a search, downloads,
-// thumbnails, a smart folder); each still finds for itself what it needs, so one of them can run alone.
+// thumbnails, a smart folder, and at last the library saved and loaded by a fresh registry); each still finds
+// for itself what it needs, so one of them can run alone.
 
 #include "support/TestUtil.h"
 
@@ -18,11 +19,13 @@
 #include "core/QVMediaItem.h"
 #include "core/QVPluginContract.h"
 #include "core/QVPluginManager.h"
+#include "core/QVSaveDataConversion.h"
 #include "core/QVScheduleHelper.h"
 #include "core/QVSmartAggregate.h"
 #include "core/QVSmartFolderRules.h"
 #include "core/QVThumbnailImageReceiver.h"
 #include "core/QVThumbnailsManager.h"
+#include "core/QVUserDataFile.h"
 #include "core/QVVideoItem.h"
 #include "platform/Keychain.h"
 #include "platform/Localization.h"
@@ -34,6 +37,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QSet>
@@ -124,6 +128,16 @@ public:
     std::atomic<int> slideshows { 0 };
     std::atomic<int> lastCount { -1 };
 };
+
+// What the user data file keeps of an item, as text, for comparing two registries (dates as the instant: the
+// file keeps the offset, not the time zone the site gave).
+QString describeItem(const QVMediaItem& item)
+{
+    return QStringList { item.itemID(), QString::number(item.itemType()), QString::number(item.state()), item.title(),
+        item.siteKey(), item.downloadURL(), item.thumbnailURL(), item.previewURL(), item.filePath(), item.author(),
+        item.description(), item.format(), item.dimension(), item.dateAdded().toUTC().toString(Qt::ISODate) }
+        .join(QLatin1Char('|'));
+}
 
 QStringList idsOf(const QList<qvsim::ClipwellSite::Post>& posts)
 {
@@ -508,6 +522,89 @@ TEST_F(EngineEndToEnd, ASmartFolderDownloadsWhatItFinds)
     EXPECT_EQ(followUps->slideshows.load(), 1);
     EXPECT_EQ(followUps->lastCount.load(), expected.size());
     QVSmartAggregate::setFollowUps(nullptr);
+}
+
+TEST_F(EngineEndToEnd, TheLibrarySavedLoadsIntoAFreshRegistryAsItWas)
+{
+    // At least an account listing (kept with its account) and a downloaded photo (kept in its library).
+    const SiteCase& albumora = siteCases().at(2);
+    const auto account = listing(albumora);
+    ASSERT_NE(account, nullptr);
+    ASSERT_EQ(account->storePasswordInKeyChain(), KeyChainCreator::kSuccess);
+    const std::shared_ptr<QVAggregate> photos
+        = sRegistry->itemHandler()->defaultAggregateOfTheItemOfType(QVMediaItem::kPhotoItem);
+    ASSERT_NE(photos, nullptr);
+    if (photos->count() == 0) {
+        const QVMediaItemPtr photo = account->objectAtIndex(0);
+        ASSERT_NE(photo, nullptr);
+        photo->download();
+        ASSERT_TRUE(waitUntil([&] { return photo->state() == QVMediaItem::kDownloaded; }, kNetworkWait));
+    }
+
+    const QString folder = sFolder->filePath(QStringLiteral("User Data"));
+    sRegistry->setUserDataStore(std::make_shared<QVUserDataFile>(folder));
+    {
+        QVSaveDataConversion adapter;
+        ASSERT_EQ(sRegistry->serializeWithObjectToTemp(adapter, false), 0);
+    }
+    QFile saved(folder + QLatin1Char('/') + kSaveFileName);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_FALSE(bytes.contains(albumora.password.toUtf8())) << "a password reached the file";
+
+    // What must come back: every kept collection with its kept items, in order.
+    QMap<QString, QString> expected;
+    for (const std::shared_ptr<QVAggregate>& aggregate : sRegistry->aggregateList()) {
+        if (!QVUserDataFile::isAggregateSaved(*aggregate))
+            continue;
+        QStringList lines { QString::number(aggregate->aggregateType()),
+            QString::number(aggregate->aggregateCategoryType()), aggregate->aggregateName(), aggregate->siteKey() };
+        for (const QVMediaItemPtr& item : aggregate->items()) {
+            if (QVUserDataFile::isItemSavedInAggregateOfType(*item, aggregate->aggregateType()))
+                lines.append(describeItem(*item));
+        }
+        expected.insert(aggregate->aggregateKey(), lines.join(QLatin1Char('\n')));
+    }
+    ASSERT_TRUE(expected.contains(albumora.key));
+    ASSERT_TRUE(expected.contains(photos->aggregateKey()));
+
+    // A fresh registry, as the program makes at its next start, loads the file.
+    QVAggregateController::Options options;
+    options.siteList = sManager->getSiteList();
+    options.siteOrder = QVariantMap {};
+    options.userDataStore = std::make_shared<QVUserDataFile>(folder);
+    const std::shared_ptr<QVAggregateController> fresh = QVAggregateController::create(options);
+    fresh->install();
+    {
+        QVSaveDataConversion adapter;
+        fresh->deserializeWithObject(adapter);
+    }
+    QMap<QString, QString> loaded;
+    for (const std::shared_ptr<QVAggregate>& aggregate : fresh->aggregateList()) {
+        QStringList lines { QString::number(aggregate->aggregateType()),
+            QString::number(aggregate->aggregateCategoryType()), aggregate->aggregateName(), aggregate->siteKey() };
+        for (const QVMediaItemPtr& item : aggregate->items())
+            lines.append(describeItem(*item));
+        loaded.insert(aggregate->aggregateKey(), lines.join(QLatin1Char('\n')));
+    }
+    EXPECT_EQ(loaded.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_EQ(loaded.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(fresh->aggregateFactory().aggregateKeyCount(), sRegistry->aggregateFactory().aggregateKeyCount());
+
+    // The account's password comes from the keychain, and the downloaded files are where the items say.
+    const auto reloaded = std::dynamic_pointer_cast<QVCustomAggregate>(fresh->aggregateForKey(albumora.key));
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(reloaded->userName(), albumora.user);
+    EXPECT_EQ(reloaded->readPasswordFromKeyChain(), KeyChainCreator::kSuccess);
+    EXPECT_EQ(reloaded->userPassword(), albumora.password);
+    for (const QVMediaItemPtr& item : fresh->itemHandler()->defaultAggregateOfTheItemOfType(QVMediaItem::kPhotoItem)->items())
+        EXPECT_TRUE(QFileInfo(item->filePath()).isFile()) << item->itemID().toStdString();
+
+    fresh->uninstall();
+    fresh->waitForThumbnailPasses();
+    sRegistry->install();
+    sRegistry->setUserDataStore(nullptr);
 }
 
 } // namespace
