@@ -17,7 +17,8 @@ QStringList installAllSites(SiteSimulator& simulator, const QString& mediaDir)
     settings << QStringLiteral("VomaroWebServer=") + VomaroSite::webBase(simulator);
     settings << QStringLiteral("VomaroImageServer=") + VomaroSite::imageBase(simulator);
     AlbumoraSite().install(simulator, mediaDir);
-    settings << QStringLiteral("AlbumoraServer=") + AlbumoraSite::feedBase(simulator);
+    settings << QStringLiteral("AlbumoraServer=") + AlbumoraSite::feedBase(simulator)
+             << QStringLiteral("AlbumoraMailDomain=") + QLatin1String(AlbumoraSite::kMailDomain);
     ImbrookSite().install(simulator, mediaDir);
     settings << QStringLiteral("ImbrookServer=") + ImbrookSite::feedBase(simulator);
     PictarnSite().install(simulator, mediaDir);
