@@ -89,18 +89,39 @@ QString QVSaveDataConversion::stringFromDate(const QDateTime& value)
     const QTime time = when.time();
     const int year = date.year();
     const int offsetMinutes = std::abs(offset) / 60;
-    const QLatin1Char zero('0');
-    return QStringLiteral("%1%2-%3-%4 %5:%6:%7 %8%9%10")
-        .arg(year < 0 ? QStringLiteral("-") : QString())
-        .arg(std::abs(year), 4, 10, zero)
-        .arg(date.month(), 2, 10, zero)
-        .arg(date.day(), 2, 10, zero)
-        .arg(time.hour(), 2, 10, zero)
-        .arg(time.minute(), 2, 10, zero)
-        .arg(time.second(), 2, 10, zero)
-        .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-        .arg(offsetMinutes / 60, 2, 10, zero)
-        .arg(offsetMinutes % 60, 2, 10, zero);
+    // Formatted by hand: this runs for every date of every saved item.
+    char text[40];
+    char* p = text;
+    auto digits = [&p](int number, int width) {
+        char reversed[12];
+        int count = 0;
+        do {
+            reversed[count++] = char('0' + number % 10);
+            number /= 10;
+        } while (number > 0);
+        for (int i = count; i < width; ++i)
+            *p++ = '0';
+        while (count > 0)
+            *p++ = reversed[--count];
+    };
+    if (year < 0)
+        *p++ = '-';
+    digits(std::abs(year), 4);
+    *p++ = '-';
+    digits(date.month(), 2);
+    *p++ = '-';
+    digits(date.day(), 2);
+    *p++ = ' ';
+    digits(time.hour(), 2);
+    *p++ = ':';
+    digits(time.minute(), 2);
+    *p++ = ':';
+    digits(time.second(), 2);
+    *p++ = ' ';
+    *p++ = offset < 0 ? '-' : '+';
+    digits(offsetMinutes / 60, 2);
+    digits(offsetMinutes % 60, 2);
+    return QString::fromLatin1(text, p - text);
 }
 
 int QVSaveDataConversion::intFromString(const QString& text)
@@ -179,6 +200,12 @@ void QVSaveDataConversion::initializeXmlWriter()
     mXmlWriter->createRootElement(rootElementName());
 }
 
+void QVSaveDataConversion::initializeXmlWriter(const QString& path)
+{
+    initializeXmlWriter();
+    mXmlWriter->streamTo(path);
+}
+
 void QVSaveDataConversion::createElementNodeForKey(const QString& name)
 {
     if (mXmlWriter)
@@ -215,6 +242,12 @@ void QVSaveDataConversion::writeBoolToFile(bool value, const QString& key, int n
 void QVSaveDataConversion::writeDateToFile(const QDateTime& value, const QString& key, int nodeType)
 {
     writeStringToFile(stringFromDate(value), key, nodeType);
+}
+
+void QVSaveDataConversion::finishAttributesOfNodeType(int nodeType)
+{
+    if (mXmlWriter)
+        mXmlWriter->finishAttributesOfNodeType(nodeType);
 }
 
 int QVSaveDataConversion::terminateXmlWriter(const QString& path)

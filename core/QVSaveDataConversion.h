@@ -31,6 +31,10 @@ public:
     // ---- writing ----
     // A new writer whose root element is "Quorvel".
     void initializeXmlWriter();
+    // As above, with the document going to a temporary file beside the path as it is produced, so that a large
+    // save never holds the whole text; terminateXmlWriter with the same path then puts it in place. A failure
+    // to make the temporary file shows as terminateXmlWriter answering -1.
+    void initializeXmlWriter(const QString& path);
     void createElementNodeForKey(const QString& name);
     void createChildNodeForKey(const QString& name);
     void writeStringToFile(const QString& value, const QString& key, int nodeType);
@@ -38,8 +42,11 @@ public:
     void writeFloatToFile(float value, const QString& key, int nodeType);
     void writeBoolToFile(bool value, const QString& key, int nodeType);
     void writeDateToFile(const QDateTime& value, const QString& key, int nodeType);
+    // The current element of the node type's main kind takes no more attributes, so that its children can go
+    // to the file as they are written (see QVXmlWriter::finishAttributesOfNodeType).
+    void finishAttributesOfNodeType(int nodeType);
     // Writes the document to the path atomically and releases the writer: 0, or -1 when the write failed
-    // (or no writer was made).
+    // (or no writer was made, or it streams to another path).
     int terminateXmlWriter(const QString& path);
 
     // ---- reading ----

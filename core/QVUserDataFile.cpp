@@ -229,10 +229,11 @@ int QVUserDataFile::serializeWithObjectToTemp(
     const int keyCount = registry.aggregateFactory().aggregateKeyCount();
     UserDefaults::standardUserDefaults().setValue(kKeyCountDefaultsKey, keyCount);
 
-    adapter.initializeXmlWriter();
+    adapter.initializeXmlWriter(path);   // streamed: a large library is never held whole as text
     adapter.createElementNodeForKey(kKeyCountElement);
     adapter.writeIntToFile(keyCount, kKeyCount, QVFileHeaderNodeType);
     adapter.writeStringToFile(kFileVersion, kVersionNumber, QVFileHeaderNodeType);
+    adapter.finishAttributesOfNodeType(QVFileHeaderNodeType);   // lets the collections stream out behind it
     const QList<std::shared_ptr<QVAggregate>> aggregates = registry.aggregateList();
     for (const std::shared_ptr<QVAggregate>& aggregate : aggregates) {
         if (isAggregateSaved(*aggregate))
@@ -332,13 +333,24 @@ bool QVUserDataFile::isItemSavedInAggregateOfType(const QVMediaItem& item, int a
 
 namespace {
 
-void serializeAccount(QVAggregate& aggregate, QVSaveDataConversion& adapter)
+QString userNameOf(const QVAggregate& aggregate)
 {
     const auto* site = dynamic_cast<const QVSiteAggregateInterface*>(&aggregate);
+    return site ? site->userName() : QString();
+}
+
+// The account's attributes on the collection element; its Authentication_Node comes after the items.
+void serializeAccountAttributes(const QVAggregate& aggregate, QVSaveDataConversion& adapter)
+{
     const auto* custom = dynamic_cast<const QVCustomAggregate*>(&aggregate);
-    const QString userName = site ? site->userName() : QString();
     adapter.writeStringToFile(custom ? custom->searchTerm() : QString(), kSearchTermAttribute, QVAggregateNodeType);
-    adapter.writeBoolToFile(!userName.isEmpty(), kUserNamePresent, QVAggregateNodeType);
+    adapter.writeBoolToFile(!userNameOf(aggregate).isEmpty(), kUserNamePresent, QVAggregateNodeType);
+}
+
+void serializeAccount(QVAggregate& aggregate, QVSaveDataConversion& adapter)
+{
+    auto* custom = dynamic_cast<QVCustomAggregate*>(&aggregate);
+    const QString userName = userNameOf(aggregate);
     if (userName.isEmpty())
         return;
     adapter.createChildNodeForKey(kAuthenticationNode);
@@ -416,15 +428,17 @@ void QVUserDataFile::serializeAggregateWithObject(QVAggregate& aggregate, QVSave
     adapter.writeIntToFile(aggregate.aggregateCategoryType(), kAggregateCategory, type);
     adapter.writeStringToFile(aggregate.siteKey(), kAggregateSite, type);
     adapter.writeIntToFile(aggregate.unviewedItemsCount(), kUnviewedCount, type);
-    int written = 0;
-    const QList<QVMediaItemPtr> items = aggregate.items();
-    for (const QVMediaItemPtr& item : items) {
-        if (!isItemSavedInAggregateOfType(*item, aggregateType))
-            continue;
+    QList<QVMediaItemPtr> items = aggregate.items();
+    items.removeIf([aggregateType](const QVMediaItemPtr& item) {
+        return !isItemSavedInAggregateOfType(*item, aggregateType);
+    });
+    adapter.writeIntToFile(int(items.size()), kItemsCount, type);
+    if (isSiteType(aggregateType))
+        serializeAccountAttributes(aggregate, adapter);
+    // Every attribute of the collection is written: its items can go to the file one by one.
+    adapter.finishAttributesOfNodeType(type);
+    for (const QVMediaItemPtr& item : std::as_const(items))
         item->serializeWithObject(adapter);
-        ++written;
-    }
-    adapter.writeIntToFile(written, kItemsCount, type);
 
     if (isSiteType(aggregateType))
         serializeAccount(aggregate, adapter);

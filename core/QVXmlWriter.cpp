@@ -1,19 +1,99 @@
 #include "core/QVXmlWriter.h"
 
+#include "platform/XmlDocument.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QSaveFile>
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 namespace {
 
-using Slot = XmlNode QVXmlWriter::*;
+constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+// Text handed to the file in pieces of about this size.
+constexpr size_t kFlushSize = size_t(1) << 20;
+constexpr size_t kSpareTexts = 8;
 
 } // namespace
 
+// An element that can still change. Its finished children are already text (body); the ones after the first
+// unfinished child stay elements until that one is finished too.
+struct QVXmlWriter::Node {
+    struct Attribute {
+        const std::string* key;   // held by the writer's key table, which outlives every element
+        size_t begin;   // the value's escaped text in attributes
+        size_t end;
+    };
+
+    explicit Node(std::string elementName, Node* parentElement) : name(std::move(elementName)), parent(parentElement) {}
+
+    // Plain strings: a save appends millions of short pieces, and these appends are inline.
+    std::string name;
+    Node* parent;
+    int holders = 0;   // element kinds whose current element is this one or one inside it
+    bool sealed = false;    // takes no more attributes, so its start tag may be written before it is finished
+    bool started = false;   // its start tag and body are in the output; its open children follow there
+    std::string attributes;   // ` key="value"` for each, in the order first set
+    std::vector<Attribute> attributeIndex;
+    std::string body;
+    std::vector<std::unique_ptr<Node>> open;
+
+    void setAttribute(const std::string* key, QStringView value)
+    {
+        for (auto it = attributeIndex.begin(); it != attributeIndex.end(); ++it) {
+            if (it->key != key)
+                continue;
+            // Replaced in place, as libxml2 keeps an attribute where it was first set.
+            std::string escaped;
+            XmlDocument::appendAttributeValue(escaped, value);
+            attributes.replace(it->begin, it->end - it->begin, escaped);
+            const size_t oldEnd = it->end;
+            it->end = it->begin + escaped.size();
+            for (auto later = it + 1; later != attributeIndex.end(); ++later) {
+                later->begin = later->begin - oldEnd + it->end;
+                later->end = later->end - oldEnd + it->end;
+            }
+            return;
+        }
+        attributes += ' ';
+        attributes += *key;
+        attributes += "=\"";
+        const size_t begin = attributes.size();
+        XmlDocument::appendAttributeValue(attributes, value);
+        attributeIndex.push_back({ key, begin, attributes.size() });
+        attributes += '"';
+    }
+
+    // The element as text, as a libxml2 dump writes it (without what is already out when started).
+    void render(std::string& out) const
+    {
+        if (!started) {
+            out += '<';
+            out += name;
+            out += attributes;
+            if (body.empty() && open.empty()) {
+                out += "/>";
+                return;
+            }
+            out += '>';
+            out += body;
+        }
+        for (const auto& child : open)
+            child->render(out);
+        out += "</";
+        out += name;
+        out += '>';
+    }
+};
+
 // The routing tables need the private slots, so they live in a member-access helper.
 struct QVXmlWriterRoutes {
+    using Slot = QVXmlWriter::Slot;
     struct TopLevel {
         QLatin1String name;
         Slot current;   // nullptr: appended and not kept
@@ -62,22 +142,151 @@ struct QVXmlWriterRoutes {
     }
 };
 
+QVXmlWriter::QVXmlWriter() = default;
+
+QVXmlWriter::~QVXmlWriter() = default;   // an unfinished temporary file is discarded with mFile
+
+void QVXmlWriter::reset()
+{
+    mRoot.reset();
+    mRootStarted = false;
+    mOutput.clear();
+    mFile.reset();
+    mFilePath.clear();
+    mFailed = false;
+    for (Slot slot : { &QVXmlWriter::mAggregateElem, &QVXmlWriter::mMediaElement, &QVXmlWriter::mAuthenticationElem,
+                       &QVXmlWriter::mSmartElem, &QVXmlWriter::mSlideShowElem, &QVXmlWriter::mVideoElement,
+                       &QVXmlWriter::mParentAggElement, &QVXmlWriter::mSingleElement, &QVXmlWriter::mSmartActionElem,
+                       &QVXmlWriter::mSmartFilterElem, &QVXmlWriter::mOrderOfMediaItemElem,
+                       &QVXmlWriter::mScheduleElement, &QVXmlWriter::mScheduleDateElement,
+                       &QVXmlWriter::mSlideShowTansition, &QVXmlWriter::mSlideShowTimeDelayElem,
+                       &QVXmlWriter::mXmlVersionElement, &QVXmlWriter::mFavouriteElem,
+                       &QVXmlWriter::mFavouriteActionElement })
+        this->*slot = nullptr;
+}
+
 void QVXmlWriter::createRootElement(const QString& name)
 {
-    mDocument = XmlDocument::withRoot(name);
-    mRootElement = mDocument.root();
+    reset();
+    const QByteArray bytes = name.toUtf8();
+    if (XmlDocument::isValidName(bytes))
+        mRoot = std::make_unique<Node>(bytes.toStdString(), nullptr);
+}
+
+QVXmlWriter::Node* QVXmlWriter::appendChild(Node* parent, const QString& name)
+{
+    parent->open.push_back(std::make_unique<Node>(name.toUtf8().toStdString(), parent));
+    Node* const element = parent->open.back().get();
+    if (!mSpareText.empty()) {
+        // Room a finished element grew to: items are much alike, so their attributes fit without regrowing.
+        element->attributes = std::move(mSpareText.back());
+        element->attributes.clear();
+        mSpareText.pop_back();
+    }
+    return element;
+}
+
+void QVXmlWriter::makeCurrent(Slot slot, Node* element)
+{
+    Node* const previous = this->*slot;
+    for (Node* n = previous; n; n = n->parent)
+        --n->holders;
+    this->*slot = element;
+    for (Node* n = element; n; n = n->parent)
+        ++n->holders;
+    if (!previous)
+        return;
+    // Only the elements around the one let go can have become final: settle them from the inside out. Settling
+    // an element turns only its children into text, so each stays valid until its own parent is settled.
+    for (Node* n = previous->parent; n;) {
+        Node* const up = n->parent;
+        settle(n);
+        n = up;
+    }
+}
+
+void QVXmlWriter::settle(Node* parent)
+{
+    auto& open = parent->open;
+    auto finished = open.begin();
+    while (finished != open.end() && (*finished)->holders == 0)
+        ++finished;
+    if (finished == open.begin())
+        return;
+    // The root and started elements are on the output's edge: their finished children go straight out.
+    const bool toOutput = parent == mRoot.get() || parent->started;
+    if (toOutput)
+        startRoot();
+    std::string& out = toOutput ? mOutput : parent->body;
+    for (auto it = open.begin(); it != finished; ++it) {
+        (*it)->render(out);
+        if (mSpareText.size() < kSpareTexts)
+            mSpareText.push_back(std::move((*it)->attributes));
+    }
+    open.erase(open.begin(), finished);
+    advance();
+}
+
+void QVXmlWriter::startRoot()
+{
+    if (mRootStarted)
+        return;
+    mOutput += kDeclaration;
+    mOutput += '<';
+    mOutput += mRoot->name;
+    mOutput += '>';
+    mRootStarted = true;
+}
+
+void QVXmlWriter::advance()
+{
+    if (!mRoot)
+        return;
+    // Down the first unfinished children from the root: a sealed one with content can start, so that its
+    // children in turn go out as they finish.
+    Node* n = mRoot.get();
+    while (!n->open.empty()) {
+        Node* const first = n->open.front().get();
+        if (!first->started) {
+            if (!first->sealed || (first->body.empty() && first->open.empty()))
+                break;
+            startRoot();
+            mOutput += '<';
+            mOutput += first->name;
+            mOutput += first->attributes;
+            mOutput += '>';
+            mOutput += first->body;
+            std::string().swap(first->body);
+            first->started = true;
+        }
+        n = first;
+    }
+    if (mFile && mOutput.size() >= kFlushSize)
+        flushToFile();
+}
+
+void QVXmlWriter::flushToFile()
+{
+    if (!mFile)
+        return;
+    if (!mFailed && !mOutput.empty() && mFile->write(mOutput.data(), qint64(mOutput.size())) != qint64(mOutput.size()))
+        mFailed = true;
+    mOutput.clear();   // keeps the capacity for the next piece
 }
 
 void QVXmlWriter::createElement(const QString& name)
 {
-    if (mRootElement.isNull())
+    if (!mRoot)
         return;
     for (const auto& route : QVXmlWriterRoutes::topLevel()) {
         if (name != route.name)
             continue;
-        const XmlNode element = mRootElement.appendChildElement(name);
+        Node* const element = appendChild(mRoot.get(), name);
         if (route.current)
-            this->*route.current = element;
+            makeCurrent(route.current, element);
+        else
+            settle(mRoot.get());
+        advance();
         return;
     }
 }
@@ -87,16 +296,18 @@ void QVXmlWriter::createChildElement(const QString& name)
     for (const auto& route : QVXmlWriterRoutes::children()) {
         if (name != route.name)
             continue;
-        const XmlNode parent = this->*route.parent;
-        if (!parent.isNull())
-            this->*route.current = parent.appendChildElement(name);
+        if (Node* const parent = this->*route.parent) {
+            makeCurrent(route.current, appendChild(parent, name));
+            advance();
+        }
         return;
     }
 }
 
 void QVXmlWriter::writeStringAttribute(const QString& value, const QString& key, int nodeType)
 {
-    writeAttribute(QVariant(value), key, nodeType, true);
+    // The common case, kept clear of QVariant: every value the adapter writes is a string.
+    setStringAttribute(attributeTarget(nodeType, key), key, value);
 }
 
 void QVXmlWriter::writeObjectAttribute(const QVariant& value, const QString& key, int nodeType)
@@ -126,8 +337,7 @@ void QVXmlWriter::writeAttribute(const QVariant& value, const QString& key, int 
         writeVideoItemAttribute(value, key, isString);
         break;
     case QVFileHeaderNodeType:
-        if (key == u"Aggregate_Key_Count" || key == u"Application_Version_Number")
-            setAttribute(mSingleElement, key, value, isString);
+        setAttribute(attributeTarget(nodeType, key), key, value, isString);
         break;
     case QVScheduleNodeType:
         writeScheduleShowAttribute(value, key, isString);
@@ -139,21 +349,37 @@ void QVXmlWriter::writeAttribute(const QVariant& value, const QString& key, int 
 
 void QVXmlWriter::writeAggrgateAttribute(const QVariant& value, const QString& key, bool isString)
 {
-    // Account passwords live in the keychain only; the data file is plain text.
-    if (key == u"Aggregate_User_Password")
-        return;
-    if (key == u"Aggregate_User_Name")
-        setAttribute(mAuthenticationElem, key, value, isString);
-    else
-        setAttribute(mAggregateElem, key, value, isString);
+    setAttribute(attributeTarget(QVAggregateNodeType, key), key, value, isString);
 }
 
 void QVXmlWriter::writeMediaItemAttribute(const QVariant& value, const QString& key, bool isString)
 {
-    if (key == u"Aggregate_ParentAggregate_Id")
-        setAttribute(mParentAggElement, key, value, isString);
-    else
-        setAttribute(mMediaElement, key, value, isString);
+    setAttribute(attributeTarget(QVMediaItemNodeType, key), key, value, isString);
+}
+
+void QVXmlWriter::writeSmartAttribute(const QVariant& value, const QString& key, bool isString)
+{
+    setAttribute(attributeTarget(QVSmartFolderNodeType, key), key, value, isString);
+}
+
+void QVXmlWriter::writeFavouriteAttributes(const QVariant& value, const QString& key, bool isString)
+{
+    setAttribute(attributeTarget(QVFavouriteFolderNodeType, key), key, value, isString);
+}
+
+void QVXmlWriter::writeSlideShowAttribute(const QVariant& value, const QString& key, bool isString)
+{
+    setAttribute(attributeTarget(QVSlideShowNodeType, key), key, value, isString);
+}
+
+void QVXmlWriter::writeVideoItemAttribute(const QVariant& value, const QString& key, bool isString)
+{
+    setAttribute(attributeTarget(QVVideoItemNodeType, key), key, value, isString);
+}
+
+void QVXmlWriter::writeScheduleShowAttribute(const QVariant& value, const QString& key, bool isString)
+{
+    setAttribute(attributeTarget(QVScheduleNodeType, key), key, value, isString);
 }
 
 namespace {
@@ -166,92 +392,215 @@ bool isDownloadActionKey(const QString& key)
 
 } // namespace
 
-void QVXmlWriter::writeSmartAttribute(const QVariant& value, const QString& key, bool isString)
+QVXmlWriter::Node* QVXmlWriter::attributeTarget(int nodeType, const QString& key) const
 {
-    if (isDownloadActionKey(key))
-        setAttribute(mSmartActionElem, key, value, isString);
-    else if (key == u"Smart_Folder_Filter_Action" || key == u"Smart_Folder_Filter_Option"
-             || key == u"Smart_Folder_Filter_Value")
-        setAttribute(mSmartFilterElem, key, value, isString);
-    else
-        setAttribute(mSmartElem, key, value, isString);
+    switch (nodeType) {
+    case QVAggregateNodeType:
+        // Account passwords live in the keychain only; the data file is plain text.
+        if (key == u"Aggregate_User_Password")
+            return nullptr;
+        return key == u"Aggregate_User_Name" ? mAuthenticationElem : mAggregateElem;
+    case QVMediaItemNodeType:
+        return key == u"Aggregate_ParentAggregate_Id" ? mParentAggElement : mMediaElement;
+    case QVSmartFolderNodeType:
+        if (isDownloadActionKey(key))
+            return mSmartActionElem;
+        if (key == u"Smart_Folder_Filter_Action" || key == u"Smart_Folder_Filter_Option"
+            || key == u"Smart_Folder_Filter_Value")
+            return mSmartFilterElem;
+        return mSmartElem;
+    case QVFavouriteFolderNodeType:
+        return isDownloadActionKey(key) ? mFavouriteActionElement : mFavouriteElem;
+    case QVSlideShowNodeType:
+        if (key == u"SlideShow_Audio_File_Path")
+            return mSlideShowElem;
+        if (key == u"SlideShow_Transition" || key == u"SlideShow_Time_Delay")
+            return mSlideShowTansition;
+        return nullptr;
+    case QVVideoItemNodeType:
+        return mVideoElement;
+    case QVFileHeaderNodeType:
+        if (key == u"Aggregate_Key_Count" || key == u"Application_Version_Number")
+            return mSingleElement;
+        return nullptr;
+    case QVScheduleNodeType:
+        if (key == u"Application_Version_Number")
+            return mXmlVersionElement;
+        return key == u"ScheduledDownload_Date" ? mScheduleDateElement : mScheduleElement;
+    default:
+        return nullptr;
+    }
 }
 
-void QVXmlWriter::writeFavouriteAttributes(const QVariant& value, const QString& key, bool isString)
+QVXmlWriter::Slot QVXmlWriter::mainSlot(int nodeType)
 {
-    if (isDownloadActionKey(key))
-        setAttribute(mFavouriteActionElement, key, value, isString);
-    else
-        setAttribute(mFavouriteElem, key, value, isString);
+    switch (nodeType) {
+    case QVAggregateNodeType:
+        return &QVXmlWriter::mAggregateElem;
+    case QVMediaItemNodeType:
+        return &QVXmlWriter::mMediaElement;
+    case QVSmartFolderNodeType:
+        return &QVXmlWriter::mSmartElem;
+    case QVFavouriteFolderNodeType:
+        return &QVXmlWriter::mFavouriteElem;
+    case QVSlideShowNodeType:
+        return &QVXmlWriter::mSlideShowElem;
+    case QVVideoItemNodeType:
+        return &QVXmlWriter::mVideoElement;
+    case QVFileHeaderNodeType:
+        return &QVXmlWriter::mSingleElement;
+    case QVScheduleNodeType:
+        return &QVXmlWriter::mScheduleElement;
+    default:
+        return nullptr;
+    }
 }
 
-void QVXmlWriter::writeSlideShowAttribute(const QVariant& value, const QString& key, bool isString)
+void QVXmlWriter::finishAttributesOfNodeType(int nodeType)
 {
-    if (key == u"SlideShow_Audio_File_Path")
-        setAttribute(mSlideShowElem, key, value, isString);
-    else if (key == u"SlideShow_Transition" || key == u"SlideShow_Time_Delay")
-        setAttribute(mSlideShowTansition, key, value, isString);
-}
-
-void QVXmlWriter::writeVideoItemAttribute(const QVariant& value, const QString& key, bool isString)
-{
-    setAttribute(mVideoElement, key, value, isString);
-}
-
-void QVXmlWriter::writeScheduleShowAttribute(const QVariant& value, const QString& key, bool isString)
-{
-    if (key == u"Application_Version_Number")
-        setAttribute(mXmlVersionElement, key, value, isString);
-    else if (key == u"ScheduledDownload_Date")
-        setAttribute(mScheduleDateElement, key, value, isString);
-    else
-        setAttribute(mScheduleElement, key, value, isString);
-}
-
-void QVXmlWriter::setAttribute(const XmlNode& element, const QString& key, const QVariant& value, bool isString)
-{
-    if (element.isNull())
+    const Slot slot = mainSlot(nodeType);
+    Node* const element = slot ? this->*slot : nullptr;
+    if (!element)
         return;
+    element->sealed = true;
+    const auto& children = QVXmlWriterRoutes::children();
+    const bool canHaveChildren = std::any_of(children.begin(), children.end(),
+                                             [slot](const auto& route) { return route.parent == slot; });
+    if (canHaveChildren)
+        advance();
+    else
+        makeCurrent(slot, nullptr);   // complete: let go, so that it and what follows it can go out
+}
+
+void QVXmlWriter::setStringAttribute(Node* element, const QString& key, const QString& value)
+{
+    if (!element)
+        return;
+    if (element->sealed) {
+        qWarning("QVXmlWriter: attribute %s after its element's attributes were finished; dropped",
+                 qUtf8Printable(key));
+        return;
+    }
+    if (const std::string* bytes = keyBytes(key))
+        element->setAttribute(bytes, value);
+}
+
+void QVXmlWriter::setAttribute(Node* element, const QString& key, const QVariant& value, bool isString)
+{
     if (isString)
-        element.setAttribute(key, value.toString());
+        setStringAttribute(element, key, value.toString());
     else
         addObjectValueToNode(element, key, value);
 }
 
-void QVXmlWriter::addObjectValueToNode(const XmlNode& element, const QString& key, const QVariant& value)
+void QVXmlWriter::addObjectValueToNode(Node* element, const QString& key, const QVariant& value)
 {
-    if (element.isNull())
-        return;
-    QString text;
+    if (element)
+        setStringAttribute(element, key, objectValueText(value));
+}
+
+const std::string* QVXmlWriter::keyBytes(const QString& key)
+{
+    // A save names the same few dozen keys again and again, mostly from string literals: a slot chosen by
+    // the text's address is checked first (by content, so any string is safe), then a table by content.
+    // Null for an invalid name.
+    KeyCacheEntry& entry = mKeyCache[(quintptr(key.constData()) >> 4) % std::size(mKeyCache)];
+    if (entry.key.constData() == key.constData() && entry.key == key)
+        return entry.bytes;
+    auto it = mKeyBytes.find(key);
+    if (it == mKeyBytes.end()) {
+        const QByteArray bytes = key.toUtf8();
+        it = mKeyBytes
+                 .emplace(key, XmlDocument::isValidName(bytes) ? std::make_unique<std::string>(bytes.toStdString())
+                                                               : nullptr)
+                 .first;
+    }
+    entry.key = key;
+    entry.bytes = it->second.get();
+    return entry.bytes;
+}
+
+QString QVXmlWriter::objectValueText(const QVariant& value)
+{
     switch (value.typeId()) {
     case QMetaType::Bool:
-        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-        break;
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QMetaType::Float:
-        text = QString::number(value.toFloat(), 'g', QLocale::FloatingPointShortest);
-        break;
+        return QString::number(value.toFloat(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::Double:
-        text = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-        break;
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::QDateTime:
-        text = value.toDateTime().toString(Qt::ISODate);
-        break;
+        return value.toDateTime().toString(Qt::ISODate);
     case QMetaType::QDate:
-        text = value.toDate().toString(Qt::ISODate);
-        break;
+        return value.toDate().toString(Qt::ISODate);
     case QMetaType::QByteArray:
-        text = QString::fromLatin1(value.toByteArray().toBase64());
-        break;
+        return QString::fromLatin1(value.toByteArray().toBase64());
     default:
-        text = value.toString();
-        break;
+        return value.toString();
     }
-    element.setAttribute(key, text);
+}
+
+std::string QVXmlWriter::tail() const
+{
+    std::string text;
+    if (!mRootStarted) {
+        text += kDeclaration;
+        text += '<';
+        text += mRoot->name;
+        if (mRoot->open.empty())
+            return text += "/>\n";
+        text += '>';
+    }
+    for (const auto& child : mRoot->open)
+        child->render(text);
+    text += "</";
+    text += mRoot->name;
+    return text += ">\n";
+}
+
+QByteArray QVXmlWriter::documentBytes() const
+{
+    if (!mRoot || mFile || mFailed)
+        return {};
+    const std::string rest = tail();
+    QByteArray text;
+    text.reserve(qsizetype(mOutput.size() + rest.size()));
+    text.append(mOutput.data(), qsizetype(mOutput.size())).append(rest.data(), qsizetype(rest.size()));
+    return text;
+}
+
+bool QVXmlWriter::streamTo(const QString& path)
+{
+    if (!mRoot || mFile || mFailed) {
+        mFailed = true;
+        return false;
+    }
+    mFilePath = path;
+    mFile = std::make_unique<QSaveFile>(path);
+    if (!mFile->open(QIODevice::WriteOnly)) {
+        mFile.reset();
+        mFailed = true;
+        return false;
+    }
+    flushToFile();
+    return !mFailed;
 }
 
 int QVXmlWriter::writeDataToXml(const QString& path)
 {
-    if (mRootElement.isNull())
+    if (!mRoot)
         return -1;
-    return mDocument.save(path) ? 0 : -1;
+    if (!mFile && !mFailed)
+        streamTo(path);
+    if (!mFile || mFailed || path != mFilePath) {
+        mFile.reset();   // discards the temporary file
+        mFailed = true;
+        return -1;
+    }
+    mOutput += tail();
+    flushToFile();
+    const bool written = !mFailed && mFile->commit();
+    mFile.reset();
+    mFailed = true;   // the document is complete: nothing more goes anywhere
+    return written ? 0 : -1;
 }

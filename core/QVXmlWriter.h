@@ -1,9 +1,15 @@
 #pragma once
 
-#include "platform/XmlDocument.h"
-
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QSaveFile;
 
 // Node types that route an attribute to the current element of the right kind (see writeAttribute).
 enum QVXmlNodeType : int {
@@ -17,17 +23,25 @@ enum QVXmlNodeType : int {
     QVScheduleNodeType = 9,
 };
 
-// Builds the element tree of a saved file. Where an element goes is fixed by its name, and where an
-// attribute goes by its node type and name: callers never name a parent or target element. Each element kind
-// has one current element, the one opened last; opening another of that kind makes it current and leaves the
-// previous one in the tree. Names outside the routing tables open nothing, and attributes no route takes are
-// dropped, both silently. Not locked: one thread at a time.
+// Writes a saved file element by element. Where an element goes is fixed by its name, and where an attribute
+// goes by its node type and name: callers never name a parent or target element. Each element kind has one
+// current element, the one opened last; opening another of that kind makes it current and leaves the previous
+// one in place. Names outside the routing tables open nothing, and attributes no route takes are dropped, both
+// silently. Not locked: one thread at a time.
+//
+// Only elements that can still change are kept as elements: one that no kind holds as current (nor anything
+// inside it) can take no more attributes or children, so it is turned into text at once, and text that is
+// final goes straight on to the output (with streamTo, a temporary file beside the target). Memory so stays
+// near the size of the largest element still open, not the whole document. The bytes are those of a libxml2
+// dump of the same tree: XML 1.0, UTF-8, no indentation.
 class QVXmlWriter {
 public:
-    QVXmlWriter() = default;
+    QVXmlWriter();
+    ~QVXmlWriter();
     QVXmlWriter(const QVXmlWriter&) = delete;
     QVXmlWriter& operator=(const QVXmlWriter&) = delete;
 
+    // Starts a new document (dropping any under way); nothing opens when the name is not a valid XML name.
     void createRootElement(const QString& name);
     // A top-level element, appended as the last child of the root.
     void createElement(const QString& name);
@@ -35,7 +49,7 @@ public:
     void createChildElement(const QString& name);
 
     void writeStringAttribute(const QString& value, const QString& key, int nodeType);
-    // As writeStringAttribute, with the value converted as an object value (see addObjectValueToNode).
+    // As writeStringAttribute, with the value converted as an object value (see objectValueText).
     void writeObjectAttribute(const QVariant& value, const QString& key, int nodeType);
     void writeAttribute(const QVariant& value, const QString& key, int nodeType, bool isString);
 
@@ -47,40 +61,79 @@ public:
     void writeVideoItemAttribute(const QVariant& value, const QString& key, bool isString);
     void writeScheduleShowAttribute(const QVariant& value, const QString& key, bool isString);
 
-    // Does nothing when the element is null (its kind was never opened).
-    void setAttribute(const XmlNode& element, const QString& key, const QVariant& value, bool isString);
-    // Object values as text: booleans "true"/"false", numbers in the C locale, dates in ISO 8601 with their
-    // offset, bytes in base64, anything else by its string conversion.
-    void addObjectValueToNode(const XmlNode& element, const QString& key, const QVariant& value);
+    // The current element of the node type's main kind (the collection, the item, ...) takes no more
+    // attributes: its children can then go to the output as they finish instead of waiting for it; a kind
+    // that never has children is complete and no longer current. Attributes routed to it later are dropped.
+    void finishAttributesOfNodeType(int nodeType);
 
-    // Writes the document (XML 1.0, UTF-8, no indentation) atomically: 0, or -1 when there is no root or the
-    // write failed (an earlier file at the path is then left whole).
+    // From here on the document goes to a temporary file beside the path as it is produced; writeDataToXml on
+    // the same path then completes it and puts it in place. Answers false (and later writes fail) when the
+    // temporary file cannot be made or there is no root.
+    bool streamTo(const QString& path);
+
+    // Completes the document and writes it atomically: 0, or -1 when there is no root or the write failed (an
+    // earlier file at the path is then left whole). After streamTo, the path must be the one streamed to.
     int writeDataToXml(const QString& path);
 
-    // The document as it would be written; for tests and diagnostics.
-    QByteArray documentBytes() const { return mDocument.toBytes(); }
+    // The whole document as it would be written now; for tests and diagnostics. Empty once streaming to a file
+    // (the text already written is no longer held) and when there is no root.
+    QByteArray documentBytes() const;
+
+    // Object values as text: booleans "true"/"false", numbers in the C locale, dates in ISO 8601 with their
+    // offset, bytes in base64, anything else by its string conversion.
+    static QString objectValueText(const QVariant& value);
 
 private:
+    struct Node;
     friend struct QVXmlWriterRoutes;
+    using Slot = Node* QVXmlWriter::*;
 
-    XmlDocument mDocument;
-    XmlNode mRootElement;
-    XmlNode mAggregateElem;
-    XmlNode mMediaElement;
-    XmlNode mAuthenticationElem;
-    XmlNode mSmartElem;
-    XmlNode mSlideShowElem;
-    XmlNode mVideoElement;
-    XmlNode mParentAggElement;
-    XmlNode mSingleElement;
-    XmlNode mSmartActionElem;
-    XmlNode mSmartFilterElem;
-    XmlNode mOrderOfMediaItemElem;
-    XmlNode mScheduleElement;
-    XmlNode mScheduleDateElement;
-    XmlNode mSlideShowTansition;
-    XmlNode mSlideShowTimeDelayElem;
-    XmlNode mXmlVersionElement;
-    XmlNode mFavouriteElem;
-    XmlNode mFavouriteActionElement;
+    Node* attributeTarget(int nodeType, const QString& key) const;
+    static Slot mainSlot(int nodeType);
+    void setStringAttribute(Node* element, const QString& key, const QString& value);
+    void setAttribute(Node* element, const QString& key, const QVariant& value, bool isString);
+    void addObjectValueToNode(Node* element, const QString& key, const QVariant& value);
+
+    Node* appendChild(Node* parent, const QString& name);
+    void makeCurrent(Slot slot, Node* element);
+    void settle(Node* parent);
+    void startRoot();
+    void advance();
+    const std::string* keyBytes(const QString& key);
+    std::string tail() const;
+    void flushToFile();
+    void reset();
+
+    std::unique_ptr<Node> mRoot;
+    bool mRootStarted = false;   // the root's start tag is in the output
+    std::string mOutput;   // without a file: everything so far; with one: text not yet handed to it
+    std::unique_ptr<QSaveFile> mFile;
+    QString mFilePath;
+    bool mFailed = false;
+    std::vector<std::string> mSpareText;   // attribute text of finished elements, for reuse
+    std::unordered_map<QString, std::unique_ptr<std::string>> mKeyBytes;   // as UTF-8; null for an invalid name
+    struct KeyCacheEntry {
+        QString key;
+        const std::string* bytes = nullptr;
+    };
+    KeyCacheEntry mKeyCache[64];
+
+    Node* mAggregateElem = nullptr;
+    Node* mMediaElement = nullptr;
+    Node* mAuthenticationElem = nullptr;
+    Node* mSmartElem = nullptr;
+    Node* mSlideShowElem = nullptr;
+    Node* mVideoElement = nullptr;
+    Node* mParentAggElement = nullptr;
+    Node* mSingleElement = nullptr;
+    Node* mSmartActionElem = nullptr;
+    Node* mSmartFilterElem = nullptr;
+    Node* mOrderOfMediaItemElem = nullptr;
+    Node* mScheduleElement = nullptr;
+    Node* mScheduleDateElement = nullptr;
+    Node* mSlideShowTansition = nullptr;
+    Node* mSlideShowTimeDelayElem = nullptr;
+    Node* mXmlVersionElement = nullptr;
+    Node* mFavouriteElem = nullptr;
+    Node* mFavouriteActionElement = nullptr;
 };

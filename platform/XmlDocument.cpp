@@ -10,7 +10,9 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -369,6 +371,75 @@ QByteArray XmlDocument::toBytes() const
         bytes = QByteArray(reinterpret_cast<const char*>(buffer), size);
     xmlFree(buffer);
     return bytes;
+}
+
+bool XmlDocument::isValidName(const QByteArray& name)
+{
+    return ::isValidName(name);
+}
+
+void XmlDocument::appendAttributeValue(std::string& out, QStringView value)
+{
+    // Written through a pointer into room made beforehand: a large save passes every character through here.
+    // Plain text takes at most three bytes per UTF-16 unit; before a reference (up to six) the room is made
+    // good again for all the units still to come.
+    const char16_t* c = value.utf16();
+    const char16_t* const end = c + value.size();
+    const size_t start = out.size();
+    size_t room = start + size_t(value.size()) * 3;
+    if (out.capacity() < room)
+        out.reserve(std::max(room, out.capacity() * 2));
+    out.resize(room);
+    char* p = out.data() + start;
+    auto put = [&](const char* text, size_t length) {
+        const size_t at = size_t(p - out.data());
+        const size_t needed = at + length + size_t(end - c - 1) * 3;
+        if (needed > room) {
+            room = std::max(needed, room + room / 2);
+            out.resize(room);
+            p = out.data() + at;
+        }
+        std::memcpy(p, text, length);
+        p += length;
+    };
+    for (; c < end; ++c) {
+        const char16_t u = *c;
+        if (u < 0x80) {
+            switch (u) {
+            case u'&': put("&amp;", 5); break;
+            case u'<': put("&lt;", 4); break;
+            case u'>': put("&gt;", 4); break;
+            case u'"': put("&quot;", 6); break;
+            case u'\t': put("&#9;", 4); break;
+            case u'\n': put("&#10;", 5); break;
+            case u'\r': put("&#13;", 5); break;
+            default:
+                if (u >= 0x20)
+                    *p++ = char(u);
+                break;   // other control characters are not XML characters
+            }
+        } else if (u < 0x800) {
+            *p++ = char(0xC0 | (u >> 6));
+            *p++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u)) {
+            if (c + 1 < end && QChar::isLowSurrogate(c[1])) {
+                // Four bytes for two units: within the room of the two.
+                const char32_t code = QChar::surrogateToUcs4(u, c[1]);
+                ++c;
+                *p++ = char(0xF0 | (code >> 18));
+                *p++ = char(0x80 | ((code >> 12) & 0x3F));
+                *p++ = char(0x80 | ((code >> 6) & 0x3F));
+                *p++ = char(0x80 | (code & 0x3F));
+            }   // an unpaired surrogate is left out
+        } else if (QChar::isLowSurrogate(u) || u == 0xFFFE || u == 0xFFFF) {
+            // not XML characters
+        } else {
+            *p++ = char(0xE0 | (u >> 12));
+            *p++ = char(0x80 | ((u >> 6) & 0x3F));
+            *p++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    out.resize(size_t(p - out.data()));
 }
 
 bool XmlDocument::save(const QString& path, QString* error) const

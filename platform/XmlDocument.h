@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <optional>
 
 struct _xmlDoc;
@@ -88,6 +89,14 @@ public:
     // Writes toBytes() to the path atomically (a temporary file that then replaces the target), so a failure
     // or a crash part-way leaves any earlier file whole. Answers false with a reason on failure.
     bool save(const QString& path, QString* error = nullptr) const;
+
+    // For writers that produce the same text without building a document (see QVXmlWriter).
+    // Whether the name is a valid element or attribute name (an XML name without a colon).
+    static bool isValidName(const QByteArray& name);
+    // Appends the value as toBytes() writes it between an attribute's quotes: characters XML 1.0 cannot carry
+    // left out (as setAttribute does), the rest as UTF-8 with &, <, >, the double quote, tab, line feed and
+    // carriage return as references.
+    static void appendAttributeValue(std::string& out, QStringView value);
 
 private:
     struct DocDeleter {
