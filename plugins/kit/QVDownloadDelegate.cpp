@@ -55,10 +55,13 @@ void QVDownloadDelegate::executeRequest()
         urlNotFound();
         return;
     }
+    const bool inMemory = keepsBodyInMemory();
     QString location;
-    getDownloadLocation(location);
+    if (!inMemory)
+        getDownloadLocation(location);
     auto helper = std::make_shared<QVDownloadHelper>();
     helper->setMaximumContentLength(maximumContentLength());
+    helper->setKeepsBodyInMemory(inMemory);
     {
         std::lock_guard<std::mutex> fields(mFieldLock);
         mDownloadDelegate = helper;
@@ -151,6 +154,11 @@ void QVDownloadDelegate::urlNotFound()
 qint64 QVDownloadDelegate::maximumContentLength() const
 {
     return -1;
+}
+
+bool QVDownloadDelegate::keepsBodyInMemory() const
+{
+    return false;
 }
 
 QVRequestInfoPtr QVDownloadDelegate::requestInfo() const

@@ -46,6 +46,9 @@ protected:
     virtual void urlNotFound();
     // The largest file this delegate accepts, -1 for the kit's download limit.
     virtual qint64 maximumContentLength() const;
+    // Whether the body is kept in memory and handed to downloadDidFinishWithData instead of written to the
+    // download location (which is then not asked for).
+    virtual bool keepsBodyInMemory() const;
 
     QVRequestInfoPtr requestInfo() const;
     void reportEnd(const QVariant& data);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,12 @@ void QVDownloadHelper::setMaximumContentLength(qint64 bytes)
 {
     std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
     mMaximumContentLength = bytes;
+}
+
+void QVDownloadHelper::setKeepsBodyInMemory(bool inMemory)
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    mInMemory = inMemory;
 }
 
 template <typename F> void QVDownloadHelper::postToTransferThread(F&& fn)
@@ -111,6 +118,7 @@ void QVDownloadHelper::startDownloading(bool resuming)
         mIsFileCreated = false;
         mWritten = 0;
         mResumeData.reset();
+        mBody.clear();
     }
     mDownloadStartTime.start();
 
@@ -186,24 +194,16 @@ void QVDownloadHelper::didReceiveResponse(std::uint64_t generation, QNetworkRepl
                 failWithText(QVContract::kErrorDownloadFileNotFound);
                 return;
             }
-            const int fd = ::open(QFile::encodeName(mDestPath).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) {
-                if (errno == ENOENT) {   // the partial file went away: start over
+            if (mInMemory) {
+                if (mBody.size() < resume.offset) {
                     restartFromScratch();
                     return;
                 }
-                failWithText(QVContract::kErrorCannotOpenFile);
+                mBody.truncate(resume.offset);
+                mBodyOpen = true;
+            } else if (!reopenForResume(resume.offset)) {
                 return;
             }
-            struct stat info {};
-            if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < resume.offset
-                || (info.st_size > resume.offset && ::ftruncate(fd, resume.offset) != 0)
-                || ::lseek(fd, resume.offset, SEEK_SET) != resume.offset) {
-                ::close(fd);
-                restartFromScratch();
-                return;
-            }
-            mFd = fd;
             mWritten = resume.offset;
             mExpectedContentLength = double(total);
             mReceivedContentLength = double(resume.offset);
@@ -211,8 +211,10 @@ void QVDownloadHelper::didReceiveResponse(std::uint64_t generation, QNetworkRepl
                 mValidator = validator;
             return;
         }
-        if (status == 416 && hasRange && total == resume.offset && QFileInfo::exists(mDestPath)
-            && QFileInfo(mDestPath).size() == resume.offset) {
+        const bool complete = mInMemory
+                                  ? mBody.size() == resume.offset
+                                  : QFileInfo::exists(mDestPath) && QFileInfo(mDestPath).size() == resume.offset;
+        if (status == 416 && hasRange && total == resume.offset && complete) {
             mAlreadyComplete = true;
             mWritten = resume.offset;
             mExpectedContentLength = double(total);
@@ -239,7 +241,40 @@ void QVDownloadHelper::didReceiveResponse(std::uint64_t generation, QNetworkRepl
         return;
     }
     mValidator = validator;
+    if (mInMemory) {
+        mBody.clear();
+        // The announced length is within the limit; a small reserve still, for a server that announces more than
+        // it sends.
+        mBody.reserve(qsizetype(std::min<qint64>(announced, qint64(1) << 20)));
+        mWritten = 0;
+        mBodyOpen = true;
+        mIsFileCreated = true;   // there is a body to resume
+        return;
+    }
     setDestinationPath();
+}
+
+bool QVDownloadHelper::reopenForResume(qint64 offset)
+{
+    const int fd = ::open(QFile::encodeName(mDestPath).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {   // the partial file went away: start over
+            restartFromScratch();
+            return false;
+        }
+        failWithText(QVContract::kErrorCannotOpenFile);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < offset
+        || (info.st_size > offset && ::ftruncate(fd, offset) != 0)
+        || ::lseek(fd, offset, SEEK_SET) != offset) {
+        ::close(fd);
+        restartFromScratch();
+        return false;
+    }
+    mFd = fd;
+    return true;
 }
 
 void QVDownloadHelper::setDestinationPath()
@@ -289,7 +324,7 @@ void QVDownloadHelper::didReceiveData(std::uint64_t generation, QNetworkReply* r
             return;
     }
     const QByteArray chunk = reply->readAll();
-    if (!mResponseSeen || mFd < 0 || chunk.isEmpty())
+    if (!mResponseSeen || !isSinkOpen() || chunk.isEmpty())
         return;   // a redirect's body, or an answer with nothing to keep
     if (mWritten + chunk.size() > qint64(mExpectedContentLength.load())) {
         failWithText(QVContract::kErrorTimedOut);   // more than announced
@@ -304,6 +339,11 @@ void QVDownloadHelper::didReceiveData(std::uint64_t generation, QNetworkReply* r
 
 bool QVDownloadHelper::writeChunk(const QByteArray& chunk)
 {
+    if (mInMemory) {
+        mBody.append(chunk);
+        mWritten += chunk.size();
+        return true;
+    }
     const char* data = chunk.constData();
     qint64 left = chunk.size();
     while (left > 0) {
@@ -322,6 +362,7 @@ bool QVDownloadHelper::writeChunk(const QByteArray& chunk)
 
 void QVDownloadHelper::closeFile()
 {
+    mBodyOpen = false;   // the bytes stay for a resume or the delegate
     if (mFd >= 0) {
         ::close(mFd);
         mFd = -1;
@@ -357,6 +398,7 @@ void QVDownloadHelper::didFinish(std::uint64_t generation, QNetworkReply* reply)
         transferFailed(error, reply->errorString());
         return;
     }
+    mBodyOpen = false;
     const int fd = mFd;
     mFd = -1;
     if (fd >= 0 && ::close(fd) != 0) {
@@ -376,8 +418,13 @@ void QVDownloadHelper::downloadDidFinish()
     mPhase = Phase::Finished;
     mIsFileCreated = false;   // complete: the file is the caller's now, a later cancel leaves it alone
     mResumeData.reset();
-    if (d)
+    if (mInMemory) {
+        const QByteArray body = std::exchange(mBody, QByteArray());
+        if (d)
+            d->downloadDidFinishWithData(body);
+    } else if (d) {
         d->downloadDidFinishAtPath(mDestPath);
+    }
     stopDownloading();
     setProgress(1.0);
     mDelegate.reset();
@@ -402,7 +449,9 @@ void QVDownloadHelper::stopDownloading()
 void QVDownloadHelper::cancelDownload()
 {
     stopDownloading();
-    if (mIsFileCreated && !mDestPath.isEmpty())
+    if (mInMemory)
+        mBody = QByteArray();
+    else if (mIsFileCreated && !mDestPath.isEmpty())
         ::unlink(QFile::encodeName(mDestPath).constData());
     mIsFileCreated = false;
     mResumeData.reset();
@@ -458,7 +507,7 @@ void QVDownloadHelper::pauseDownload()
     if (mDownloadCancelled || mPhase != Phase::Transferring)
         return;
     mPhase = Phase::Paused;
-    if (mResponseSeen && mIsFileCreated && (mFd >= 0 || mAlreadyComplete))
+    if (mResponseSeen && mIsFileCreated && (isSinkOpen() || mAlreadyComplete))
         mResumeData = ResumeData{mWritten, qint64(mExpectedContentLength.load()), mValidator};
     // Otherwise this transfer wrote nothing yet, and the position saved by an earlier pause still holds.
     stopDownloading();

@@ -52,6 +52,10 @@ public:
 
     // A smaller limit than the kit's download limit, for transfers that should be small (thumbnails).
     void setMaximumContentLength(qint64 bytes);
+    // Keep the body in memory instead of a file (the destination is then ignored) and hand it to the delegate's
+    // downloadDidFinishWithData. Pause and resume work the same; the limit above bounds the memory. Set before
+    // downloadURLDestinationDelegate.
+    void setKeepsBodyInMemory(bool inMemory);
 
     // The plug-in's counter for free names (starts at 1, never reset in normal use).
     static int fileNumber();
@@ -82,6 +86,8 @@ private:
 
     void startDownloading(bool resuming);
     void setDestinationPath();
+    // Opens the partial file at `offset` for a resume; false when it failed or started over instead.
+    bool reopenForResume(qint64 offset);
     void failWithText(const QString& text);
     void transferFailed(int code, const QString& transportText);
     void didReceiveResponse(std::uint64_t generation, QNetworkReply* reply);
@@ -90,6 +96,7 @@ private:
     void restartFromScratch();
     bool writeChunk(const QByteArray& chunk);
     void closeFile();
+    bool isSinkOpen() const { return mInMemory ? mBodyOpen : mFd >= 0; }
     template <typename F> void postToTransferThread(F&& fn);
 
     QString mDownloadURL;
@@ -114,4 +121,7 @@ private:
     qint64 mWritten = 0;                    // bytes in the file
     QByteArray mValidator;
     qint64 mMaximumContentLength = -1;
+    bool mInMemory = false;                 // the body goes to mBody, not to a file
+    bool mBodyOpen = false;                 // in memory: the running transfer appends to mBody
+    QByteArray mBody;
 };

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/QVError.h"
+#include "core/QVPluginContract.h"
+
+#include <QByteArray>
 
 #include <QString>
 
@@ -11,6 +14,13 @@ public:
     virtual ~QVDownloadHelperDelegate() = default;
     virtual void didDownloadBegin() = 0;
     virtual void downloadDidFinishAtPath(const QString& path) = 0;
+    // The whole body of a transfer kept in memory (QVDownloadHelper::setKeepsBodyInMemory). A delegate that never
+    // asks for one has no use for it.
+    virtual void downloadDidFinishWithData(const QByteArray& data)
+    {
+        Q_UNUSED(data);
+        didDownloadErrorOccured(QVError::pluginError(QVContract::kErrorDownloadFileNotFound));
+    }
     // The partial file is already gone.
     virtual void didDownloadErrorOccured(const QVError& error) = 0;
 };

@@ -1,22 +1,24 @@
 #include "plugins/kit/QVThumbnailDelegate.h"
 
 #include "core/QVPluginContract.h"
-#include "platform/AppPaths.h"
-#include "plugins/kit/QVKitPaths.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 
-void QVThumbnailDelegate::downloadDidFinishAtPath(const QString& path)
+void QVThumbnailDelegate::downloadDidFinishWithData(const QByteArray& data)
 {
     QImage image;
     {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        image = reader.read();
+        // A reader rather than QImage::fromData: it applies the photo's orientation tag, as a file read would.
+        QBuffer buffer;
+        buffer.setData(data);
+        if (buffer.open(QIODevice::ReadOnly)) {
+            QImageReader reader(&buffer);
+            reader.setAutoTransform(true);
+            image = reader.read();
+        }
     }
-    QFile::remove(path);
     if (image.isNull())
         reportError(QVError::pluginError(QVContract::kErrorDownloadFileNotFound));
     else
@@ -28,22 +30,12 @@ int QVThumbnailDelegate::getRequestType() const
     return QVContract::kRequestThumbnail;
 }
 
-void QVThumbnailDelegate::getDownloadLocation(QString& location) const
-{
-    location.clear();
-    const QString url = getDownloadURL();
-    if (url.isEmpty())
-        return;
-    // The private folder keeps others from planting files or links under the names we are about to use; the
-    // downloader makes the name unique within it.
-    const QString folder = AppPaths::privateTempDir();
-    if (folder.isEmpty())
-        return;   // the download then fails with "Cannot open file"
-    location = folder + QLatin1Char('/')
-               + QVKitPaths::safeFileName(QVKitPaths::urlFileName(url), 0, QStringLiteral("thumbnail"));
-}
-
 qint64 QVThumbnailDelegate::maximumContentLength() const
 {
     return kMaximumThumbnailSize;
+}
+
+bool QVThumbnailDelegate::keepsBodyInMemory() const
+{
+    return true;
 }
