@@ -145,7 +145,7 @@ void QVFeedDelegate::handleDataRequest(const QString& address)
         }
         mProgress.store(0.0);
         mListEnded = false;
-        mTags = parsingTags();
+        resolveTags();
         initializeBeforeListCreation();
         escaped = escapesAddress() ? percentEscapedAddress(address) : address;
         if (!mConnectionHandler)
@@ -249,18 +249,48 @@ bool QVFeedDelegate::escapesAddress() const
     return TextValue::intValue(getTagForKey(QStringLiteral("OtherLanguageSupport"))) == 1;
 }
 
+void QVFeedDelegate::resolveTags() const
+{
+    const QVariantMap tags = parsingTags();
+    QHash<QString, QString> names;
+    names.reserve(tags.size());
+    for (auto it = tags.constBegin(); it != tags.constEnd(); ++it)
+        names.insert(it.key(), it.value().toString());
+    mKeySlots.clear();   // they point into the table being replaced
+    mTagNames = std::move(names);
+    // A list that cannot be read yet is asked for again at the next lookup.
+    mTagsResolved = !mTagNames.isEmpty();
+}
+
+const QString* QVFeedDelegate::tagNameForKey(const QString& key) const
+{
+    if (!mTagsResolved) {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        resolveTags();
+    }
+    const QChar* const text = key.constData();
+    const qsizetype size = key.size();
+    for (const KeySlot& slot : mKeySlots)
+        if (slot.key.constData() == text && slot.key.size() == size)
+            return slot.name;
+    const auto it = mTagNames.constFind(key);
+    const QString* name = it == mTagNames.constEnd() ? nullptr : &it.value();
+    // Bounded, for a subclass that builds its keys afresh each time (they never repeat by identity).
+    if (mKeySlots.size() < 64)
+        mKeySlots.push_back(KeySlot { key, name });
+    return name;
+}
+
 QString QVFeedDelegate::getTagForKey(const QString& key) const
 {
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    if (mTags.isEmpty())
-        mTags = parsingTags();
-    return mTags.value(key).toString();
+    const QString* tag = tagNameForKey(key);
+    return tag ? *tag : QString();
 }
 
 bool QVFeedDelegate::isTag(const QString& name, const QString& key) const
 {
-    const QString tag = getTagForKey(key);
-    return !tag.isEmpty() && name == tag;
+    const QString* tag = tagNameForKey(key);
+    return tag && !tag->isEmpty() && name == *tag;
 }
 
 void QVFeedDelegate::deliverResults(const QVariantList& items, int pendingFlags)

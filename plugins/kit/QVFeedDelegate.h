@@ -3,6 +3,7 @@
 #include "core/QVPluginDelegate.h"
 #include "plugins/kit/QVConnectionDelegate.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <QVariantList>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QVConnectionHandler;
 class QVDelegate;
@@ -94,7 +96,9 @@ protected:
 
     // --- Services ---
 
-    // The media-key list's entry for a logical key; empty when it has none.
+    // The media-key list's entry for a logical key; empty when it has none. Like isTag, for the steps above
+    // (mLock held): the list is resolved once per fetch into a table these read without locking again, as they
+    // run for every element of a feed.
     QString getTagForKey(const QString& key) const;
     // `name` is the feed's name for the logical key (never true for a key the list lacks).
     bool isTag(const QString& name, const QString& key) const;
@@ -114,6 +118,8 @@ protected:
 private:
     void handleDataRequest(const QString& address);
     std::shared_ptr<QVConnectionHandler> takeConnectionHandler();
+    void resolveTags() const;                           // mLock held
+    const QString* tagNameForKey(const QString& key) const;
 
     // Guards the responder and everything the subclasses keep; held while the responder is called and while a
     // feed is parsed. Recursive: a responder may cancel its own request from inside a callback.
@@ -122,7 +128,18 @@ private:
     std::shared_ptr<QVConnectionHandler> mConnectionHandler; // made at the first fetch, reused after
     std::atomic<double> mProgress { 0.0 };
     int mTotalResults = -1;
-    mutable QVariantMap mTags; // the media-key list, taken again at every fetch
+    // The media-key list as logical key -> the feed's name, taken again at every fetch (a list that could not be
+    // read yet may be readable by then). Written with mLock held only; read by the steps, which hold it.
+    mutable QHash<QString, QString> mTagNames;
+    mutable bool mTagsResolved = false;
+    // The keys asked for so far, by identity: the steps pass the same key constants over and over, and a string
+    // hash for every element and key costs more than the rest of the lookup. Each entry holds a copy of its key,
+    // so its text stays where it is and cannot be reused for another text while the entry exists.
+    struct KeySlot {
+        QString key;
+        const QString* name = nullptr;   // into mTagNames; null: the list has no such key
+    };
+    mutable std::vector<KeySlot> mKeySlots;
     bool mParsing = false; // worker only: a parse is running
     bool mListEnded = false; // worker only: stopParsing ran for this answer
 };
