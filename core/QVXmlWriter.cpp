@@ -30,10 +30,10 @@ struct QVXmlWriter::Node {
         size_t end;
     };
 
-    explicit Node(std::string elementName, Node* parentElement) : name(std::move(elementName)), parent(parentElement) {}
+    Node(const std::string& elementName, Node* parentElement) : name(elementName), parent(parentElement) {}
 
     // Plain strings: a save appends millions of short pieces, and these appends are inline.
-    std::string name;
+    const std::string& name;   // held by the writer's name table, which outlives every element
     Node* parent;
     int holders = 0;   // element kinds whose current element is this one or one inside it
     bool sealed = false;    // takes no more attributes, so its start tag may be written before it is finished
@@ -168,14 +168,14 @@ void QVXmlWriter::reset()
 void QVXmlWriter::createRootElement(const QString& name)
 {
     reset();
-    const QByteArray bytes = name.toUtf8();
-    if (XmlDocument::isValidName(bytes))
-        mRoot = std::make_unique<Node>(bytes.toStdString(), nullptr);
+    if (const std::string* bytes = keyBytes(name))
+        mRoot = std::make_unique<Node>(*bytes, nullptr);
 }
 
 QVXmlWriter::Node* QVXmlWriter::appendChild(Node* parent, const QString& name)
 {
-    parent->open.push_back(std::make_unique<Node>(name.toUtf8().toStdString(), parent));
+    // Names come from the routing tables: always valid.
+    parent->open.push_back(std::make_unique<Node>(*keyBytes(name), parent));
     Node* const element = parent->open.back().get();
     if (!mSpareText.empty()) {
         // Room a finished element grew to: items are much alike, so their attributes fit without regrowing.
