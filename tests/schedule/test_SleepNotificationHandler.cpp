@@ -53,12 +53,12 @@ TEST(SleepNotificationHandler, WakeIsReportedAndSleepIsNot)
         login.announce(false);
         return qvtest::waitUntil([&] { return violated.count() > 0; }, std::chrono::milliseconds(100));
     }));
-    // From here on, signals arrive in the order sent: a sleep before the next wake must not count.
-    ASSERT_TRUE(qvtest::waitUntil([&] {
-        const qsizetype before = violated.count();
-        QCoreApplication::processEvents();
-        return violated.count() == before;
-    }));
+    // Let the wakes the loop above may still have in flight arrive (quiet for half a second), so that from here
+    // on only the signals sent below count; they arrive in the order sent.
+    for (qsizetype seen = -1; seen != violated.count();) {
+        seen = violated.count();
+        qvtest::waitUntil([&] { return violated.count() > seen; }, std::chrono::milliseconds(500));
+    }
     violated.clear();
     login.announce(true);
     login.announce(false);
