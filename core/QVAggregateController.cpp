@@ -278,25 +278,7 @@ void QVAggregateController::addAggregate(const std::shared_ptr<QVAggregate>& agg
         std::unique_lock lock(mAggregateListLock);
         mAggregateList.insert(key, aggregate);
     }
-    QString role;
-    switch (aggregate->aggregateType()) {
-    case QVAggregate::kDefaultAggregate:
-        role = aggregate->aggregateCategoryType() == QVAggregate::kPhotoCategory ? kPhotoAggregateRole
-                                                                                 : kVideoAggregateRole;
-        break;
-    case QVAggregate::kTrashAggregate:
-        role = kTrashAggregateRole;
-        break;
-    case QVAggregate::kDownloadingAggregate:
-        role = kDownloadingAggregateRole;
-        break;
-    case QVAggregate::kFavoriteAggregate:
-        role = kFavoriteAggregateRole;
-        break;
-    default:
-        break;
-    }
-    if (!role.isEmpty())
+    if (const QString role = QVItemHandler::roleKeyForAggregate(*aggregate); !role.isEmpty())
         mItemHandler->addAggregateKeyForKey(key, role);
     updateNamesDictionaryForAggregateWithOption(aggregate, 0);
 }

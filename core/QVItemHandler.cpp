@@ -48,6 +48,23 @@ void QVItemHandler::incrementAutoSaveCount()
 
 // ---- roles ----
 
+QString QVItemHandler::roleKeyForAggregate(const QVAggregate& aggregate)
+{
+    switch (aggregate.aggregateType()) {
+    case QVAggregate::kDefaultAggregate:
+        return aggregate.aggregateCategoryType() == QVAggregate::kPhotoCategory ? kPhotoAggregateRole
+                                                                                : kVideoAggregateRole;
+    case QVAggregate::kTrashAggregate:
+        return kTrashAggregateRole;
+    case QVAggregate::kDownloadingAggregate:
+        return kDownloadingAggregateRole;
+    case QVAggregate::kFavoriteAggregate:
+        return kFavoriteAggregateRole;
+    default:
+        return {};
+    }
+}
+
 void QVItemHandler::addAggregateKeyForKey(const QString& aggregateKey, const QString& roleKey)
 {
     std::lock_guard lock(mRoleLock);

@@ -69,6 +69,8 @@ public:
     QVItemHandler& operator=(const QVItemHandler&) = delete;
 
     // ---- roles ----
+    // The role a predefined collection fills (libraries, Trash, downloading, favourites); empty for the others.
+    static QString roleKeyForAggregate(const QVAggregate& aggregate);
     void addAggregateKeyForKey(const QString& aggregateKey, const QString& roleKey);
     QString aggregateKeyForRole(const QString& roleKey) const; // empty when the role is not filled
     std::shared_ptr<QVAggregate> aggregateForRole(const QString& roleKey) const;

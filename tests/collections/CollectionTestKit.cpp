@@ -13,24 +13,8 @@ void FakeAggregateRegistry::controllerDidReceiveAggregate(const std::shared_ptr<
         return;
     mAggregates.append(aggregate);
     const QString key = aggregate->aggregateKey();
-    switch (aggregate->aggregateType()) {
-    case QVAggregate::kDefaultAggregate:
-        mHandler->addAggregateKeyForKey(key,
-            aggregate->aggregateCategoryType() == QVAggregate::kPhotoCategory ? kPhotoAggregateRole
-                                                                              : kVideoAggregateRole);
-        break;
-    case QVAggregate::kTrashAggregate:
-        mHandler->addAggregateKeyForKey(key, kTrashAggregateRole);
-        break;
-    case QVAggregate::kDownloadingAggregate:
-        mHandler->addAggregateKeyForKey(key, kDownloadingAggregateRole);
-        break;
-    case QVAggregate::kFavoriteAggregate:
-        mHandler->addAggregateKeyForKey(key, kFavoriteAggregateRole);
-        break;
-    default:
-        break;
-    }
+    if (const QString role = QVItemHandler::roleKeyForAggregate(*aggregate); !role.isEmpty())
+        mHandler->addAggregateKeyForKey(key, role);
     if (mDownloadingRequested && aggregate->aggregateType() == QVAggregate::kDownloadingAggregate) {
         mDownloadingRequested = false;
         mHandler->aggregateDidCreate(aggregate);

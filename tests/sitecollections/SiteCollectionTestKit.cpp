@@ -41,24 +41,8 @@ void FakeRegistry::controllerDidReceiveAggregate(const std::shared_ptr<QVAggrega
             answerHandler = true;
         }
     }
-    switch (aggregate->aggregateType()) {
-    case QVAggregate::kDefaultAggregate:
-        mHandler->addAggregateKeyForKey(key,
-            aggregate->aggregateCategoryType() == QVAggregate::kPhotoCategory ? kPhotoAggregateRole
-                                                                              : kVideoAggregateRole);
-        break;
-    case QVAggregate::kTrashAggregate:
-        mHandler->addAggregateKeyForKey(key, kTrashAggregateRole);
-        break;
-    case QVAggregate::kDownloadingAggregate:
-        mHandler->addAggregateKeyForKey(key, kDownloadingAggregateRole);
-        break;
-    case QVAggregate::kFavoriteAggregate:
-        mHandler->addAggregateKeyForKey(key, kFavoriteAggregateRole);
-        break;
-    default:
-        break;
-    }
+    if (const QString role = QVItemHandler::roleKeyForAggregate(*aggregate); !role.isEmpty())
+        mHandler->addAggregateKeyForKey(key, role);
     if (answerHandler)
         mHandler->aggregateDidCreate(aggregate);
 }
