@@ -3,7 +3,7 @@
 #include "core/QVAggregateRegistryInterface.h"
 #include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TextValue.h"

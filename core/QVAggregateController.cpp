@@ -4,7 +4,7 @@
 #include "core/QVItemHandler.h"
 #include "core/QVItemHandlerInterface.h"
 #include "core/QVMediaItem.h"
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "core/QVPluginManager.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVScheduledAggregateInterface.h"

@@ -1,7 +1,7 @@
 #include "core/QVConversion.h"
 
 #include "core/QVConversionProxy.h"
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "core/ThreadPool/QVConfigStrategy.h"
 #include "core/ThreadPool/QVThreadPool.h"
 #include "platform/AppPaths.h"

@@ -1,8 +1,8 @@
 #include "core/QVConversionProxy.h"
 
-#include "core/QVError.h"
+#include "core/contract/QVError.h"
 #include "core/QVExternalTool.h"
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/TextValue.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/QVConversionDelegate.h"
-#include "core/QVRequestInfo.h"
-#include "core/QVRequestProtocol.h"
+#include "core/contract/QVConversionDelegate.h"
+#include "core/contract/QVRequestInfo.h"
+#include "core/contract/QVRequestProtocol.h"
 
 #include <QProcess>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/QVAggregate.h"
-#include "core/QVDelegate.h"
+#include "core/contract/QVDelegate.h"
 #include "core/QVRequest.h"
 #include "core/QVSiteAggregateInterface.h"
 

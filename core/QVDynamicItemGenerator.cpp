@@ -2,8 +2,8 @@
 
 #include "core/QVErrorPanelPresenter.h"
 #include "core/QVMediaItem.h"
-#include "core/QVPluginContract.h"
-#include "core/QVRequestInfo.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVRequestInfo.h"
 #include "core/QVRequestRouter.h"
 #include "core/QVVideoItem.h"
 #include "platform/Localization.h"

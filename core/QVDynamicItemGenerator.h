@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVDelegate.h"
+#include "core/contract/QVDelegate.h"
 #include "core/QVDynamicItemLookupInterface.h"
 #include "core/QVRequest.h"
 

@@ -4,7 +4,7 @@
 #include "core/QVMediaItem.h"
 #include "core/QVScheduleDownload.h"
 #include "core/QVSmartAggregate.h"
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TextValue.h"
 

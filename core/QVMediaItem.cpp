@@ -3,7 +3,7 @@
 #include "core/QVConversion.h"
 #include "core/QVDynamicItemLookupInterface.h"
 #include "core/QVItemHandlerInterface.h"
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "core/QVPluginManager.h"
 #include "core/QVPreviewURLReceiver.h"
 #include "core/QVRegistryLookupInterface.h"

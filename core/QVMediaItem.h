@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/QVConversionDelegate.h"
-#include "core/QVDelegate.h"
+#include "core/contract/QVConversionDelegate.h"
+#include "core/contract/QVDelegate.h"
 #include "core/QVRequest.h"
 #include "core/QVSerializable.h"
 

@@ -1,7 +1,7 @@
 #include "core/QVPluginManager.h"
 
-#include "core/QVPluginContract.h"
-#include "core/QVPluginInterface.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVPluginInterface.h"
 #include "core/ThreadPool/QVConfigStrategy.h"
 #include "core/ThreadPool/QVThreadPool.h"
 #include "platform/AppPaths.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/QVPluginDelegate.h"
-#include "core/QVRequestInfo.h"
-#include "core/QVRequestProtocol.h"
+#include "core/contract/QVPluginDelegate.h"
+#include "core/contract/QVRequestInfo.h"
+#include "core/contract/QVRequestProtocol.h"
 
 #include <QString>
 

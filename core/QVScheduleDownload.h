@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVSmartFolderRules.h"
 
 #include <QDateTime>
 #include <QList>

@@ -8,7 +8,7 @@
 #include "core/QVScheduleHelper.h"
 #include "core/QVScheduledAggregateInterface.h"
 #include "core/QVSmartAggregate.h"
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "core/QVTimerChangeNotif.h"
 #include "core/QVWallClockTimer.h"
 #include "core/SleepNotificationHandler.h"

@@ -1,7 +1,7 @@
 #include "core/QVScheduleHelper.h"
 
 #include "core/QVScheduleDownload.h"
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "platform/TextValue.h"
 
 #include <QLocale>

@@ -8,7 +8,7 @@
 #include "core/QVScheduledAggregateInterface.h"
 #include "core/QVSiteAggregateInterface.h"
 #include "core/QVSlideShowAggregate.h"
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "core/QVVideoItem.h"
 #include "platform/AppPaths.h"
 #include "platform/NotificationCenter.h"

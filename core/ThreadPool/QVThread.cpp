@@ -1,8 +1,8 @@
 #include "core/ThreadPool/QVThread.h"
 
-#include "core/QVDelegate.h"
-#include "core/QVError.h"
-#include "core/QVPluginContract.h"
+#include "core/contract/QVDelegate.h"
+#include "core/contract/QVError.h"
+#include "core/contract/QVPluginContract.h"
 #include "core/ThreadPool/QVThreadPool.h"
 
 #include <QAbstractEventDispatcher>

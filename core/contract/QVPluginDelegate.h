@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/QVRequestInfo.h"
-#include "core/QVRequestProtocol.h"
+#include "core/contract/QVRequestInfo.h"
+#include "core/contract/QVRequestProtocol.h"
 
 // Every request delegate a plug-in makes. setRequestInfo: comes before every queueing with the same dictionary
 // object; pause/resume/cancel come from the request's owner, on any thread.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVPluginDelegate.h"
+#include "core/contract/QVPluginDelegate.h"
 
 #include <QObject>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVSmartFolderRules.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 
 #include <QSet>
 

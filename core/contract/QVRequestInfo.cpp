@@ -1,7 +1,7 @@
-#include "core/QVRequestInfo.h"
+#include "core/contract/QVRequestInfo.h"
 
-#include "core/QVConversionDelegate.h"
-#include "core/QVDelegate.h"
+#include "core/contract/QVConversionDelegate.h"
+#include "core/contract/QVDelegate.h"
 
 QVariant QVRequestInfo::value(const QString& key) const
 {
