@@ -6,9 +6,9 @@
 // queueing, waking workers, taking under the pool's lock, listing and dropping.
 
 #include "core/QVRequest.h"
-#include "core/QVRequestProtocol.h"
 #include "core/ThreadPool/QVConfigStrategy.h"
 #include "core/ThreadPool/QVThreadPool.h"
+#include "core/contract/QVRequestProtocol.h"
 
 #include <benchmark/benchmark.h>
 

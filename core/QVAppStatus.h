@@ -6,7 +6,7 @@
 
 // Posted whenever the activity bits change and whenever the play display mode changes to anything but
 // full screen. Object: the activity bits after the change (int); no userInfo.
-inline constexpr QLatin1String kQVAppStatusChangedNotification{"QVAppStatusChangedNotification"};
+inline constexpr QLatin1String kQVAppStatusChangedNotification { "QVAppStatusChangedNotification" };
 
 // The one record of the long activities in progress and of how playback is displayed. Whoever starts or
 // ends an activity sets or resets its bit; whoever must hold back reads the bits or observes the
@@ -52,6 +52,6 @@ private:
     void postChanged(int bits);
 
     // Atomic: activities may start or end on worker threads while the main thread reads.
-    std::atomic<int> mAppStatus{0};
-    std::atomic<int> mAppMode{kModeNoPlayback};
+    std::atomic<int> mAppStatus { 0 };
+    std::atomic<int> mAppMode { kModeNoPlayback };
 };

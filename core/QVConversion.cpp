@@ -1,9 +1,9 @@
 #include "core/QVConversion.h"
 
 #include "core/QVConversionProxy.h"
-#include "core/contract/QVPluginContract.h"
 #include "core/ThreadPool/QVConfigStrategy.h"
 #include "core/ThreadPool/QVThreadPool.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/AppPaths.h"
 #include "platform/PropertyList.h"
 

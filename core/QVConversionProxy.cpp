@@ -1,7 +1,7 @@
 #include "core/QVConversionProxy.h"
 
-#include "core/contract/QVError.h"
 #include "core/QVExternalTool.h"
+#include "core/contract/QVError.h"
 #include "core/contract/QVPluginContract.h"
 #include "platform/TextValue.h"
 

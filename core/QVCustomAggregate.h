@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/QVAggregate.h"
-#include "core/contract/QVDelegate.h"
 #include "core/QVRequest.h"
 #include "core/QVSiteAggregateInterface.h"
+#include "core/contract/QVDelegate.h"
 
 #include <QLatin1String>
 #include <QList>

@@ -2,10 +2,10 @@
 
 #include "core/QVErrorPanelPresenter.h"
 #include "core/QVMediaItem.h"
-#include "core/contract/QVPluginContract.h"
-#include "core/contract/QVRequestInfo.h"
 #include "core/QVRequestRouter.h"
 #include "core/QVVideoItem.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVRequestInfo.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
 #include "platform/TextValue.h"

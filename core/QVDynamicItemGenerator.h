@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/contract/QVDelegate.h"
 #include "core/QVDynamicItemLookupInterface.h"
 #include "core/QVRequest.h"
+#include "core/contract/QVDelegate.h"
 
 #include <QString>
 #include <QVariant>

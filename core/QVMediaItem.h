@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/contract/QVConversionDelegate.h"
-#include "core/contract/QVDelegate.h"
 #include "core/QVRequest.h"
 #include "core/QVSerializable.h"
+#include "core/contract/QVConversionDelegate.h"
+#include "core/contract/QVDelegate.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "core/QVPluginManager.h"
 
-#include "core/contract/QVPluginContract.h"
-#include "core/contract/QVPluginInterface.h"
 #include "core/ThreadPool/QVConfigStrategy.h"
 #include "core/ThreadPool/QVThreadPool.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVPluginInterface.h"
 #include "platform/AppPaths.h"
 
 #include <QDir>

@@ -54,14 +54,14 @@ public:
 
 private:
     int mRequestType = 0;
-    mutable std::mutex mDelegateLock;                  // guards mDelegate and mPluginDelegate
+    mutable std::mutex mDelegateLock; // guards mDelegate and mPluginDelegate
     std::shared_ptr<QVRequestProtocol> mDelegate;
-    std::shared_ptr<QVPluginDelegate> mPluginDelegate;   // the same object as mDelegate when it is a plug-in delegate
+    std::shared_ptr<QVPluginDelegate> mPluginDelegate; // the same object as mDelegate when it is a plug-in delegate
     QString mExecuteAction;
     QString mUnexecuteAction;
     QString mProgressOfTheRequestAction;
     QVRequestInfoPtr mRequestInfo;
-    std::atomic<bool> mQueued{false};
+    std::atomic<bool> mQueued { false };
 };
 
 using QVRequestPtr = std::shared_ptr<QVRequest>;

@@ -221,7 +221,7 @@ void QVSaveDataConversion::createChildNodeForKey(const QString& name)
 void QVSaveDataConversion::writeStringToFile(const QString& value, const QString& key, int nodeType)
 {
     if (mXmlWriter)
-        mXmlWriter->writeStringAttribute(value, key, nodeType);   // a null string gives an empty value
+        mXmlWriter->writeStringAttribute(value, key, nodeType); // a null string gives an empty value
 }
 
 void QVSaveDataConversion::writeIntToFile(int value, const QString& key, int nodeType)

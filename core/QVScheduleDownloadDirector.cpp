@@ -8,10 +8,10 @@
 #include "core/QVScheduleHelper.h"
 #include "core/QVScheduledAggregateInterface.h"
 #include "core/QVSmartAggregate.h"
-#include "core/contract/QVSmartFolderRules.h"
 #include "core/QVTimerChangeNotif.h"
 #include "core/QVWallClockTimer.h"
 #include "core/SleepNotificationHandler.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "platform/NotificationCenter.h"
 
 #include <QThread>

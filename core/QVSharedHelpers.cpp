@@ -7,7 +7,7 @@
 namespace {
 
 // 0 until the version has been read; every writer stores the same value, so no lock is needed.
-std::atomic<int> gSystemVersion{0};
+std::atomic<int> gSystemVersion { 0 };
 
 // The first version with the features the newer code paths rely on.
 constexpr int kLeapordVersion = 0x1050;
@@ -59,11 +59,11 @@ QSizeF getDimensionsForImageAtPath(const QString& path)
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
-        return {0, 0};
-    const QSize size = reader.size();  // from the header; no decoding
+        return { 0, 0 };
+    const QSize size = reader.size(); // from the header; no decoding
     if (!size.isValid())
-        return {0, 0};
-    return {static_cast<float>(size.width()), static_cast<float>(size.height())};
+        return { 0, 0 };
+    return { static_cast<float>(size.width()), static_cast<float>(size.height()) };
 }
 
 QRectF rectCenteredInRect(const QRectF& rect, const QSizeF& size)
@@ -74,7 +74,7 @@ QRectF rectCenteredInRect(const QRectF& rect, const QSizeF& size)
     const float h = static_cast<float>(rect.height());
     const float sw = static_cast<float>(size.width());
     const float sh = static_cast<float>(size.height());
-    return {x + (w - sw) / 2.0f, y + (h - sh) / 2.0f, sw, sh};
+    return { x + (w - sw) / 2.0f, y + (h - sh) / 2.0f, sw, sh };
 }
 
 QSizeF scaledSize(const QSizeF& size, float length)
@@ -83,9 +83,9 @@ QSizeF scaledSize(const QSizeF& size, float length)
     const float h = static_cast<float>(size.height());
     const float longer = h > w ? h : w;
     if (longer == 0.0f)
-        return {0, 0};  // nothing to scale; dividing would give NaN
+        return { 0, 0 }; // nothing to scale; dividing would give NaN
     const float f = length / longer;
-    return {w * f, h * f};
+    return { w * f, h * f };
 }
 
 QSizeF scaledSize(const QSizeF& size, const QSizeF& bounds)
@@ -93,7 +93,7 @@ QSizeF scaledSize(const QSizeF& size, const QSizeF& bounds)
     float w = static_cast<float>(size.width());
     float h = static_cast<float>(size.height());
     if (w == 0.0f && h == 0.0f)
-        return {0, 0};  // no aspect to keep
+        return { 0, 0 }; // no aspect to keep
     const float bw = static_cast<float>(bounds.width());
     const float bh = static_cast<float>(bounds.height());
     const float r = w / h;
@@ -105,5 +105,5 @@ QSizeF scaledSize(const QSizeF& size, const QSizeF& bounds)
         w = bh * r;
         h = bh;
     }
-    return {w, h};
+    return { w, h };
 }

@@ -8,8 +8,8 @@
 #include "core/QVScheduledAggregateInterface.h"
 #include "core/QVSiteAggregateInterface.h"
 #include "core/QVSlideShowAggregate.h"
-#include "core/contract/QVSmartFolderRules.h"
 #include "core/QVVideoItem.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "platform/AppPaths.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TextValue.h"
@@ -124,7 +124,10 @@ struct QVUserDataFile::Choice {
     QStringList unusable; // files that exist but could not be used
 };
 
-QVUserDataFile::QVUserDataFile(QString folder) : mFolder(std::move(folder)) { }
+QVUserDataFile::QVUserDataFile(QString folder)
+    : mFolder(std::move(folder))
+{
+}
 
 QVUserDataFile::~QVUserDataFile() = default;
 
@@ -229,11 +232,11 @@ int QVUserDataFile::serializeWithObjectToTemp(
     const int keyCount = registry.aggregateFactory().aggregateKeyCount();
     UserDefaults::standardUserDefaults().setValue(kKeyCountDefaultsKey, keyCount);
 
-    adapter.initializeXmlWriter(path);   // streamed: a large library is never held whole as text
+    adapter.initializeXmlWriter(path); // streamed: a large library is never held whole as text
     adapter.createElementNodeForKey(kKeyCountElement);
     adapter.writeIntToFile(keyCount, kKeyCount, QVFileHeaderNodeType);
     adapter.writeStringToFile(kFileVersion, kVersionNumber, QVFileHeaderNodeType);
-    adapter.finishAttributesOfNodeType(QVFileHeaderNodeType);   // lets the collections stream out behind it
+    adapter.finishAttributesOfNodeType(QVFileHeaderNodeType); // lets the collections stream out behind it
     const QList<std::shared_ptr<QVAggregate>> aggregates = registry.aggregateList();
     for (const std::shared_ptr<QVAggregate>& aggregate : aggregates) {
         if (isAggregateSaved(*aggregate))
@@ -360,8 +363,7 @@ void serializeAccount(QVAggregate& aggregate, QVSaveDataConversion& adapter)
         custom->storePasswordInKeyChain();
 }
 
-void serializeActions(const QVariantList& actions, const QString& element, int nodeType,
-                      QVSaveDataConversion& adapter)
+void serializeActions(const QVariantList& actions, const QString& element, int nodeType, QVSaveDataConversion& adapter)
 {
     for (const QVariant& value : actions) {
         const QVariantMap action = value.toMap();
@@ -429,9 +431,8 @@ void QVUserDataFile::serializeAggregateWithObject(QVAggregate& aggregate, QVSave
     adapter.writeStringToFile(aggregate.siteKey(), kAggregateSite, type);
     adapter.writeIntToFile(aggregate.unviewedItemsCount(), kUnviewedCount, type);
     QList<QVMediaItemPtr> items = aggregate.items();
-    items.removeIf([aggregateType](const QVMediaItemPtr& item) {
-        return !isItemSavedInAggregateOfType(*item, aggregateType);
-    });
+    items.removeIf(
+        [aggregateType](const QVMediaItemPtr& item) { return !isItemSavedInAggregateOfType(*item, aggregateType); });
     adapter.writeIntToFile(int(items.size()), kItemsCount, type);
     if (isSiteType(aggregateType))
         serializeAccountAttributes(aggregate, adapter);
@@ -506,7 +507,8 @@ void deserializeSmartFolder(QVAggregate& aggregate, const XmlNode& element, QVSa
             continue;
         putCursorOn(adapter, child);
         const int kind = adapter.getIntValueForKey(kFilterAction);
-        QVariantMap filter { { Rules::kFilterKey, kind }, { Rules::kOptionKey, adapter.getIntValueForKey(kFilterOption) } };
+        QVariantMap filter { { Rules::kFilterKey, kind },
+            { Rules::kOptionKey, adapter.getIntValueForKey(kFilterOption) } };
         if (kind == Rules::kFilterRating) {
             filter.insert(Rules::kValueKey, static_cast<double>(adapter.getFloatValueForKey(kFilterValue)));
         } else {
@@ -535,7 +537,7 @@ void deserializeFavourites(QVAggregate& aggregate, const XmlNode& element, QVSav
 }
 
 void deserializeSlideShow(QVSlideShowAggregate& slideShow, const XmlNode& element, int itemsCount,
-                          const QString& version, QVSaveDataConversion& adapter)
+    const QString& version, QVSaveDataConversion& adapter)
 {
     const XmlNode node = firstChildNamed(element, kSlideShowNode);
     if (node.isNull()) {
@@ -547,8 +549,7 @@ void deserializeSlideShow(QVSlideShowAggregate& slideShow, const XmlNode& elemen
     putCursorOn(adapter, node);
     // The slideshow walks its element's children by count; never more than there are (the old layout keeps
     // three runs of them).
-    const bool newLayout
-        = !version.isEmpty() && VersionCompare::compare(version, kLastOldSlideShowLayoutVersion) > 0;
+    const bool newLayout = !version.isEmpty() && VersionCompare::compare(version, kLastOldSlideShowLayoutVersion) > 0;
     const int available = newLayout ? node.childElementCount() : node.childElementCount() / 3;
     slideShow.deserializeSlideShowNodeWithObject(adapter, std::min(std::max(itemsCount, 0), available), version);
 }
@@ -556,8 +557,7 @@ void deserializeSlideShow(QVSlideShowAggregate& slideShow, const XmlNode& elemen
 } // namespace
 
 void QVUserDataFile::deserializeAggregateWithObject(QVAggregate& aggregate, QVSaveDataConversion& adapter,
-                                                    const QString& version,
-                                                    QHash<QString, std::shared_ptr<QVMediaItem>>& items)
+    const QString& version, QHash<QString, std::shared_ptr<QVMediaItem>>& items)
 {
     const XmlNode element = cursorOf(adapter);
     aggregate.setAggregateName(adapter.getStringValueForKey(kAggregateName));

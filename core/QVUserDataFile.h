@@ -54,8 +54,8 @@ public:
     // ---- QVUserDataStore ----
     // 0 written, -1 not: the write failed, the folder cannot be made, a newer file was refused at load time, or
     // the target is a file that could not be read and could not be moved aside.
-    int serializeWithObjectToTemp(QVAggregateController& registry, QVSaveDataConversion& adapter, bool alternate)
-        override;
+    int serializeWithObjectToTemp(
+        QVAggregateController& registry, QVSaveDataConversion& adapter, bool alternate) override;
     void deserializeWithObject(QVAggregateController& registry, QVSaveDataConversion& adapter) override;
 
     // ---- the files ----
@@ -82,8 +82,7 @@ public:
     // Reads the collection from the element under the adapter's cursor (its "Aggregate_Node"). An item whose
     // identifier is in `items` is reused, not read again; every new item joins `items`. version: the file's.
     static void deserializeAggregateWithObject(QVAggregate& aggregate, QVSaveDataConversion& adapter,
-                                               const QString& version,
-                                               QHash<QString, std::shared_ptr<QVMediaItem>>& items);
+        const QString& version, QHash<QString, std::shared_ptr<QVMediaItem>>& items);
 
 private:
     struct Choice;

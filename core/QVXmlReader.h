@@ -50,5 +50,5 @@ private:
     XmlNode mNode;
     bool mErrorsOccured = false;
     XmlNode mRootElement;
-    XmlDocument mDocument;   // owns the tree mNode and mRootElement point into
+    XmlDocument mDocument; // owns the tree mNode and mRootElement point into
 };

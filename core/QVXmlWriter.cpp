@@ -25,20 +25,24 @@ constexpr size_t kSpareTexts = 8;
 // unfinished child stay elements until that one is finished too.
 struct QVXmlWriter::Node {
     struct Attribute {
-        const std::string* key;   // held by the writer's key table, which outlives every element
-        size_t begin;   // the value's escaped text in attributes
+        const std::string* key; // held by the writer's key table, which outlives every element
+        size_t begin; // the value's escaped text in attributes
         size_t end;
     };
 
-    Node(const std::string& elementName, Node* parentElement) : name(elementName), parent(parentElement) {}
+    Node(const std::string& elementName, Node* parentElement)
+        : name(elementName)
+        , parent(parentElement)
+    {
+    }
 
     // Plain strings: a save appends millions of short pieces, and these appends are inline.
-    const std::string& name;   // held by the writer's name table, which outlives every element
+    const std::string& name; // held by the writer's name table, which outlives every element
     Node* parent;
-    int holders = 0;   // element kinds whose current element is this one or one inside it
-    bool sealed = false;    // takes no more attributes, so its start tag may be written before it is finished
-    bool started = false;   // its start tag and body are in the output; its open children follow there
-    std::string attributes;   // ` key="value"` for each, in the order first set
+    int holders = 0; // element kinds whose current element is this one or one inside it
+    bool sealed = false; // takes no more attributes, so its start tag may be written before it is finished
+    bool started = false; // its start tag and body are in the output; its open children follow there
+    std::string attributes; // ` key="value"` for each, in the order first set
     std::vector<Attribute> attributeIndex;
     std::string body;
     std::vector<std::unique_ptr<Node>> open;
@@ -96,7 +100,7 @@ struct QVXmlWriterRoutes {
     using Slot = QVXmlWriter::Slot;
     struct TopLevel {
         QLatin1String name;
-        Slot current;   // nullptr: appended and not kept
+        Slot current; // nullptr: appended and not kept
     };
     struct Child {
         QLatin1String name;
@@ -106,45 +110,45 @@ struct QVXmlWriterRoutes {
 
     static const std::array<TopLevel, 5>& topLevel()
     {
-        static const std::array<TopLevel, 5> table{{
-            {QLatin1String("Aggregate_Node"), &QVXmlWriter::mAggregateElem},
-            {QLatin1String("Aggregate_Key_Count"), &QVXmlWriter::mSingleElement},
-            {QLatin1String("Scheduled_Download_Node"), &QVXmlWriter::mScheduleElement},
-            {QLatin1String("XML_Version_Number"), &QVXmlWriter::mXmlVersionElement},
-            {QLatin1String("End"), nullptr},
-        }};
+        static const std::array<TopLevel, 5> table { {
+            { QLatin1String("Aggregate_Node"), &QVXmlWriter::mAggregateElem },
+            { QLatin1String("Aggregate_Key_Count"), &QVXmlWriter::mSingleElement },
+            { QLatin1String("Scheduled_Download_Node"), &QVXmlWriter::mScheduleElement },
+            { QLatin1String("XML_Version_Number"), &QVXmlWriter::mXmlVersionElement },
+            { QLatin1String("End"), nullptr },
+        } };
         return table;
     }
 
     static const std::array<Child, 14>& children()
     {
-        static const std::array<Child, 14> table{{
-            {QLatin1String("Authentication_Node"), &QVXmlWriter::mAggregateElem, &QVXmlWriter::mAuthenticationElem},
-            {QLatin1String("FavouriteFolder_Node"), &QVXmlWriter::mAggregateElem, &QVXmlWriter::mFavouriteElem},
-            {QLatin1String("Favourite_Action"), &QVXmlWriter::mFavouriteElem, &QVXmlWriter::mFavouriteActionElement},
-            {QLatin1String("SmartFolder_Node"), &QVXmlWriter::mAggregateElem, &QVXmlWriter::mSmartElem},
-            {QLatin1String("SlideShow_Node"), &QVXmlWriter::mAggregateElem, &QVXmlWriter::mSlideShowElem},
-            {QLatin1String("MediaItem_Node"), &QVXmlWriter::mAggregateElem, &QVXmlWriter::mMediaElement},
-            {QLatin1String("VideoItem_Node"), &QVXmlWriter::mMediaElement, &QVXmlWriter::mVideoElement},
-            {QLatin1String("Media_Item_Parent_Aggregates"), &QVXmlWriter::mMediaElement,
-             &QVXmlWriter::mParentAggElement},
-            {QLatin1String("SmartFolder_ActionNode"), &QVXmlWriter::mSmartElem, &QVXmlWriter::mSmartActionElem},
-            {QLatin1String("SmartFolder_FilterNode"), &QVXmlWriter::mSmartElem, &QVXmlWriter::mSmartFilterElem},
-            {QLatin1String("SlideShow_OrderOfMediaItem"), &QVXmlWriter::mSlideShowElem,
-             &QVXmlWriter::mOrderOfMediaItemElem},
-            {QLatin1String("SlideShow_Transition"), &QVXmlWriter::mSlideShowElem, &QVXmlWriter::mSlideShowTansition},
-            {QLatin1String("SlideShow_Time_Delay"), &QVXmlWriter::mSlideShowElem,
-             &QVXmlWriter::mSlideShowTimeDelayElem},
-            {QLatin1String("ScheduledDownload_Date"), &QVXmlWriter::mScheduleElement,
-             &QVXmlWriter::mScheduleDateElement},
-        }};
+        static const std::array<Child, 14> table { {
+            { QLatin1String("Authentication_Node"), &QVXmlWriter::mAggregateElem, &QVXmlWriter::mAuthenticationElem },
+            { QLatin1String("FavouriteFolder_Node"), &QVXmlWriter::mAggregateElem, &QVXmlWriter::mFavouriteElem },
+            { QLatin1String("Favourite_Action"), &QVXmlWriter::mFavouriteElem, &QVXmlWriter::mFavouriteActionElement },
+            { QLatin1String("SmartFolder_Node"), &QVXmlWriter::mAggregateElem, &QVXmlWriter::mSmartElem },
+            { QLatin1String("SlideShow_Node"), &QVXmlWriter::mAggregateElem, &QVXmlWriter::mSlideShowElem },
+            { QLatin1String("MediaItem_Node"), &QVXmlWriter::mAggregateElem, &QVXmlWriter::mMediaElement },
+            { QLatin1String("VideoItem_Node"), &QVXmlWriter::mMediaElement, &QVXmlWriter::mVideoElement },
+            { QLatin1String("Media_Item_Parent_Aggregates"), &QVXmlWriter::mMediaElement,
+                &QVXmlWriter::mParentAggElement },
+            { QLatin1String("SmartFolder_ActionNode"), &QVXmlWriter::mSmartElem, &QVXmlWriter::mSmartActionElem },
+            { QLatin1String("SmartFolder_FilterNode"), &QVXmlWriter::mSmartElem, &QVXmlWriter::mSmartFilterElem },
+            { QLatin1String("SlideShow_OrderOfMediaItem"), &QVXmlWriter::mSlideShowElem,
+                &QVXmlWriter::mOrderOfMediaItemElem },
+            { QLatin1String("SlideShow_Transition"), &QVXmlWriter::mSlideShowElem, &QVXmlWriter::mSlideShowTansition },
+            { QLatin1String("SlideShow_Time_Delay"), &QVXmlWriter::mSlideShowElem,
+                &QVXmlWriter::mSlideShowTimeDelayElem },
+            { QLatin1String("ScheduledDownload_Date"), &QVXmlWriter::mScheduleElement,
+                &QVXmlWriter::mScheduleDateElement },
+        } };
         return table;
     }
 };
 
 QVXmlWriter::QVXmlWriter() = default;
 
-QVXmlWriter::~QVXmlWriter() = default;   // an unfinished temporary file is discarded with mFile
+QVXmlWriter::~QVXmlWriter() = default; // an unfinished temporary file is discarded with mFile
 
 void QVXmlWriter::reset()
 {
@@ -155,13 +159,12 @@ void QVXmlWriter::reset()
     mFilePath.clear();
     mFailed = false;
     for (Slot slot : { &QVXmlWriter::mAggregateElem, &QVXmlWriter::mMediaElement, &QVXmlWriter::mAuthenticationElem,
-                       &QVXmlWriter::mSmartElem, &QVXmlWriter::mSlideShowElem, &QVXmlWriter::mVideoElement,
-                       &QVXmlWriter::mParentAggElement, &QVXmlWriter::mSingleElement, &QVXmlWriter::mSmartActionElem,
-                       &QVXmlWriter::mSmartFilterElem, &QVXmlWriter::mOrderOfMediaItemElem,
-                       &QVXmlWriter::mScheduleElement, &QVXmlWriter::mScheduleDateElement,
-                       &QVXmlWriter::mSlideShowTansition, &QVXmlWriter::mSlideShowTimeDelayElem,
-                       &QVXmlWriter::mXmlVersionElement, &QVXmlWriter::mFavouriteElem,
-                       &QVXmlWriter::mFavouriteActionElement })
+             &QVXmlWriter::mSmartElem, &QVXmlWriter::mSlideShowElem, &QVXmlWriter::mVideoElement,
+             &QVXmlWriter::mParentAggElement, &QVXmlWriter::mSingleElement, &QVXmlWriter::mSmartActionElem,
+             &QVXmlWriter::mSmartFilterElem, &QVXmlWriter::mOrderOfMediaItemElem, &QVXmlWriter::mScheduleElement,
+             &QVXmlWriter::mScheduleDateElement, &QVXmlWriter::mSlideShowTansition,
+             &QVXmlWriter::mSlideShowTimeDelayElem, &QVXmlWriter::mXmlVersionElement, &QVXmlWriter::mFavouriteElem,
+             &QVXmlWriter::mFavouriteActionElement })
         this->*slot = nullptr;
 }
 
@@ -271,7 +274,7 @@ void QVXmlWriter::flushToFile()
         return;
     if (!mFailed && !mOutput.empty() && mFile->write(mOutput.data(), qint64(mOutput.size())) != qint64(mOutput.size()))
         mFailed = true;
-    mOutput.clear();   // keeps the capacity for the next piece
+    mOutput.clear(); // keeps the capacity for the next piece
 }
 
 void QVXmlWriter::createElement(const QString& name)
@@ -464,12 +467,12 @@ void QVXmlWriter::finishAttributesOfNodeType(int nodeType)
         return;
     element->sealed = true;
     const auto& children = QVXmlWriterRoutes::children();
-    const bool canHaveChildren = std::any_of(children.begin(), children.end(),
-                                             [slot](const auto& route) { return route.parent == slot; });
+    const bool canHaveChildren
+        = std::any_of(children.begin(), children.end(), [slot](const auto& route) { return route.parent == slot; });
     if (canHaveChildren)
         advance();
     else
-        makeCurrent(slot, nullptr);   // complete: let go, so that it and what follows it can go out
+        makeCurrent(slot, nullptr); // complete: let go, so that it and what follows it can go out
 }
 
 void QVXmlWriter::setStringAttribute(Node* element, const QString& key, const QString& value)
@@ -477,8 +480,8 @@ void QVXmlWriter::setStringAttribute(Node* element, const QString& key, const QS
     if (!element)
         return;
     if (element->sealed) {
-        qWarning("QVXmlWriter: attribute %s after its element's attributes were finished; dropped",
-                 qUtf8Printable(key));
+        qWarning(
+            "QVXmlWriter: attribute %s after its element's attributes were finished; dropped", qUtf8Printable(key));
         return;
     }
     if (const std::string* bytes = keyBytes(key))
@@ -511,8 +514,8 @@ const std::string* QVXmlWriter::keyBytes(const QString& key)
     if (it == mKeyBytes.end()) {
         const QByteArray bytes = key.toUtf8();
         it = mKeyBytes
-                 .emplace(key, XmlDocument::isValidName(bytes) ? std::make_unique<std::string>(bytes.toStdString())
-                                                               : nullptr)
+                 .emplace(key,
+                     XmlDocument::isValidName(bytes) ? std::make_unique<std::string>(bytes.toStdString()) : nullptr)
                  .first;
     }
     entry.key = key;
@@ -593,7 +596,7 @@ int QVXmlWriter::writeDataToXml(const QString& path)
     if (!mFile && !mFailed)
         streamTo(path);
     if (!mFile || mFailed || path != mFilePath) {
-        mFile.reset();   // discards the temporary file
+        mFile.reset(); // discards the temporary file
         mFailed = true;
         return -1;
     }
@@ -601,6 +604,6 @@ int QVXmlWriter::writeDataToXml(const QString& path)
     flushToFile();
     const bool written = !mFailed && mFile->commit();
     mFile.reset();
-    mFailed = true;   // the document is complete: nothing more goes anywhere
+    mFailed = true; // the document is complete: nothing more goes anywhere
     return written ? 0 : -1;
 }

@@ -105,13 +105,13 @@ private:
     void reset();
 
     std::unique_ptr<Node> mRoot;
-    bool mRootStarted = false;   // the root's start tag is in the output
-    std::string mOutput;   // without a file: everything so far; with one: text not yet handed to it
+    bool mRootStarted = false; // the root's start tag is in the output
+    std::string mOutput; // without a file: everything so far; with one: text not yet handed to it
     std::unique_ptr<QSaveFile> mFile;
     QString mFilePath;
     bool mFailed = false;
-    std::vector<std::string> mSpareText;   // attribute text of finished elements, for reuse
-    std::unordered_map<QString, std::unique_ptr<std::string>> mKeyBytes;   // as UTF-8; null for an invalid name
+    std::vector<std::string> mSpareText; // attribute text of finished elements, for reuse
+    std::unordered_map<QString, std::unique_ptr<std::string>> mKeyBytes; // as UTF-8; null for an invalid name
     struct KeyCacheEntry {
         QString key;
         const std::string* bytes = nullptr;

@@ -46,7 +46,7 @@ bool isPrivateDirectory(const QString& path, unsigned int ownerUid)
 {
     if (path.isEmpty())
         return false;
-    struct stat info {};
+    struct stat info { };
     // lstat: a symbolic link is refused even when it points at a good folder, since its target can change.
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
@@ -69,9 +69,9 @@ QString privateTempDir()
     const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return {};
-    struct stat info {};
+    struct stat info { };
     bool safe = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid
-                && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
     // Ours and never writable by others: only we can have put anything in it, so closing it to reading is safe.
     if (safe && (info.st_mode & 077) != 0)
         safe = ::fchmod(fd, 0700) == 0;

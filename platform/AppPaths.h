@@ -6,9 +6,9 @@
 // location (bin/ beside lib/quorvel/plugins/ and share/quorvel/), never from the working directory.
 namespace AppPaths {
 
-QString binDir();          // folder of the running executable
-QString pluginsDir();      // <prefix>/lib/quorvel/plugins
-QString resourcesDir();    // <prefix>/share/quorvel ("QUORVEL_RESOURCES_DIR" overrides, for tools)
+QString binDir(); // folder of the running executable
+QString pluginsDir(); // <prefix>/lib/quorvel/plugins
+QString resourcesDir(); // <prefix>/share/quorvel ("QUORVEL_RESOURCES_DIR" overrides, for tools)
 
 // The per-user private temporary folder: $XDG_RUNTIME_DIR when it is set, owned by the user and not open
 // to others; else <system temp>/quorvel-<uid>, created 0700 and refused when someone else owns it.

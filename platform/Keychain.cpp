@@ -17,11 +17,18 @@ const SecretSchema* passwordSchema()
         "org.quorvel.Password",
         SECRET_SCHEMA_NONE,
         {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+            { "service", SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { "account", SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING },
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -65,8 +72,8 @@ struct ErrorHolder {
     // The store's message, prefixed with what we tried to do. Never includes the password.
     QString text(const char* what) const
     {
-        const QString detail = error && error->message ? QString::fromUtf8(error->message)
-                                                        : QStringLiteral("unknown error");
+        const QString detail
+            = error && error->message ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
         return QStringLiteral("%1: %2").arg(QLatin1String(what), detail);
     }
 };
@@ -76,7 +83,8 @@ struct AttributesHolder {
     QByteArray service;
     QByteArray account;
     AttributesHolder(const QString& serviceName, const QString& accountName)
-        : service(serviceName.toUtf8()), account(accountName.toUtf8())
+        : service(serviceName.toUtf8())
+        , account(accountName.toUtf8())
     {
         // The table borrows the byte arrays' data; both live as long as the table.
         table = g_hash_table_new(g_str_hash, g_str_equal);
@@ -132,7 +140,7 @@ std::mutex& secretServiceLock()
 // --- the process-wide backend -----------------------------------------------------------------------------------
 
 std::mutex gBackendLock;
-std::shared_ptr<KeychainBackend> gBackend;  // guarded by gBackendLock; null until first use
+std::shared_ptr<KeychainBackend> gBackend; // guarded by gBackendLock; null until first use
 
 std::shared_ptr<KeychainBackend> currentBackend()
 {
@@ -142,14 +150,14 @@ std::shared_ptr<KeychainBackend> currentBackend()
     return gBackend;
 }
 
-}  // namespace
+} // namespace
 
 KeychainBackend::~KeychainBackend() = default;
 
 // --- SecretServiceKeychainBackend -------------------------------------------------------------------------------
 
-QString SecretServiceKeychainBackend::setPassword(const QString& service, const QString& account,
-                                                  const QString& password)
+QString SecretServiceKeychainBackend::setPassword(
+    const QString& service, const QString& account, const QString& password)
 {
     std::lock_guard guard(secretServiceLock());
     QString error;
@@ -168,15 +176,14 @@ QString SecretServiceKeychainBackend::setPassword(const QString& service, const 
     ErrorHolder failure;
     // Replaces an existing item with the same attributes, so an account never has two.
     const gboolean stored = secret_service_store_sync(store.service, passwordSchema(), attributes.table,
-                                                      SECRET_COLLECTION_DEFAULT, label.constData(), value.value,
-                                                      nullptr, &failure.error);
+        SECRET_COLLECTION_DEFAULT, label.constData(), value.value, nullptr, &failure.error);
     if (!stored)
         return failure.text("The password could not be stored in the Secret Service");
     return {};
 }
 
-std::optional<QString> SecretServiceKeychainBackend::password(const QString& service, const QString& account,
-                                                              QString* error)
+std::optional<QString> SecretServiceKeychainBackend::password(
+    const QString& service, const QString& account, QString* error)
 {
     QString ignored;
     if (!error)
@@ -190,14 +197,14 @@ std::optional<QString> SecretServiceKeychainBackend::password(const QString& ser
     AttributesHolder attributes(service, account);
     ErrorHolder failure;
     ValueHolder value;
-    value.value = secret_service_lookup_sync(store.service, passwordSchema(), attributes.table, nullptr,
-                                             &failure.error);
+    value.value
+        = secret_service_lookup_sync(store.service, passwordSchema(), attributes.table, nullptr, &failure.error);
     if (failure.error) {
         *error = failure.text("The password could not be read from the Secret Service");
         return std::nullopt;
     }
     if (!value.value)
-        return std::nullopt;  // no such item
+        return std::nullopt; // no such item
 
     gsize length = 0;
     const gchar* data = secret_value_get(value.value, &length);
@@ -228,18 +235,16 @@ QString SecretServiceKeychainBackend::removePassword(const QString& service, con
 
 // --- InMemoryKeychainBackend ------------------------------------------------------------------------------------
 
-QString InMemoryKeychainBackend::setPassword(const QString& service, const QString& account,
-                                             const QString& password)
+QString InMemoryKeychainBackend::setPassword(const QString& service, const QString& account, const QString& password)
 {
     std::lock_guard guard(mLock);
     if (!mFailure.isEmpty())
         return mFailure;
-    mItems[{service, account}] = password;
+    mItems[{ service, account }] = password;
     return {};
 }
 
-std::optional<QString> InMemoryKeychainBackend::password(const QString& service, const QString& account,
-                                                         QString* error)
+std::optional<QString> InMemoryKeychainBackend::password(const QString& service, const QString& account, QString* error)
 {
     QString ignored;
     if (!error)
@@ -250,7 +255,7 @@ std::optional<QString> InMemoryKeychainBackend::password(const QString& service,
         *error = mFailure;
         return std::nullopt;
     }
-    const auto found = mItems.find({service, account});
+    const auto found = mItems.find({ service, account });
     if (found == mItems.end())
         return std::nullopt;
     return found->second;
@@ -261,7 +266,7 @@ QString InMemoryKeychainBackend::removePassword(const QString& service, const QS
     std::lock_guard guard(mLock);
     if (!mFailure.isEmpty())
         return mFailure;
-    mItems.erase({service, account});
+    mItems.erase({ service, account });
     return {};
 }
 
@@ -280,7 +285,7 @@ int InMemoryKeychainBackend::itemCount() const
 bool InMemoryKeychainBackend::contains(const QString& service, const QString& account) const
 {
     std::lock_guard guard(mLock);
-    return mItems.count({service, account}) != 0;
+    return mItems.count({ service, account }) != 0;
 }
 
 void InMemoryKeychainBackend::clear()
@@ -322,10 +327,11 @@ QString removePassword(const QString& service, const QString& account)
 void setBackendForTesting(std::shared_ptr<KeychainBackend> backend)
 {
     std::lock_guard guard(gBackendLock);
-    gBackend = std::move(backend);  // null: the Secret Service is made again on next use
+    gBackend = std::move(backend); // null: the Secret Service is made again on next use
 }
 
-ScopedInMemoryBackend::ScopedInMemoryBackend() : mBackend(std::make_shared<InMemoryKeychainBackend>())
+ScopedInMemoryBackend::ScopedInMemoryBackend()
+    : mBackend(std::make_shared<InMemoryKeychainBackend>())
 {
     setBackendForTesting(mBackend);
 }
@@ -335,4 +341,4 @@ ScopedInMemoryBackend::~ScopedInMemoryBackend()
     setBackendForTesting(nullptr);
 }
 
-}  // namespace Keychain
+} // namespace Keychain

@@ -51,7 +51,7 @@ public:
 
 private:
     mutable std::mutex mLock;
-    std::map<std::pair<QString, QString>, QString> mItems;  // (service, account) -> password
+    std::map<std::pair<QString, QString>, QString> mItems; // (service, account) -> password
     QString mFailure;
 };
 
@@ -83,4 +83,4 @@ private:
     std::shared_ptr<InMemoryKeychainBackend> mBackend;
 };
 
-}  // namespace Keychain
+} // namespace Keychain

@@ -26,7 +26,7 @@ QVariantMap loadTable()
 
 const QVariantMap& table()
 {
-    static const QVariantMap strings = loadTable();  // read once; immutable after load
+    static const QVariantMap strings = loadTable(); // read once; immutable after load
     return strings;
 }
 

@@ -34,7 +34,8 @@ void invokeAndWait(const std::function<void()>& fn)
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr)
         return;
-    QMetaObject::invokeMethod(app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
 } // namespace MainThread

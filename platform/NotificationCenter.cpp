@@ -23,8 +23,8 @@ NotificationCenter::~NotificationCenter()
         QObject::disconnect(connection);
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const QString& name, const QVariant& objectFilter,
-                                                          Callback callback, QObject* context)
+NotificationCenter::Token NotificationCenter::addObserver(
+    const QString& name, const QVariant& objectFilter, Callback callback, QObject* context)
 {
     auto observer = std::make_shared<Observer>();
     observer->name = name;
@@ -60,11 +60,11 @@ NotificationCenter::Token NotificationCenter::addObserver(const QString& name, c
 void NotificationCenter::removeObserver(Token token)
 {
     QMetaObject::Connection connection;
-    std::shared_ptr<Observer> removed;  // released after the lock: its callback's captures may be anything
+    std::shared_ptr<Observer> removed; // released after the lock: its callback's captures may be anything
     {
         std::lock_guard<std::mutex> guard(mLock);
-        const auto it = std::find_if(mObservers.begin(), mObservers.end(),
-                                     [token](const auto& observer) { return observer->token == token; });
+        const auto it = std::find_if(
+            mObservers.begin(), mObservers.end(), [token](const auto& observer) { return observer->token == token; });
         if (it == mObservers.end())
             return;
         removed = *it;
@@ -77,7 +77,7 @@ void NotificationCenter::removeObserver(Token token)
 
 void NotificationCenter::post(const QString& name, const QVariant& object, const QVariantMap& userInfo)
 {
-    post(QVNotification{name, object, userInfo});
+    post(QVNotification { name, object, userInfo });
 }
 
 void NotificationCenter::post(const QVNotification& notification)
@@ -111,5 +111,5 @@ void NotificationCenter::postOnMainThread(const QString& name, const QVariant& o
         return;
     }
     // Centres live until the program ends (the default one does), so the queued call may refer to this one.
-    MainThread::post([this, notification = QVNotification{name, object, userInfo}] { post(notification); });
+    MainThread::post([this, notification = QVNotification { name, object, userInfo }] { post(notification); });
 }

@@ -14,7 +14,7 @@
 
 struct QVNotification {
     QString name;
-    QVariant object;      // the sender or a value (the status bits, a collection key...); may be invalid
+    QVariant object; // the sender or a value (the status bits, a collection key...); may be invalid
     QVariantMap userInfo;
 };
 
@@ -56,10 +56,10 @@ private:
         Callback callback;
         QPointer<QObject> context;
         bool hasContext = false;
-        bool removed = false;                        // guarded by mLock
+        bool removed = false; // guarded by mLock
         QMetaObject::Connection destroyedConnection; // guarded by mLock
     };
-    std::mutex mLock;  // guards mObservers and mNextToken
+    std::mutex mLock; // guards mObservers and mNextToken
     std::vector<std::shared_ptr<Observer>> mObservers;
     Token mNextToken = 1;
 };

@@ -35,7 +35,10 @@ const QLatin1String kPlistClose("</plist>");
 
 class Reader {
 public:
-    explicit Reader(const QByteArray& xml) : mXml(xml) {}
+    explicit Reader(const QByteArray& xml)
+        : mXml(xml)
+    {
+    }
 
     ReadResult read()
     {
@@ -52,10 +55,7 @@ private:
     bool fail(const QString& what)
     {
         if (mError.isEmpty()) {
-            mError = QStringLiteral("line %1, column %2: %3")
-                         .arg(mXml.lineNumber())
-                         .arg(mXml.columnNumber())
-                         .arg(what);
+            mError = QStringLiteral("line %1, column %2: %3").arg(mXml.lineNumber()).arg(mXml.columnNumber()).arg(what);
         }
         return false;
     }
@@ -170,7 +170,8 @@ private:
             if (!elementText(text))
                 return false;
             if (!text.trimmed().isEmpty())
-                return fail(QStringLiteral("<%1/> must be empty").arg(flag ? QStringLiteral("true") : QStringLiteral("false")));
+                return fail(
+                    QStringLiteral("<%1/> must be empty").arg(flag ? QStringLiteral("true") : QStringLiteral("false")));
             value = flag;
             return true;
         }
@@ -216,7 +217,7 @@ private:
             QVariant item;
             if (!readValue(item, depth + 1))
                 return false;
-            map.insert(key, item);  // a repeated key: the last one counts
+            map.insert(key, item); // a repeated key: the last one counts
         }
         value = map;
         return true;
@@ -274,7 +275,7 @@ private:
             return true;
         }
         bool ok = false;
-        const double number = text.toDouble(&ok);  // QString::toDouble always uses the C locale
+        const double number = text.toDouble(&ok); // QString::toDouble always uses the C locale
         if (!ok || !std::isfinite(number))
             return fail(QStringLiteral("bad real \"%1\"").arg(text.left(40)));
         value = number;
@@ -287,7 +288,7 @@ private:
         if (!date.isValid())
             return fail(QStringLiteral("bad date \"%1\"").arg(text.left(40)));
         if (date.timeSpec() == Qt::LocalTime)
-            date.setTimeZone(QTimeZone::utc());  // a date without an offset is meant as UTC
+            date.setTimeZone(QTimeZone::utc()); // a date without an offset is meant as UTC
         value = date.toUTC();
         return true;
     }
@@ -350,7 +351,11 @@ QString formatReal(double value)
 
 class Writer {
 public:
-    Writer(QXmlStreamWriter& xml, bool indented) : mXml(xml), mIndented(indented) {}
+    Writer(QXmlStreamWriter& xml, bool indented)
+        : mXml(xml)
+        , mIndented(indented)
+    {
+    }
 
     // Files are indented with one tab per level below the root value, which starts at the margin. The white
     // space only ever goes between elements, never into a value's text.
@@ -382,7 +387,7 @@ public:
             return writeDict(value.toMap(), depth, where);
         case QMetaType::QVariantHash: {
             const QVariantHash hash = value.toHash();
-            QVariantMap sorted;  // sorted keys make the output stable
+            QVariantMap sorted; // sorted keys make the output stable
             for (auto it = hash.cbegin(); it != hash.cend(); ++it)
                 sorted.insert(it.key(), it.value());
             return writeDict(sorted, depth, where);
@@ -409,8 +414,8 @@ public:
             const QDate date = value.toDate();
             if (!date.isValid())
                 return fail(where, QStringLiteral("invalid date"));
-            mXml.writeTextElement(QStringLiteral("date"),
-                                  QDateTime(date, QTime(0, 0), QTimeZone::utc()).toString(Qt::ISODate));
+            mXml.writeTextElement(
+                QStringLiteral("date"), QDateTime(date, QTime(0, 0), QTimeZone::utc()).toString(Qt::ISODate));
             return true;
         }
         case QMetaType::QByteArray:
@@ -421,8 +426,9 @@ public:
         }
         if (!value.isValid())
             return fail(where, QStringLiteral("no value"));
-        return fail(where, QStringLiteral("a property list cannot hold a value of type %1")
-                               .arg(QString::fromLatin1(value.metaType().name())));
+        return fail(where,
+            QStringLiteral("a property list cannot hold a value of type %1")
+                .arg(QString::fromLatin1(value.metaType().name())));
     }
 
     QString error() const { return mError; }
@@ -542,9 +548,9 @@ QByteArray serialize(const QVariant& value, bool fragment, QString* error)
 ReadResult readData(const QByteArray& xml)
 {
     if (xml.size() > kMaxFileSize)
-        return {QVariant(), QStringLiteral("the property list is larger than %1 bytes").arg(kMaxFileSize)};
+        return { QVariant(), QStringLiteral("the property list is larger than %1 bytes").arg(kMaxFileSize) };
     if (xml.trimmed().isEmpty())
-        return {QVariant(), QStringLiteral("the property list is empty")};
+        return { QVariant(), QStringLiteral("the property list is empty") };
     Reader reader(xml);
     return reader.read();
 }
@@ -553,13 +559,13 @@ ReadResult readFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {QVariant(), QStringLiteral("%1: cannot open: %2").arg(path, file.errorString())};
+        return { QVariant(), QStringLiteral("%1: cannot open: %2").arg(path, file.errorString()) };
     if (file.size() > kMaxFileSize)
-        return {QVariant(), QStringLiteral("%1: larger than %2 bytes").arg(path).arg(kMaxFileSize)};
+        return { QVariant(), QStringLiteral("%1: larger than %2 bytes").arg(path).arg(kMaxFileSize) };
     // Read with a limit as well: special files report no size.
     const QByteArray data = file.read(kMaxFileSize + 1);
     if (data.isEmpty() && file.error() != QFileDevice::NoError)
-        return {QVariant(), QStringLiteral("%1: cannot read: %2").arg(path, file.errorString())};
+        return { QVariant(), QStringLiteral("%1: cannot read: %2").arg(path, file.errorString()) };
     ReadResult result = readData(data);
     if (!result.ok())
         result.error = QStringLiteral("%1: %2").arg(path, result.error);

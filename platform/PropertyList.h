@@ -14,8 +14,8 @@
 namespace PropertyList {
 
 struct ReadResult {
-    QVariant value;   // invalid when reading failed
-    QString error;    // empty on success; a readable reason otherwise (file name, line, what was wrong)
+    QVariant value; // invalid when reading failed
+    QString error; // empty on success; a readable reason otherwise (file name, line, what was wrong)
     bool ok() const { return error.isEmpty(); }
 };
 

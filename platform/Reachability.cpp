@@ -37,7 +37,7 @@ Reachability::Reachability()
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr)
-        return;  // no event loop to hear changes on: Unknown for good
+        return; // no event loop to hear changes on: Unknown for good
     if (thread() != app->thread())
         moveToThread(app->thread());
     // The system service's object lives on the main thread; set it up there.
@@ -57,8 +57,7 @@ void Reachability::attachBackend()
     if (!loaded)
         loaded = QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     QNetworkInformation* info = QNetworkInformation::instance();
-    if (!loaded || info == nullptr
-        || !info->supports(QNetworkInformation::Feature::Reachability)) {
+    if (!loaded || info == nullptr || !info->supports(QNetworkInformation::Feature::Reachability)) {
         return;
     }
     {
@@ -92,9 +91,9 @@ void Reachability::apply(State state, Flags flags, bool fromTesting)
         std::lock_guard<std::mutex> guard(mLock);
         const Status before = mTestingStatus ? *mTestingStatus : mBackendStatus;
         if (fromTesting)
-            mTestingStatus = Status{state, flags};
+            mTestingStatus = Status { state, flags };
         else
-            mBackendStatus = Status{state, flags};
+            mBackendStatus = Status { state, flags };
         const Status after = mTestingStatus ? *mTestingStatus : mBackendStatus;
         changed = before.state != after.state || before.flags != after.flags;
     }

@@ -13,16 +13,16 @@ class Reachability : public QObject {
     Q_OBJECT
 public:
     enum class State {
-        Unknown,       // no service, or the service cannot tell
-        NotReachable,  // no network at all
-        Reachable,     // a local network or the internet can be reached
+        Unknown, // no service, or the service cannot tell
+        NotReachable, // no network at all
+        Reachable, // a local network or the internet can be reached
     };
     Q_ENUM(State)
 
     enum Flag {
         NoFlags = 0,
-        TransientConnection = 0x1,  // over a link that may come and go (a mobile connection)
-        ConnectionRequired = 0x2,   // a step is still needed first (a captive portal's sign-in)
+        TransientConnection = 0x1, // over a link that may come and go (a mobile connection)
+        ConnectionRequired = 0x2, // a step is still needed first (a captive portal's sign-in)
     };
     Q_DECLARE_FLAGS(Flags, Flag)
     Q_FLAG(Flags)
@@ -52,9 +52,9 @@ private:
         State state = State::Unknown;
         Flags flags;
     };
-    mutable std::mutex mLock;              // guards everything below
-    Status mBackendStatus;                 // the system's last answer
-    std::optional<Status> mTestingStatus;  // overrides the system's answer when set
+    mutable std::mutex mLock; // guards everything below
+    Status mBackendStatus; // the system's last answer
+    std::optional<Status> mTestingStatus; // overrides the system's answer when set
     bool mHasBackend = false;
 };
 

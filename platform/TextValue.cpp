@@ -34,7 +34,7 @@ long long saturatedFromDouble(double value)
         return std::numeric_limits<long long>::max();
     if (value < -kLimit)
         return std::numeric_limits<long long>::min();
-    return static_cast<long long>(value);  // truncates toward zero
+    return static_cast<long long>(value); // truncates toward zero
 }
 
 } // namespace

@@ -130,7 +130,7 @@ QString UserDefaults::stringValue(const QString& key, const QString& fallback) c
         return v.toString();
     if (isNumber(v) || v.typeId() == QMetaType::Bool)
         return TextValue::numberKind(v) == TextValue::NumberKind::Real ? TextValue::formatDouble(v.toDouble())
-                                                                         : v.toString();
+                                                                       : v.toString();
     return fallback;
 }
 

@@ -16,7 +16,7 @@ public:
 
     void registerDefaults(const QVariantMap& defaults);
     QVariant value(const QString& key) const;
-    bool contains(const QString& key) const;   // stored or registered
+    bool contains(const QString& key) const; // stored or registered
     void setValue(const QString& key, const QVariant& value);
     void removeValue(const QString& key);
     void synchronize();
@@ -32,8 +32,8 @@ public:
 
 private:
     UserDefaults();
-    QString settingsPathLocked() const;  // call with mLock held
-    mutable std::mutex mLock;  // guards everything below
+    QString settingsPathLocked() const; // call with mLock held
+    mutable std::mutex mLock; // guards everything below
     QVariantMap mRegistered;
-    QString mPath;             // the settings file (INI format)
+    QString mPath; // the settings file (INI format)
 };

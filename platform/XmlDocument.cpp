@@ -97,9 +97,8 @@ void onStructuredError(void* ctx, xmlErrorPtr error)
     state->firstError = QStringLiteral("line %1: %2").arg(error->line).arg(message);
 }
 
-void onStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                      int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
-                      const xmlChar** attributes)
+void onStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int nbNamespaces,
+    const xmlChar** namespaces, int nbAttributes, int nbDefaulted, const xmlChar** attributes)
 {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     ParseState* state = stateOf(ctx);
@@ -109,8 +108,7 @@ void onStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix
         xmlStopParser(ctxt);
         return;
     }
-    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
-                          attributes);
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
 }
 
 // Entity declarations are how entity bombs and external-entity reads get in; no file of ours has any.
@@ -133,11 +131,13 @@ void onUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlCh
 
 // Errors outside the parser's own domain (character conversion, for one) go to libxml2's generic handler,
 // which prints to stderr. The handler is per thread; it is swapped only for the length of one parse.
-void ignoreGenericError(void*, const char*, ...) {}
+void ignoreGenericError(void*, const char*, ...) { }
 
 class GenericErrorsSilenced {
 public:
-    GenericErrorsSilenced() : mHandler(xmlGenericError), mContext(xmlGenericErrorContext)
+    GenericErrorsSilenced()
+        : mHandler(xmlGenericError)
+        , mContext(xmlGenericErrorContext)
     {
         xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
     }
@@ -243,7 +243,10 @@ void XmlDocument::DocDeleter::operator()(_xmlDoc* doc) const
 }
 
 XmlDocument::XmlDocument() = default;
-XmlDocument::XmlDocument(_xmlDoc* doc) : m_doc(doc) {}
+XmlDocument::XmlDocument(_xmlDoc* doc)
+    : m_doc(doc)
+{
+}
 XmlDocument::~XmlDocument() = default;
 XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
@@ -406,17 +409,31 @@ void XmlDocument::appendAttributeValue(std::string& out, QStringView value)
         const char16_t u = *c;
         if (u < 0x80) {
             switch (u) {
-            case u'&': put("&amp;", 5); break;
-            case u'<': put("&lt;", 4); break;
-            case u'>': put("&gt;", 4); break;
-            case u'"': put("&quot;", 6); break;
-            case u'\t': put("&#9;", 4); break;
-            case u'\n': put("&#10;", 5); break;
-            case u'\r': put("&#13;", 5); break;
+            case u'&':
+                put("&amp;", 5);
+                break;
+            case u'<':
+                put("&lt;", 4);
+                break;
+            case u'>':
+                put("&gt;", 4);
+                break;
+            case u'"':
+                put("&quot;", 6);
+                break;
+            case u'\t':
+                put("&#9;", 4);
+                break;
+            case u'\n':
+                put("&#10;", 5);
+                break;
+            case u'\r':
+                put("&#13;", 5);
+                break;
             default:
                 if (u >= 0x20)
                     *p++ = char(u);
-                break;   // other control characters are not XML characters
+                break; // other control characters are not XML characters
             }
         } else if (u < 0x800) {
             *p++ = char(0xC0 | (u >> 6));
@@ -430,7 +447,7 @@ void XmlDocument::appendAttributeValue(std::string& out, QStringView value)
                 *p++ = char(0x80 | ((code >> 12) & 0x3F));
                 *p++ = char(0x80 | ((code >> 6) & 0x3F));
                 *p++ = char(0x80 | (code & 0x3F));
-            }   // an unpaired surrogate is left out
+            } // an unpaired surrogate is left out
         } else if (QChar::isLowSurrogate(u) || u == 0xFFFE || u == 0xFFFF) {
             // not XML characters
         } else {

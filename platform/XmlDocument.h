@@ -4,8 +4,8 @@
 #include <QString>
 
 #include <memory>
-#include <string>
 #include <optional>
+#include <string>
 
 struct _xmlDoc;
 struct _xmlNode;
@@ -16,7 +16,10 @@ struct _xmlNode;
 class XmlNode {
 public:
     XmlNode() = default;
-    explicit XmlNode(_xmlNode* node) : m_node(node) {}
+    explicit XmlNode(_xmlNode* node)
+        : m_node(node)
+    {
+    }
 
     bool isNull() const { return m_node == nullptr; }
     QString name() const;
@@ -29,9 +32,9 @@ public:
     // Neighbours among elements only: text, comments and processing instructions are stepped over.
     XmlNode firstChildElement() const;
     XmlNode nextSiblingElement() const;
-    XmlNode parentElement() const;   // null for the root element
+    XmlNode parentElement() const; // null for the root element
     int childElementCount() const;
-    int childElementCount(const QString& name) const;   // direct children with that exact name
+    int childElementCount(const QString& name) const; // direct children with that exact name
 
     // Building. appendChildElement answers a null handle when the name is not a valid XML name.
     XmlNode appendChildElement(const QString& name) const;

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr quint32 kReachableAndDirect =
-    CNetworkStatus::kSCNetworkFlagsReachable | CNetworkStatus::kSCNetworkFlagsIsDirect;
+constexpr quint32 kReachableAndDirect
+    = CNetworkStatus::kSCNetworkFlagsReachable | CNetworkStatus::kSCNetworkFlagsIsDirect;
 
 } // namespace
 
@@ -32,15 +32,14 @@ void CNetworkStatus::SetTarget(const sockaddr_in& address, QVNetworkMonitor* obj
     mLastFlags = flagsForReachability(mTarget->state(), mTarget->flags());
     // The target lives on the main thread and signals there; it is the connection's context, and the
     // connection is dropped with this wrapper.
-    mCallback = QObject::connect(mTarget, &Reachability::reachabilityChanged, mTarget,
-                                 [this] { targetChanged(); });
+    mCallback = QObject::connect(mTarget, &Reachability::reachabilityChanged, mTarget, [this] { targetChanged(); });
 }
 
 void CNetworkStatus::targetChanged()
 {
     const std::optional<quint32> flags = flagsForReachability(mTarget->state(), mTarget->flags());
     if (flags == mLastFlags)
-        return;  // a change the flags do not show (the system reports flag changes only)
+        return; // a change the flags do not show (the system reports flag changes only)
     mLastFlags = flags;
     NetworkReachabilityCallback(*mTarget, flags, mContext);
 }
@@ -53,8 +52,8 @@ bool CNetworkStatus::networkStatus(const sockaddr_in& address, QVNetworkMonitor*
     return isActiveForFlags(flagsForReachability(target.state(), target.flags()), isRunningLeapord());
 }
 
-void CNetworkStatus::NetworkReachabilityCallback(const Reachability& target, std::optional<quint32> flags,
-                                                 QVNetworkMonitor* context)
+void CNetworkStatus::NetworkReachabilityCallback(
+    const Reachability& target, std::optional<quint32> flags, QVNetworkMonitor* context)
 {
     Q_UNUSED(target);
     Q_UNUSED(context);

@@ -25,7 +25,7 @@ public:
 
     // Error codes (mError); 0 while every step succeeded.
     static constexpr qint16 kNoError = 0;
-    static constexpr qint16 kNoEventLoop = 1;  // no application object to schedule the callback on
+    static constexpr qint16 kNoEventLoop = 1; // no application object to schedule the callback on
 
     CNetworkStatus() = default;
     ~CNetworkStatus();
@@ -41,8 +41,8 @@ public:
 
     // Posts "NetworkStatusChangedNotification" with the changed state as a bool (main thread).
     // `flags` is empty when the new state cannot be read.
-    static void NetworkReachabilityCallback(const Reachability& target, std::optional<quint32> flags,
-                                            QVNetworkMonitor* context);
+    static void NetworkReachabilityCallback(
+        const Reachability& target, std::optional<quint32> flags, QVNetworkMonitor* context);
 
     qint16 error() const { return mError; }
 
@@ -59,9 +59,9 @@ public:
 private:
     void targetChanged();
 
-    Reachability* mTarget = nullptr;            // process-wide, never deleted
-    QVNetworkMonitor* mContext = nullptr;       // the callback context; outlives this wrapper
+    Reachability* mTarget = nullptr; // process-wide, never deleted
+    QVNetworkMonitor* mContext = nullptr; // the callback context; outlives this wrapper
     qint16 mError = kNoError;
-    QMetaObject::Connection mCallback;          // dropped with the wrapper, so no call reaches a dead one
-    std::optional<quint32> mLastFlags;          // the flags last reported, to report changes only
+    QMetaObject::Connection mCallback; // dropped with the wrapper, so no call reaches a dead one
+    std::optional<quint32> mLastFlags; // the flags last reported, to report changes only
 };

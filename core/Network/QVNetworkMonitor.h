@@ -10,7 +10,7 @@ class CNetworkStatus;
 
 // Posted on the main thread whenever the network's reachability changes. Object: a bool, true when the
 // network is usable; no userInfo.
-inline constexpr QLatin1String kNetworkStatusChangedNotification{"NetworkStatusChangedNotification"};
+inline constexpr QLatin1String kNetworkStatusChangedNotification { "NetworkStatusChangedNotification" };
 
 // Tells the application whether the network is usable, and announces changes. Made at start-up and asked
 // on the main thread.
@@ -30,5 +30,5 @@ private:
     ~QVNetworkMonitor();
 
     std::unique_ptr<CNetworkStatus> mNetworkStatus;
-    sockaddr_in mSockAddr{};  // 0.0.0.0 port 80: the default route
+    sockaddr_in mSockAddr {}; // 0.0.0.0 port 80: the default route
 };

@@ -60,7 +60,8 @@ QVConfigStrategy::QVConfigStrategy(const QVariantMap& strategy, int minimumWorke
         }
     }
     if (clamped)
-        qCWarning(lcStrategy).noquote() << "request pool strategy" << (name.isEmpty() ? QStringLiteral("(inline)") : name)
+        qCWarning(lcStrategy).noquote() << "request pool strategy"
+                                        << (name.isEmpty() ? QStringLiteral("(inline)") : name)
                                         << "has zero or too small values; using at least 1 request per worker and"
                                         << minimumWorkers << "worker(s)";
 }
@@ -86,8 +87,8 @@ int QVConfigStrategy::maxThreadsForRow(int row) const
     return tableValue(row, 0);
 }
 
-int QVConfigStrategy::accountOfThreadsWithTotalThreadsAndLazyThreadsAndAvgRequests(int totalThreads, int lazyThreads,
-                                                                                   int load) const
+int QVConfigStrategy::accountOfThreadsWithTotalThreadsAndLazyThreadsAndAvgRequests(
+    int totalThreads, int lazyThreads, int load) const
 {
     Q_UNUSED(lazyThreads);
     const long long m = m_MaxRequestPerThread;
@@ -108,7 +109,7 @@ int QVConfigStrategy::accountOfThreadsWithTotalThreadsAndLazyThreadsAndAvgReques
     if (m * t > l) {
         const long long k = (m * t - l) / m;
         if (k >= t)
-            return clampToInt(-(t - 1));   // never stop the last worker
+            return clampToInt(-(t - 1)); // never stop the last worker
         return clampToInt(-k);
     }
     return 0;

@@ -36,7 +36,7 @@ public:
 private:
     int mRows = 0;
     int mCols = 0;
-    std::vector<int> m_Array;   // rows x cols, row-major; missing elements are 0
+    std::vector<int> m_Array; // rows x cols, row-major; missing elements are 0
     bool m_PreemptReq = false;
     int m_MaxRequestPerThread = 0;
     int m_RequestCieling = 0;

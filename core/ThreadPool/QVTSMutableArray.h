@@ -13,8 +13,7 @@
 // an unlocked read of a vector that another thread is growing is a data race. The enumerator works on a
 // snapshot, so a caller may walk it while others change the array. A caller that needs several calls to agree
 // (look at the head, then take it) holds a lock of its own around them.
-template <typename T>
-class QVTSMutableArray {
+template <typename T> class QVTSMutableArray {
 public:
     using Element = std::shared_ptr<T>;
 
@@ -66,8 +65,8 @@ public:
         std::vector<Element> removed;
         {
             std::lock_guard lock(m_ArrayOperationsCR);
-            auto it = std::stable_partition(m_TSMutableArray.begin(), m_TSMutableArray.end(),
-                                            [&](const Element& e) { return e != object; });
+            auto it = std::stable_partition(
+                m_TSMutableArray.begin(), m_TSMutableArray.end(), [&](const Element& e) { return e != object; });
             removed.assign(std::make_move_iterator(it), std::make_move_iterator(m_TSMutableArray.end()));
             m_TSMutableArray.erase(it, m_TSMutableArray.end());
         }
@@ -114,6 +113,6 @@ public:
     }
 
 private:
-    std::deque<Element> m_TSMutableArray;   // guarded by m_ArrayOperationsCR; a deque so taking the head is O(1)
+    std::deque<Element> m_TSMutableArray; // guarded by m_ArrayOperationsCR; a deque so taking the head is O(1)
     mutable std::recursive_mutex m_ArrayOperationsCR;
 };

@@ -1,9 +1,9 @@
 #include "core/ThreadPool/QVThread.h"
 
+#include "core/ThreadPool/QVThreadPool.h"
 #include "core/contract/QVDelegate.h"
 #include "core/contract/QVError.h"
 #include "core/contract/QVPluginContract.h"
-#include "core/ThreadPool/QVThreadPool.h"
 
 #include <QAbstractEventDispatcher>
 #include <QLoggingCategory>

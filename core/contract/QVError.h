@@ -9,7 +9,10 @@ class QVError {
 public:
     QVError() = default;
     QVError(QString domain, int code, QString description, QVariantMap userInfo = {})
-        : mDomain(std::move(domain)), mCode(code), mDescription(std::move(description)), mUserInfo(std::move(userInfo))
+        : mDomain(std::move(domain))
+        , mCode(code)
+        , mDescription(std::move(description))
+        , mUserInfo(std::move(userInfo))
     {
     }
 

@@ -21,8 +21,8 @@ enum RequestType : int {
 
 // Bits of `pendingData:` in didEndWithData:pendingData:request:.
 enum PendingData : int {
-    kPendingMoreResults = 1,   // this execution will call again by itself
-    kPendingNextPage = 2,      // a further page exists; queue the same request again
+    kPendingMoreResults = 1, // this execution will call again by itself
+    kPendingNextPage = 2, // a further page exists; queue the same request again
 };
 
 // Kinds of setPendingMetaData:type:.

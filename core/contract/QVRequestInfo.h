@@ -20,7 +20,7 @@ public:
     void setValue(const QString& key, const QVariant& value);
     void removeValue(const QString& key);
     bool contains(const QString& key) const;
-    QVariantMap values() const;   // a copy of the property-list values
+    QVariantMap values() const; // a copy of the property-list values
 
     std::shared_ptr<QVDelegate> responder() const;
     void setResponder(std::shared_ptr<QVDelegate> responder);
@@ -29,7 +29,7 @@ public:
     void setConversionDelegate(std::shared_ptr<QVConversionDelegate> delegate);
 
 private:
-    mutable std::mutex mLock;  // guards everything below
+    mutable std::mutex mLock; // guards everything below
     QVariantMap mValues;
     std::shared_ptr<QVDelegate> mResponder;
     std::shared_ptr<QVConversionDelegate> mConversionDelegate;

@@ -47,7 +47,8 @@ QString validateActions(const QVariant& actionsValue, const QDateTime& now, bool
             return QStringLiteral("an action is not a dictionary");
         const QVariantMap action = a.toMap();
         int kind = -1;
-        if (!isWholeNumber(action.value(kActionKey), kind) || kind < kActionDownloadNow || kind > kActionCreateSlideshow)
+        if (!isWholeNumber(action.value(kActionKey), kind) || kind < kActionDownloadNow
+            || kind > kActionCreateSlideshow)
             return QStringLiteral("an action has an unknown kind");
         if (kind == kActionCreateSlideshow && !allowSlideshow)
             return QStringLiteral("\"Create Slideshow\" is not offered here");
@@ -121,8 +122,8 @@ bool siteOffersFilter(const QVariantMap& searchCapability, int filterKind)
     }
 }
 
-QString validateSmartFolderRules(const QVariantMap& rules, const QDateTime& now, bool photoSite,
-                                 const QVariantMap& searchCapability)
+QString validateSmartFolderRules(
+    const QVariantMap& rules, const QDateTime& now, bool photoSite, const QVariantMap& searchCapability)
 {
     if (rules.value(kSmartFolderName).toString().trimmed().isEmpty())
         return QStringLiteral("the smart folder has no name");
@@ -158,7 +159,7 @@ QString validateSmartFolderRules(const QVariantMap& rules, const QDateTime& now,
                 return QStringLiteral("a text criterion needs a text");
         }
     }
-    for (const QString& key : {kFilterSelectionKey, kTransferOptionKey}) {
+    for (const QString& key : { kFilterSelectionKey, kTransferOptionKey }) {
         const QVariant v = rules.value(key);
         int index = -1;
         if (v.isValid() && (!isWholeNumber(v, index) || index < 0))

@@ -23,7 +23,7 @@ inline const QString kOptionKey = QStringLiteral("OPTION_KEY");
 inline const QString kValueKey = QStringLiteral("VALUE_KEY");
 enum FilterKind : int { kFilterTitle = 0, kFilterAuthor = 1, kFilterRating = 2 };
 enum RatingOption : int { kRatingEquals = 0, kRatingLower = 1, kRatingHigher = 2 };
-inline constexpr int kTextOption = 2;   // the only option of the title and author criteria
+inline constexpr int kTextOption = 2; // the only option of the title and author criteria
 
 // Action dictionary.
 inline const QString kActionKey = QStringLiteral("ACTION_KEY");
@@ -55,8 +55,8 @@ bool siteOffersFilter(const QVariantMap& searchCapability, int filterKind);
 // rules are sound, else a readable reason. now: the moment the editor closed (a "Download Later" time must not be
 // earlier, at minute precision); photoSite: "Create Slideshow" is offered on photo sites only;
 // searchCapability: when not empty, criteria the site does not offer are refused.
-QString validateSmartFolderRules(const QVariantMap& rules, const QDateTime& now, bool photoSite,
-                                 const QVariantMap& searchCapability = {});
+QString validateSmartFolderRules(
+    const QVariantMap& rules, const QDateTime& now, bool photoSite, const QVariantMap& searchCapability = {});
 
 // The favourites folder's rules: "ACTIONS" only, with "Download Now" and "Download Later".
 QString validateFavoriteRules(const QVariantMap& rules, const QDateTime& now);

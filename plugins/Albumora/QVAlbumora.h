@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVPluginInterface.h"
+#include "core/contract/QVPluginInterface.h"
 #include "plugins/Albumora/client/AlbumoraService.h"
 #include "plugins/kit/QVSiteResources.h"
 

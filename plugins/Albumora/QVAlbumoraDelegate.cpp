@@ -1,7 +1,7 @@
 #include "plugins/Albumora/QVAlbumoraDelegate.h"
 
-#include "core/QVDelegate.h"
-#include "core/QVPluginContract.h"
+#include "core/contract/QVDelegate.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/TextValue.h"
 #include "plugins/Albumora/QVAlbumora.h"
 #include "plugins/kit/DateFormatter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVPluginDelegate.h"
+#include "core/contract/QVPluginDelegate.h"
 #include "plugins/Albumora/client/AlbumoraService.h"
 
 #include <QList>

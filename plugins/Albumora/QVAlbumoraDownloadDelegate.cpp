@@ -1,6 +1,6 @@
 #include "plugins/Albumora/QVAlbumoraDownloadDelegate.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 
 QString QVAlbumoraDownloadDelegate::getDownloadURL() const
 {

@@ -1,6 +1,6 @@
 #include "plugins/Albumora/QVAlbumoraSmartDelegate.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/TextValue.h"
 #include "plugins/Albumora/QVAlbumora.h"
 

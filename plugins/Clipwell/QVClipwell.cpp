@@ -1,6 +1,6 @@
 #include "plugins/Clipwell/QVClipwell.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/AppPaths.h"
 #include "plugins/Clipwell/QVClipwellDelegate.h"
 #include "plugins/Clipwell/QVClipwellLoadTasks.h"

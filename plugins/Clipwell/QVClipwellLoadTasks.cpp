@@ -1,6 +1,6 @@
 #include "plugins/Clipwell/QVClipwellLoadTasks.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/UserDefaults.h"
 
 #include <QFile>

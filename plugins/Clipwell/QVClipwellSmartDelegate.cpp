@@ -1,6 +1,6 @@
 #include "plugins/Clipwell/QVClipwellSmartDelegate.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/TextValue.h"
 #include "plugins/Clipwell/QVClipwell.h"
 

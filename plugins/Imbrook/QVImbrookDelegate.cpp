@@ -1,6 +1,6 @@
 #include "plugins/Imbrook/QVImbrookDelegate.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "plugins/Imbrook/QVImbrook.h"
 #include "plugins/kit/DateFormatter.h"
 #include "plugins/kit/QVFeedDates.h"

@@ -1,6 +1,6 @@
 #include "plugins/Imbrook/QVImbrookSmartDelegate.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "plugins/Imbrook/QVImbrook.h"
 #include "plugins/Imbrook/QVImbrookQuery.h"
 

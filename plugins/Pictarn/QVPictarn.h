@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVPluginInterface.h"
+#include "core/contract/QVPluginInterface.h"
 #include "plugins/Pictarn/QVPictarnAddresses.h"
 #include "plugins/kit/QVSiteResources.h"
 

@@ -1,6 +1,6 @@
 #include "plugins/Pictarn/QVPictarnDelegate.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "plugins/Pictarn/QVPictarn.h"
 #include "plugins/kit/DateFormatter.h"
 #include "plugins/kit/QVFeedDates.h"

@@ -1,6 +1,6 @@
 #include "plugins/Pictarn/QVPictarnSmartDelegate.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "plugins/Pictarn/QVPictarn.h"
 
 int QVPictarnSmartDelegate::getDataRequestType() const

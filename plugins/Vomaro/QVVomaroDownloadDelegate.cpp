@@ -1,6 +1,6 @@
 #include "plugins/Vomaro/QVVomaroDownloadDelegate.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "plugins/kit/QVKitPaths.h"
 
 void QVVomaroDownloadDelegate::getDownloadLocation(QString& location) const

@@ -1,6 +1,6 @@
 #include "plugins/Vomaro/QVVomaroRules.h"
 
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "plugins/kit/QVFilterRules.h"
 
 #include <QDate>

@@ -3,7 +3,7 @@
 // The Vomaro plug-in's rules that need no fetch: the smart-folder rules it applies to the site's items itself,
 // the site's date format, and keeping the developer key out of what leaves the plug-in.
 
-#include "core/QVError.h"
+#include "core/contract/QVError.h"
 
 #include <QDateTime>
 #include <QString>

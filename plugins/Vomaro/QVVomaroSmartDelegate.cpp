@@ -1,6 +1,6 @@
 #include "plugins/Vomaro/QVVomaroSmartDelegate.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "plugins/Vomaro/QVVomaro.h"
 #include "plugins/Vomaro/QVVomaroRules.h"
 

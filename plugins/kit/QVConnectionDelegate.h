@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVError.h"
+#include "core/contract/QVError.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #include "plugins/kit/QVConnectionHandler.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "plugins/kit/QVKitTransport.h"
 #include "plugins/kit/QVNetworkAccessManager.h"
 
@@ -34,7 +34,7 @@ void QVConnectionHandler::handleConnectionRequestForURLStringDelegate(
     std::lock_guard<std::recursive_mutex> guard(mCancelConnectCR);
     if (mIsRequestCancelled)
         return;
-    cancelConnectionRequest();   // one fetch at a time; an unfinished earlier one ends without a callback
+    cancelConnectionRequest(); // one fetch at a time; an unfinished earlier one ends without a callback
     mDelegate = delegate;
     const std::uint64_t fetchId = ++mFetchId;
     const std::weak_ptr<QVConnectionHandler> weakSelf = weak_from_this();
@@ -99,7 +99,7 @@ void QVConnectionHandler::cancelConnection()
 
 void QVConnectionHandler::cancelConnectionRequest()
 {
-    ++mFetchId;   // whatever the old reply still reports is ignored
+    ++mFetchId; // whatever the old reply still reports is ignored
     mURLConnection = nullptr;
     if (mContext) {
         // Deleting the context deletes (and so aborts) the reply, on its own thread.
@@ -136,7 +136,7 @@ void QVConnectionHandler::didReceiveResponse(std::uint64_t fetchId, QNetworkRepl
         return;
     const int status = QVKitTransport::httpStatus(reply);
     if (status >= 300 && status < 400)
-        return;   // a redirect that is being followed
+        return; // a redirect that is being followed
     // An error status carries the server's error page, not a feed.
     if (status >= 400) {
         errorOccured(getConnectionErrorForMessage(QVContract::kErrorCannotConnectToSite));

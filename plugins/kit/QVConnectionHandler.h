@@ -33,8 +33,8 @@ public:
     QVConnectionHandler(const QVConnectionHandler&) = delete;
     QVConnectionHandler& operator=(const QVConnectionHandler&) = delete;
 
-    void handleConnectionRequestForURLStringDelegate(const QString& urlText,
-                                                     const std::shared_ptr<QVConnectionDelegate>& delegate);
+    void handleConnectionRequestForURLStringDelegate(
+        const QString& urlText, const std::shared_ptr<QVConnectionDelegate>& delegate);
     void cancelConnection();
 
     // A received chunk that is a web page: at most 200 bytes that begin with "<HTML>", ignoring case.
@@ -51,15 +51,15 @@ private:
     void didReceiveData(std::uint64_t fetchId, const QByteArray& chunk);
     void connectionDidFinishLoading(std::uint64_t fetchId, QNetworkReply* reply);
 
-    mutable std::recursive_mutex mCancelConnectCR;  // guards everything below; held while the delegate is called
-    QPointer<QNetworkReply> mURLConnection;         // the running reply; dereferenced on its own thread only
-    QPointer<QObject> mContext;                     // owns the reply, on the fetching thread
+    mutable std::recursive_mutex mCancelConnectCR; // guards everything below; held while the delegate is called
+    QPointer<QNetworkReply> mURLConnection; // the running reply; dereferenced on its own thread only
+    QPointer<QObject> mContext; // owns the reply, on the fetching thread
     QByteArray mData;
     std::uint32_t mTotalDataLength = 0;
     qint64 mReceivedLength = 0;
     std::shared_ptr<QVConnectionDelegate> mDelegate;
     bool mIsRequestCancelled = false;
-    std::uint64_t mFetchId = 0;                     // callbacks of an earlier fetch carry an older id and are ignored
+    std::uint64_t mFetchId = 0; // callbacks of an earlier fetch carry an older id and are ignored
 };
 
 // Whether a fetched body is a web page rather than a feed: its first line, after spaces and tabs are trimmed

@@ -1,7 +1,7 @@
 #include "plugins/kit/QVDownloadDelegate.h"
 
-#include "core/QVDelegate.h"
-#include "core/QVPluginContract.h"
+#include "core/contract/QVDelegate.h"
+#include "core/contract/QVPluginContract.h"
 #include "plugins/kit/QVDownloadHelper.h"
 #include "plugins/kit/QVKitPaths.h"
 

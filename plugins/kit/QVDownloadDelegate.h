@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVPluginDelegate.h"
+#include "core/contract/QVPluginDelegate.h"
 #include "plugins/kit/QVDownloadHelperDelegate.h"
 
 #include <QString>
@@ -60,8 +60,8 @@ private:
     // Makes executeRequest and cancelRequest exclusive. Taken before the helper's lock, never while it is held:
     // the helper calls back with its own lock held, so callbacks only take mFieldLock.
     std::recursive_mutex mDownloadWithCancelCR;
-    mutable std::mutex mFieldLock;                        // guards the two fields below; never held while calling out
+    mutable std::mutex mFieldLock; // guards the two fields below; never held while calling out
     QVRequestInfoPtr mMediaInfo;
     std::shared_ptr<QVDownloadHelper> mDownloadDelegate;
-    std::atomic<bool> mIsDownloadCancelled{false};        // cancelled, or failed: progress reads 1.0
+    std::atomic<bool> mIsDownloadCancelled { false }; // cancelled, or failed: progress reads 1.0
 };

@@ -1,6 +1,6 @@
 #include "plugins/kit/QVDownloadHelper.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "plugins/kit/QVKitPaths.h"
 #include "plugins/kit/QVKitTransport.h"
 #include "plugins/kit/QVNetworkAccessManager.h"
@@ -14,21 +14,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 // One counter per plug-in: every plug-in links its own copy of the kit.
-std::atomic<int> gFileNumber{1};
+std::atomic<int> gFileNumber { 1 };
 
 // "bytes 100-999/1000" or "bytes */1000": start (-1 for "*") and total (-1 for "*").
 bool parseContentRange(const QByteArray& value, qint64& start, qint64& total)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\s*bytes\\s+(?:(\\d+)-(\\d+)|\\*)/(\\d+|\\*)\\s*$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(value));
     if (!match.hasMatch())
         return false;
@@ -46,14 +46,20 @@ QVDownloadHelper::~QVDownloadHelper()
     std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
     const Phase phase = mPhase.load();
     if (phase == Phase::Transferring || phase == Phase::Paused)
-        cancelDownload();   // nobody can resume it any more
+        cancelDownload(); // nobody can resume it any more
     stopDownloading();
     if (mContext)
         mContext->deleteLater();
 }
 
-int QVDownloadHelper::fileNumber() { return gFileNumber.load(); }
-void QVDownloadHelper::setFileNumberForTesting(int value) { gFileNumber.store(value); }
+int QVDownloadHelper::fileNumber()
+{
+    return gFileNumber.load();
+}
+void QVDownloadHelper::setFileNumberForTesting(int value)
+{
+    gFileNumber.store(value);
+}
 
 void QVDownloadHelper::setMaximumContentLength(qint64 bytes)
 {
@@ -81,8 +87,8 @@ template <typename F> void QVDownloadHelper::postToTransferThread(F&& fn)
         Qt::QueuedConnection);
 }
 
-void QVDownloadHelper::downloadURLDestinationDelegate(const QString& url, const QString& destination,
-                                                      const std::shared_ptr<QVDownloadHelperDelegate>& delegate)
+void QVDownloadHelper::downloadURLDestinationDelegate(
+    const QString& url, const QString& destination, const std::shared_ptr<QVDownloadHelperDelegate>& delegate)
 {
     std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
     if (mDownloadCancelled)
@@ -128,7 +134,7 @@ void QVDownloadHelper::startDownloading(bool resuming)
         postToTransferThread([generation](QVDownloadHelper& self) {
             std::lock_guard<std::recursive_mutex> lock(self.mCriticalRegion);
             if (generation == self.mGeneration && self.mPhase == Phase::Transferring)
-                self.failWithText(QVContract::kErrorURLNotFound);   // an address that is no address
+                self.failWithText(QVContract::kErrorURLNotFound); // an address that is no address
         });
         return;
     }
@@ -166,15 +172,15 @@ void QVDownloadHelper::didReceiveResponse(std::uint64_t generation, QNetworkRepl
         return;
     const int status = QVKitTransport::httpStatus(reply);
     if (status == 0 || (status >= 300 && status < 400))
-        return;   // nothing yet, or a redirect that is being followed
+        return; // nothing yet, or a redirect that is being followed
     mResponseSeen = true;
 
     QByteArray validator = reply->rawHeader("ETag");
     if (validator.isEmpty() || validator.startsWith("W/"))
         validator = reply->rawHeader("Last-Modified");
     const qint64 limit = mMaximumContentLength >= 0
-                             ? std::min(mMaximumContentLength, QVKitTransport::maximumDownloadSize())
-                             : QVKitTransport::maximumDownloadSize();
+        ? std::min(mMaximumContentLength, QVKitTransport::maximumDownloadSize())
+        : QVKitTransport::maximumDownloadSize();
 
     if (mResuming) {
         const ResumeData resume = *mResumeData;
@@ -211,9 +217,8 @@ void QVDownloadHelper::didReceiveResponse(std::uint64_t generation, QNetworkRepl
                 mValidator = validator;
             return;
         }
-        const bool complete = mInMemory
-                                  ? mBody.size() == resume.offset
-                                  : QFileInfo::exists(mDestPath) && QFileInfo(mDestPath).size() == resume.offset;
+        const bool complete = mInMemory ? mBody.size() == resume.offset
+                                        : QFileInfo::exists(mDestPath) && QFileInfo(mDestPath).size() == resume.offset;
         if (status == 416 && hasRange && total == resume.offset && complete) {
             mAlreadyComplete = true;
             mWritten = resume.offset;
@@ -248,7 +253,7 @@ void QVDownloadHelper::didReceiveResponse(std::uint64_t generation, QNetworkRepl
         mBody.reserve(qsizetype(std::min<qint64>(announced, qint64(1) << 20)));
         mWritten = 0;
         mBodyOpen = true;
-        mIsFileCreated = true;   // there is a body to resume
+        mIsFileCreated = true; // there is a body to resume
         return;
     }
     setDestinationPath();
@@ -258,17 +263,16 @@ bool QVDownloadHelper::reopenForResume(qint64 offset)
 {
     const int fd = ::open(QFile::encodeName(mDestPath).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) {   // the partial file went away: start over
+        if (errno == ENOENT) { // the partial file went away: start over
             restartFromScratch();
             return false;
         }
         failWithText(QVContract::kErrorCannotOpenFile);
         return false;
     }
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < offset
-        || (info.st_size > offset && ::ftruncate(fd, offset) != 0)
-        || ::lseek(fd, offset, SEEK_SET) != offset) {
+        || (info.st_size > offset && ::ftruncate(fd, offset) != 0) || ::lseek(fd, offset, SEEK_SET) != offset) {
         ::close(fd);
         restartFromScratch();
         return false;
@@ -291,8 +295,8 @@ void QVDownloadHelper::setDestinationPath()
     QVKitPaths::splitExtension(name, base, extension);
     QString path = folder + QLatin1Char('/') + name;
     for (int attempt = 0; attempt < 100000; ++attempt) {
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd
+            = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             mFd = fd;
             mWritten = 0;
@@ -317,7 +321,7 @@ void QVDownloadHelper::didReceiveData(std::uint64_t generation, QNetworkReply* r
 {
     std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
     if (generation != mGeneration || mPhase != Phase::Transferring)
-        return;   // a paused or replaced transfer: its bytes are not ours any more
+        return; // a paused or replaced transfer: its bytes are not ours any more
     if (!mResponseSeen) {
         didReceiveResponse(generation, reply);
         if (generation != mGeneration || mPhase != Phase::Transferring)
@@ -325,9 +329,9 @@ void QVDownloadHelper::didReceiveData(std::uint64_t generation, QNetworkReply* r
     }
     const QByteArray chunk = reply->readAll();
     if (!mResponseSeen || !isSinkOpen() || chunk.isEmpty())
-        return;   // a redirect's body, or an answer with nothing to keep
+        return; // a redirect's body, or an answer with nothing to keep
     if (mWritten + chunk.size() > qint64(mExpectedContentLength.load())) {
-        failWithText(QVContract::kErrorTimedOut);   // more than announced
+        failWithText(QVContract::kErrorTimedOut); // more than announced
         return;
     }
     if (!writeChunk(chunk)) {
@@ -362,7 +366,7 @@ bool QVDownloadHelper::writeChunk(const QByteArray& chunk)
 
 void QVDownloadHelper::closeFile()
 {
-    mBodyOpen = false;   // the bytes stay for a resume or the delegate
+    mBodyOpen = false; // the bytes stay for a resume or the delegate
     if (mFd >= 0) {
         ::close(mFd);
         mFd = -1;
@@ -386,7 +390,7 @@ void QVDownloadHelper::didFinish(std::uint64_t generation, QNetworkReply* reply)
     }
     if (!mResponseSeen) {
         if (error == QNetworkReply::NoError)
-            failWithText(QVContract::kErrorDownloadFileNotFound);   // no usable answer
+            failWithText(QVContract::kErrorDownloadFileNotFound); // no usable answer
         else if (error == QNetworkReply::RemoteHostClosedError)
             failWithText(QVContract::kErrorTimedOut);
         else
@@ -416,7 +420,7 @@ void QVDownloadHelper::downloadDidFinish()
     }
     std::shared_ptr<QVDownloadHelperDelegate> d = mDelegate;
     mPhase = Phase::Finished;
-    mIsFileCreated = false;   // complete: the file is the caller's now, a later cancel leaves it alone
+    mIsFileCreated = false; // complete: the file is the caller's now, a later cancel leaves it alone
     mResumeData.reset();
     if (mInMemory) {
         const QByteArray body = std::exchange(mBody, QByteArray());
@@ -438,9 +442,9 @@ void QVDownloadHelper::restartFromScratch()
 
 void QVDownloadHelper::stopDownloading()
 {
-    ++mGeneration;   // whatever the old transfer still reports is ignored
+    ++mGeneration; // whatever the old transfer still reports is ignored
     if (mURLDownload) {
-        mURLDownload->deleteLater();   // deleting an unfinished reply aborts it, on its own thread
+        mURLDownload->deleteLater(); // deleting an unfinished reply aborts it, on its own thread
         mURLDownload = nullptr;
     }
     closeFile();
@@ -508,7 +512,7 @@ void QVDownloadHelper::pauseDownload()
         return;
     mPhase = Phase::Paused;
     if (mResponseSeen && mIsFileCreated && (isSinkOpen() || mAlreadyComplete))
-        mResumeData = ResumeData{mWritten, qint64(mExpectedContentLength.load()), mValidator};
+        mResumeData = ResumeData { mWritten, qint64(mExpectedContentLength.load()), mValidator };
     // Otherwise this transfer wrote nothing yet, and the position saved by an earlier pause still holds.
     stopDownloading();
 }
@@ -545,8 +549,14 @@ double QVDownloadHelper::progressOfTheRequest() const
     return std::min(ratio, std::nextafter(1.0, 0.0));
 }
 
-double QVDownloadHelper::receivedContentLength() const { return mReceivedContentLength.load(); }
-double QVDownloadHelper::totalContentLength() const { return mExpectedContentLength.load(); }
+double QVDownloadHelper::receivedContentLength() const
+{
+    return mReceivedContentLength.load();
+}
+double QVDownloadHelper::totalContentLength() const
+{
+    return mExpectedContentLength.load();
+}
 
 void QVDownloadHelper::setProgress(double value)
 {

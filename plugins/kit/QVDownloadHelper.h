@@ -33,8 +33,8 @@ public:
     QVDownloadHelper(const QVDownloadHelper&) = delete;
     QVDownloadHelper& operator=(const QVDownloadHelper&) = delete;
 
-    void downloadURLDestinationDelegate(const QString& url, const QString& destination,
-                                        const std::shared_ptr<QVDownloadHelperDelegate>& delegate);
+    void downloadURLDestinationDelegate(
+        const QString& url, const QString& destination, const std::shared_ptr<QVDownloadHelperDelegate>& delegate);
     void cancelDownloading();
     // A pause while nothing is transferring (a second pause) changes nothing, so the saved position is kept.
     void pauseDownload();
@@ -69,19 +69,19 @@ protected:
     // For subclasses' completion steps (lock held).
     std::shared_ptr<QVDownloadHelperDelegate> delegate() const;
     void dropDelegate();
-    void stopDownloading();   // ends the transfer, keeps the file
-    void cancelDownload();    // ends the transfer, deletes a file it created
+    void stopDownloading(); // ends the transfer, keeps the file
+    void cancelDownload(); // ends the transfer, deletes a file it created
     bool isPartiallyDownloaded() const;
     void downloadErrorOccured(const QVError& error);
 
-    mutable std::recursive_mutex mCriticalRegion;   // guards every field below; held while the delegate is told
+    mutable std::recursive_mutex mCriticalRegion; // guards every field below; held while the delegate is told
 
 private:
     enum class Phase { Idle, Transferring, Paused, Finished, Cancelled };
     struct ResumeData {
-        qint64 offset = 0;      // bytes in the file
-        qint64 total = 0;       // the whole resource
-        QByteArray validator;   // ETag, else Last-Modified: the range must come from the same version
+        qint64 offset = 0; // bytes in the file
+        qint64 total = 0; // the whole resource
+        QByteArray validator; // ETag, else Last-Modified: the range must come from the same version
     };
 
     void startDownloading(bool resuming);
@@ -102,26 +102,26 @@ private:
     QString mDownloadURL;
     QString mDestPath;
     std::shared_ptr<QVDownloadHelperDelegate> mDelegate;
-    QPointer<QNetworkReply> mURLDownload;   // dereferenced on the transfer's thread only
-    QPointer<QObject> mContext;             // on the transfer's thread; owns the replies
+    QPointer<QNetworkReply> mURLDownload; // dereferenced on the transfer's thread only
+    QPointer<QObject> mContext; // on the transfer's thread; owns the replies
     QElapsedTimer mDownloadStartTime;
-    std::atomic<double> mExpectedContentLength{0.0};
-    std::atomic<double> mReceivedContentLength{0.0};
+    std::atomic<double> mExpectedContentLength { 0.0 };
+    std::atomic<double> mReceivedContentLength { 0.0 };
     std::optional<ResumeData> mResumeData;
     bool mIsFileCreated = false;
-    std::atomic<bool> mDownloadCancelled{false};
-    std::atomic<bool> mProgressComplete{false};   // setProgress(1.0) came: the delegate has been told
+    std::atomic<bool> mDownloadCancelled { false };
+    std::atomic<bool> mProgressComplete { false }; // setProgress(1.0) came: the delegate has been told
 
-    std::atomic<Phase> mPhase{Phase::Idle};
-    std::uint64_t mGeneration = 0;          // callbacks of a replaced transfer carry an older value and are ignored
+    std::atomic<Phase> mPhase { Phase::Idle };
+    std::uint64_t mGeneration = 0; // callbacks of a replaced transfer carry an older value and are ignored
     bool mResponseSeen = false;
-    bool mResuming = false;                 // the running transfer continues mResumeData
-    bool mAlreadyComplete = false;          // a resume found every byte already there
-    int mFd = -1;                           // the destination file while the transfer writes it
-    qint64 mWritten = 0;                    // bytes in the file
+    bool mResuming = false; // the running transfer continues mResumeData
+    bool mAlreadyComplete = false; // a resume found every byte already there
+    int mFd = -1; // the destination file while the transfer writes it
+    qint64 mWritten = 0; // bytes in the file
     QByteArray mValidator;
     qint64 mMaximumContentLength = -1;
-    bool mInMemory = false;                 // the body goes to mBody, not to a file
-    bool mBodyOpen = false;                 // in memory: the running transfer appends to mBody
+    bool mInMemory = false; // the body goes to mBody, not to a file
+    bool mBodyOpen = false; // in memory: the running transfer appends to mBody
     QByteArray mBody;
 };

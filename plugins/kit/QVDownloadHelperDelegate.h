@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/QVError.h"
-#include "core/QVPluginContract.h"
+#include "core/contract/QVError.h"
+#include "core/contract/QVPluginContract.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #include "plugins/kit/QVFeedDelegate.h"
 
-#include "core/QVDelegate.h"
-#include "core/QVPluginContract.h"
+#include "core/contract/QVDelegate.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/TextValue.h"
 #include "plugins/kit/QVConnectionHandler.h"
 
@@ -256,7 +256,7 @@ void QVFeedDelegate::resolveTags() const
     names.reserve(tags.size());
     for (auto it = tags.constBegin(); it != tags.constEnd(); ++it)
         names.insert(it.key(), it.value().toString());
-    mKeySlots.clear();   // they point into the table being replaced
+    mKeySlots.clear(); // they point into the table being replaced
     mTagNames = std::move(names);
     // A list that cannot be read yet is asked for again at the next lookup.
     mTagsResolved = !mTagNames.isEmpty();

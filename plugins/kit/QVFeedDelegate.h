@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/QVPluginDelegate.h"
+#include "core/contract/QVPluginDelegate.h"
 #include "plugins/kit/QVConnectionDelegate.h"
 
 #include <QHash>
@@ -118,7 +118,7 @@ protected:
 private:
     void handleDataRequest(const QString& address);
     std::shared_ptr<QVConnectionHandler> takeConnectionHandler();
-    void resolveTags() const;                           // mLock held
+    void resolveTags() const; // mLock held
     const QString* tagNameForKey(const QString& key) const;
 
     // Guards the responder and everything the subclasses keep; held while the responder is called and while a
@@ -137,7 +137,7 @@ private:
     // so its text stays where it is and cannot be reused for another text while the entry exists.
     struct KeySlot {
         QString key;
-        const QString* name = nullptr;   // into mTagNames; null: the list has no such key
+        const QString* name = nullptr; // into mTagNames; null: the list has no such key
     };
     mutable std::vector<KeySlot> mKeySlots;
     bool mParsing = false; // worker only: a parse is running

@@ -1,7 +1,7 @@
 #include "plugins/kit/QVFilterRules.h"
 
-#include "core/QVPluginContract.h"
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "platform/TextValue.h"
 
 #include <QVariantList>

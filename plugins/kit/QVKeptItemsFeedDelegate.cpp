@@ -1,6 +1,6 @@
 #include "plugins/kit/QVKeptItemsFeedDelegate.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 
 #include <algorithm>
 

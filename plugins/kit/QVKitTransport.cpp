@@ -5,27 +5,50 @@
 namespace QVKitTransport {
 
 namespace {
-std::atomic<int> gTransferTimeoutMs{60000};
-std::atomic<qint64> gMaximumFeedSize{qint64(32) * 1024 * 1024};
-std::atomic<qint64> gMaximumDownloadSize{qint64(16) * 1024 * 1024 * 1024};
-std::atomic<int> gMaximumRedirects{5};
+std::atomic<int> gTransferTimeoutMs { 60000 };
+std::atomic<qint64> gMaximumFeedSize { qint64(32) * 1024 * 1024 };
+std::atomic<qint64> gMaximumDownloadSize { qint64(16) * 1024 * 1024 * 1024 };
+std::atomic<int> gMaximumRedirects { 5 };
 } // namespace
 
-int transferTimeoutMs() { return gTransferTimeoutMs.load(); }
-void setTransferTimeoutMs(int ms) { gTransferTimeoutMs.store(ms > 0 ? ms : 60000); }
-qint64 maximumFeedSize() { return gMaximumFeedSize.load(); }
-void setMaximumFeedSize(qint64 bytes) { gMaximumFeedSize.store(bytes); }
-qint64 maximumDownloadSize() { return gMaximumDownloadSize.load(); }
-void setMaximumDownloadSize(qint64 bytes) { gMaximumDownloadSize.store(bytes); }
-int maximumRedirects() { return gMaximumRedirects.load(); }
-void setMaximumRedirects(int count) { gMaximumRedirects.store(count < 0 ? 0 : count); }
+int transferTimeoutMs()
+{
+    return gTransferTimeoutMs.load();
+}
+void setTransferTimeoutMs(int ms)
+{
+    gTransferTimeoutMs.store(ms > 0 ? ms : 60000);
+}
+qint64 maximumFeedSize()
+{
+    return gMaximumFeedSize.load();
+}
+void setMaximumFeedSize(qint64 bytes)
+{
+    gMaximumFeedSize.store(bytes);
+}
+qint64 maximumDownloadSize()
+{
+    return gMaximumDownloadSize.load();
+}
+void setMaximumDownloadSize(qint64 bytes)
+{
+    gMaximumDownloadSize.store(bytes);
+}
+int maximumRedirects()
+{
+    return gMaximumRedirects.load();
+}
+void setMaximumRedirects(int count)
+{
+    gMaximumRedirects.store(count < 0 ? 0 : count);
+}
 
 QUrl urlFromText(const QString& text, UrlParsing parsing)
 {
     QUrl url(text, parsing == UrlParsing::Strict ? QUrl::StrictMode : QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || url.host().isEmpty())
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
         return QUrl();
     return url;
 }
@@ -55,7 +78,8 @@ QVError layerError(QNetworkReply::NetworkError code, const QString& qtDescriptio
         text = kLayerConnectionLost;
         break;
     case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:   // the transfer time-out aborts this way; our own aborts are never reported
+    case QNetworkReply::OperationCanceledError: // the transfer time-out aborts this way; our own aborts are never
+                                                // reported
         text = QStringLiteral("timed out");
         break;
     case QNetworkReply::NetworkSessionFailedError:

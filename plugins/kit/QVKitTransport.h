@@ -3,7 +3,7 @@
 // What every fetch of the kit shares: the header it sends, the limits it keeps, how an address text becomes a
 // URL, and how a transport failure becomes one of the texts the application compares.
 
-#include "core/QVError.h"
+#include "core/contract/QVError.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -24,13 +24,13 @@ inline const QString kLayerConnectionLost = QStringLiteral("lost network connect
 inline const QString kLayerDomain = QStringLiteral("QVURLLoadingDomain");
 
 // Limits. Safe to change from any thread; a running transfer keeps the values it started with.
-int transferTimeoutMs();                  // default 60 s; Qt has none, so a hanging server would hang for good
+int transferTimeoutMs(); // default 60 s; Qt has none, so a hanging server would hang for good
 void setTransferTimeoutMs(int ms);
-qint64 maximumFeedSize();                 // a feed body larger than this is refused (default 32 MiB)
+qint64 maximumFeedSize(); // a feed body larger than this is refused (default 32 MiB)
 void setMaximumFeedSize(qint64 bytes);
-qint64 maximumDownloadSize();             // a media file larger than this is refused (default 16 GiB)
+qint64 maximumDownloadSize(); // a media file larger than this is refused (default 16 GiB)
 void setMaximumDownloadSize(qint64 bytes);
-int maximumRedirects();                   // default 5
+int maximumRedirects(); // default 5
 void setMaximumRedirects(int count);
 
 // The address of a text as given: http or https, with a host. Anything else gives an invalid QUrl, which

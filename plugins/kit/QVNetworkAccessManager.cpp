@@ -27,8 +27,8 @@ QObject* QVNetworkAccessManager::newContextForCurrentThread()
     return new QObject(forCurrentThread());
 }
 
-QNetworkReply* QVNetworkAccessManager::createRequest(Operation op, const QNetworkRequest& request,
-                                                     QIODevice* outgoingData)
+QNetworkReply* QVNetworkAccessManager::createRequest(
+    Operation op, const QNetworkRequest& request, QIODevice* outgoingData)
 {
     const QString scheme = request.url().scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {

@@ -4,8 +4,8 @@
 // smart folders (both made with the principal object), a downloader (the kit's unless the site needs its own)
 // and the kit's thumbnail fetcher. Other request types get none.
 
-#include "core/QVPluginContract.h"
-#include "core/QVPluginDelegate.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVPluginDelegate.h"
 #include "plugins/kit/QVDownloadDelegate.h"
 #include "plugins/kit/QVThumbnailDelegate.h"
 

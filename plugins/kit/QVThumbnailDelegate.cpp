@@ -1,6 +1,6 @@
 #include "plugins/kit/QVThumbnailDelegate.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,7 +1,7 @@
 // The photo-album client library: addresses, feed reading, and fetches against the simulator's Albumora site
 // (credentials, errors, dated answers kept per account, cancellation).
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "plugins/Albumora/client/AlbumoraFeed.h"
 #include "plugins/Albumora/client/AlbumoraQuery.h"
 #include "plugins/Albumora/client/AlbumoraService.h"

@@ -1,8 +1,8 @@
 // The Albumora plug-in as the application uses it: the bundle from the build tree, loaded by the plug-in manager,
 // its requests run on the manager's pools against the simulator's Albumora site.
 
-#include "core/QVPluginContract.h"
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "platform/UserDefaults.h"
 #include "support/PluginTestHarness.h"
 #include "support/TestUtil.h"

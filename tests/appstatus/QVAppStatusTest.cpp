@@ -29,7 +29,7 @@ protected:
             kQVAppStatusChangedNotification, {}, [this](const QVNotification& n) {
                 EXPECT_TRUE(n.userInfo.isEmpty());
                 EXPECT_EQ(n.object.typeId(), QMetaType::Int);
-                mSeen.push_back({n.object.toInt(), MainThread::isMainThread()});
+                mSeen.push_back({ n.object.toInt(), MainThread::isMainThread() });
             });
     }
     void TearDown() override { NotificationCenter::defaultCenter().removeObserver(mToken); }
@@ -70,26 +70,29 @@ struct Step {
 TEST_F(AppStatusTest, BitsAndNotificationRule)
 {
     const Step steps[] = {
-        {Op::Set, QVAppStatus::kPlaying, 2, true},
-        {Op::Set, QVAppStatus::kPlaying, 2, true},      // setting again still announces
-        {Op::Set, QVAppStatus::kBurning | QVAppStatus::kVideoExporting, 19, true},
-        {Op::Reset, QVAppStatus::kPlaying, 17, true},   // twice set, once reset: clear
-        {Op::Reset, QVAppStatus::kSlideshowPlaying, 17, true},  // not set: unchanged but announced
-        {Op::Mode, QVAppStatus::kModeFullScreen, 17, false},    // entering full screen is silent
-        {Op::Mode, QVAppStatus::kModeNoPlayback, 17, true},     // leaving it announces the bits
-        {Op::Mode, QVAppStatus::kModeMainWindow, 17, true},
-        {Op::Mode, QVAppStatus::kModeSeparateWindow, 17, true},
-        {Op::Mode, QVAppStatus::kModeSeparateWindow, 17, true}, // same mode again still announces
-        {Op::Set, QVAppStatus::kUpdateInstalling, 25, true},
-        {Op::Reset, 25, 0, true},                       // the whole set clears everything
+        { Op::Set, QVAppStatus::kPlaying, 2, true },
+        { Op::Set, QVAppStatus::kPlaying, 2, true }, // setting again still announces
+        { Op::Set, QVAppStatus::kBurning | QVAppStatus::kVideoExporting, 19, true },
+        { Op::Reset, QVAppStatus::kPlaying, 17, true }, // twice set, once reset: clear
+        { Op::Reset, QVAppStatus::kSlideshowPlaying, 17, true }, // not set: unchanged but announced
+        { Op::Mode, QVAppStatus::kModeFullScreen, 17, false }, // entering full screen is silent
+        { Op::Mode, QVAppStatus::kModeNoPlayback, 17, true }, // leaving it announces the bits
+        { Op::Mode, QVAppStatus::kModeMainWindow, 17, true }, { Op::Mode, QVAppStatus::kModeSeparateWindow, 17, true },
+        { Op::Mode, QVAppStatus::kModeSeparateWindow, 17, true }, // same mode again still announces
+        { Op::Set, QVAppStatus::kUpdateInstalling, 25, true },
+        { Op::Reset, 25, 0, true }, // the whole set clears everything
     };
     QVAppStatus& s = QVAppStatus::appStatus();
     for (const Step& step : steps) {
         SCOPED_TRACE(testing::Message() << "op " << int(step.op) << " value " << step.value);
         mSeen.clear();
         switch (step.op) {
-        case Op::Set: s.setAppStatus(step.value); break;
-        case Op::Reset: s.resetAppStatus(step.value); break;
+        case Op::Set:
+            s.setAppStatus(step.value);
+            break;
+        case Op::Reset:
+            s.resetAppStatus(step.value);
+            break;
         case Op::Mode:
             s.setAppMode(step.value);
             EXPECT_EQ(s.appMode(), step.value);
@@ -97,7 +100,7 @@ TEST_F(AppStatusTest, BitsAndNotificationRule)
         }
         EXPECT_EQ(s.getAppStatus(), step.bitsAfter);
         if (step.posts)
-            EXPECT_EQ(bitsSeen(), std::vector<int>{step.bitsAfter});
+            EXPECT_EQ(bitsSeen(), std::vector<int> { step.bitsAfter });
         else
             EXPECT_TRUE(mSeen.empty());
     }
@@ -116,7 +119,7 @@ TEST_F(AppStatusTest, ChangeOnWorkerIsAnnouncedOnMainThread)
 
 TEST_F(AppStatusTest, ConcurrentSettersLoseNoBit)
 {
-    const int bits[] = {1, 2, 4, 8, 16};
+    const int bits[] = { 1, 2, 4, 8, 16 };
     std::vector<std::thread> threads;
     for (int b : bits)
         threads.emplace_back([b] {

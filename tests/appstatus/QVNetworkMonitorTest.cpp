@@ -1,5 +1,5 @@
-#include "core/Network/CNetworkStatus.h"
 #include "core/Network/QVNetworkMonitor.h"
+#include "core/Network/CNetworkStatus.h"
 #include "core/QVSharedHelpers.h"
 
 #include "platform/NotificationCenter.h"
@@ -26,7 +26,7 @@ struct FlagCase {
     bool reported;
 };
 
-class FlagRuleTest : public ::testing::TestWithParam<FlagCase> {};
+class FlagRuleTest : public ::testing::TestWithParam<FlagCase> { };
 
 TEST_P(FlagRuleTest, QueryAndChangeReport)
 {
@@ -40,20 +40,14 @@ TEST_P(FlagRuleTest, QueryAndChangeReport)
 INSTANTIATE_TEST_SUITE_P(Flags, FlagRuleTest,
     ::testing::Values(
         // Newer systems: only exactly reachable + direct counts; unreadable counts as active.
-        FlagCase{kReachable, true, false, false},
-        FlagCase{kReachable | kDirect, true, true, true},
-        FlagCase{std::nullopt, true, true, false},
-        FlagCase{0u, true, false, false},
-        FlagCase{kDirect, true, false, false},
-        FlagCase{kReachable | kDirect | kRequired, true, false, false},
-        FlagCase{kReachable | kDirect | kTransient, true, false, false},
+        FlagCase { kReachable, true, false, false }, FlagCase { kReachable | kDirect, true, true, true },
+        FlagCase { std::nullopt, true, true, false }, FlagCase { 0u, true, false, false },
+        FlagCase { kDirect, true, false, false }, FlagCase { kReachable | kDirect | kRequired, true, false, false },
+        FlagCase { kReachable | kDirect | kTransient, true, false, false },
         // Older systems: the reachable bit decides; unreadable is not active.
-        FlagCase{kReachable | kRequired, false, true, true},
-        FlagCase{kReachable, false, true, true},
-        FlagCase{kReachable | kDirect, false, true, true},
-        FlagCase{kDirect, false, false, false},
-        FlagCase{0u, false, false, false},
-        FlagCase{std::nullopt, false, false, false}));
+        FlagCase { kReachable | kRequired, false, true, true }, FlagCase { kReachable, false, true, true },
+        FlagCase { kReachable | kDirect, false, true, true }, FlagCase { kDirect, false, false, false },
+        FlagCase { 0u, false, false, false }, FlagCase { std::nullopt, false, false, false }));
 
 struct StateCase {
     State state;
@@ -61,7 +55,7 @@ struct StateCase {
     std::optional<quint32> expected;
 };
 
-class StateMappingTest : public ::testing::TestWithParam<StateCase> {};
+class StateMappingTest : public ::testing::TestWithParam<StateCase> { };
 
 TEST_P(StateMappingTest, PlatformStateBecomesFlags)
 {
@@ -70,23 +64,22 @@ TEST_P(StateMappingTest, PlatformStateBecomesFlags)
 }
 
 INSTANTIATE_TEST_SUITE_P(States, StateMappingTest,
-    ::testing::Values(
-        StateCase{State::Unknown, Reachability::NoFlags, std::nullopt},
-        StateCase{State::Unknown, Reachability::ConnectionRequired, std::nullopt},
-        StateCase{State::NotReachable, Reachability::NoFlags, 0u},
-        StateCase{State::NotReachable, Reachability::ConnectionRequired, 0u},
-        StateCase{State::Reachable, Reachability::NoFlags, kReachable | kDirect},
-        StateCase{State::Reachable, Reachability::TransientConnection, kReachable | kDirect},
-        StateCase{State::Reachable, Reachability::ConnectionRequired, kReachable | kRequired},
-        StateCase{State::Reachable, Reachability::ConnectionRequired | Reachability::TransientConnection,
-                  kReachable | kRequired}));
+    ::testing::Values(StateCase { State::Unknown, Reachability::NoFlags, std::nullopt },
+        StateCase { State::Unknown, Reachability::ConnectionRequired, std::nullopt },
+        StateCase { State::NotReachable, Reachability::NoFlags, 0u },
+        StateCase { State::NotReachable, Reachability::ConnectionRequired, 0u },
+        StateCase { State::Reachable, Reachability::NoFlags, kReachable | kDirect },
+        StateCase { State::Reachable, Reachability::TransientConnection, kReachable | kDirect },
+        StateCase { State::Reachable, Reachability::ConnectionRequired, kReachable | kRequired },
+        StateCase { State::Reachable, Reachability::ConnectionRequired | Reachability::TransientConnection,
+            kReachable | kRequired }));
 
 class NetworkMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         setSystemVersionForTesting(0);
-        QVNetworkMonitor::networkMonitor();  // watching before the first change
+        QVNetworkMonitor::networkMonitor(); // watching before the first change
         Reachability::shared().setStateForTesting(State::NotReachable);
         mToken = NotificationCenter::defaultCenter().addObserver(
             kNetworkStatusChangedNotification, {}, [this](const QVNotification& n) {
@@ -122,13 +115,13 @@ struct Change {
 TEST_F(NetworkMonitorTest, ChangesAreAnnouncedOnceWithTheNewState)
 {
     const Change changes[] = {
-        {State::Reachable, Reachability::NoFlags, true, {true}},
-        {State::Reachable, Reachability::TransientConnection, true, {}},  // same flags: no report
-        {State::Reachable, Reachability::ConnectionRequired, false, {false}},
-        {State::NotReachable, Reachability::NoFlags, false, {false}},
-        {State::Unknown, Reachability::NoFlags, true, {true}},              // cannot be read: active
-        {State::NotReachable, Reachability::NoFlags, false, {false}},
-        {State::NotReachable, Reachability::NoFlags, false, {}},            // nothing changed
+        { State::Reachable, Reachability::NoFlags, true, { true } },
+        { State::Reachable, Reachability::TransientConnection, true, {} }, // same flags: no report
+        { State::Reachable, Reachability::ConnectionRequired, false, { false } },
+        { State::NotReachable, Reachability::NoFlags, false, { false } },
+        { State::Unknown, Reachability::NoFlags, true, { true } }, // cannot be read: active
+        { State::NotReachable, Reachability::NoFlags, false, { false } },
+        { State::NotReachable, Reachability::NoFlags, false, {} }, // nothing changed
     };
     QVNetworkMonitor& monitor = QVNetworkMonitor::networkMonitor();
     EXPECT_FALSE(monitor.isNetworkActive());
@@ -147,27 +140,27 @@ TEST_F(NetworkMonitorTest, OlderSystemRule)
     QVNetworkMonitor& monitor = QVNetworkMonitor::networkMonitor();
     Reachability::shared().setStateForTesting(State::Reachable, Reachability::ConnectionRequired);
     EXPECT_TRUE(monitor.isNetworkActive());
-    EXPECT_EQ(mSeen, std::vector<bool>{true});
+    EXPECT_EQ(mSeen, std::vector<bool> { true });
     mSeen.clear();
     Reachability::shared().setStateForTesting(State::Unknown);
     EXPECT_FALSE(monitor.isNetworkActive());
-    EXPECT_EQ(mSeen, std::vector<bool>{false});
+    EXPECT_EQ(mSeen, std::vector<bool> { false });
 }
 
 TEST_F(NetworkMonitorTest, DestroyedWrapperReportsNothing)
 {
-    sockaddr_in any{};
+    sockaddr_in any {};
     any.sin_family = AF_INET;
     {
         CNetworkStatus extra;
         extra.SetTarget(any, &QVNetworkMonitor::networkMonitor());
         EXPECT_EQ(extra.error(), CNetworkStatus::kNoError);
         Reachability::shared().setStateForTesting(State::Reachable);
-        EXPECT_EQ(mSeen, (std::vector<bool>{true, true}));  // the monitor's and this one's
+        EXPECT_EQ(mSeen, (std::vector<bool> { true, true })); // the monitor's and this one's
     }
     mSeen.clear();
     Reachability::shared().setStateForTesting(State::NotReachable);
-    EXPECT_EQ(mSeen, std::vector<bool>{false});
+    EXPECT_EQ(mSeen, std::vector<bool> { false });
 }
 
 } // namespace

@@ -25,7 +25,7 @@ struct FitCase {
     QSizeF expected;
 };
 
-class FitTest : public ::testing::TestWithParam<FitCase> {};
+class FitTest : public ::testing::TestWithParam<FitCase> { };
 
 TEST_P(FitTest, ShrinksToBoundsKeepingAspect)
 {
@@ -34,16 +34,15 @@ TEST_P(FitTest, ShrinksToBoundsKeepingAspect)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FitTest,
-    ::testing::Values(
-        FitCase{{400, 300}, {200, 200}, {200, 150}},   // too wide
-        FitCase{{300, 400}, {200, 200}, {150, 200}},   // too wide, then too tall
-        FitCase{{100, 400}, {200, 200}, {50, 200}},    // only too tall
-        FitCase{{100, 50}, {200, 200}, {100, 50}},     // fits: never enlarged
-        FitCase{{200, 200}, {200, 200}, {200, 200}},   // exactly fits
-        FitCase{{1000, 10}, {100, 100}, {100, 1}},     // extreme aspect
-        FitCase{{0, 0}, {200, 200}, {0, 0}},           // empty stays empty
-        FitCase{{0, 0}, {-1, -1}, {0, 0}},             // no NaN from an empty size
-        FitCase{{0, 300}, {200, 200}, {0, 200}}));     // zero width: no aspect to lose
+    ::testing::Values(FitCase { { 400, 300 }, { 200, 200 }, { 200, 150 } }, // too wide
+        FitCase { { 300, 400 }, { 200, 200 }, { 150, 200 } }, // too wide, then too tall
+        FitCase { { 100, 400 }, { 200, 200 }, { 50, 200 } }, // only too tall
+        FitCase { { 100, 50 }, { 200, 200 }, { 100, 50 } }, // fits: never enlarged
+        FitCase { { 200, 200 }, { 200, 200 }, { 200, 200 } }, // exactly fits
+        FitCase { { 1000, 10 }, { 100, 100 }, { 100, 1 } }, // extreme aspect
+        FitCase { { 0, 0 }, { 200, 200 }, { 0, 0 } }, // empty stays empty
+        FitCase { { 0, 0 }, { -1, -1 }, { 0, 0 } }, // no NaN from an empty size
+        FitCase { { 0, 300 }, { 200, 200 }, { 0, 200 } })); // zero width: no aspect to lose
 
 struct LengthCase {
     QSizeF size;
@@ -51,7 +50,7 @@ struct LengthCase {
     QSizeF expected;
 };
 
-class LengthTest : public ::testing::TestWithParam<LengthCase> {};
+class LengthTest : public ::testing::TestWithParam<LengthCase> { };
 
 TEST_P(LengthTest, ScalesLongerSideToLength)
 {
@@ -60,12 +59,11 @@ TEST_P(LengthTest, ScalesLongerSideToLength)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LengthTest,
-    ::testing::Values(
-        LengthCase{{400, 300}, 100, {100, 75}},   // wide: width becomes the length
-        LengthCase{{50, 100}, 200, {100, 200}},   // tall, and it may grow
-        LengthCase{{80, 80}, 40, {40, 40}},       // square
-        LengthCase{{30, 0}, 60, {60, 0}},         // a flat size still scales by its width
-        LengthCase{{0, 0}, 100, {0, 0}}));        // empty stays empty, no NaN
+    ::testing::Values(LengthCase { { 400, 300 }, 100, { 100, 75 } }, // wide: width becomes the length
+        LengthCase { { 50, 100 }, 200, { 100, 200 } }, // tall, and it may grow
+        LengthCase { { 80, 80 }, 40, { 40, 40 } }, // square
+        LengthCase { { 30, 0 }, 60, { 60, 0 } }, // a flat size still scales by its width
+        LengthCase { { 0, 0 }, 100, { 0, 0 } })); // empty stays empty, no NaN
 
 struct CentreCase {
     QRectF rect;
@@ -73,7 +71,7 @@ struct CentreCase {
     QRectF expected;
 };
 
-class CentreTest : public ::testing::TestWithParam<CentreCase> {};
+class CentreTest : public ::testing::TestWithParam<CentreCase> { };
 
 TEST_P(CentreTest, CentresSizeInRect)
 {
@@ -85,19 +83,18 @@ TEST_P(CentreTest, CentresSizeInRect)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CentreTest,
-    ::testing::Values(
-        CentreCase{{0, 0, 100, 100}, {40, 20}, {30, 40, 40, 20}},
-        CentreCase{{10, 20, 100, 50}, {50, 50}, {35, 20, 50, 50}},    // offset origin
-        CentreCase{{0, 0, 100, 100}, {200, 50}, {-50, 25, 200, 50}},  // larger than the rect
-        CentreCase{{0, 0, 5, 5}, {2, 2}, {1.5, 1.5, 2, 2}}));         // half-pixel result kept
+    ::testing::Values(CentreCase { { 0, 0, 100, 100 }, { 40, 20 }, { 30, 40, 40, 20 } },
+        CentreCase { { 10, 20, 100, 50 }, { 50, 50 }, { 35, 20, 50, 50 } }, // offset origin
+        CentreCase { { 0, 0, 100, 100 }, { 200, 50 }, { -50, 25, 200, 50 } }, // larger than the rect
+        CentreCase { { 0, 0, 5, 5 }, { 2, 2 }, { 1.5, 1.5, 2, 2 } })); // half-pixel result kept
 
 TEST(SystemVersion, OlderThanLeapordIsNo)
 {
-    EXPECT_FALSE(isLeapordOrLaterSystemVersion(0x104B));  // 10.4.11
+    EXPECT_FALSE(isLeapordOrLaterSystemVersion(0x104B)); // 10.4.11
     EXPECT_FALSE(isLeapordOrLaterSystemVersion(0x104F));
-    EXPECT_TRUE(isLeapordOrLaterSystemVersion(0x1050));   // 10.5
+    EXPECT_TRUE(isLeapordOrLaterSystemVersion(0x1050)); // 10.5
     EXPECT_TRUE(isLeapordOrLaterSystemVersion(0x1068));
-    EXPECT_FALSE(isLeapordOrLaterSystemVersion(0));       // failed query
+    EXPECT_FALSE(isLeapordOrLaterSystemVersion(0)); // failed query
 }
 
 TEST(SystemVersion, CacheIsUsedAndAskedAgainWhenCleared)
@@ -105,13 +102,13 @@ TEST(SystemVersion, CacheIsUsedAndAskedAgainWhenCleared)
     setSystemVersionForTesting(0x104B);
     EXPECT_FALSE(isRunningLeapord());
     setSystemVersionForTesting(0);
-    EXPECT_TRUE(isRunningLeapord());  // this system has every feature the newer paths need
+    EXPECT_TRUE(isRunningLeapord()); // this system has every feature the newer paths need
 }
 
 TEST(SystemVersion, SameAnswerOnEveryThread)
 {
     setSystemVersionForTesting(0);
-    std::atomic<int> yes{0};
+    std::atomic<int> yes { 0 };
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
         threads.emplace_back([&yes] {
@@ -146,12 +143,12 @@ TEST_F(ImageFileTest, KindAndSizeFromContent)
         QString kind;
     };
     const Case cases[] = {
-        {QStringLiteral("a.png"), "PNG", {37, 21}, QStringLiteral("png")},
-        {QStringLiteral("b.jpg"), "JPEG", {64, 48}, QStringLiteral("jpeg")},
-        {QStringLiteral("c.bmp"), "BMP", {3, 200}, QStringLiteral("bmp")},
-        {QStringLiteral("d.gif.png"), "PNG", {1, 1}, QStringLiteral("png")},
+        { QStringLiteral("a.png"), "PNG", { 37, 21 }, QStringLiteral("png") },
+        { QStringLiteral("b.jpg"), "JPEG", { 64, 48 }, QStringLiteral("jpeg") },
+        { QStringLiteral("c.bmp"), "BMP", { 3, 200 }, QStringLiteral("bmp") },
+        { QStringLiteral("d.gif.png"), "PNG", { 1, 1 }, QStringLiteral("png") },
         // A misleading name: the content decides.
-        {QStringLiteral("e.jpg"), "PNG", {12, 34}, QStringLiteral("png")},
+        { QStringLiteral("e.jpg"), "PNG", { 12, 34 }, QStringLiteral("png") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -174,7 +171,7 @@ TEST_F(ImageFileTest, UnreadableGivesNullAndZero)
         QFile f(empty);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    const QString paths[] = {text, empty, dir.filePath(QStringLiteral("missing.png")), dir.path(), QString()};
+    const QString paths[] = { text, empty, dir.filePath(QStringLiteral("missing.png")), dir.path(), QString() };
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_TRUE(getImageKind(path).isNull());

@@ -1,6 +1,6 @@
 // The Clipwell plug-in's load-time tasks and the kit's feed helpers, on their own.
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/UserDefaults.h"
 #include "plugins/Clipwell/QVClipwellLoadTasks.h"
 #include "plugins/kit/QVFeedDates.h"

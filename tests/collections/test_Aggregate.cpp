@@ -2,7 +2,7 @@
 
 #include "core/QVAggregate.h"
 #include "core/QVMediaItem.h"
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 
 #include <QDir>
 #include <QFile>

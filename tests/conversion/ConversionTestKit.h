@@ -3,9 +3,9 @@
 // Pieces shared by the conversion tests: a delegate that records what it is told, a worker thread with its own
 // event loop (as a pool worker has), fake encoders written as small shell scripts, and request building.
 
-#include "core/QVConversionDelegate.h"
-#include "core/QVPluginContract.h"
-#include "core/QVRequestInfo.h"
+#include "core/contract/QVConversionDelegate.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVRequestInfo.h"
 
 #include <QFile>
 #include <QObject>

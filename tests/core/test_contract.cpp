@@ -1,6 +1,6 @@
-#include "core/QVError.h"
-#include "core/QVPluginContract.h"
 #include "core/QVRequest.h"
+#include "core/contract/QVError.h"
+#include "core/contract/QVPluginContract.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +15,18 @@ TEST(Contract, ErrorTextsAreByteExact)
         QByteArray utf8;
     };
     const Case cases[] = {
-        {kErrorTimedOut, "timed out"},
-        {kErrorCannotConnectToSite, "Cannot connect to the site"},
-        {kErrorNoInternetConnection, "no Internet connection"},
-        {kErrorCantConnectToHost, "can\xE2\x80\x99t connect to host"},   // U+2019, not an ASCII apostrophe
-        {kErrorNoResultsFound, "No Results Found"},
-        {kErrorNoItemsFound, "No Items Found"},
-        {kErrorInvalidUser, "Invalid User"},
-        {kErrorCannotWriteFile, "Cannot write file"},
-        {kErrorCannotOpenFile, "Cannot open file"},
-        {kErrorURLNotFound, "URL Not Found"},
-        {kErrorDownloadFileNotFound, "Download File Not Found"},
-        {kErrorResultCount, "Number of items required either exceeds or not specified"},
+        { kErrorTimedOut, "timed out" },
+        { kErrorCannotConnectToSite, "Cannot connect to the site" },
+        { kErrorNoInternetConnection, "no Internet connection" },
+        { kErrorCantConnectToHost, "can\xE2\x80\x99t connect to host" }, // U+2019, not an ASCII apostrophe
+        { kErrorNoResultsFound, "No Results Found" },
+        { kErrorNoItemsFound, "No Items Found" },
+        { kErrorInvalidUser, "Invalid User" },
+        { kErrorCannotWriteFile, "Cannot write file" },
+        { kErrorCannotOpenFile, "Cannot open file" },
+        { kErrorURLNotFound, "URL Not Found" },
+        { kErrorDownloadFileNotFound, "Download File Not Found" },
+        { kErrorResultCount, "Number of items required either exceeds or not specified" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text.toUtf8(), c.utf8);
@@ -39,28 +39,28 @@ TEST(Contract, PluginErrorCarriesTextAsDomainAndDescription)
     EXPECT_EQ(e.localizedDescription(), kErrorNoResultsFound);
     EXPECT_EQ(e.code(), -1);
     EXPECT_TRUE(e.hasDescription(QStringLiteral("No Results Found")));
-    EXPECT_FALSE(e.hasDescription(QStringLiteral("no results found")));   // compared case-sensitively
+    EXPECT_FALSE(e.hasDescription(QStringLiteral("no results found"))); // compared case-sensitively
 }
 
 namespace {
 
 class CountingDelegate : public QVPluginDelegate {
 public:
-    std::atomic<int> cancels{0}, pauses{0}, resumes{0};
+    std::atomic<int> cancels { 0 }, pauses { 0 }, resumes { 0 };
     QVRequestInfoPtr info;
     void setRequestInfo(const QVRequestInfoPtr& requestInfo) override { info = requestInfo; }
     void pauseRequest() override { ++pauses; }
     void resumeRequest() override { ++resumes; }
     void cancelRequest() override { ++cancels; }
-    void executeRequest() override {}
-    void unexecuteRequest() override {}
+    void executeRequest() override { }
+    void unexecuteRequest() override { }
     double progressOfTheRequest() override { return 0.25; }
 };
 
 class Runner : public QVRequestProtocol {
 public:
-    void executeRequest() override {}
-    void unexecuteRequest() override {}
+    void executeRequest() override { }
+    void unexecuteRequest() override { }
     double progressOfTheRequest() override { return 1.0; }
 };
 
@@ -74,7 +74,7 @@ TEST(Request, UnboundRequestIsEmptyWithZeroProgress)
     EXPECT_EQ(request.requestInfo(), nullptr);
     EXPECT_TRUE(request.executeAction().isEmpty());
     EXPECT_EQ(request.progressOfTheRequest(), 0.0);
-    request.cancelRequest();   // no delegate: nothing happens
+    request.cancelRequest(); // no delegate: nothing happens
 }
 
 TEST(Request, ForwardsToItsDelegateAndKeepsTheSameDictionary)

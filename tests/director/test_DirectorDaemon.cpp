@@ -9,8 +9,8 @@
 #include "core/QVScheduleDaemonClient.h"
 #include "core/QVScheduleDaemonProtocol.h"
 #include "core/QVScheduleDownloadDirector.h"
-#include "core/QVSmartFolderRules.h"
 #include "core/SleepNotificationHandler.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "daemon/QVScheduleFile.h"
 #include "platform/NotificationCenter.h"
 

@@ -8,9 +8,9 @@
 #include "core/QVFavoriteAggregate.h"
 #include "core/QVScheduleDownloadDirector.h"
 #include "core/QVScheduleHelper.h"
-#include "core/QVSmartFolderRules.h"
 #include "core/QVTimerChangeNotif.h"
 #include "core/QVWallClockTimer.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "platform/NotificationCenter.h"
 
 #include <gtest/gtest.h>

@@ -17,16 +17,16 @@
 #include "core/QVExternalTool.h"
 #include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
-#include "core/QVPluginContract.h"
 #include "core/QVPluginManager.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVScheduleHelper.h"
 #include "core/QVSmartAggregate.h"
-#include "core/QVSmartFolderRules.h"
 #include "core/QVThumbnailImageReceiver.h"
 #include "core/QVThumbnailsManager.h"
 #include "core/QVUserDataFile.h"
 #include "core/QVVideoItem.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "platform/Keychain.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
@@ -308,8 +308,7 @@ TEST_F(EngineEndToEnd, EverySiteListsThroughTheRegistry)
             EXPECT_EQ(item->siteKey(), site.siteId) << id;
             EXPECT_EQ(item->state(), QVMediaItem::kNotDownloaded) << id;
             EXPECT_EQ(item->parentAggregates(), QStringList { site.key }) << id;
-            EXPECT_EQ(item->itemType() == QVMediaItem::kPhotoItem, site.category == QVAggregate::kPhotoCategory)
-                << id;
+            EXPECT_EQ(item->itemType() == QVMediaItem::kPhotoItem, site.category == QVAggregate::kPhotoCategory) << id;
             // Everything a listing names is served by the simulator, nothing by the sites' real addresses.
             if (!item->downloadURL().isEmpty()) {
                 EXPECT_TRUE(item->downloadURL().startsWith(base)) << id << " " << item->downloadURL().toStdString();
@@ -436,7 +435,8 @@ TEST_F(EngineEndToEnd, ItemsDownloadAndAnFlvVideoIsConverted)
         const QString path = item->filePath();
         ASSERT_TRUE(QFileInfo(path).isFile()) << id << " " << path.toStdString();
         const bool photo = item->itemType() == QVMediaItem::kPhotoItem;
-        EXPECT_EQ(QFileInfo(path).absolutePath(), downloadsFolder(photo ? QStringLiteral("Photos") : QStringLiteral("Videos")))
+        EXPECT_EQ(QFileInfo(path).absolutePath(),
+            downloadsFolder(photo ? QStringLiteral("Photos") : QStringLiteral("Videos")))
             << id;
         if (photo) {
             EXPECT_FALSE(QImage(path).isNull()) << id;
@@ -451,7 +451,8 @@ TEST_F(EngineEndToEnd, ItemsDownloadAndAnFlvVideoIsConverted)
     const std::optional<QVExternalTool::MediaInfo> info = QVExternalTool::probe(flv->filePath());
     ASSERT_TRUE(info.has_value());
     EXPECT_TRUE(info->hasVideo);
-    EXPECT_TRUE(QDir(downloadsFolder(QStringLiteral("Videos"))).entryList({ QStringLiteral("*.flv") }, QDir::Files).isEmpty());
+    EXPECT_TRUE(
+        QDir(downloadsFolder(QStringLiteral("Videos"))).entryList({ QStringLiteral("*.flv") }, QDir::Files).isEmpty());
     EXPECT_EQ(sRegistry->itemDownloadErrorCount(), 0);
 }
 
@@ -498,7 +499,8 @@ TEST_F(EngineEndToEnd, ASmartFolderDownloadsWhatItFinds)
             { R::kFilterSelectionKey, 0 }, { R::kTransferOptionKey, 0 },
             { R::kActions, QVariantList { QVariantMap { { R::kActionKey, R::kActionCreateSlideshow } } } } }));
     ASSERT_EQ(mRequester->answers.size(), 1) << "a smart folder is answered before the request returns";
-    const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(sRegistry->aggregateForKey(mRequester->answers.first()));
+    const auto smart
+        = std::dynamic_pointer_cast<QVSmartAggregate>(sRegistry->aggregateForKey(mRequester->answers.first()));
     ASSERT_NE(smart, nullptr);
     ASSERT_EQ(smart->scheduledDownloadState(), QVScheduleHelper::kScheduled);
 
@@ -598,7 +600,8 @@ TEST_F(EngineEndToEnd, TheLibrarySavedLoadsIntoAFreshRegistryAsItWas)
     EXPECT_EQ(reloaded->userName(), albumora.user);
     EXPECT_EQ(reloaded->readPasswordFromKeyChain(), KeyChainCreator::kSuccess);
     EXPECT_EQ(reloaded->userPassword(), albumora.password);
-    for (const QVMediaItemPtr& item : fresh->itemHandler()->defaultAggregateOfTheItemOfType(QVMediaItem::kPhotoItem)->items())
+    for (const QVMediaItemPtr& item :
+        fresh->itemHandler()->defaultAggregateOfTheItemOfType(QVMediaItem::kPhotoItem)->items())
         EXPECT_TRUE(QFileInfo(item->filePath()).isFile()) << item->itemID().toStdString();
 
     fresh->uninstall();

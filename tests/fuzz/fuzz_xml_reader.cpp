@@ -22,8 +22,12 @@ void check(bool condition)
 const QString& key(int i)
 {
     static const QString keys[] = {
-        QStringLiteral("Aggregate_Name"),   QStringLiteral("Aggregate_Key_Count"),  QStringLiteral("Media_Item_Title"),
-        QStringLiteral("Media_Item_Rating"), QStringLiteral("Media_Item_Date_Added"), QStringLiteral("a"),
+        QStringLiteral("Aggregate_Name"),
+        QStringLiteral("Aggregate_Key_Count"),
+        QStringLiteral("Media_Item_Title"),
+        QStringLiteral("Media_Item_Rating"),
+        QStringLiteral("Media_Item_Date_Added"),
+        QStringLiteral("a"),
     };
     return keys[i];
 }
@@ -67,7 +71,7 @@ QString xmlCarried(const QString& text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    (void)XmlDocument::fromBytes(bytes, XmlDocument::ReadOptions{});
+    (void)XmlDocument::fromBytes(bytes, XmlDocument::ReadOptions {});
 
     QVSaveDataConversion reader;
     if (reader.initializeXmlReaderWithData(bytes))
@@ -108,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Text the parser gave us is text XML can carry, so it must come back unchanged.
     const QByteArray out = writer.xmlWriter()->documentBytes();
-    const XmlDocument again = XmlDocument::fromBytes(out, XmlDocument::ReadOptions{});
+    const XmlDocument again = XmlDocument::fromBytes(out, XmlDocument::ReadOptions {});
     check(!again.isNull());
     XmlNode item = again.root().firstChildElement().firstChildElement();
     for (const QString& value : written) {

@@ -20,4 +20,4 @@ inline bool someFileHolds(const QString& folder, const QByteArray& bytes)
     return false;
 }
 
-}  // namespace keychaintest
+} // namespace keychaintest

@@ -28,10 +28,10 @@ public:
         ++calls;
         return {};
     }
-    std::atomic<int> calls{0};
+    std::atomic<int> calls { 0 };
 };
 
-}  // namespace
+} // namespace
 
 TEST(Keychain, StoresReadsReplacesAndRemovesByServiceAndAccount)
 {
@@ -65,7 +65,7 @@ TEST(Keychain, KeepsPasswordsExactly)
 {
     Keychain::ScopedInMemoryBackend scope;
     const QString passwords[] = {
-        QString(),                                           // an empty password is still a password
+        QString(), // an empty password is still a password
         QStringLiteral("  spaces kept  "),
         QString::fromUtf8("p\xc3\xa4sswort \xd0\xba\xd0\xbb\xd1\x8e\xd1\x87 \xf0\x9f\x94\x91"),
         QStringLiteral("quote\" back\\slash %1 %s"),
@@ -88,9 +88,9 @@ TEST(Keychain, RefusesEmptyNamesWithoutAskingTheStore)
         QString service;
         QString account;
     } cases[] = {
-        {QString(), QStringLiteral("Aggregate1")},
-        {kService, QString()},
-        {QString(), QString()},
+        { QString(), QStringLiteral("Aggregate1") },
+        { kService, QString() },
+        { QString(), QString() },
     };
     for (const auto& names : cases) {
         EXPECT_FALSE(Keychain::setPassword(names.service, names.account, QStringLiteral("pw")).isEmpty());
@@ -116,7 +116,7 @@ TEST(Keychain, ReportsAStoreFailureAndKeepsNothingBehind)
     QString error;
     EXPECT_EQ(Keychain::password(kService, account, &error), std::nullopt);
     EXPECT_EQ(error, failure);
-    EXPECT_EQ(Keychain::password(kService, account), std::nullopt);  // no error pointer: still safe
+    EXPECT_EQ(Keychain::password(kService, account), std::nullopt); // no error pointer: still safe
     EXPECT_EQ(Keychain::removePassword(kService, account), failure);
 
     // Once the store answers again, the item is as it was before the failed calls.
@@ -144,7 +144,7 @@ TEST(Keychain, ConcurrentCallsStayConsistent)
     Keychain::ScopedInMemoryBackend scope;
     constexpr int kThreads = 6;
     constexpr int kRounds = 300;
-    std::atomic<int> wrong{0};
+    std::atomic<int> wrong { 0 };
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &wrong] {
@@ -168,7 +168,7 @@ TEST(Keychain, CallsInFlightSurviveABackendSwap)
     auto first = std::make_shared<InMemoryKeychainBackend>();
     auto second = std::make_shared<InMemoryKeychainBackend>();
     Keychain::setBackendForTesting(first);
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop { false };
     std::vector<std::thread> callers;
     for (int t = 0; t < 4; ++t) {
         callers.emplace_back([t, &stop] {

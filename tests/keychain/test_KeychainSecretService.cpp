@@ -37,11 +37,18 @@ const SecretSchema* passwordSchema()
         "org.quorvel.Password",
         SECRET_SCHEMA_NONE,
         {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+            { "service", SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { "account", SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING },
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -51,8 +58,9 @@ struct Attributes {
     QByteArray account;
     GHashTable* table;
     Attributes(const QString& serviceName, const QString& accountName)
-        : service(serviceName.toUtf8()), account(accountName.toUtf8()),
-          table(g_hash_table_new(g_str_hash, g_str_equal))
+        : service(serviceName.toUtf8())
+        , account(accountName.toUtf8())
+        , table(g_hash_table_new(g_str_hash, g_str_equal))
     {
         g_hash_table_insert(table, const_cast<char*>("service"), service.data());
         g_hash_table_insert(table, const_cast<char*>("account"), account.data());
@@ -87,8 +95,8 @@ int itemCount(const QString& service, const QString& account, QString* label = n
 {
     Attributes attributes(service, account);
     GError* error = nullptr;
-    GList* items = secret_service_search_sync(nullptr, passwordSchema(), attributes.table, SECRET_SEARCH_ALL,
-                                              nullptr, &error);
+    GList* items
+        = secret_service_search_sync(nullptr, passwordSchema(), attributes.table, SECRET_SEARCH_ALL, nullptr, &error);
     if (error) {
         ADD_FAILURE() << "search failed: " << error->message;
         g_error_free(error);
@@ -109,8 +117,8 @@ void storeRawBytes(const QString& service, const QString& account, const QByteAr
     Attributes attributes(service, account);
     SecretValue* value = secret_value_new(bytes.constData(), bytes.size(), "text/plain");
     GError* error = nullptr;
-    secret_password_storev_binary_sync(passwordSchema(), attributes.table, SECRET_COLLECTION_DEFAULT, "raw",
-                                       value, nullptr, &error);
+    secret_password_storev_binary_sync(
+        passwordSchema(), attributes.table, SECRET_COLLECTION_DEFAULT, "raw", value, nullptr, &error);
     secret_value_unref(value);
     if (error) {
         ADD_FAILURE() << "raw store failed: " << error->message;
@@ -133,8 +141,8 @@ public:
         if (keyringProgram.isEmpty())
             return QStringLiteral("the gnome-keyring-daemon program is not installed (package gnome-keyring)");
 
-        mBus.start(busProgram, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address=1")});
+        mBus.start(busProgram,
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
         if (!mBus.waitForStarted(10000))
             return QStringLiteral("dbus-daemon did not start: %1").arg(mBus.errorString());
         if (!qvtest::waitUntil([this] { return mBus.canReadLine(); }, std::chrono::seconds(10)))
@@ -151,8 +159,8 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), mAddress);
         mKeyring.setProcessEnvironment(environment);
-        mKeyring.start(keyringProgram, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                                        QStringLiteral("--components=secrets")});
+        mKeyring.start(keyringProgram,
+            { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
         if (!mKeyring.waitForStarted(10000))
             return QStringLiteral("gnome-keyring-daemon did not start: %1").arg(mKeyring.errorString());
         mKeyring.write("\n");
@@ -191,7 +199,7 @@ private:
         if (!mWatcher.interface()->isServiceRegistered(QString::fromLatin1(kSecretsName)))
             return false;
         QDBusInterface service(QString::fromLatin1(kSecretsName), QStringLiteral("/org/freedesktop/secrets"),
-                               QStringLiteral("org.freedesktop.Secret.Service"), mWatcher);
+            QStringLiteral("org.freedesktop.Secret.Service"), mWatcher);
         const QDBusReply<QDBusObjectPath> alias = service.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
         return alias.isValid() && alias.value().path() != QStringLiteral("/");
     }
@@ -210,10 +218,10 @@ private:
     QProcess mBus;
     QProcess mKeyring;
     QString mAddress;
-    QDBusConnection mWatcher{QString()};
+    QDBusConnection mWatcher { QString() };
 };
 
-}  // namespace
+} // namespace
 
 TEST(KeychainSecretService, StoresReadsReplacesAndRemovesInTheRealStore)
 {

@@ -170,8 +170,8 @@ void execute(WorkerThread& worker, const std::shared_ptr<QVPluginDelegate>& dele
 
 bool waitForDone(const std::shared_ptr<QVPluginDelegate>& delegate, int timeoutMs)
 {
-    return qvtest::waitUntil([&] { return delegate->progressOfTheRequest() == 1.0; },
-                             std::chrono::milliseconds(timeoutMs));
+    return qvtest::waitUntil(
+        [&] { return delegate->progressOfTheRequest() == 1.0; }, std::chrono::milliseconds(timeoutMs));
 }
 
 } // namespace kittest

@@ -3,9 +3,9 @@
 // Runs kit objects the way the request pools do: on a worker QThread with its own event loop, with a responder
 // that records every callback and the thread it came on.
 
-#include "core/QVDelegate.h"
-#include "core/QVPluginDelegate.h"
-#include "core/QVRequestInfo.h"
+#include "core/contract/QVDelegate.h"
+#include "core/contract/QVPluginDelegate.h"
+#include "core/contract/QVRequestInfo.h"
 #include "plugins/kit/QVConnectionDelegate.h"
 #include "support/QtPrinters.h"
 
@@ -23,7 +23,7 @@ namespace kittest {
 class WorkerThread {
 public:
     WorkerThread();
-    ~WorkerThread();   // quits and joins the thread
+    ~WorkerThread(); // quits and joins the thread
     // Runs fn on the worker's event loop, later.
     void post(std::function<void()> fn);
     // Runs fn on the worker and waits for it.

@@ -4,7 +4,7 @@
 #include "kit/KitTestHarness.h"
 #include "support/TestUtil.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "plugins/kit/QVConnectionHandler.h"
 #include "plugins/kit/QVKitTransport.h"
 #include "tools/sitesim/SiteSimulator.h"
@@ -82,13 +82,13 @@ TEST_F(ConnectionTest, everyFaultReachesTheDelegateAsTheContractsText)
         QString text;
     };
     const Case cases[] = {
-        {"short web page", Fault::shortHtml(), cannotConnect},
-        {"status 503", Fault::statusCode(503), cannotConnect},
-        {"status 404", Fault::statusCode(404), cannotConnect},
-        {"body cut short", Fault::shortBodyAfter(20), timedOut},
-        {"connection reset", Fault::refuse(), timedOut},
-        {"server hangs", Fault::hang(), timedOut},
-        {"body over the feed limit", Fault::hugeBody(qint64(4) * 1024 * 1024), cannotConnect},
+        { "short web page", Fault::shortHtml(), cannotConnect },
+        { "status 503", Fault::statusCode(503), cannotConnect },
+        { "status 404", Fault::statusCode(404), cannotConnect },
+        { "body cut short", Fault::shortBodyAfter(20), timedOut },
+        { "connection reset", Fault::refuse(), timedOut },
+        { "server hangs", Fault::hang(), timedOut },
+        { "body over the feed limit", Fault::hugeBody(qint64(4) * 1024 * 1024), cannotConnect },
     };
     QVKitTransport::setMaximumFeedSize(qint64(1024) * 1024);
     for (const Case& c : cases) {
@@ -99,7 +99,7 @@ TEST_F(ConnectionTest, everyFaultReachesTheDelegateAsTheContractsText)
         EXPECT_FALSE(delegate->hasBody());
         EXPECT_EQ(delegate->error().localizedDescription(), c.text);
         EXPECT_EQ(delegate->error().code(), -1);
-        if (c.fault.kind != Fault::Kind::Hang) {   // the transport's own "timed out" keeps the transport's domain
+        if (c.fault.kind != Fault::Kind::Hang) { // the transport's own "timed out" keeps the transport's domain
             EXPECT_EQ(delegate->error().domain(), c.text);
         }
         // Exactly one outcome, even when the transport reports more afterwards.
@@ -121,7 +121,7 @@ TEST_F(ConnectionTest, aLongWebPageIsHandedOverForTheDelegatesOwnCheck)
 
 TEST_F(ConnectionTest, feedsWithoutAnAnnouncedLengthAreWhole)
 {
-    for (const Fault& fault : {Fault::withoutLength(), Fault::chunkedBody()}) {
+    for (const Fault& fault : { Fault::withoutLength(), Fault::chunkedBody() }) {
         sim.setFault(QStringLiteral("/feed"), fault);
         const auto delegate = fetch(feedUrl());
         ASSERT_TRUE(delegate->hasBody()) << fault.describe().toStdString();
@@ -177,8 +177,9 @@ TEST_F(ConnectionTest, cancellingStopsForGood)
         worker.post([fresh, url, delegate] { fresh->handleConnectionRequestForURLStringDelegate(url, delegate); });
         QThread::usleep(QRandomGenerator::global()->bounded(20000));
         fresh->cancelConnection();
-        const int seen = delegate->callbackCount();   // a fetch may finish before the cancel comes
-        worker.runAndWait([fresh, url, delegate] { fresh->handleConnectionRequestForURLStringDelegate(url, delegate); });
+        const int seen = delegate->callbackCount(); // a fetch may finish before the cancel comes
+        worker.runAndWait(
+            [fresh, url, delegate] { fresh->handleConnectionRequestForURLStringDelegate(url, delegate); });
         qvtest::waitUntil([] { return false; }, std::chrono::milliseconds(seen ? 5 : 40));
         EXPECT_EQ(delegate->callbackCount(), seen) << "round " << round;
     }

@@ -4,7 +4,7 @@
 #include "kit/KitTestHarness.h"
 #include "support/TestUtil.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/AppPaths.h"
 #include "plugins/kit/QVDownloadDelegate.h"
 #include "plugins/kit/QVDownloadHelper.h"
@@ -48,14 +48,18 @@ protected:
         QVKitTransport::setMaximumDownloadSize(qint64(16) * 1024 * 1024 * 1024);
         QVDownloadHelper::setFileNumberForTesting(1);
         sim.serveDirectory(QStringLiteral("/media/"), qvtest::fixturesDir() + QStringLiteral("/media"));
-        sim.addPrefixRoute(QStringLiteral("/gen/"), [](const qvsim::Request&) { return Response::generated(kBigSize, kBigSeed); });
+        sim.addPrefixRoute(
+            QStringLiteral("/gen/"), [](const qvsim::Request&) { return Response::generated(kBigSize, kBigSeed); });
         ASSERT_TRUE(sim.start());
     }
     void TearDown() override { QVKitTransport::setTransferTimeoutMs(60000); }
 
     QString fixture(const QString& name) const { return qvtest::fixturesDir() + QStringLiteral("/media/") + name; }
     QString dest(const QString& name) const { return folder.path() + QLatin1Char('/') + name; }
-    QStringList files() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); }
+    QStringList files() const
+    {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
 
     struct Run {
         std::shared_ptr<QVDownloadDelegate> delegate;
@@ -64,10 +68,11 @@ protected:
     };
     Run start(const QString& urlPath, const QString& location, WorkerThread* on = nullptr)
     {
-        Run run{std::make_shared<QVDownloadDelegate>(), std::make_shared<RecordingResponder>(), nullptr};
-        QVariantMap values{{QVContract::kDownloadLocationKey, location}};
+        Run run { std::make_shared<QVDownloadDelegate>(), std::make_shared<RecordingResponder>(), nullptr };
+        QVariantMap values { { QVContract::kDownloadLocationKey, location } };
         if (!urlPath.isNull())
-            values.insert(QVContract::kMediaUrlKey, urlPath.startsWith(QLatin1Char('/')) ? sim.url(urlPath).toString() : urlPath);
+            values.insert(
+                QVContract::kMediaUrlKey, urlPath.startsWith(QLatin1Char('/')) ? sim.url(urlPath).toString() : urlPath);
         run.info = kittest::makeRequestInfo(run.responder, values);
         kittest::execute(on ? *on : worker, run.delegate, run.info);
         return run;
@@ -87,7 +92,8 @@ protected:
 TEST_F(DownloadTest, aCompleteDownloadIsWrittenUnderTheTitleWithTheAddressExtension)
 {
     const Run run = download(QStringLiteral("/media/clip.flv"), dest(QStringLiteral("Harbour at dusk")));
-    ASSERT_EQ(run.responder->count(Callback::Error), 0) << run.responder->outcome().error.localizedDescription().toStdString();
+    ASSERT_EQ(run.responder->count(Callback::Error), 0)
+        << run.responder->outcome().error.localizedDescription().toStdString();
     const QString written = dest(QStringLiteral("Harbour at dusk.flv"));
     const QList<Callback> callbacks = run.responder->callbacks();
     ASSERT_EQ(callbacks.size(), 2);
@@ -113,11 +119,11 @@ TEST_F(DownloadTest, theDestinationTakesOnlyAPlainExtensionOfTheAddress)
         const char* written;
     };
     const Case cases[] = {
-        {"/gen/a.mov", "movie", "movie.mov"},
-        {"/gen/noext", "bare", "bare"},
-        {"/gen/a.mp4", "given.flv", "given.flv"},
-        {"/gen/a.muchtoolongext", "long", "long"},
-        {"/gen/a.sh%20x", "spaced", "spaced"},
+        { "/gen/a.mov", "movie", "movie.mov" },
+        { "/gen/noext", "bare", "bare" },
+        { "/gen/a.mp4", "given.flv", "given.flv" },
+        { "/gen/a.muchtoolongext", "long", "long" },
+        { "/gen/a.sh%20x", "spaced", "spaced" },
     };
     for (const Case& c : cases) {
         const Run run = download(QString::fromLatin1(c.url), dest(QString::fromLatin1(c.location)));
@@ -134,9 +140,9 @@ TEST_F(DownloadTest, siteProvidedTitlesNeverLeaveTheDownloadFolder)
         QString written;
     };
     const Case cases[] = {
-        {QStringLiteral(".."), QStringLiteral("untitled.flv")},
-        {QStringLiteral(u"bad\u0001\nname"), QStringLiteral("badname.flv")},
-        {QString(), QStringLiteral("untitled.flv")},
+        { QStringLiteral(".."), QStringLiteral("untitled.flv") },
+        { QStringLiteral(u"bad\u0001\nname"), QStringLiteral("badname.flv") },
+        { QString(), QStringLiteral("untitled.flv") },
     };
     for (const Case& c : cases) {
         const Run run = download(QStringLiteral("/media/clip.flv"), dest(c.title));
@@ -145,7 +151,7 @@ TEST_F(DownloadTest, siteProvidedTitlesNeverLeaveTheDownloadFolder)
         QFile::remove(dest(c.written));
     }
     // A relative or dotted destination is refused before anything is written.
-    for (const QString& bad : {QStringLiteral("relative/clip"), folder.path() + QStringLiteral("/../escape")}) {
+    for (const QString& bad : { QStringLiteral("relative/clip"), folder.path() + QStringLiteral("/../escape") }) {
         const Run run = download(QStringLiteral("/media/clip.flv"), bad);
         EXPECT_EQ(run.responder->outcome().error.localizedDescription(), QVContract::kErrorCannotOpenFile);
     }
@@ -155,7 +161,7 @@ TEST_F(DownloadTest, siteProvidedTitlesNeverLeaveTheDownloadFolder)
 
 TEST_F(DownloadTest, freeNamesAccumulateThePluginsCounter)
 {
-    for (const char* name : {"clip.flv", "clip1.flv"}) {
+    for (const char* name : { "clip.flv", "clip1.flv" }) {
         QFile existing(dest(QString::fromLatin1(name)));
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     }
@@ -167,7 +173,7 @@ TEST_F(DownloadTest, freeNamesAccumulateThePluginsCounter)
     // The counter is never reset: the next clash takes the number it has reached.
     const Run second = download(QStringLiteral("/media/clip.flv"), dest(QStringLiteral("clip")));
     EXPECT_EQ(second.responder->outcome().data.toString(), dest(QStringLiteral("clip3.flv")));
-    EXPECT_EQ(readFile(dest(QStringLiteral("clip.flv"))), QByteArray());   // what was there stays untouched
+    EXPECT_EQ(readFile(dest(QStringLiteral("clip.flv"))), QByteArray()); // what was there stays untouched
 }
 
 TEST_F(DownloadTest, concurrentDownloadsOfOneTitleNeverShareAFile)
@@ -198,15 +204,15 @@ TEST_F(DownloadTest, everyFaultIsTheContractsTextAndLeavesNoFile)
         QString text;
     };
     const Case cases[] = {
-        {"no length", Fault::withoutLength(), QVContract::kErrorDownloadFileNotFound},
-        {"chunked", Fault::chunkedBody(), QVContract::kErrorDownloadFileNotFound},
-        {"ends short", Fault::shortBodyAfter(100000), QVContract::kErrorTimedOut},
-        {"ends short at once", Fault::shortBodyAfter(0), QVContract::kErrorTimedOut},
-        {"not found", Fault::statusCode(404), fileDoesntExist},
-        {"gone", Fault::statusCode(410), fileDoesntExist},
-        {"server error", Fault::statusCode(500), QVContract::kErrorDownloadFileNotFound},
-        {"reset before an answer", Fault::refuse(), QVContract::kErrorTimedOut},
-        {"hangs", Fault::hang(), QVContract::kErrorTimedOut},
+        { "no length", Fault::withoutLength(), QVContract::kErrorDownloadFileNotFound },
+        { "chunked", Fault::chunkedBody(), QVContract::kErrorDownloadFileNotFound },
+        { "ends short", Fault::shortBodyAfter(100000), QVContract::kErrorTimedOut },
+        { "ends short at once", Fault::shortBodyAfter(0), QVContract::kErrorTimedOut },
+        { "not found", Fault::statusCode(404), fileDoesntExist },
+        { "gone", Fault::statusCode(410), fileDoesntExist },
+        { "server error", Fault::statusCode(500), QVContract::kErrorDownloadFileNotFound },
+        { "reset before an answer", Fault::refuse(), QVContract::kErrorTimedOut },
+        { "hangs", Fault::hang(), QVContract::kErrorTimedOut },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,18 +235,18 @@ TEST_F(DownloadTest, transportFailuresAreTheContractsTexts)
     const QString refusedUrl = closed.url(QStringLiteral("/media/clip.flv")).toString();
     closed.stop();
     sim.setFault(QStringLiteral("/gen/loop"), Fault::redirect(sim.url(QStringLiteral("/gen/loop")).toEncoded()),
-                 SiteSimulator::kSticky);
+        SiteSimulator::kSticky);
     sim.setFault(QStringLiteral("/gen/elsewhere"), Fault::redirect("ftp://127.0.0.1/clip.flv"), SiteSimulator::kSticky);
     struct Case {
         QString url;
         QString text;
     };
     const Case cases[] = {
-        {refusedUrl, QStringLiteral(u"can\u2019t connect to host")},
-        {sim.url(QStringLiteral("/gen/loop")).toString(), QStringLiteral(u"can\u2019t connect to host")},
-        {sim.url(QStringLiteral("/gen/elsewhere")).toString(), QVContract::kErrorURLNotFound},
-        {QStringLiteral("ftp://127.0.0.1/clip.flv"), QVContract::kErrorURLNotFound},
-        {QStringLiteral("http://"), QVContract::kErrorURLNotFound},
+        { refusedUrl, QStringLiteral(u"can\u2019t connect to host") },
+        { sim.url(QStringLiteral("/gen/loop")).toString(), QStringLiteral(u"can\u2019t connect to host") },
+        { sim.url(QStringLiteral("/gen/elsewhere")).toString(), QVContract::kErrorURLNotFound },
+        { QStringLiteral("ftp://127.0.0.1/clip.flv"), QVContract::kErrorURLNotFound },
+        { QStringLiteral("http://"), QVContract::kErrorURLNotFound },
     };
     for (const Case& c : cases) {
         const Run run = download(c.url, dest(QStringLiteral("clip")));
@@ -282,22 +288,24 @@ TEST_F(DownloadTest, pauseAndResumeContinueFromTheByteReached)
     ASSERT_LT(reached, kBigSize);
     const double atPause = run.delegate->progressOfTheRequest();
 
-    run.delegate->pauseRequest();   // a second pause keeps the position
+    run.delegate->pauseRequest(); // a second pause keeps the position
     run.delegate->resumeRequest();
     double last = atPause;
     bool backwards = false;
-    ASSERT_TRUE(qvtest::waitUntil([&] {
-        const double p = run.delegate->progressOfTheRequest();
-        backwards = backwards || p < last;
-        last = p;
-        return p == 1.0;
-    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(qvtest::waitUntil(
+        [&] {
+            const double p = run.delegate->progressOfTheRequest();
+            backwards = backwards || p < last;
+            last = p;
+            return p == 1.0;
+        },
+        std::chrono::seconds(20)));
     EXPECT_FALSE(backwards);
 
     ASSERT_EQ(run.responder->outcome().kind, Callback::End);
     EXPECT_EQ(run.responder->outcome().data.toString(), path);
     EXPECT_EQ(readFile(path), SiteSimulator::generatedBytes(kBigSeed, 0, kBigSize));
-    EXPECT_EQ(files(), QStringList{QStringLiteral("clip.bin")});
+    EXPECT_EQ(files(), QStringList { QStringLiteral("clip.bin") });
     const QList<qvsim::LogEntry> log = sim.requestsFor(QStringLiteral("/gen/clip.bin"));
     ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[0].range.isEmpty());
@@ -329,13 +337,13 @@ TEST_F(DownloadTest, aPauseBeforeAnyByteResumesFromTheStart)
 {
     const auto delegate = std::make_shared<QVDownloadDelegate>();
     const auto responder = std::make_shared<RecordingResponder>();
-    const QVRequestInfoPtr info = kittest::makeRequestInfo(
-        responder, {{QVContract::kMediaUrlKey, sim.url(QStringLiteral("/media/clip.flv")).toString()},
-                    {QVContract::kDownloadLocationKey, dest(QStringLiteral("clip"))}});
+    const QVRequestInfoPtr info = kittest::makeRequestInfo(responder,
+        { { QVContract::kMediaUrlKey, sim.url(QStringLiteral("/media/clip.flv")).toString() },
+            { QVContract::kDownloadLocationKey, dest(QStringLiteral("clip")) } });
     worker.runAndWait([delegate, info] {
         delegate->setRequestInfo(info);
         delegate->executeRequest();
-        delegate->pauseRequest();   // before the server has answered: nothing is written, nothing to continue
+        delegate->pauseRequest(); // before the server has answered: nothing is written, nothing to continue
         delegate->pauseRequest();
     });
     EXPECT_LT(delegate->progressOfTheRequest(), 1.0);
@@ -356,7 +364,7 @@ TEST_F(DownloadTest, cancelMidTransferLeavesNothingAndIsFinal)
     ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo(path).size() > 0; }));
     run.delegate->cancelRequest();
     EXPECT_EQ(run.delegate->progressOfTheRequest(), 1.0);
-    worker.runAndWait([d = run.delegate] { d->executeRequest(); });   // no new transfer without a new queueing
+    worker.runAndWait([d = run.delegate] { d->executeRequest(); }); // no new transfer without a new queueing
     qvtest::waitUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(run.responder->count(Callback::End) + run.responder->count(Callback::Error), 0);
     EXPECT_TRUE(files().isEmpty());
@@ -367,9 +375,9 @@ TEST_F(DownloadTest, cancelBeforeExecutionStartsNoTransfer)
 {
     auto delegate = std::make_shared<QVDownloadDelegate>();
     auto responder = std::make_shared<RecordingResponder>();
-    const QVRequestInfoPtr info = kittest::makeRequestInfo(
-        responder, {{QVContract::kMediaUrlKey, sim.url(QStringLiteral("/media/clip.flv")).toString()},
-                    {QVContract::kDownloadLocationKey, dest(QStringLiteral("clip"))}});
+    const QVRequestInfoPtr info = kittest::makeRequestInfo(responder,
+        { { QVContract::kMediaUrlKey, sim.url(QStringLiteral("/media/clip.flv")).toString() },
+            { QVContract::kDownloadLocationKey, dest(QStringLiteral("clip")) } });
     delegate->setRequestInfo(info);
     delegate->cancelRequest();
     EXPECT_EQ(delegate->progressOfTheRequest(), 1.0);
@@ -393,7 +401,7 @@ TEST_F(DownloadTest, aFailedDownloadQueuedAgainRunsANewTransfer)
     sim.setFault(QStringLiteral("/media/clip.flv"), Fault::shortBodyAfter(10));
     const Run run = download(QStringLiteral("/media/clip.flv"), dest(QStringLiteral("clip")));
     EXPECT_EQ(run.responder->outcome().error.localizedDescription(), QVContract::kErrorTimedOut);
-    kittest::execute(worker, run.delegate, run.info);   // the same delegate and dictionary, queued again
+    kittest::execute(worker, run.delegate, run.info); // the same delegate and dictionary, queued again
     ASSERT_TRUE(qvtest::waitUntil([&] { return run.responder->count(Callback::End) == 1; }));
     EXPECT_TRUE(kittest::waitForDone(run.delegate));
     EXPECT_EQ(readFile(dest(QStringLiteral("clip.flv"))), readFile(fixture(QStringLiteral("clip.flv"))));
@@ -408,8 +416,9 @@ protected:
     }
     Run fetchThumbnail(const QString& urlPath, WorkerThread* on = nullptr)
     {
-        Run run{std::make_shared<QVThumbnailDelegate>(), std::make_shared<RecordingResponder>(), nullptr};
-        run.info = kittest::makeRequestInfo(run.responder, {{QVContract::kMediaUrlKey, sim.url(urlPath).toString()}});
+        Run run { std::make_shared<QVThumbnailDelegate>(), std::make_shared<RecordingResponder>(), nullptr };
+        run.info
+            = kittest::makeRequestInfo(run.responder, { { QVContract::kMediaUrlKey, sim.url(urlPath).toString() } });
         kittest::execute(on ? *on : worker, run.delegate, run.info);
         return run;
     }
@@ -432,15 +441,15 @@ TEST_F(ThumbnailTest, handsOverTheImageAndDeletesTheFile)
 TEST_F(ThumbnailTest, anAddressWithItsEscapesUndoneIsStillFetched)
 {
     // Some sites' feeds give thumbnail addresses decoded, spaces and all.
-    sim.addRoute(QStringLiteral("/t/Beach day_t.jpg"), [this](const qvsim::Request&) {
-        return Response::file(fixture(QStringLiteral("thumb-120x90.jpg")));
-    });
-    Run run{std::make_shared<QVThumbnailDelegate>(), std::make_shared<RecordingResponder>(), nullptr};
-    run.info = kittest::makeRequestInfo(run.responder,
-                                        {{QVContract::kMediaUrlKey, sim.baseUrl() + QStringLiteral("/t/Beach day_t.jpg")}});
+    sim.addRoute(QStringLiteral("/t/Beach day_t.jpg"),
+        [this](const qvsim::Request&) { return Response::file(fixture(QStringLiteral("thumb-120x90.jpg"))); });
+    Run run { std::make_shared<QVThumbnailDelegate>(), std::make_shared<RecordingResponder>(), nullptr };
+    run.info = kittest::makeRequestInfo(
+        run.responder, { { QVContract::kMediaUrlKey, sim.baseUrl() + QStringLiteral("/t/Beach day_t.jpg") } });
     kittest::execute(worker, run.delegate, run.info);
     ASSERT_TRUE(kittest::waitForDone(run.delegate));
-    ASSERT_EQ(run.responder->outcome().kind, Callback::End) << run.responder->outcome().error.localizedDescription().toStdString();
+    ASSERT_EQ(run.responder->outcome().kind, Callback::End)
+        << run.responder->outcome().error.localizedDescription().toStdString();
     EXPECT_EQ(run.responder->outcome().data.value<QImage>().size(), QSize(120, 90));
     EXPECT_EQ(sim.requests().first().target, QByteArray("/t/Beach%20day_t.jpg"));
     EXPECT_TRUE(tempFiles().isEmpty());
@@ -458,13 +467,11 @@ TEST_F(ThumbnailTest, anUnreadableImageIsAnErrorNotAnEmptyImage)
 
 TEST_F(ThumbnailTest, sameNamedThumbnailsAtOnceReachTheirOwnResponders)
 {
-    sim.addRoute(QStringLiteral("/a/thumb.jpg"), [this](const qvsim::Request&) {
-        return Response::file(fixture(QStringLiteral("photo-320x240.jpg")));
-    });
-    sim.addRoute(QStringLiteral("/b/thumb.jpg"), [this](const qvsim::Request&) {
-        return Response::file(fixture(QStringLiteral("thumb-120x90.jpg")));
-    });
-    sim.setFaultForAll(Fault::slow(2048, 5), SiteSimulator::kSticky);   // both files exist at the same time
+    sim.addRoute(QStringLiteral("/a/thumb.jpg"),
+        [this](const qvsim::Request&) { return Response::file(fixture(QStringLiteral("photo-320x240.jpg"))); });
+    sim.addRoute(QStringLiteral("/b/thumb.jpg"),
+        [this](const qvsim::Request&) { return Response::file(fixture(QStringLiteral("thumb-120x90.jpg"))); });
+    sim.setFaultForAll(Fault::slow(2048, 5), SiteSimulator::kSticky); // both files exist at the same time
     WorkerThread other;
     const Run a = fetchThumbnail(QStringLiteral("/a/thumb.jpg"));
     const Run b = fetchThumbnail(QStringLiteral("/b/thumb.jpg"), &other);

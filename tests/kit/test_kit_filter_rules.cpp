@@ -1,7 +1,7 @@
 // The kit's reading of a smart folder's rules: the query texts the rules give, the rating rule, and how the
 // rules' verdicts combine (each site decides which kinds of rule hold).
 
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "plugins/kit/QVFilterRules.h"
 
 #include <gtest/gtest.h>

@@ -15,19 +15,19 @@ TEST(KitStrings, checkforHTMLDataJudgesTheFirstLine)
         bool html;
     };
     const Case cases[] = {
-        {"   <HTML>\nmore text", true},
-        {"\t<html>\n<head>", true},
-        {"\t<html>\t\n<head>", false},
-        {"<html>", true},
-        {"<HtMl>   ", true},
-        {"\n<html>", false},
-        {"", false},
-        {"<html>\r\n<head>", false},
-        {"<html><body>down</body></html>", false},
-        {"<html>  \nbody", false},   // trailing spaces before the line feed belong to the line
-        {"<?xml version=\"1.0\"?>\n<rss>", false},
-        {"<html>\n\xff\xfe\x80 binary after the first line", true},
-        {"\xc3\xa9<html>\n", false},
+        { "   <HTML>\nmore text", true },
+        { "\t<html>\n<head>", true },
+        { "\t<html>\t\n<head>", false },
+        { "<html>", true },
+        { "<HtMl>   ", true },
+        { "\n<html>", false },
+        { "", false },
+        { "<html>\r\n<head>", false },
+        { "<html><body>down</body></html>", false },
+        { "<html>  \nbody", false }, // trailing spaces before the line feed belong to the line
+        { "<?xml version=\"1.0\"?>\n<rss>", false },
+        { "<html>\n\xff\xfe\x80 binary after the first line", true },
+        { "\xc3\xa9<html>\n", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(checkforHTMLData(c.body), c.html) << c.body.toStdString();
@@ -65,21 +65,21 @@ TEST(KitStrings, searchTextFolding)
         QString out;
     };
     const Case cases[] = {
-        {QStringLiteral(" new  cars & trucks "), QStringLiteral("+new+cars+trucks")},
-        {QStringLiteral("cats&dogs"), QStringLiteral("cats+dogs")},
-        {QStringLiteral("&&"), QStringLiteral("&&")},
-        {QStringLiteral("   "), QStringLiteral("   ")},
-        {QStringLiteral("plain"), QStringLiteral("plain")},
-        {QStringLiteral(u"caf\u00e9 cr\u00e8me"), QStringLiteral(u"caf\u00e9+cr\u00e8me")},
+        { QStringLiteral(" new  cars & trucks "), QStringLiteral("+new+cars+trucks") },
+        { QStringLiteral("cats&dogs"), QStringLiteral("cats+dogs") },
+        { QStringLiteral("&&"), QStringLiteral("&&") },
+        { QStringLiteral("   "), QStringLiteral("   ") },
+        { QStringLiteral("plain"), QStringLiteral("plain") },
+        { QStringLiteral(u"caf\u00e9 cr\u00e8me"), QStringLiteral(u"caf\u00e9+cr\u00e8me") },
     };
     for (const Case& c : cases) {
         QString folded = QStringLiteral("stale");
         modifyForSearchCriteria(c.in, folded);
         EXPECT_EQ(folded, c.out) << c.in.toStdString();
     }
-    EXPECT_EQ(replaceMultipleOccurenceOfCharacterWithChar(QStringLiteral("a--b__c"), QStringLiteral("-_"),
-                                                          QLatin1Char('.')),
-              QStringLiteral("a.b.c"));
+    EXPECT_EQ(
+        replaceMultipleOccurenceOfCharacterWithChar(QStringLiteral("a--b__c"), QStringLiteral("-_"), QLatin1Char('.')),
+        QStringLiteral("a.b.c"));
 }
 
 TEST(KitPaths, siteProvidedNamesStayOneFileName)
@@ -89,14 +89,14 @@ TEST(KitPaths, siteProvidedNamesStayOneFileName)
         QString out;
     };
     const Case cases[] = {
-        {QStringLiteral("clip"), QStringLiteral("clip")},
-        {QStringLiteral(".."), QStringLiteral("untitled")},
-        {QStringLiteral("."), QStringLiteral("untitled")},
-        {QString(), QStringLiteral("untitled")},
-        {QStringLiteral("../../etc/passwd"), QStringLiteral(".._.._etc_passwd")},
-        {QStringLiteral("/abs"), QStringLiteral("_abs")},
-        {QStringLiteral(u"a\u0000b\nc\td\u007f\u0085e"), QStringLiteral("abcde")},
-        {QStringLiteral("\n\n"), QStringLiteral("untitled")},
+        { QStringLiteral("clip"), QStringLiteral("clip") },
+        { QStringLiteral(".."), QStringLiteral("untitled") },
+        { QStringLiteral("."), QStringLiteral("untitled") },
+        { QString(), QStringLiteral("untitled") },
+        { QStringLiteral("../../etc/passwd"), QStringLiteral(".._.._etc_passwd") },
+        { QStringLiteral("/abs"), QStringLiteral("_abs") },
+        { QStringLiteral(u"a\u0000b\nc\td\u007f\u0085e"), QStringLiteral("abcde") },
+        { QStringLiteral("\n\n"), QStringLiteral("untitled") },
     };
     for (const Case& c : cases)
         EXPECT_EQ(QVKitPaths::safeFileName(c.in), c.out) << c.in.toStdString();
@@ -104,13 +104,13 @@ TEST(KitPaths, siteProvidedNamesStayOneFileName)
 
 TEST(KitPaths, longNamesAreCutOnACharacterBoundaryKeepingTheExtension)
 {
-    const QString longTitle = QString(200, QChar(0x00e9)) + QStringLiteral(".flv");   // 404 bytes of UTF-8
+    const QString longTitle = QString(200, QChar(0x00e9)) + QStringLiteral(".flv"); // 404 bytes of UTF-8
     const QString cut = QVKitPaths::safeFileName(longTitle, 6);
     EXPECT_LE(cut.toUtf8().size(), QVKitPaths::kMaxFileNameBytes - 6);
     EXPECT_TRUE(cut.endsWith(QStringLiteral(".flv")));
-    EXPECT_EQ(QString::fromUtf8(cut.toUtf8()), cut);   // no broken character
+    EXPECT_EQ(QString::fromUtf8(cut.toUtf8()), cut); // no broken character
 
-    const QString emoji = QString::fromUtf8("\xf0\x9f\x8e\xac").repeated(100);   // 4-byte characters
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x8e\xac").repeated(100); // 4-byte characters
     const QString cutEmoji = QVKitPaths::truncateUtf8(emoji, 10);
     EXPECT_EQ(cutEmoji.toUtf8().size(), 8);
 }
@@ -122,15 +122,15 @@ TEST(KitPaths, onlyPlainExtensionsOfTheAddressAreKept)
         const char* ext;
     };
     const Case cases[] = {
-        {"http://127.0.0.1/files/a.mov", "mov"},
-        {"http://127.0.0.1/files/a.MP4?x=1", "MP4"},
-        {"http://127.0.0.1/files/clip-noext", ""},
-        {"http://127.0.0.1/files/a.desktop", "desktop"},
-        {"http://127.0.0.1/files/a.verylongextension", ""},
-        {"http://127.0.0.1/files/a.fl%2Fv", ""},
-        {"http://127.0.0.1/files/a.sh%00", ""},
-        {"http://127.0.0.1/files/", ""},
-        {"http://127.0.0.1/files/.hidden", ""},
+        { "http://127.0.0.1/files/a.mov", "mov" },
+        { "http://127.0.0.1/files/a.MP4?x=1", "MP4" },
+        { "http://127.0.0.1/files/clip-noext", "" },
+        { "http://127.0.0.1/files/a.desktop", "desktop" },
+        { "http://127.0.0.1/files/a.verylongextension", "" },
+        { "http://127.0.0.1/files/a.fl%2Fv", "" },
+        { "http://127.0.0.1/files/a.sh%00", "" },
+        { "http://127.0.0.1/files/", "" },
+        { "http://127.0.0.1/files/.hidden", "" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(QVKitPaths::urlExtension(QString::fromLatin1(c.url)), QString::fromLatin1(c.ext)) << c.url;

@@ -6,8 +6,8 @@
 
 #include "core/QVDynamicItemGenerator.h"
 #include "core/QVErrorPanelPresenter.h"
-#include "core/QVPluginContract.h"
 #include "core/QVVideoItem.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/Localization.h"
 
 #include <QCoreApplication>

@@ -8,12 +8,12 @@
 #include "core/QVDynamicItemLookupInterface.h"
 #include "core/QVItemHandlerInterface.h"
 #include "core/QVMediaItem.h"
-#include "core/QVPluginDelegate.h"
 #include "core/QVPreviewURLReceiver.h"
 #include "core/QVRegistryLookupInterface.h"
 #include "core/QVRequestRouter.h"
 #include "core/QVThumbnailImageReceiver.h"
 #include "core/QVThumbnailsManager.h"
+#include "core/contract/QVPluginDelegate.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>

@@ -7,9 +7,9 @@
 
 #include "core/QVConversion.h"
 #include "core/QVExternalTool.h"
-#include "core/QVPluginContract.h"
 #include "core/QVPluginManager.h"
 #include "core/QVVideoItem.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/Localization.h"
 #include "tools/sitesim/SiteSimulator.h"
 

@@ -4,10 +4,10 @@
 #include "mediaitem/MediaItemTestKit.h"
 #include "support/TestUtil.h"
 
-#include "core/QVPluginContract.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVVideoItem.h"
 #include "core/QVXmlWriter.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/Localization.h"
 
 #include <QFile>

@@ -3,8 +3,8 @@
 // What the photo-feed plug-in tests share on top of the plug-in test harness: a fresh responder per test,
 // rule builders under short names, and the site's fixture feeds.
 
-#include "core/QVPluginContract.h"
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "support/PluginTestHarness.h"
 #include "support/TestUtil.h"
 

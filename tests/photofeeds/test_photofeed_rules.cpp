@@ -1,8 +1,8 @@
 // The photo-feed plug-ins' address and rule helpers on their own: Imbrook's search segments and smart-folder
 // rules, Pictarn's image-tag cutting and full-size address derivation.
 
-#include "core/QVPluginContract.h"
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "plugins/Imbrook/QVImbrookQuery.h"
 #include "plugins/Pictarn/QVPictarnAddresses.h"
 #include "support/QtPrinters.h"

@@ -16,7 +16,10 @@ namespace {
 // Sets an environment variable for one scope.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const QByteArray& value) : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name))
+    ScopedEnv(const char* name, const QByteArray& value)
+        : mName(name)
+        , mHad(qEnvironmentVariableIsSet(name))
+        , mOld(qgetenv(name))
     {
         if (value.isNull())
             qunsetenv(name);
@@ -39,7 +42,7 @@ private:
 
 mode_t modeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     ::lstat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
 }
@@ -74,9 +77,8 @@ TEST(AppPaths, PrivateDirectoryCheck)
         mode_t mode;
         bool safe;
     };
-    const Case cases[] = {{"private", 0700, true},        {"group-writable", 0770, false},
-                          {"other-writable", 0707, false}, {"group-readable", 0750, false},
-                          {"sticky world", 01777, false}};
+    const Case cases[] = { { "private", 0700, true }, { "group-writable", 0770, false },
+        { "other-writable", 0707, false }, { "group-readable", 0750, false }, { "sticky world", 01777, false } };
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
         ASSERT_EQ(::mkdir(QFile::encodeName(path).constData(), 0700), 0);

@@ -16,10 +16,9 @@ TEST(Localization, LooksUpTheEnglishTable)
         const char* key;
         const char* text;
     };
-    const Case cases[] = {{"Browse_Sites", "Browse Sites"}, {"Search_Results", "Search Results"},
-                          {"All_Videos", "All Videos"},     {"All_Photos", "All Photos"},
-                          {"Trash", "Trash"},               {"No_Such_Key_Here", "No_Such_Key_Here"},
-                          {"", ""}};
+    const Case cases[] = { { "Browse_Sites", "Browse Sites" }, { "Search_Results", "Search Results" },
+        { "All_Videos", "All Videos" }, { "All_Photos", "All Photos" }, { "Trash", "Trash" },
+        { "No_Such_Key_Here", "No_Such_Key_Here" }, { "", "" } };
     for (const Case& c : cases)
         EXPECT_EQ(Localization::string(QString::fromUtf8(c.key)), QString::fromUtf8(c.text)) << c.key;
 }

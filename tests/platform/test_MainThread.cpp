@@ -21,7 +21,7 @@ TEST(MainThread, KnowsWhichThreadIsMain)
 TEST(MainThread, PostFromAWorkerRunsOnMainLater)
 {
     QThread* const mainThread = QThread::currentThread();
-    std::atomic<QThread*> ranOn{nullptr};
+    std::atomic<QThread*> ranOn { nullptr };
     std::thread worker([&] { MainThread::post([&] { ranOn = QThread::currentThread(); }); });
     worker.join();
     EXPECT_EQ(ranOn.load(), nullptr);
@@ -36,7 +36,7 @@ TEST(MainThread, PostFromMainIsQueuedInOrder)
     MainThread::post([&] { order << QStringLiteral("second"); });
     order << QStringLiteral("now");
     ASSERT_TRUE(qvtest::waitUntil([&] { return order.size() == 3; }));
-    EXPECT_EQ(order, (QStringList{QStringLiteral("now"), QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(order, (QStringList { QStringLiteral("now"), QStringLiteral("first"), QStringLiteral("second") }));
 }
 
 TEST(MainThread, InvokeAndWaitRunsOnMainBeforeReturning)
@@ -47,7 +47,7 @@ TEST(MainThread, InvokeAndWaitRunsOnMainBeforeReturning)
     EXPECT_EQ(ranOn, mainThread) << "runs at once on the main thread";
 
     ranOn = nullptr;
-    std::atomic<bool> workerSawResult{false};
+    std::atomic<bool> workerSawResult { false };
     QThread* worker = QThread::create([&] {
         MainThread::invokeAndWait([&] { ranOn = QThread::currentThread(); });
         workerSawResult = ranOn == mainThread;

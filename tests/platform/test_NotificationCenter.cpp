@@ -20,20 +20,22 @@ TEST(NotificationCenter, DeliversByNameAndObjectInOrderOfAdding)
     NotificationCenter center;
     QStringList calls;
     center.addObserver(kName, {}, [&](const QVNotification& n) {
-        calls << QStringLiteral("any:") + n.object.toString() + QLatin1Char(':') + n.userInfo.value(QStringLiteral("k")).toString();
+        calls << QStringLiteral("any:") + n.object.toString() + QLatin1Char(':')
+                + n.userInfo.value(QStringLiteral("k")).toString();
     });
-    center.addObserver(kName, QVariant(7), [&](const QVNotification& n) { calls << QStringLiteral("seven:") + n.object.toString(); });
+    center.addObserver(
+        kName, QVariant(7), [&](const QVNotification& n) { calls << QStringLiteral("seven:") + n.object.toString(); });
     center.addObserver(kOther, {}, [&](const QVNotification&) { calls << QStringLiteral("other"); });
     center.addObserver(QString(), {}, [&](const QVNotification& n) { calls << QStringLiteral("all:") + n.name; });
 
-    center.post(kName, 7, {{QStringLiteral("k"), QStringLiteral("v")}});
+    center.post(kName, 7, { { QStringLiteral("k"), QStringLiteral("v") } });
     center.post(kName, QStringLiteral("x"));
-    center.post(kName, 7LL);  // a number of another integer type still matches
+    center.post(kName, 7LL); // a number of another integer type still matches
     center.post(kOther);
-    const QStringList expected{QStringLiteral("any:7:v"),  QStringLiteral("seven:7"),    QStringLiteral("all:SomethingHappened"),
-                               QStringLiteral("any:x:"),   QStringLiteral("all:SomethingHappened"),
-                               QStringLiteral("any:7:"),   QStringLiteral("seven:7"),    QStringLiteral("all:SomethingHappened"),
-                               QStringLiteral("other"),    QStringLiteral("all:SomethingElse")};
+    const QStringList expected { QStringLiteral("any:7:v"), QStringLiteral("seven:7"),
+        QStringLiteral("all:SomethingHappened"), QStringLiteral("any:x:"), QStringLiteral("all:SomethingHappened"),
+        QStringLiteral("any:7:"), QStringLiteral("seven:7"), QStringLiteral("all:SomethingHappened"),
+        QStringLiteral("other"), QStringLiteral("all:SomethingElse") };
     EXPECT_EQ(calls, expected);
 }
 
@@ -46,7 +48,7 @@ TEST(NotificationCenter, RemovalDuringAPostStopsLaterCalls)
     NotificationCenter::Token second = 0;
     center.addObserver(kName, {}, [&](const QVNotification&) {
         ++firstCalls;
-        center.removeObserver(second);  // removes the next observer before it is reached
+        center.removeObserver(second); // removes the next observer before it is reached
         // An observer added inside a callback is not called by the post in progress.
         center.addObserver(kName, {}, [&](const QVNotification&) { ++addedCalls; });
     });
@@ -84,7 +86,8 @@ TEST(NotificationCenter, ObserverGoesWithItsContext)
     std::weak_ptr<int> watch = captured;
     int calls = 0;
     auto* context = new QObject;
-    center.addObserver(kName, {}, [&calls, captured](const QVNotification&) { ++calls; }, context);
+    center.addObserver(
+        kName, {}, [&calls, captured](const QVNotification&) { ++calls; }, context);
     captured.reset();
     center.post(kName);
     EXPECT_EQ(calls, 1);
@@ -100,7 +103,8 @@ TEST(NotificationCenter, ContextDestroyedDuringAPostIsNotCalled)
     auto* context = new QObject;
     int contextCalls = 0;
     center.addObserver(kName, {}, [&](const QVNotification&) { delete context; });
-    center.addObserver(kName, {}, [&](const QVNotification&) { ++contextCalls; }, context);
+    center.addObserver(
+        kName, {}, [&](const QVNotification&) { ++contextCalls; }, context);
     center.post(kName);
     EXPECT_EQ(contextCalls, 0);
 }
@@ -108,7 +112,7 @@ TEST(NotificationCenter, ContextDestroyedDuringAPostIsNotCalled)
 TEST(NotificationCenter, PostsFromManyThreadsWhileObserversChange)
 {
     NotificationCenter center;
-    std::atomic<int> calls{0};
+    std::atomic<int> calls { 0 };
     center.addObserver(kName, {}, [&](const QVNotification&) { ++calls; });
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -134,7 +138,7 @@ TEST(NotificationCenter, PostOnMainThreadFromAWorkerArrivesOnMain)
         seenOn = QThread::currentThread();
         seenInfo = n.userInfo;
     });
-    std::thread worker([&center] { center.postOnMainThread(kName, true, {{QStringLiteral("n"), 3}}); });
+    std::thread worker([&center] { center.postOnMainThread(kName, true, { { QStringLiteral("n"), 3 } }); });
     worker.join();
     EXPECT_EQ(seenOn, nullptr) << "queued, not delivered on the worker";
     ASSERT_TRUE(qvtest::waitUntil([&] { return seenOn != nullptr; }));

@@ -37,23 +37,23 @@ QDateTime utc(int y, int mo, int d, int h, int mi, int s)
 
 TEST(PropertyList, EveryValueTypeSurvivesWritingAndReading)
 {
-    const QVariantMap inner{{QStringLiteral("Deep"), QVariantList{QVariantMap{{QStringLiteral("x"), 1}}}}};
-    const QVariantMap value{
-        {QStringLiteral("string"), QStringLiteral("a & b < c > d \"e\" 'f' \u00e9\u4e2d \U0001F600")},
-        {QStringLiteral("empty string"), QString()},
-        {QStringLiteral("lines"), QStringLiteral("one\ntwo\r\nthree\tfour")},
-        {QStringLiteral("  spaced key & <odd>  "), QStringLiteral("  spaced value  ")},
-        {QStringLiteral("integer"), qlonglong(-9223372036854775807LL - 1)},
-        {QStringLiteral("real"), 0.1},
-        {QStringLiteral("tiny real"), 5e-324},
-        {QStringLiteral("huge real"), 1.7976931348623157e308},
-        {QStringLiteral("true"), true},
-        {QStringLiteral("false"), false},
-        {QStringLiteral("date"), utc(2026, 1, 2, 3, 4, 5)},
-        {QStringLiteral("data"), QByteArray("\x00\x01\xff binary", 10)},
-        {QStringLiteral("empty data"), QByteArray()},
-        {QStringLiteral("array"), QVariantList{QStringLiteral("x"), 2LL, false, QVariantList{}, QVariantMap{}}},
-        {QStringLiteral("dict"), inner},
+    const QVariantMap inner { { QStringLiteral("Deep"), QVariantList { QVariantMap { { QStringLiteral("x"), 1 } } } } };
+    const QVariantMap value {
+        { QStringLiteral("string"), QStringLiteral("a & b < c > d \"e\" 'f' \u00e9\u4e2d \U0001F600") },
+        { QStringLiteral("empty string"), QString() },
+        { QStringLiteral("lines"), QStringLiteral("one\ntwo\r\nthree\tfour") },
+        { QStringLiteral("  spaced key & <odd>  "), QStringLiteral("  spaced value  ") },
+        { QStringLiteral("integer"), qlonglong(-9223372036854775807LL - 1) },
+        { QStringLiteral("real"), 0.1 },
+        { QStringLiteral("tiny real"), 5e-324 },
+        { QStringLiteral("huge real"), 1.7976931348623157e308 },
+        { QStringLiteral("true"), true },
+        { QStringLiteral("false"), false },
+        { QStringLiteral("date"), utc(2026, 1, 2, 3, 4, 5) },
+        { QStringLiteral("data"), QByteArray("\x00\x01\xff binary", 10) },
+        { QStringLiteral("empty data"), QByteArray() },
+        { QStringLiteral("array"), QVariantList { QStringLiteral("x"), 2LL, false, QVariantList {}, QVariantMap {} } },
+        { QStringLiteral("dict"), inner },
     };
     const QVariant back = roundTrip(value);
     ASSERT_EQ(back.typeId(), QMetaType::QVariantMap);
@@ -71,21 +71,21 @@ TEST(PropertyList, EveryValueTypeSurvivesWritingAndReading)
 
 TEST(PropertyList, WriterTakesTheOtherQtTypesAsTheirPropertyListKinds)
 {
-    QVariantHash hash{{QStringLiteral("b"), 1}, {QStringLiteral("a"), 2u}};
+    QVariantHash hash { { QStringLiteral("b"), 1 }, { QStringLiteral("a"), 2u } };
     struct Case {
         QVariant in;
         QVariant expected;
     };
     const Case cases[] = {
-        {QVariant(int(-7)), QVariant(qlonglong(-7))},
-        {QVariant(uint(7)), QVariant(qlonglong(7))},
-        {QVariant(qulonglong(18446744073709551615ULL)), QVariant(qulonglong(18446744073709551615ULL))},
-        {QVariant(float(0.5f)), QVariant(0.5)},
-        {QVariant(QStringList{QStringLiteral("p"), QStringLiteral("q")}),
-         QVariant(QVariantList{QStringLiteral("p"), QStringLiteral("q")})},
-        {QVariant(hash), QVariant(QVariantMap{{QStringLiteral("a"), 2LL}, {QStringLiteral("b"), 1LL}})},
-        {QVariant(QDate(2025, 12, 31)), QVariant(utc(2025, 12, 31, 0, 0, 0))},
-        {QVariant(QDateTime(QDate(2026, 1, 2), QTime(5, 4, 5), QTimeZone(7200))), QVariant(utc(2026, 1, 2, 3, 4, 5))},
+        { QVariant(int(-7)), QVariant(qlonglong(-7)) },
+        { QVariant(uint(7)), QVariant(qlonglong(7)) },
+        { QVariant(qulonglong(18446744073709551615ULL)), QVariant(qulonglong(18446744073709551615ULL)) },
+        { QVariant(float(0.5f)), QVariant(0.5) },
+        { QVariant(QStringList { QStringLiteral("p"), QStringLiteral("q") }),
+            QVariant(QVariantList { QStringLiteral("p"), QStringLiteral("q") }) },
+        { QVariant(hash), QVariant(QVariantMap { { QStringLiteral("a"), 2LL }, { QStringLiteral("b"), 1LL } }) },
+        { QVariant(QDate(2025, 12, 31)), QVariant(utc(2025, 12, 31, 0, 0, 0)) },
+        { QVariant(QDateTime(QDate(2026, 1, 2), QTime(5, 4, 5), QTimeZone(7200))), QVariant(utc(2026, 1, 2, 3, 4, 5)) },
     };
     for (const Case& c : cases) {
         const QVariant back = roundTrip(c.in);
@@ -98,13 +98,12 @@ TEST(PropertyList, SpecialRealsRoundTrip)
 {
     EXPECT_TRUE(std::isnan(roundTrip(std::numeric_limits<double>::quiet_NaN()).toDouble()));
     EXPECT_EQ(roundTrip(std::numeric_limits<double>::infinity()).toDouble(), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(roundTrip(-std::numeric_limits<double>::infinity()).toDouble(),
-              -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(roundTrip(-std::numeric_limits<double>::infinity()).toDouble(), -std::numeric_limits<double>::infinity());
 }
 
 TEST(PropertyList, WrittenFileHasTheUsualShape)
 {
-    const QByteArray xml = PropertyList::toXml(QVariantMap{{QStringLiteral("k"), 1}});
+    const QByteArray xml = PropertyList::toXml(QVariantMap { { QStringLiteral("k"), 1 } });
     EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                                "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
@@ -118,8 +117,8 @@ TEST(PropertyList, ValuesAPropertyListCannotHoldAreRefused)
 {
     const QVariant cases[] = {
         QVariant(),
-        QVariant(QVariantMap{{QStringLiteral("k"), QVariant()}}),
-        QVariant(QVariantList{QVariant(QPointF(1, 2))}),
+        QVariant(QVariantMap { { QStringLiteral("k"), QVariant() } }),
+        QVariant(QVariantList { QVariant(QPointF(1, 2)) }),
         QVariant(QStringLiteral("bell \a")),
         QVariant(QString(QChar(0xD800))),
         QVariant(QDateTime()),
@@ -157,22 +156,22 @@ TEST(PropertyList, HandWrittenFixtureWithEveryType)
     ASSERT_EQ(list.size(), 4);
     EXPECT_EQ(list.at(0), QVariant(QStringLiteral("one")));
     EXPECT_EQ(list.at(1), QVariant(2LL));
-    EXPECT_EQ(list.at(2), QVariant(QVariantList{}));
-    EXPECT_EQ(list.at(3), QVariant(QVariantMap{{QStringLiteral("Inner"), true}}));
-    EXPECT_EQ(map.value(QStringLiteral("Nothing")), QVariant(QVariantMap{}));
+    EXPECT_EQ(list.at(2), QVariant(QVariantList {}));
+    EXPECT_EQ(list.at(3), QVariant(QVariantMap { { QStringLiteral("Inner"), true } }));
+    EXPECT_EQ(map.value(QStringLiteral("Nothing")), QVariant(QVariantMap {}));
 }
 
 TEST(PropertyList, FileWriteIsAtomicAndReadable)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.plist"));
-    const QVariantMap first{{QStringLiteral("v"), 1}};
+    const QVariantMap first { { QStringLiteral("v"), 1 } };
     ASSERT_EQ(PropertyList::writeFile(path, first), QString());
     // A refused value leaves the earlier file untouched.
-    EXPECT_FALSE(PropertyList::writeFile(path, QVariantMap{{QStringLiteral("v"), QVariant(QSizeF())}}).isEmpty());
+    EXPECT_FALSE(PropertyList::writeFile(path, QVariantMap { { QStringLiteral("v"), QVariant(QSizeF()) } }).isEmpty());
     const auto result = PropertyList::readFile(path);
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
-    EXPECT_EQ(result.value, QVariant(QVariantMap{{QStringLiteral("v"), 1LL}}));
+    EXPECT_EQ(result.value, QVariant(QVariantMap { { QStringLiteral("v"), 1LL } }));
     // A missing folder is reported, not created.
     const QString error = PropertyList::writeFile(dir.filePath(QStringLiteral("no/such/out.plist")), first);
     EXPECT_TRUE(error.contains(QStringLiteral("out.plist"))) << error.toStdString();
@@ -180,13 +179,14 @@ TEST(PropertyList, FileWriteIsAtomicAndReadable)
 
 TEST(PropertyList, FragmentsRoundTrip)
 {
-    const QVariant value = QVariantMap{{QStringLiteral("a"), QVariantList{1, 2.5, QStringLiteral("x")}}};
+    const QVariant value = QVariantMap { { QStringLiteral("a"), QVariantList { 1, 2.5, QStringLiteral("x") } } };
     const QByteArray fragment = PropertyList::toXmlFragment(value);
     EXPECT_FALSE(fragment.contains('\n'));
     EXPECT_FALSE(fragment.contains("<plist"));
     const auto result = PropertyList::readFragment(fragment);
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
-    EXPECT_EQ(result.value, QVariant(QVariantMap{{QStringLiteral("a"), QVariantList{1LL, 2.5, QStringLiteral("x")}}}));
+    EXPECT_EQ(result.value,
+        QVariant(QVariantMap { { QStringLiteral("a"), QVariantList { 1LL, 2.5, QStringLiteral("x") } } }));
 }
 
 TEST(PropertyList, MalformedInputGivesAnErrorNotACrash)
@@ -205,10 +205,11 @@ TEST(PropertyList, MalformedInputGivesAnErrorNotACrash)
     for (int i = 0; i < 1000; ++i)
         deepDict += "</dict>";
     deepDict += "</plist>";
-    const QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\">"
-                              "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-                              "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
-                              "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]><plist><string>&f;</string></plist>";
+    const QByteArray laughs
+        = "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\">"
+          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+          "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+          "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]><plist><string>&f;</string></plist>";
     const QByteArray external = "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
                                 "<plist><string>&x;</string></plist>";
     struct Case {
@@ -217,39 +218,40 @@ TEST(PropertyList, MalformedInputGivesAnErrorNotACrash)
         const char* errorPart;
     };
     const Case cases[] = {
-        {"empty", "", "empty"},
-        {"white space only", "  \n ", "empty"},
-        {"not xml", "just some words", ""},
-        {"truncated", head + "<dict><key>a</key><string>b", ""},
-        {"wrong root", "<dict><key>a</key><string>b</string></dict>", "not <plist>"},
-        {"empty plist", head + "</plist>", "holds no value"},
-        {"two values", head + "<true/><false/></plist>", "more than one value"},
-        {"unknown tag", head + "<dict><key>a</key><number>1</number></dict></plist>", "unknown element <number>"},
-        {"bad integer", head + "<integer>12abc</integer></plist>", "bad integer"},
-        {"integer too big", head + "<integer>99999999999999999999</integer></plist>", "bad integer"},
-        {"empty integer", head + "<integer/></plist>", "bad integer"},
-        {"bad real", head + "<real>1,5</real></plist>", "bad real"},
-        {"bad date", head + "<date>yesterday</date></plist>", "bad date"},
-        {"bad data", head + "<data>!!!</data></plist>", "bad base64"},
-        {"text in true", head + "<true>yes</true></plist>", "must be empty"},
-        {"key without value", head + "<dict><key>a</key></dict></plist>", "has no value"},
-        {"value without key", head + "<dict><string>a</string></dict></plist>", "expected <key>"},
-        {"element in string", head + "<string>a<b/>c</string></plist>", ""},
-        {"stray text", head + "<array>text<true/></array></plist>", "unexpected text"},
-        {"mismatched tags", head + "<array></dict></plist>", ""},
-        {"1000-deep arrays", deep, "deeper than 256"},
-        {"1000-deep dicts", deepDict, "deeper than 256"},
-        {"entity expansion", laughs, "entity declarations"},
-        {"external entity", external, "entity declarations"},
-        {"undeclared entity", head + "<string>&nope;</string></plist>", ""},
-        {"text after root", head + "<true/></plist>trailing", ""},
-        {"binary junk", QByteArray("\x00\xff\xfe<plist>\x01", 10), ""},
+        { "empty", "", "empty" },
+        { "white space only", "  \n ", "empty" },
+        { "not xml", "just some words", "" },
+        { "truncated", head + "<dict><key>a</key><string>b", "" },
+        { "wrong root", "<dict><key>a</key><string>b</string></dict>", "not <plist>" },
+        { "empty plist", head + "</plist>", "holds no value" },
+        { "two values", head + "<true/><false/></plist>", "more than one value" },
+        { "unknown tag", head + "<dict><key>a</key><number>1</number></dict></plist>", "unknown element <number>" },
+        { "bad integer", head + "<integer>12abc</integer></plist>", "bad integer" },
+        { "integer too big", head + "<integer>99999999999999999999</integer></plist>", "bad integer" },
+        { "empty integer", head + "<integer/></plist>", "bad integer" },
+        { "bad real", head + "<real>1,5</real></plist>", "bad real" },
+        { "bad date", head + "<date>yesterday</date></plist>", "bad date" },
+        { "bad data", head + "<data>!!!</data></plist>", "bad base64" },
+        { "text in true", head + "<true>yes</true></plist>", "must be empty" },
+        { "key without value", head + "<dict><key>a</key></dict></plist>", "has no value" },
+        { "value without key", head + "<dict><string>a</string></dict></plist>", "expected <key>" },
+        { "element in string", head + "<string>a<b/>c</string></plist>", "" },
+        { "stray text", head + "<array>text<true/></array></plist>", "unexpected text" },
+        { "mismatched tags", head + "<array></dict></plist>", "" },
+        { "1000-deep arrays", deep, "deeper than 256" },
+        { "1000-deep dicts", deepDict, "deeper than 256" },
+        { "entity expansion", laughs, "entity declarations" },
+        { "external entity", external, "entity declarations" },
+        { "undeclared entity", head + "<string>&nope;</string></plist>", "" },
+        { "text after root", head + "<true/></plist>trailing", "" },
+        { "binary junk", QByteArray("\x00\xff\xfe<plist>\x01", 10), "" },
     };
     for (const Case& c : cases) {
         const PropertyList::ReadResult result = PropertyList::readData(c.xml);
         EXPECT_FALSE(result.ok()) << c.name;
         EXPECT_FALSE(result.value.isValid()) << c.name;
-        EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.errorPart))) << c.name << ": " << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.errorPart)))
+            << c.name << ": " << result.error.toStdString();
         // The external entity's target never reaches the value.
         EXPECT_FALSE(result.value.toString().contains(QStringLiteral("root:"))) << c.name;
     }
@@ -272,7 +274,7 @@ TEST(PropertyList, FileErrorsNameTheFile)
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.error.startsWith(truncated + QStringLiteral(": line "))) << result.error.toStdString();
 
-    result = PropertyList::readFile(dir.path());  // a folder, not a file
+    result = PropertyList::readFile(dir.path()); // a folder, not a file
     EXPECT_FALSE(result.ok());
 }
 
@@ -280,10 +282,10 @@ TEST(PropertyList, NestingUpToTheLimitIsRead)
 {
     QVariant value = true;
     for (int i = 1; i < 256; ++i)
-        value = QVariantList{value};
+        value = QVariantList { value };
     const QVariant back = roundTrip(value);
     EXPECT_EQ(back, value);
     QString error;
-    EXPECT_TRUE(PropertyList::toXml(QVariantList{value}, &error).isEmpty());
+    EXPECT_TRUE(PropertyList::toXml(QVariantList { value }, &error).isEmpty());
     EXPECT_TRUE(error.contains(QStringLiteral("deeper"))) << error.toStdString();
 }

@@ -22,22 +22,22 @@ TEST(Reachability, TestingSeamOverridesAndSignals)
 {
     Reachability& reachability = Reachability::shared();
     QSignalSpy spy(&reachability, &Reachability::reachabilityChanged);
-    const bool systemSaysNotReachable =
-        reachability.state() == Reachability::State::NotReachable && reachability.flags() == Reachability::NoFlags;
+    const bool systemSaysNotReachable
+        = reachability.state() == Reachability::State::NotReachable && reachability.flags() == Reachability::NoFlags;
 
     reachability.setStateForTesting(Reachability::State::NotReachable);
     EXPECT_EQ(reachability.state(), Reachability::State::NotReachable);
     const int afterFirst = spy.count();
     EXPECT_EQ(afterFirst, systemSaysNotReachable ? 0 : 1);
 
-    reachability.setStateForTesting(Reachability::State::Reachable,
-                                    Reachability::TransientConnection | Reachability::ConnectionRequired);
+    reachability.setStateForTesting(
+        Reachability::State::Reachable, Reachability::TransientConnection | Reachability::ConnectionRequired);
     EXPECT_EQ(spy.count(), afterFirst + 1);
     EXPECT_EQ(reachability.state(), Reachability::State::Reachable);
     EXPECT_TRUE(reachability.flags().testFlag(Reachability::ConnectionRequired));
 
-    reachability.setStateForTesting(Reachability::State::Reachable,
-                                    Reachability::TransientConnection | Reachability::ConnectionRequired);
+    reachability.setStateForTesting(
+        Reachability::State::Reachable, Reachability::TransientConnection | Reachability::ConnectionRequired);
     EXPECT_EQ(spy.count(), afterFirst + 1) << "no signal when nothing changed";
 
     reachability.setStateForTesting(Reachability::State::NotReachable);

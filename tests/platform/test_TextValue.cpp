@@ -20,23 +20,10 @@ TEST(TextValue, IntValueTakesTheLeadingDigits)
         long long expected;
     };
     const Case cases[] = {
-        {"4.5", 4},
-        {" -12x", -12},
-        {"", 0},
-        {"abc", 0},
-        {"+7", 7},
-        {"12abc", 12},
-        {"\t\n 0042", 42},
-        {"-", 0},
-        {"+-3", 0},
-        {"1 2", 1},
-        {"x12", 0},
-        {"9223372036854775807", kMax},
-        {"99999999999999999999", kMax},
-        {"9223372036854775808", kMax},
-        {"-9223372036854775808", kMin},
-        {"-99999999999999999999", kMin},
-        {"\u0663", 0},  // digits of other scripts do not count
+        { "4.5", 4 }, { " -12x", -12 }, { "", 0 }, { "abc", 0 }, { "+7", 7 }, { "12abc", 12 }, { "\t\n 0042", 42 },
+        { "-", 0 }, { "+-3", 0 }, { "1 2", 1 }, { "x12", 0 }, { "9223372036854775807", kMax },
+        { "99999999999999999999", kMax }, { "9223372036854775808", kMax }, { "-9223372036854775808", kMin },
+        { "-99999999999999999999", kMin }, { "\u0663", 0 }, // digits of other scripts do not count
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextValue::intValue(QString::fromUtf8(c.text)), c.expected) << '"' << c.text << '"';
@@ -49,9 +36,22 @@ TEST(TextValue, DoubleValueTakesTheLeadingNumber)
         double expected;
     };
     const Case cases[] = {
-        {"3.75x", 3.75}, {"abc", 0.0}, {"", 0.0},     {" -2.5", -2.5}, {"+.5", 0.5},   {"5.", 5.0},
-        {"2e3", 2000.0}, {"2e", 2.0},  {"2e+x", 2.0}, {"1.5E-2", 0.015}, {".", 0.0},   {"-e5", 0.0},
-        {"0.1", 0.1},    {"1e999", kInf}, {"-1e999", -kInf}, {"1e-999", 0.0},
+        { "3.75x", 3.75 },
+        { "abc", 0.0 },
+        { "", 0.0 },
+        { " -2.5", -2.5 },
+        { "+.5", 0.5 },
+        { "5.", 5.0 },
+        { "2e3", 2000.0 },
+        { "2e", 2.0 },
+        { "2e+x", 2.0 },
+        { "1.5E-2", 0.015 },
+        { ".", 0.0 },
+        { "-e5", 0.0 },
+        { "0.1", 0.1 },
+        { "1e999", kInf },
+        { "-1e999", -kInf },
+        { "1e-999", 0.0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextValue::doubleValue(QString::fromUtf8(c.text)), c.expected) << '"' << c.text << '"';
@@ -64,19 +64,19 @@ TEST(TextValue, IntValueOfPropertyListValues)
         long long expected;
     };
     const Case cases[] = {
-        {QVariant(true), 1},
-        {QVariant(false), 0},
-        {QVariant(7.9), 7},
-        {QVariant(-7.9), -7},
-        {QVariant(1e300), kMax},
-        {QVariant(-1e300), kMin},
-        {QVariant(std::nan("")), 0},
-        {QVariant(qulonglong(18446744073709551615ULL)), kMax},
-        {QVariant(qlonglong(-5)), -5},
-        {QVariant(QStringLiteral("4.5")), 4},
-        {QVariant(QByteArray("31 days")), 31},
-        {QVariant(), 0},
-        {QVariant(QVariantList{1}), 0},
+        { QVariant(true), 1 },
+        { QVariant(false), 0 },
+        { QVariant(7.9), 7 },
+        { QVariant(-7.9), -7 },
+        { QVariant(1e300), kMax },
+        { QVariant(-1e300), kMin },
+        { QVariant(std::nan("")), 0 },
+        { QVariant(qulonglong(18446744073709551615ULL)), kMax },
+        { QVariant(qlonglong(-5)), -5 },
+        { QVariant(QStringLiteral("4.5")), 4 },
+        { QVariant(QByteArray("31 days")), 31 },
+        { QVariant(), 0 },
+        { QVariant(QVariantList { 1 }), 0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextValue::intValue(c.value), c.expected) << c.value.typeName();
@@ -101,12 +101,17 @@ TEST(TextValue, NumberKindOfEveryQtNumberType)
         NumberKind kind;
     };
     const Case cases[] = {
-        {QVariant(int(1)), NumberKind::Signed},          {QVariant(qlonglong(1)), NumberKind::Signed},
-        {QVariant::fromValue(short(1)), NumberKind::Signed}, {QVariant(uint(1)), NumberKind::Unsigned},
-        {QVariant(qulonglong(1)), NumberKind::Unsigned},  {QVariant::fromValue(ushort(1)), NumberKind::Unsigned},
-        {QVariant(1.0), NumberKind::Real},                {QVariant(1.0f), NumberKind::Real},
-        {QVariant(true), NumberKind::NotANumber},         {QVariant(QStringLiteral("1")), NumberKind::NotANumber},
-        {QVariant(), NumberKind::NotANumber},
+        { QVariant(int(1)), NumberKind::Signed },
+        { QVariant(qlonglong(1)), NumberKind::Signed },
+        { QVariant::fromValue(short(1)), NumberKind::Signed },
+        { QVariant(uint(1)), NumberKind::Unsigned },
+        { QVariant(qulonglong(1)), NumberKind::Unsigned },
+        { QVariant::fromValue(ushort(1)), NumberKind::Unsigned },
+        { QVariant(1.0), NumberKind::Real },
+        { QVariant(1.0f), NumberKind::Real },
+        { QVariant(true), NumberKind::NotANumber },
+        { QVariant(QStringLiteral("1")), NumberKind::NotANumber },
+        { QVariant(), NumberKind::NotANumber },
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextValue::numberKind(c.value), c.kind) << c.value.typeName();

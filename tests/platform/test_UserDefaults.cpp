@@ -41,7 +41,7 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsLieUnderStoredValues)
     EXPECT_FALSE(defaults().value(key).isValid());
     EXPECT_EQ(defaults().integerValue(key, 9), 9);
 
-    defaults().registerDefaults({{key, 3}, {QStringLiteral("Name"), QStringLiteral("default")}});
+    defaults().registerDefaults({ { key, 3 }, { QStringLiteral("Name"), QStringLiteral("default") } });
     EXPECT_TRUE(defaults().contains(key));
     EXPECT_EQ(defaults().integerValue(key, 9), 3);
     EXPECT_EQ(defaults().stringValue(QStringLiteral("Name")), QStringLiteral("default"));
@@ -50,36 +50,34 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsLieUnderStoredValues)
     EXPECT_EQ(defaults().integerValue(key), 5);
     defaults().removeValue(key);
     EXPECT_EQ(defaults().integerValue(key), 3) << "the registered value shows again";
-    defaults().setValue(key, QVariant());  // an empty value removes, too
+    defaults().setValue(key, QVariant()); // an empty value removes, too
     EXPECT_EQ(defaults().integerValue(key), 3);
     EXPECT_FALSE(QSettings(mPath, QSettings::IniFormat).contains(key)) << "registered values are never written";
 }
 
 TEST_F(UserDefaultsTest, ValuesKeepTheirTypesThroughTheFile)
 {
-    const QVariantMap nested{{QStringLiteral("list"), QVariantList{1LL, QStringLiteral("two"), QVariantMap{{QStringLiteral("deep"), true}}}},
-                             {QStringLiteral("when"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc())}};
+    const QVariantMap nested { { QStringLiteral("list"),
+                                   QVariantList {
+                                       1LL, QStringLiteral("two"), QVariantMap { { QStringLiteral("deep"), true } } } },
+        { QStringLiteral("when"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc()) } };
     struct Case {
         const char* key;
         QVariant value;
         QVariant expected;
     };
     const Case cases[] = {
-        {"Text", QStringLiteral("plain"), QStringLiteral("plain")},
-        {"Tricky/Text", QStringLiteral("a, b; \"c\" = d\n@at [x]"), QStringLiteral("a, b; \"c\" = d\n@at [x]")},
-        {"Marker", QStringLiteral("@plist:<true/>"), QStringLiteral("@plist:<true/>")},
-        {"Empty", QString(), QString()},
-        {"Integer", 42, 42LL},
-        {"Negative", qlonglong(-9000000000LL), qlonglong(-9000000000LL)},
-        {"Real", 0.1, 0.1},
-        {"Flag", true, true},
-        {"Off", false, false},
-        {"Date", QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc()),
-         QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc())},
-        {"Bytes", QByteArray("\x00\x01 bytes", 8), QByteArray("\x00\x01 bytes", 8)},
-        {"List", QVariantList{QStringLiteral("a"), 2, 3.5}, QVariantList{QStringLiteral("a"), 2LL, 3.5}},
-        {"Map", nested, nested},
-        {"Size", QSize(3, 4), QSize(3, 4)},  // not a property-list type: left to QSettings
+        { "Text", QStringLiteral("plain"), QStringLiteral("plain") },
+        { "Tricky/Text", QStringLiteral("a, b; \"c\" = d\n@at [x]"), QStringLiteral("a, b; \"c\" = d\n@at [x]") },
+        { "Marker", QStringLiteral("@plist:<true/>"), QStringLiteral("@plist:<true/>") },
+        { "Empty", QString(), QString() }, { "Integer", 42, 42LL },
+        { "Negative", qlonglong(-9000000000LL), qlonglong(-9000000000LL) }, { "Real", 0.1, 0.1 },
+        { "Flag", true, true }, { "Off", false, false },
+        { "Date", QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc()),
+            QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc()) },
+        { "Bytes", QByteArray("\x00\x01 bytes", 8), QByteArray("\x00\x01 bytes", 8) },
+        { "List", QVariantList { QStringLiteral("a"), 2, 3.5 }, QVariantList { QStringLiteral("a"), 2LL, 3.5 } },
+        { "Map", nested, nested }, { "Size", QSize(3, 4), QSize(3, 4) }, // not a property-list type: left to QSettings
     };
     for (const Case& c : cases)
         defaults().setValue(QString::fromLatin1(c.key), c.value);
@@ -134,8 +132,10 @@ TEST(UserDefaultsLocation, DefaultFileIsInTheUsersConfigFolder)
     defaults.setStoragePathForTesting(QString());
     defaults.setValue(QStringLiteral("Probe"), QStringLiteral("here"));
     const QString expected = QDir::homePath() + QStringLiteral("/.config/Quorvel/Quorvel.conf");
-    EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quorvel/Quorvel.conf"),
-              expected);
+    EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/Quorvel/Quorvel.conf"),
+        expected);
     EXPECT_TRUE(QFile::exists(expected));
-    EXPECT_EQ(QSettings(expected, QSettings::IniFormat).value(QStringLiteral("Probe")), QVariant(QStringLiteral("here")));
+    EXPECT_EQ(
+        QSettings(expected, QSettings::IniFormat).value(QStringLiteral("Probe")), QVariant(QStringLiteral("here")));
 }

@@ -1,8 +1,8 @@
 #include "core/QVPluginManager.h"
-#include "core/QVPluginContract.h"
-#include "core/QVPluginInterface.h"
 #include "core/ThreadPool/QVThread.h"
 #include "core/ThreadPool/QVThreadPool.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVPluginInterface.h"
 #include "support/FakeDelegate.h"
 #include "support/TestUtil.h"
 

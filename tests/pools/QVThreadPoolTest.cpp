@@ -1,6 +1,6 @@
 #include "core/ThreadPool/QVThreadPool.h"
-#include "core/QVPluginContract.h"
 #include "core/ThreadPool/QVThread.h"
+#include "core/contract/QVPluginContract.h"
 #include "support/FakeDelegate.h"
 #include "support/TestUtil.h"
 

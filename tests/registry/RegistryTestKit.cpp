@@ -1,7 +1,7 @@
 #include "registry/RegistryTestKit.h"
 
-#include "core/QVPluginContract.h"
 #include "core/QVVideoItem.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/MainThread.h"
 
 #include <thread>

@@ -2,8 +2,8 @@
 
 #include "core/QVFavoriteAggregate.h"
 #include "core/QVItemHandler.h"
-#include "core/QVPluginContract.h"
 #include "core/QVSlideShowAggregate.h"
+#include "core/contract/QVPluginContract.h"
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "support/TestUtil.h"

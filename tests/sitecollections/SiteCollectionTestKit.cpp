@@ -1,9 +1,9 @@
 #include "sitecollections/SiteCollectionTestKit.h"
 
-#include "core/QVError.h"
 #include "core/QVItemHandlerInterface.h"
-#include "core/QVPluginContract.h"
-#include "core/QVRequestInfo.h"
+#include "core/contract/QVError.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVRequestInfo.h"
 #include "platform/MainThread.h"
 
 #include <thread>

@@ -8,10 +8,10 @@
 #include "core/QVAggregateRegistryInterface.h"
 #include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
-#include "core/QVPluginDelegate.h"
 #include "core/QVRegistryLookupInterface.h"
 #include "core/QVRequestRouter.h"
 #include "core/QVSmartAggregate.h"
+#include "core/contract/QVPluginDelegate.h"
 #include "platform/NotificationCenter.h"
 #include "support/QtPrinters.h"
 

@@ -5,12 +5,12 @@
 #include "support/TestUtil.h"
 
 #include "core/QVFavoriteAggregate.h"
-#include "core/QVPluginContract.h"
-#include "core/QVRequestInfo.h"
 #include "core/QVScheduleDownload.h"
 #include "core/QVScheduleHelper.h"
 #include "core/QVSmartAggregate.h"
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVRequestInfo.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>

@@ -5,9 +5,9 @@
 #include "support/TestUtil.h"
 
 #include "core/QVCustomAggregate.h"
-#include "core/QVPluginContract.h"
-#include "core/QVRequestInfo.h"
 #include "core/QVVideoItem.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVRequestInfo.h"
 #include "platform/Keychain.h"
 
 #include <QCoreApplication>

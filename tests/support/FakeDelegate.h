@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/QVDelegate.h"
-#include "core/QVError.h"
-#include "core/QVPluginDelegate.h"
 #include "core/QVRequest.h"
+#include "core/contract/QVDelegate.h"
+#include "core/contract/QVError.h"
+#include "core/contract/QVPluginDelegate.h"
 
 #include <QVariant>
 

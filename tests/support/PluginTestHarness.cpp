@@ -1,7 +1,7 @@
 #include "support/PluginTestHarness.h"
 
-#include "core/QVPluginContract.h"
-#include "core/QVRequestInfo.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVRequestInfo.h"
 #include "support/TestUtil.h"
 
 #include <QUrl>

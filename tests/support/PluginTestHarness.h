@@ -4,11 +4,11 @@
 // one site simulator for a whole test suite, requests built and run as the collections do, and small helpers
 // to read what the site received and compare what the plug-in answered.
 
-#include "core/QVDelegate.h"
-#include "core/QVPluginInterface.h"
 #include "core/QVPluginManager.h"
 #include "core/QVRequest.h"
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVDelegate.h"
+#include "core/contract/QVPluginInterface.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "support/FakeDelegate.h"
 #include "support/QtPrinters.h"
 #include "tools/sitesim/SiteSimulator.h"

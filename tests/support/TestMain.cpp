@@ -6,11 +6,11 @@
 #include <QTimeZone>
 
 #include <clocale>
-#include <filesystem>
-#include <sys/stat.h>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef QUORVEL_TEST_WIDGETS

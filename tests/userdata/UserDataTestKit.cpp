@@ -69,9 +69,8 @@ QVMediaItemPtr makeFullItem(const QString& itemID, int type, int state)
     return item;
 }
 
-std::shared_ptr<QVAggregate> addCollection(QVAggregateController& registry, int type, int category,
-                                           const QString& key, const QString& name,
-                                           const QList<QVMediaItemPtr>& items)
+std::shared_ptr<QVAggregate> addCollection(QVAggregateController& registry, int type, int category, const QString& key,
+    const QString& name, const QList<QVMediaItemPtr>& items)
 {
     std::shared_ptr<QVAggregate> aggregate = registry.aggregateFactory().newAggregateOfType(type);
     aggregate->setAggregateType(type);
@@ -95,17 +94,17 @@ void buildPlainLibrary(QVAggregateController& registry, int count)
     photos.reserve(count);
     for (int i = 0; i < count; ++i) {
         QVMediaItemPtr item = makeFullItem(QStringLiteral("photo-%1").arg(i), QVMediaItem::kPhotoItem,
-                                           i % 2 ? QVMediaItem::kViewed : QVMediaItem::kDownloaded);
+            i % 2 ? QVMediaItem::kViewed : QVMediaItem::kDownloaded);
         photos.append(item);
         if (i % 2 == 0)
             half.append(item);
     }
     addCollection(registry, QVAggregate::kDefaultAggregate, QVAggregate::kPhotoCategory, QStringLiteral("Aggregate1"),
-                  QStringLiteral("All Photos"), photos);
+        QStringLiteral("All Photos"), photos);
     addCollection(registry, QVAggregate::kUserAggregate, QVAggregate::kPhotoCategory, QStringLiteral("Aggregate2"),
-                  QStringLiteral("Holidays"), half);
-    addCollection(registry, QVAggregate::kSlideShowAggregate, QVAggregate::kPhotoCategory,
-                  QStringLiteral("Aggregate3"), QStringLiteral("Show"), photos.mid(0, 10));
+        QStringLiteral("Holidays"), half);
+    addCollection(registry, QVAggregate::kSlideShowAggregate, QVAggregate::kPhotoCategory, QStringLiteral("Aggregate3"),
+        QStringLiteral("Show"), photos.mid(0, 10));
     registry.aggregateFactory().setAggregateKeyCount(3);
 }
 

@@ -25,9 +25,8 @@ UserDataRegistry makeUserDataRegistry(const QString& folder);
 QVMediaItemPtr makeFullItem(const QString& itemID, int type, int state);
 // A registered collection made through the registry's factory (not initialised, so no request goes out); the
 // items join it with the collection as parent.
-std::shared_ptr<QVAggregate> addCollection(QVAggregateController& registry, int type, int category,
-                                           const QString& key, const QString& name,
-                                           const QList<QVMediaItemPtr>& items = {});
+std::shared_ptr<QVAggregate> addCollection(QVAggregateController& registry, int type, int category, const QString& key,
+    const QString& name, const QList<QVMediaItemPtr>& items = {});
 
 // A photo library of `count` downloaded photos, half of them also in a user collection, and a slideshow of the
 // first ten: what the crash test and the benchmark save.

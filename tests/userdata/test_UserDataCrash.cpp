@@ -61,8 +61,7 @@ TEST(UserDataCrashTest, EveryKillLeavesAFileThatLoadsWhole)
         QVSaveDataConversion adapter;
         loaded.registry->deserializeWithObject(adapter);
         EXPECT_FALSE(loaded.store->loadedFilePath().isEmpty()) << "round " << round;
-        EXPECT_EQ(describeDifferences(expected, snapshot(*loaded.registry)).substr(0, 2000), "")
-            << "round " << round;
+        EXPECT_EQ(describeDifferences(expected, snapshot(*loaded.registry)).substr(0, 2000), "") << "round " << round;
         EXPECT_EQ(unreadable, 0) << "round " << round;
         loaded.registry->waitForThumbnailPasses();
         loaded.registry->uninstall();
@@ -72,7 +71,7 @@ TEST(UserDataCrashTest, EveryKillLeavesAFileThatLoadsWhole)
     NotificationCenter::defaultCenter().removeObserver(token);
     // Killed saves leave no half-written temporary files behind.
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              QStringList({ QStringLiteral(".~Save.xml"), QStringLiteral("Save.xml") }));
+        QStringList({ QStringLiteral(".~Save.xml"), QStringLiteral("Save.xml") }));
     UserDefaults::standardUserDefaults().setStoragePathForTesting(QString());
 }
 

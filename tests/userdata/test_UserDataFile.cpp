@@ -9,8 +9,8 @@
 #include "core/QVScheduledAggregateInterface.h"
 #include "core/QVSlideShowAggregate.h"
 #include "core/QVSmartAggregate.h"
-#include "core/QVSmartFolderRules.h"
 #include "core/QVVideoItem.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -89,7 +89,8 @@ protected:
 
     int postedCount(QLatin1String name) const
     {
-        return int(std::count_if(posted.begin(), posted.end(), [name](const QVNotification& n) { return n.name == name; }));
+        return int(
+            std::count_if(posted.begin(), posted.end(), [name](const QVNotification& n) { return n.name == name; }));
     }
 
     QStringList filesInFolder() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
@@ -117,63 +118,66 @@ Library buildFullLibrary(QVAggregateController& registry)
     Library lib;
     lib.shared = makeFullItem(QStringLiteral("p-shared"), QVMediaItem::kPhotoItem, QVMediaItem::kDownloaded);
     lib.shared->setTitle(QStringLiteral("Ünïcødé 日本語 🎬 \"quoted\" & <tagged> 'single'"));
-    const QVMediaItemPtr viewed = makeFullItem(QStringLiteral("p-viewed"), QVMediaItem::kPhotoItem, QVMediaItem::kViewed);
+    const QVMediaItemPtr viewed
+        = makeFullItem(QStringLiteral("p-viewed"), QVMediaItem::kPhotoItem, QVMediaItem::kViewed);
     viewed->setTitle(QStringLiteral("line one\nline two\r\nline three\ttabbed  "));
     viewed->setTitleForDisplay(QStringLiteral("  padded  "));
     viewed->setRating(0.1);
     lib.downloading = makeFullItem(QStringLiteral("p-loading"), QVMediaItem::kPhotoItem, QVMediaItem::kDownloading);
-    const QVMediaItemPtr paused = makeFullItem(QStringLiteral("p-paused"), QVMediaItem::kPhotoItem, QVMediaItem::kDownloadPaused);
-    const QVMediaItemPtr fresh = makeFullItem(QStringLiteral("p-new"), QVMediaItem::kPhotoItem, QVMediaItem::kNotDownloaded);
+    const QVMediaItemPtr paused
+        = makeFullItem(QStringLiteral("p-paused"), QVMediaItem::kPhotoItem, QVMediaItem::kDownloadPaused);
+    const QVMediaItemPtr fresh
+        = makeFullItem(QStringLiteral("p-new"), QVMediaItem::kPhotoItem, QVMediaItem::kNotDownloaded);
     fresh->setAuthor(QString()); // absent texts stay absent
     fresh->setDateAdded(QDateTime());
     const QVMediaItemPtr video = makeFullItem(QStringLiteral("v-1"), QVMediaItem::kVideoItem, QVMediaItem::kDownloaded);
     video->setTitle(QStringLiteral("bad\x01title\x1F with controls"));
-    const QVMediaItemPtr trashed = makeFullItem(QStringLiteral("v-trash"), QVMediaItem::kVideoItem, QVMediaItem::kViewed);
+    const QVMediaItemPtr trashed
+        = makeFullItem(QStringLiteral("v-trash"), QVMediaItem::kVideoItem, QVMediaItem::kViewed);
     trashed->setIsRestricted(true);
     QList<QVMediaItemPtr> searchItems;
     for (int state = 0; state <= 4; ++state)
         searchItems.append(makeFullItem(QStringLiteral("s-%1").arg(state), QVMediaItem::kVideoItem, state));
 
     addCollection(registry, A::kDefaultAggregate, A::kPhotoCategory, QStringLiteral("Aggregate1"),
-                  QStringLiteral("All Photos"), { lib.shared, viewed })
+        QStringLiteral("All Photos"), { lib.shared, viewed })
         ->setUnviewedItemsCount(1);
     addCollection(registry, A::kDefaultAggregate, A::kVideoCategory, QStringLiteral("Aggregate2"),
-                  QStringLiteral("All Videos"), { video });
+        QStringLiteral("All Videos"), { video });
     addCollection(registry, A::kTrashAggregate, A::kMixedCategory, QStringLiteral("Aggregate3"),
-                  QStringLiteral("Trash"), { trashed });
+        QStringLiteral("Trash"), { trashed });
     lib.favourites = addCollection(registry, A::kFavoriteAggregate, A::kMixedCategory, QStringLiteral("Aggregate4"),
-                                   QStringLiteral("Favorite"), { viewed, lib.downloading, paused, fresh });
+        QStringLiteral("Favorite"), { viewed, lib.downloading, paused, fresh });
     lib.favourites->setAggregateAttributes({ { Rules::kActions,
         QVariantList { QVariantMap { { Rules::kActionKey, 1 }, { Rules::kDownloadOptionKey, 2 },
             { Rules::kDownloadTime, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 0), QTimeZone(-7200)) } } } } });
     dynamic_cast<QVScheduledAggregateInterface&>(*lib.favourites).setScheduledDownloadState(7);
 
     addCollection(registry, A::kUserAggregate, A::kPhotoCategory, QStringLiteral("Aggregate5"),
-                  QStringLiteral("Holidays ☀"), { lib.shared, fresh });
+        QStringLiteral("Holidays ☀"), { lib.shared, fresh });
     addCollection(registry, A::kUserAggregate, A::kPhotoCategory, QStringLiteral("Aggregate6"),
-                  QStringLiteral("Family\nAlbum"), { lib.shared });
+        QStringLiteral("Family\nAlbum"), { lib.shared });
     auto slideShow = std::static_pointer_cast<QVSlideShowAggregate>(
         addCollection(registry, A::kSlideShowAggregate, A::kPhotoCategory, QStringLiteral("Aggregate7"),
-                      QStringLiteral("Show"), { lib.shared, lib.downloading, viewed }));
+            QStringLiteral("Show"), { lib.shared, lib.downloading, viewed }));
     slideShow->setAudioFilePath(QStringLiteral("/music/a b.mp3"));
     slideShow->setTransitionAndDelayOfItemWithKey(3, 2.5, viewed->itemID());
     addCollection(registry, A::kSlideShowAggregate, A::kPhotoCategory, QStringLiteral("Aggregate8"),
-                  QStringLiteral("Silent"), {});
+        QStringLiteral("Silent"), {});
     addCollection(registry, A::kBurnAggregate, A::kMixedCategory, QStringLiteral("Aggregate9"),
-                  QStringLiteral("Burn Collection"), { video, paused });
+        QStringLiteral("Burn Collection"), { video, paused });
     addCollection(registry, A::kDownloadingAggregate, A::kMixedCategory, QStringLiteral("Aggregate10"),
-                  QStringLiteral("Downloading"), { lib.downloading });
+        QStringLiteral("Downloading"), { lib.downloading });
     addCollection(registry, A::kSearchInAggregate, A::kPhotoCategory, QStringLiteral("Aggregate11"),
-                  QStringLiteral("sun"), { lib.shared });
+        QStringLiteral("sun"), { lib.shared });
 
     auto search = std::static_pointer_cast<QVCustomAggregate>(addCollection(registry, A::kSiteSearchAggregate,
         A::kVideoCategory, QStringLiteral("Aggregate12"), QStringLiteral("cats"), searchItems));
     search->setSiteKey(QStringLiteral("http://videos.example"));
     search->setSearchTerm(QStringLiteral("cats & dogs"));
     search->setSearchAggregateIsSaved(true);
-    auto unsavedSearch = std::static_pointer_cast<QVCustomAggregate>(addCollection(registry,
-        A::kSiteSearchAggregate, A::kPhotoCategory, QStringLiteral("Aggregate13"), QStringLiteral("dogs"),
-        { lib.shared }));
+    auto unsavedSearch = std::static_pointer_cast<QVCustomAggregate>(addCollection(registry, A::kSiteSearchAggregate,
+        A::kPhotoCategory, QStringLiteral("Aggregate13"), QStringLiteral("dogs"), { lib.shared }));
     unsavedSearch->setSearchTerm(QStringLiteral("dogs"));
     auto account = std::static_pointer_cast<QVCustomAggregate>(addCollection(registry, A::kSiteListingAggregate,
         A::kPhotoCategory, QStringLiteral("account-joe"), QStringLiteral("joe's photos"), { viewed, fresh }));
@@ -181,10 +185,10 @@ Library buildFullLibrary(QVAggregateController& registry)
     account->setUserName(QStringLiteral("joe"));
     account->setUserPassword(QStringLiteral("s3cret-Pässword"));
     addCollection(registry, A::kSiteListingAggregate, A::kPhotoCategory, QStringLiteral("http://photos.example"),
-                  QStringLiteral("Photos Site"), { lib.shared, viewed });
+        QStringLiteral("Photos Site"), { lib.shared, viewed });
 
     lib.smart = addCollection(registry, A::kSmartAggregate, A::kPhotoCategory, QStringLiteral("Aggregate14"),
-                              QStringLiteral("Smart cats"), { viewed, fresh });
+        QStringLiteral("Smart cats"), { viewed, fresh });
     auto smart = std::static_pointer_cast<QVSmartAggregate>(lib.smart);
     smart->setSiteKey(QStringLiteral("http://photos.example"));
     smart->setUserName(QStringLiteral("ann"));
@@ -194,14 +198,14 @@ Library buildFullLibrary(QVAggregateController& registry)
         { Rules::kTransferOptionKey, 1 },
         { Rules::kFilterSelectionKey, 1 },
         { Rules::kActions,
-            QVariantList {
-                QVariantMap { { Rules::kActionKey, 0 }, { Rules::kDownloadOptionKey, 0 } },
+            QVariantList { QVariantMap { { Rules::kActionKey, 0 }, { Rules::kDownloadOptionKey, 0 } },
                 QVariantMap { { Rules::kActionKey, 1 }, { Rules::kDownloadOptionKey, 3 },
                     { Rules::kDownloadTime, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 0), QTimeZone(3600)) } } } },
         { Rules::kFilters,
-            QVariantList {
-                QVariantMap { { Rules::kFilterKey, 0 }, { Rules::kOptionKey, 2 }, { Rules::kValueKey, QStringLiteral("cats") } },
-                QVariantMap { { Rules::kFilterKey, 1 }, { Rules::kOptionKey, 2 }, { Rules::kValueKey, QStringLiteral("") } },
+            QVariantList { QVariantMap { { Rules::kFilterKey, 0 }, { Rules::kOptionKey, 2 },
+                               { Rules::kValueKey, QStringLiteral("cats") } },
+                QVariantMap {
+                    { Rules::kFilterKey, 1 }, { Rules::kOptionKey, 2 }, { Rules::kValueKey, QStringLiteral("") } },
                 QVariantMap { { Rules::kFilterKey, 2 }, { Rules::kOptionKey, 1 }, { Rules::kValueKey, 3.5 } } } },
     });
     smart->setScheduledDownloadState(QVScheduledAggregateInterface::kScheduleDownloading);
@@ -277,9 +281,9 @@ TEST_F(UserDataFileTest, RoundTripKeepsEveryCollectionTypeItemStateAndOddText)
     ASSERT_FALSE(document.isNull());
     EXPECT_EQ(document.root().name(), QStringLiteral("Quorvel"));
     EXPECT_EQ(document.root().firstChildElement().attribute(QStringLiteral("Application_Version_Number")),
-              QStringLiteral("3.0"));
-    EXPECT_EQ(document.root().firstChildElement().attribute(QStringLiteral("Aggregate_Key_Count")),
-              QStringLiteral("20"));
+        QStringLiteral("3.0"));
+    EXPECT_EQ(
+        document.root().firstChildElement().attribute(QStringLiteral("Aggregate_Key_Count")), QStringLiteral("20"));
     XmlNode last = document.root().firstChildElement();
     while (!last.nextSiblingElement().isNull())
         last = last.nextSiblingElement();
@@ -305,8 +309,8 @@ TEST_F(UserDataFileTest, RoundTripKeepsEveryCollectionTypeItemStateAndOddText)
         EXPECT_EQ(loaded.registry->aggregateForKey(QString::fromLatin1(key))->itemForKey(shared), one) << key;
     EXPECT_NE(one, lib.shared);
     // The password came back from the keychain, not the file.
-    auto account = std::dynamic_pointer_cast<QVCustomAggregate>(
-        loaded.registry->aggregateForKey(QStringLiteral("account-joe")));
+    auto account
+        = std::dynamic_pointer_cast<QVCustomAggregate>(loaded.registry->aggregateForKey(QStringLiteral("account-joe")));
     ASSERT_TRUE(account);
     EXPECT_EQ(account->userPassword(), QStringLiteral("s3cret-Pässword"));
     // No predefined collection was made again: the file had all four.
@@ -369,7 +373,7 @@ TEST_P(UserDataFileChoiceTest, LoadsTheUsableFileAndMovesTheOthersAside)
 
     const UserDataRegistry loaded = load();
     EXPECT_EQ(loaded.store->loadedFilePath(),
-              c.loaded ? folder + QLatin1Char('/') + QString::fromLatin1(c.loaded) : QString());
+        c.loaded ? folder + QLatin1Char('/') + QString::fromLatin1(c.loaded) : QString());
     for (const QString& key : c.keys)
         EXPECT_TRUE(loaded.registry->aggregateForKey(key)) << key.toStdString();
     // The four predefined collections are always there afterwards.
@@ -397,15 +401,17 @@ TEST_P(UserDataFileChoiceTest, LoadsTheUsableFileAndMovesTheOthersAside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UserDataFileChoiceTest,
-    ::testing::Values(
-        FileCase { "noFiles", nullptr, nullptr, nullptr, {}, 0, 4, 1 },
+    ::testing::Values(FileCase { "noFiles", nullptr, nullptr, nullptr, {}, 0, 4, 1 },
         FileCase { "complete", "complete-3.0.xml", nullptr, "Save.xml", { kPhotos, kHolidays }, 0, 5, 1 },
-        FileCase { "mainCutShort", "incomplete-3.0.xml", "complete-3.0.xml", ".~Save.xml", { kPhotos, kHolidays }, 1, 5, 3 },
+        FileCase {
+            "mainCutShort", "incomplete-3.0.xml", "complete-3.0.xml", ".~Save.xml", { kPhotos, kHolidays }, 1, 5, 3 },
         FileCase { "bothCutShort", "incomplete-3.0.xml", "incomplete-3.0.xml", nullptr, {}, 2, 4, 3 },
         FileCase { "mainGarbage", "garbage", nullptr, nullptr, {}, 1, 4, 2 },
-        FileCase { "mainGarbageAlternateGood", "garbage", "complete-3.0.xml", ".~Save.xml", { kPhotos, kHolidays }, 1, 5, 3 },
+        FileCase {
+            "mainGarbageAlternateGood", "garbage", "complete-3.0.xml", ".~Save.xml", { kPhotos, kHolidays }, 1, 5, 3 },
         FileCase { "oldWithoutEnd", "old-2.5.xml", nullptr, "Save.xml", { QStringLiteral("Aggregate3") }, 0, 4, 1 },
-        FileCase { "unknownType", "unknown-type.xml", nullptr, "Save.xml", { QStringLiteral("Aggregate10"), QStringLiteral("Aggregate12") }, 0, 6, 1 }),
+        FileCase { "unknownType", "unknown-type.xml", nullptr, "Save.xml",
+            { QStringLiteral("Aggregate10"), QStringLiteral("Aggregate12") }, 0, 6, 1 }),
     [](const ::testing::TestParamInfo<FileCase>& param) { return std::string(param.param.name); });
 
 // ---- the version rules and old layouts ----

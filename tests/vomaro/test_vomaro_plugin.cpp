@@ -1,8 +1,8 @@
 // The Vomaro plug-in as the application uses it: the bundle from the build tree, loaded by the plug-in manager,
 // its requests run on the manager's pools against the simulator's Vomaro site.
 
-#include "core/QVPluginContract.h"
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "platform/PropertyList.h"
 #include "platform/TextValue.h"
 #include "platform/UserDefaults.h"

@@ -1,7 +1,7 @@
 // The Vomaro plug-in's item rules on their own: the rating test, how a smart folder's rules combine, the site's
 // date format, and keeping the developer key out of errors.
 
-#include "core/QVSmartFolderRules.h"
+#include "core/contract/QVSmartFolderRules.h"
 #include "plugins/Vomaro/QVVomaroRules.h"
 
 #include <QDateTime>

@@ -17,7 +17,7 @@ using xmltest::fixture;
 
 XmlDocument::ReadOptions strict()
 {
-    return XmlDocument::ReadOptions{};
+    return XmlDocument::ReadOptions {};
 }
 
 XmlDocument::ReadOptions lenient()
@@ -69,16 +69,17 @@ TEST(XmlDocument, AttributeTextRoundTripsLiterallyAndDropsWhatXmlCannotHold)
     };
     const QString highSurrogate(QChar(0xD83D));
     const std::vector<Case> cases = {
-        {QStringLiteral("a &amp; b < c > d \" e ' f"), QStringLiteral("a &amp; b < c > d \" e ' f")},
-        {QStringLiteral("line one\nline two\r\nthree\ttab"), QStringLiteral("line one\nline two\r\nthree\ttab")},
-        {QStringLiteral("  padded  "), QStringLiteral("  padded  ")},
-        {QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xe4\xb8\xad"),
-         QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xe4\xb8\xad")},
-        {QStringLiteral("bell\x07null") + QChar(0) + QStringLiteral("esc\x1b end"), QStringLiteral("bellnullesc end")},
-        {QStringLiteral("non") + QChar(0xFFFE) + QChar(0xFFFF) + QStringLiteral("char"), QStringLiteral("nonchar")},
-        {QStringLiteral("lone") + highSurrogate + QStringLiteral("surrogate"), QStringLiteral("lonesurrogate")},
-        {QStringLiteral("]]> <!-- --> <?pi?>"), QStringLiteral("]]> <!-- --> <?pi?>")},
-        {QString(), QString()},
+        { QStringLiteral("a &amp; b < c > d \" e ' f"), QStringLiteral("a &amp; b < c > d \" e ' f") },
+        { QStringLiteral("line one\nline two\r\nthree\ttab"), QStringLiteral("line one\nline two\r\nthree\ttab") },
+        { QStringLiteral("  padded  "), QStringLiteral("  padded  ") },
+        { QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xe4\xb8\xad"),
+            QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xe4\xb8\xad") },
+        { QStringLiteral("bell\x07null") + QChar(0) + QStringLiteral("esc\x1b end"),
+            QStringLiteral("bellnullesc end") },
+        { QStringLiteral("non") + QChar(0xFFFE) + QChar(0xFFFF) + QStringLiteral("char"), QStringLiteral("nonchar") },
+        { QStringLiteral("lone") + highSurrogate + QStringLiteral("surrogate"), QStringLiteral("lonesurrogate") },
+        { QStringLiteral("]]> <!-- --> <?pi?>"), QStringLiteral("]]> <!-- --> <?pi?>") },
+        { QString(), QString() },
     };
     XmlDocument document = XmlDocument::withRoot(QStringLiteral("r"));
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -107,7 +108,8 @@ TEST(XmlDocument, ElementWalkStepsOverTextCommentsAndInstructions)
     auto walk = [](XmlNode node) {
         QStringList steps;
         while (!node.isNull()) {
-            steps << node.name() + QLatin1Char('|') + node.attribute(QStringLiteral("Media_Item_ID")).value_or(QString());
+            steps << node.name() + QLatin1Char('|')
+                    + node.attribute(QStringLiteral("Media_Item_ID")).value_or(QString());
             XmlNode next = node.firstChildElement();
             for (XmlNode up = node; next.isNull() && !up.isNull(); up = up.parentElement())
                 next = up.nextSiblingElement();
@@ -129,9 +131,13 @@ TEST(XmlDocument, MalformedFilesFailStrictlyAndGiveWhatCouldBeReadLeniently)
         bool lenientReadsRoot;
     };
     const Case cases[] = {
-        {"truncated.xml", true},  {"unclosed.xml", true}, {"bad-attributes.xml", true},
-        {"bad-utf8.xml", true},   {"empty.xml", false},   {"no-root.xml", false},
-        {"garbage.xml", false},
+        { "truncated.xml", true },
+        { "unclosed.xml", true },
+        { "bad-attributes.xml", true },
+        { "bad-utf8.xml", true },
+        { "empty.xml", false },
+        { "no-root.xml", false },
+        { "garbage.xml", false },
     };
     for (const Case& c : cases) {
         const QString path = fixture(QString::fromLatin1(c.file));
@@ -156,7 +162,7 @@ TEST(XmlDocument, TruncatedFileKeepsTheElementsBeforeTheCut)
     const XmlNode item = header.nextSiblingElement().firstChildElement();
     EXPECT_EQ(item.attribute(QStringLiteral("Media_Item_Title")), QStringLiteral("Beach & sun"));
     EXPECT_EQ(item.firstChildElement().attribute(QStringLiteral("Aggregate_ParentAggregate_Id")),
-              QStringLiteral("Aggregate4"));
+        QStringLiteral("Aggregate4"));
 }
 
 TEST(XmlDocument, OtherEncodingsAreConverted)
@@ -164,14 +170,14 @@ TEST(XmlDocument, OtherEncodingsAreConverted)
     const XmlDocument document = XmlDocument::fromFile(fixture(QStringLiteral("latin1.xml")), strict());
     ASSERT_FALSE(document.isNull());
     EXPECT_EQ(document.root().firstChildElement().attribute(QStringLiteral("Aggregate_Name")),
-              QString::fromUtf8("caf\xc3\xa9"));
+        QString::fromUtf8("caf\xc3\xa9"));
 }
 
 TEST(XmlDocument, ParseErrorsAreReportedNotPrinted)
 {
     // Conversion errors of a declared encoding come from outside the parser; they must not reach stderr.
     ::testing::internal::CaptureStderr();
-    for (const char* file : {"bad-euc-jp.xml", "bad-utf8.xml", "garbage.xml", "unclosed.xml"}) {
+    for (const char* file : { "bad-euc-jp.xml", "bad-utf8.xml", "garbage.xml", "unclosed.xml" }) {
         QString error;
         EXPECT_TRUE(XmlDocument::fromFile(fixture(QString::fromLatin1(file)), strict(), &error).isNull()) << file;
         EXPECT_FALSE(error.isEmpty()) << file;
@@ -182,8 +188,8 @@ TEST(XmlDocument, ParseErrorsAreReportedNotPrinted)
 
 TEST(XmlDocument, EntityDeclarationsAreRefusedInEveryMode)
 {
-    for (const char* file : {"billion-laughs.xml", "external-entity.xml", "parameter-entity.xml"}) {
-        for (bool recover : {false, true}) {
+    for (const char* file : { "billion-laughs.xml", "external-entity.xml", "parameter-entity.xml" }) {
+        for (bool recover : { false, true }) {
             XmlDocument::ReadOptions options;
             options.recover = recover;
             QString error;
@@ -299,7 +305,7 @@ TEST(XmlDocument, SaveReplacesTheFileAndLeavesNoTemporaryFiles)
     XmlDocument second = XmlDocument::withRoot(QStringLiteral("second"));
     ASSERT_TRUE(second.save(path));
     EXPECT_EQ(readAll(path), second.toBytes());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Save.xml")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("Save.xml") });
 
     QString error;
     EXPECT_FALSE(second.save(dir.filePath(QStringLiteral("missing-folder/Save.xml")), &error));
@@ -318,10 +324,12 @@ TEST(XmlDocument, AWriteThatFailsPartWayLeavesTheOldFileWhole)
 
     XmlDocument big = XmlDocument::withRoot(QStringLiteral("new"));
     for (int i = 0; i < 2000; ++i)
-        big.root().appendChildElement(QStringLiteral("e")).setAttribute(QStringLiteral("v"), QString(100, QLatin1Char('z')));
+        big.root()
+            .appendChildElement(QStringLiteral("e"))
+            .setAttribute(QStringLiteral("v"), QString(100, QLatin1Char('z')));
 
     // A file-size limit makes the write fail after the first few kilobytes, as a full disk would.
-    struct rlimit saved {};
+    struct rlimit saved { };
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limited = saved;
@@ -335,5 +343,5 @@ TEST(XmlDocument, AWriteThatFailsPartWayLeavesTheOldFileWhole)
     EXPECT_FALSE(saved_ok);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readAll(path), oldBytes);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Save.xml")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("Save.xml") });
 }

@@ -27,12 +27,11 @@ QString s(const char* text)
 QString describe(const XmlNode& node)
 {
     QStringList attributes;
-    for (const char* name : {"a", "b", "Aggregate_Name", "Aggregate_User_Name", "Aggregate_User_Password",
-                             "Media_Item_ID", "Aggregate_ParentAggregate_Id", "Video_Item_Play_Time",
-                             "Smart_Folder_Download_State", "Smart_Folder_Download_Action",
-                             "Smart_Folder_Filter_Value", "SlideShow_Audio_File_Path", "SlideShow_Transition",
-                             "SlideShow_Time_Delay", "Aggregate_Key_Count", "Application_Version_Number",
-                             "ScheduledDownload_Date", "Other"}) {
+    for (const char* name : { "a", "b", "Aggregate_Name", "Aggregate_User_Name", "Aggregate_User_Password",
+             "Media_Item_ID", "Aggregate_ParentAggregate_Id", "Video_Item_Play_Time", "Smart_Folder_Download_State",
+             "Smart_Folder_Download_Action", "Smart_Folder_Filter_Value", "SlideShow_Audio_File_Path",
+             "SlideShow_Transition", "SlideShow_Time_Delay", "Aggregate_Key_Count", "Application_Version_Number",
+             "ScheduledDownload_Date", "Other" }) {
         if (const std::optional<QString> value = node.attribute(s(name)))
             attributes << s(name) + QLatin1Char('=') + *value;
     }
@@ -49,7 +48,7 @@ QString describe(const XmlNode& node)
 
 QString treeOf(const QVXmlWriter& writer)
 {
-    const XmlDocument document = XmlDocument::fromBytes(writer.documentBytes(), XmlDocument::ReadOptions{});
+    const XmlDocument document = XmlDocument::fromBytes(writer.documentBytes(), XmlDocument::ReadOptions {});
     return document.isNull() ? QString() : describe(document.root());
 }
 
@@ -63,7 +62,7 @@ struct TestItem : QVSerializable {
     bool restricted = false;
     QDateTime added;
     QStringList parents;
-    QString playTime;   // non-empty: a video
+    QString playTime; // non-empty: a video
 
     void serializeWithObject(QVSaveDataConversion& a) override
     {
@@ -182,7 +181,7 @@ std::vector<std::shared_ptr<TestCollection>> loadFile(const QString& path, int* 
     QVSaveDataConversion adapter;
     if (adapter.initializeXmlReader(path))
         return collections;
-    adapter.setNextNode();   // the header element
+    adapter.setNextNode(); // the header element
     if (keyCount)
         *keyCount = adapter.getIntValueForKey(s("Aggregate_Key_Count"));
     const int count = adapter.getNumberOfElementsForKey(s("Aggregate_Node"));
@@ -243,18 +242,18 @@ TEST(XmlWriterRouting, ElementsGoWhereTheirNameSays)
     writer.createChildElement(s("Bogus"));
     writer.createElement(s("End"));
     EXPECT_EQ(treeOf(writer),
-              s("Quorvel[Aggregate_Key_Count,"
-                "Aggregate_Node[MediaItem_Node[Media_Item_Parent_Aggregates,VideoItem_Node],"
-                "SmartFolder_Node[SmartFolder_ActionNode,SmartFolder_FilterNode],FavouriteFolder_Node[Favourite_Action],"
-                "SlideShow_Node[SlideShow_OrderOfMediaItem,SlideShow_Transition,SlideShow_Time_Delay],"
-                "Authentication_Node],"
-                "Scheduled_Download_Node[ScheduledDownload_Date],XML_Version_Number,End]"));
+        s("Quorvel[Aggregate_Key_Count,"
+          "Aggregate_Node[MediaItem_Node[Media_Item_Parent_Aggregates,VideoItem_Node],"
+          "SmartFolder_Node[SmartFolder_ActionNode,SmartFolder_FilterNode],FavouriteFolder_Node[Favourite_Action],"
+          "SlideShow_Node[SlideShow_OrderOfMediaItem,SlideShow_Transition,SlideShow_Time_Delay],"
+          "Authentication_Node],"
+          "Scheduled_Download_Node[ScheduledDownload_Date],XML_Version_Number,End]"));
 }
 
 TEST(XmlWriterRouting, ChildrenWithoutTheirParentKindOpenNothing)
 {
     QVXmlWriter writer;
-    writer.createElement(s("Aggregate_Node"));   // no root yet
+    writer.createElement(s("Aggregate_Node")); // no root yet
     writer.createRootElement(s("Quorvel"));
     writer.createChildElement(s("MediaItem_Node"));
     writer.createChildElement(s("VideoItem_Node"));
@@ -262,7 +261,7 @@ TEST(XmlWriterRouting, ChildrenWithoutTheirParentKindOpenNothing)
     writer.writeStringAttribute(s("x"), s("a"), QVMediaItemNodeType);
     EXPECT_EQ(treeOf(writer), s("Quorvel"));
     QTemporaryDir dir;
-    EXPECT_EQ(QVXmlWriter().writeDataToXml(dir.filePath(s("x.xml"))), -1);   // no root: nothing to write
+    EXPECT_EQ(QVXmlWriter().writeDataToXml(dir.filePath(s("x.xml"))), -1); // no root: nothing to write
 }
 
 TEST(XmlWriterRouting, AttributesGoToTheCurrentElementOfTheirRoute)
@@ -304,7 +303,7 @@ TEST(XmlWriterRouting, AttributesGoToTheCurrentElementOfTheirRoute)
     writer.writeStringAttribute(s("3"), s("SlideShow_Transition"), QVSlideShowNodeType);
     writer.writeStringAttribute(s("2.5"), s("SlideShow_Time_Delay"), QVSlideShowNodeType);
     // Node types nobody routes.
-    for (int type : {5, 8, -1, 10, 100})
+    for (int type : { 5, 8, -1, 10, 100 })
         writer.writeStringAttribute(s("dropped"), s("Aggregate_Name"), type);
     writer.createElement(s("Scheduled_Download_Node"));
     writer.writeStringAttribute(s("s"), s("Other"), QVScheduleNodeType);
@@ -316,18 +315,18 @@ TEST(XmlWriterRouting, AttributesGoToTheCurrentElementOfTheirRoute)
     writer.writeStringAttribute(s("late"), s("b"), QVAggregateNodeType);
 
     EXPECT_EQ(treeOf(writer),
-              s("Quorvel[Aggregate_Key_Count{Aggregate_Key_Count=5,Application_Version_Number=3.0},"
-                "Aggregate_Node{b=late,Aggregate_Name=A}[MediaItem_Node,"
-                "MediaItem_Node{Media_Item_ID=2}[Media_Item_Parent_Aggregates{Aggregate_ParentAggregate_Id=K1},"
-                "VideoItem_Node{Video_Item_Play_Time=00:01}],"
-                "Authentication_Node{Aggregate_User_Name=joe},"
-                "SmartFolder_Node{Smart_Folder_Download_State=1}[SmartFolder_ActionNode{Smart_Folder_Download_Action=4},"
-                "SmartFolder_FilterNode{Smart_Folder_Filter_Value=cats}],"
-                "FavouriteFolder_Node{Smart_Folder_Download_State=2}[Favourite_Action{Smart_Folder_Download_Action=7}],"
-                "SlideShow_Node{SlideShow_Audio_File_Path=/m.mp3}[SlideShow_Transition{SlideShow_Transition=3,"
-                "SlideShow_Time_Delay=2.5},SlideShow_Time_Delay]],"
-                "Scheduled_Download_Node{Other=s}[ScheduledDownload_Date{ScheduledDownload_Date=d}],"
-                "XML_Version_Number{Application_Version_Number=3.0}]"));
+        s("Quorvel[Aggregate_Key_Count{Aggregate_Key_Count=5,Application_Version_Number=3.0},"
+          "Aggregate_Node{b=late,Aggregate_Name=A}[MediaItem_Node,"
+          "MediaItem_Node{Media_Item_ID=2}[Media_Item_Parent_Aggregates{Aggregate_ParentAggregate_Id=K1},"
+          "VideoItem_Node{Video_Item_Play_Time=00:01}],"
+          "Authentication_Node{Aggregate_User_Name=joe},"
+          "SmartFolder_Node{Smart_Folder_Download_State=1}[SmartFolder_ActionNode{Smart_Folder_Download_Action=4},"
+          "SmartFolder_FilterNode{Smart_Folder_Filter_Value=cats}],"
+          "FavouriteFolder_Node{Smart_Folder_Download_State=2}[Favourite_Action{Smart_Folder_Download_Action=7}],"
+          "SlideShow_Node{SlideShow_Audio_File_Path=/m.mp3}[SlideShow_Transition{SlideShow_Transition=3,"
+          "SlideShow_Time_Delay=2.5},SlideShow_Time_Delay]],"
+          "Scheduled_Download_Node{Other=s}[ScheduledDownload_Date{ScheduledDownload_Date=d}],"
+          "XML_Version_Number{Application_Version_Number=3.0}]"));
     EXPECT_FALSE(writer.documentBytes().contains("hunter2"));
     EXPECT_FALSE(writer.documentBytes().contains("dropped"));
 }
@@ -363,8 +362,8 @@ TEST(SaveDataFile, HasDeclarationRootAndNoWhitespaceNodes)
     auto collection = std::make_shared<TestCollection>();
     collection->name = s("Line one\nLine two");
     collection->key = s("Aggregate4");
-    collection->items.push_back(makeItem("p1", s("a"), {s("Aggregate4")}));
-    std::vector<std::shared_ptr<TestCollection>> collections{collection};
+    collection->items.push_back(makeItem("p1", s("a"), { s("Aggregate4") }));
+    std::vector<std::shared_ptr<TestCollection>> collections { collection };
     ASSERT_EQ(saveFile(collections, path), 0);
 
     QFile file(path);
@@ -372,7 +371,7 @@ TEST(SaveDataFile, HasDeclarationRootAndNoWhitespaceNodes)
     const QByteArray bytes = file.readAll();
     ASSERT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvel>")) << bytes.constData();
     const QByteArray body = bytes.mid(bytes.indexOf("<Quorvel>"));
-    EXPECT_EQ(body.count('\n'), 1) << "only the final line end";   // the newline in the name is escaped
+    EXPECT_EQ(body.count('\n'), 1) << "only the final line end"; // the newline in the name is escaped
     EXPECT_TRUE(body.contains("Line one&#10;Line two"));
     EXPECT_FALSE(body.contains("> <"));
     EXPECT_TRUE(body.trimmed().endsWith("<End/></Quorvel>"));
@@ -385,7 +384,7 @@ TEST(SaveDataFile, TerminateWithoutWriterOrToAnUnwritablePathFails)
     EXPECT_EQ(adapter.terminateXmlWriter(dir.filePath(s("Save.xml"))), -1);
     adapter.initializeXmlWriter();
     EXPECT_EQ(adapter.terminateXmlWriter(dir.filePath(s("no/such/folder/Save.xml"))), -1);
-    EXPECT_EQ(adapter.xmlWriter(), nullptr);   // released even on failure
+    EXPECT_EQ(adapter.xmlWriter(), nullptr); // released even on failure
 }
 
 TEST(SaveDataFile, SavedObjectsRoundTripThroughTheRoutedTree)
@@ -395,19 +394,19 @@ TEST(SaveDataFile, SavedObjectsRoundTripThroughTheRoutedTree)
     auto holiday = std::make_shared<TestCollection>();
     holiday->name = QString::fromUtf8("Holiday \xe2\x80\x94 \xc3\xa9t\xc3\xa9");
     holiday->key = s("Aggregate4");
-    holiday->items.push_back(makeItem("p1", s("Beach & <sun>"), {s("Aggregate4"), s("Aggregate9")}));
-    holiday->items.push_back(makeItem("v1", s("Multi\nline\ttitle"), {s("Aggregate4")}, "00:03:12"));
+    holiday->items.push_back(makeItem("p1", s("Beach & <sun>"), { s("Aggregate4"), s("Aggregate9") }));
+    holiday->items.push_back(makeItem("v1", s("Multi\nline\ttitle"), { s("Aggregate4") }, "00:03:12"));
     holiday->items.push_back(makeItem("p2", QString(), {}));
     auto site = std::make_shared<TestCollection>();
     site->name = s("Listing");
     site->key = s("Aggregate7");
     site->type = 0;
     site->userName = s("joe");
-    site->items.push_back(makeItem("v2", s("clip"), {s("Aggregate7")}, "01:00:00"));
+    site->items.push_back(makeItem("v2", s("clip"), { s("Aggregate7") }, "01:00:00"));
     auto empty = std::make_shared<TestCollection>();
     empty->name = s("Empty");
     empty->key = s("Aggregate8");
-    std::vector<std::shared_ptr<TestCollection>> saved{holiday, site, empty};
+    std::vector<std::shared_ptr<TestCollection>> saved { holiday, site, empty };
     ASSERT_EQ(saveFile(saved, path), 0);
 
     int keyCount = 0;
@@ -460,15 +459,15 @@ protected:
 
 TEST_F(XmlReaderCursor, NextNodeWalksInDocumentOrderAndEndsOnNoNode)
 {
-    QStringList steps{here()};
+    QStringList steps { here() };
     for (int i = 0; i < 11; ++i) {
         reader.movePointerToNextNode();
         steps << here();
     }
-    EXPECT_EQ(steps, QStringList({s("Quorvel"), s("Aggregate_Key_Count"), s("Aggregate_Node"), s("MediaItem_Node:p1"),
-                                  s("Media_Item_Parent_Aggregates"), s("Media_Item_Parent_Aggregates"),
-                                  s("MediaItem_Node:v1"), s("Media_Item_Parent_Aggregates"), s("VideoItem_Node"),
-                                  s("Aggregate_Node"), s("End"), s("(none)")}));
+    EXPECT_EQ(steps,
+        QStringList({ s("Quorvel"), s("Aggregate_Key_Count"), s("Aggregate_Node"), s("MediaItem_Node:p1"),
+            s("Media_Item_Parent_Aggregates"), s("Media_Item_Parent_Aggregates"), s("MediaItem_Node:v1"),
+            s("Media_Item_Parent_Aggregates"), s("VideoItem_Node"), s("Aggregate_Node"), s("End"), s("(none)") }));
     reader.movePointerToNextNode();
     EXPECT_EQ(here(), s("(none)"));
     EXPECT_TRUE(reader.getAttributeForKey(s("Aggregate_Name")).isNull());
@@ -476,9 +475,9 @@ TEST_F(XmlReaderCursor, NextNodeWalksInDocumentOrderAndEndsOnNoNode)
 
 TEST_F(XmlReaderCursor, NextSiblingSkipsTheSubtreeAndLeavesNoNodeAfterTheLastChild)
 {
-    reader.movePointerToNextNode();   // header
-    reader.movePointerToNextNode();   // first collection
-    reader.movePointerToNextNode();   // p1
+    reader.movePointerToNextNode(); // header
+    reader.movePointerToNextNode(); // first collection
+    reader.movePointerToNextNode(); // p1
     reader.setNextSibling();
     EXPECT_EQ(here(), s("MediaItem_Node:v1"));
     reader.setNextSibling();
@@ -499,7 +498,7 @@ TEST_F(XmlReaderCursor, ParentNodeStepsOverLeafChildrenOntoTheLastOne)
     EXPECT_EQ(reader.getAttributeForKey(s("Aggregate_ParentAggregate_Id")), s("Aggregate9"));
     reader.movePointerToNextNode();
     EXPECT_EQ(here(), s("MediaItem_Node:v1"));
-    reader.setParentNode();   // two leaf children: parent link, then the video element
+    reader.setParentNode(); // two leaf children: parent link, then the video element
     EXPECT_EQ(here(), s("VideoItem_Node"));
 }
 
@@ -510,7 +509,7 @@ TEST_F(XmlReaderCursor, CountsOnlyChildrenOfTheRoot)
     EXPECT_EQ(reader.getNumberOfElementsByTag(s("MediaItem_Node")), 0);
     EXPECT_EQ(reader.getNumberOfElementsByTag(s("aggregate_node")), 0);
     reader.movePointerToNextNode();
-    EXPECT_EQ(reader.getNumberOfElementsByTag(s("Aggregate_Node")), 2);   // independent of the cursor
+    EXPECT_EQ(reader.getNumberOfElementsByTag(s("Aggregate_Node")), 2); // independent of the cursor
 }
 
 TEST_F(XmlReaderCursor, ReadsDecodeEscapesAndAnswerAbsentForMissingAttributes)
@@ -550,8 +549,8 @@ TEST(XmlReader, TheSameWalkOverAHandEditedFile)
 
 TEST(XmlReader, FailedOpensMakeEveryMoveAndReadANoOp)
 {
-    for (const char* file : {"missing.xml", "empty.xml", "no-root.xml", "garbage.xml", "billion-laughs.xml",
-                             "external-entity.xml"}) {
+    for (const char* file :
+        { "missing.xml", "empty.xml", "no-root.xml", "garbage.xml", "billion-laughs.xml", "external-entity.xml" }) {
         QVSaveDataConversion adapter;
         EXPECT_TRUE(adapter.initializeXmlReader(fixture(s(file)))) << file;
         adapter.setNextNode();
@@ -562,7 +561,7 @@ TEST(XmlReader, FailedOpensMakeEveryMoveAndReadANoOp)
         EXPECT_FALSE(adapter.getBoolValueForKey(s("Aggregate_Key_Count")));
         EXPECT_EQ(adapter.getNumberOfElementsForKey(s("Aggregate_Node")), 0);
         adapter.terminateXmlReader();
-        adapter.terminateXmlReader();   // twice is harmless
+        adapter.terminateXmlReader(); // twice is harmless
     }
 }
 

@@ -60,16 +60,17 @@ TEST(XmlStreamWriter, LateAttributesAndFinishedElementsGiveTheTreeDump)
     const XmlNode header = root.appendChildElement(s("Aggregate_Key_Count"));
     const XmlNode first = root.appendChildElement(s("Aggregate_Node"));
     const XmlNode item1 = first.appendChildElement(s("MediaItem_Node"));
-    item1.appendChildElement(s("Media_Item_Parent_Aggregates")).setAttribute(s("Aggregate_ParentAggregate_Id"), s("K1"));
+    item1.appendChildElement(s("Media_Item_Parent_Aggregates"))
+        .setAttribute(s("Aggregate_ParentAggregate_Id"), s("K1"));
     item1.appendChildElement(s("Media_Item_Parent_Aggregates"));
     item1.setAttribute(s("Media_Item_ID"), s("1"));
     item1.setAttribute(s("Late"), s("<1>"));
     const XmlNode item2 = first.appendChildElement(s("MediaItem_Node"));
     item2.appendChildElement(s("VideoItem_Node"));
     first.appendChildElement(s("Authentication_Node")).setAttribute(s("Aggregate_User_Name"), s("joe"));
-    first.setAttribute(s("Aggregate_Name"), s("second"));   // replaced in place after its children
+    first.setAttribute(s("Aggregate_Name"), s("second")); // replaced in place after its children
     first.setAttribute(s("Aggregate_Items_Count"), s("2"));
-    header.setAttribute(s("Aggregate_Key_Count"), s("9"));   // set after later top-level elements
+    header.setAttribute(s("Aggregate_Key_Count"), s("9")); // set after later top-level elements
     root.appendChildElement(s("Aggregate_Node"));
     root.appendChildElement(s("End"));
 
@@ -88,7 +89,7 @@ TEST(XmlStreamWriter, LateAttributesAndFinishedElementsGiveTheTreeDump)
     writer.createChildElement(s("VideoItem_Node"));
     writer.createChildElement(s("Authentication_Node"));
     writer.writeStringAttribute(s("joe"), s("Aggregate_User_Name"), QVAggregateNodeType);
-    writer.writeStringAttribute(s("bad name"), s("a b"), QVAggregateNodeType);   // not an XML name: dropped
+    writer.writeStringAttribute(s("bad name"), s("a b"), QVAggregateNodeType); // not an XML name: dropped
     writer.writeStringAttribute(s("second"), s("Aggregate_Name"), QVAggregateNodeType);
     writer.writeObjectAttribute(QVariant(2), s("Aggregate_Items_Count"), QVAggregateNodeType);
     writer.writeStringAttribute(s("9"), s("Aggregate_Key_Count"), QVFileHeaderNodeType);
@@ -117,7 +118,7 @@ TEST(XmlStreamWriter, FinishingAttributesLeavesTheBytesAsTheyWere)
             writer.writeStringAttribute(QString::number(a), s("Aggregate_Name"), QVAggregateNodeType);
             if (finish)
                 writer.finishAttributesOfNodeType(QVAggregateNodeType);
-            for (int i = 0; i < a; ++i) {   // the first collection has no items at all
+            for (int i = 0; i < a; ++i) { // the first collection has no items at all
                 writer.createChildElement(s("MediaItem_Node"));
                 writer.createChildElement(s("Media_Item_Parent_Aggregates"));
                 writer.writeStringAttribute(s("\"x\""), s("Media_Item_ID"), QVMediaItemNodeType);
@@ -159,7 +160,7 @@ TEST(XmlStreamWriter, AStreamedSaveReplacesTheFileOnlyWhenComplete)
         old.write("old");
     }
     auto build = [](QVXmlWriter& writer) {
-        for (int i = 0; i < 3000; ++i) {   // more than one piece handed to the file
+        for (int i = 0; i < 3000; ++i) { // more than one piece handed to the file
             writer.createElement(s("Aggregate_Node"));
             writer.writeStringAttribute(QString(400, QLatin1Char('x')), s("Aggregate_Name"), QVAggregateNodeType);
         }
@@ -190,7 +191,7 @@ TEST(XmlStreamWriter, AStreamedSaveReplacesTheFileOnlyWhenComplete)
         EXPECT_FALSE(unwritable.streamTo(dir.filePath(s("no/such/Save.xml"))));
         EXPECT_EQ(unwritable.writeDataToXml(dir.filePath(s("no/such/Save.xml"))), -1);
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{s("Save.xml")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { s("Save.xml") });
 
     QVXmlWriter writer;
     writer.createRootElement(s("Quorvel"));
@@ -200,7 +201,7 @@ TEST(XmlStreamWriter, AStreamedSaveReplacesTheFileOnlyWhenComplete)
     EXPECT_EQ(readAll(path), "old");
     ASSERT_EQ(writer.writeDataToXml(path), 0);
     EXPECT_EQ(readAll(path), expected);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{s("Save.xml")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { s("Save.xml") });
 }
 
 } // namespace

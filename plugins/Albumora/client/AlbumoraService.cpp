@@ -1,6 +1,6 @@
 #include "plugins/Albumora/client/AlbumoraService.h"
 
-#include "core/QVPluginContract.h"
+#include "core/contract/QVPluginContract.h"
 #include "plugins/Albumora/client/AlbumoraTicketState.h"
 #include "plugins/kit/QVKitTransport.h"
 #include "plugins/kit/QVNetworkAccessManager.h"

@@ -5,9 +5,9 @@
 // Identifiers: "missing" fails with "No Results Found", "empty" answers an empty list; any other identifier X
 // answers one video titled X whose file is <QUORVEL_LOOKUP_SIM_URL>/media/X.mp4.
 
-#include "core/QVDelegate.h"
-#include "core/QVPluginContract.h"
-#include "core/QVPluginInterface.h"
+#include "core/contract/QVDelegate.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVPluginInterface.h"
 #include "plugins/kit/QVDownloadDelegate.h"
 
 #include <QObject>

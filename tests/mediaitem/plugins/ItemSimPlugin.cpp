@@ -1,8 +1,8 @@
 // A site plug-in for the media item's tests: it serves downloads and thumbnails with the plug-in kit's delegates
 // and nothing else, so an item's requests run exactly as a real site's would.
 
-#include "core/QVPluginContract.h"
-#include "core/QVPluginInterface.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVPluginInterface.h"
 #include "plugins/kit/QVDownloadDelegate.h"
 #include "plugins/kit/QVThumbnailDelegate.h"
 

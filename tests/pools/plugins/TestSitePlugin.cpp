@@ -2,9 +2,9 @@
 // Its delegates answer at once with {"Plugin": tag, "Page": page} and advance "PageNumberKey" each time they
 // are handed the dictionary, as a page-counting listing delegate does.
 
-#include "core/QVDelegate.h"
-#include "core/QVPluginContract.h"
-#include "core/QVPluginInterface.h"
+#include "core/contract/QVDelegate.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVPluginInterface.h"
 
 #include <QObject>
 #include <QVariantMap>

@@ -3,8 +3,8 @@
 #include "tools/sitesim/sites/ClipwellSite.h"
 #include "tools/sitesim/sites/ImbrookSite.h"
 #include "tools/sitesim/sites/PictarnSite.h"
-#include "tools/sitesim/sites/albumora/AlbumoraSite.h"
 #include "tools/sitesim/sites/VomaroSite.h"
+#include "tools/sitesim/sites/albumora/AlbumoraSite.h"
 
 namespace qvsim {
 
