@@ -2,12 +2,26 @@
 # Installs every Debian package that building, testing and running Quorvel needs. Safe to run again.
 set -euo pipefail
 
+# One package a line, so that additions merge cleanly.
 packages=(
-  build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-multimedia-dev
-  libxml2-dev libsecret-1-dev
-  dbus ffmpeg gnome-keyring
+  build-essential
+  cmake
+  ninja-build
+  pkg-config
+  git
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  qt6-base-dev
+  qt6-base-dev-tools
+  qt6-image-formats-plugins
+  qt6-multimedia-dev
+  libxml2-dev
+  libsecret-1-dev
+  dbus
+  ffmpeg
+  gnome-keyring
+  clang-format
 )
 
 sudo_cmd=()

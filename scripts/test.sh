@@ -8,6 +8,7 @@ build="${1:-$src/build-tests}"
 shift || true
 
 bash "$src/scripts/install-deps.sh"
+bash "$src/scripts/check-format.sh"
 QUORVEL_SANITIZE="${QUORVEL_SANITIZE-address,undefined}" CMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Debug}" \
   bash "$src/scripts/build.sh" "$build"
 
