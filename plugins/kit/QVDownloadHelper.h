@@ -90,6 +90,8 @@ private:
     bool reopenForResume(qint64 offset);
     void failWithText(const QString& text);
     void transferFailed(int code, const QString& transportText);
+    // Fails the transfer as "timed out" when a window passes with too few bytes (QVKitTransport's minimum rate).
+    void watchRate(std::uint64_t generation, QNetworkReply* reply);
     void didReceiveResponse(std::uint64_t generation, QNetworkReply* reply);
     void didReceiveData(std::uint64_t generation, QNetworkReply* reply);
     void didFinish(std::uint64_t generation, QNetworkReply* reply);
