@@ -20,8 +20,8 @@ class QObject;
 // name made by adding the plug-in's counter to it (clip.flv, clip1.flv, clip12.flv, ...), claimed with an
 // exclusive create so that two downloads never share a file. A transfer can be paused and resumed (a range
 // request from the byte reached); it fails when the server announces no length, answers an error status, sends
-// fewer bytes than announced ("timed out") or more than the size limit allows. A failed or cancelled transfer
-// leaves no file.
+// fewer bytes than announced or too slowly (below QVKitTransport's minimum rate), both "timed out", or more than
+// the size limit allows. A failed or cancelled transfer leaves no file.
 //
 // Always held by std::shared_ptr (its transfer callbacks hold it weakly). downloadURLDestinationDelegate runs the
 // transfer on the calling thread's event loop; pause, resume and cancel may come from any thread and are carried
