@@ -79,8 +79,9 @@ QString downloadLocation()
     return location.isEmpty() ? AppPaths::userDataDir() : location;
 }
 
-// Drops "/" and "." (the item's file names never carry them) and the characters no file name should hold,
-// and cuts the result to a length every file system takes.
+// Drops "/" and "." (the item's file names never carry them) and the characters no file name should hold (controls,
+// and the bidirectional formatting characters that can show "gpj.exe" as "exe.jpg"), and cuts the result to a
+// length every file system takes.
 QString cleanNamePart(const QString& text)
 {
     QString clean;
@@ -88,7 +89,8 @@ QString cleanNamePart(const QString& text)
     int bytes = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text.at(i).unicode();
-        if (u == '/' || u == '.' || u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029)
+        if (u == '/' || u == '.' || u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029
+            || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
             continue;
         const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
         const int width = pair ? 4 : (u < 0x80 ? 1 : (u < 0x800 ? 2 : 3));

@@ -121,7 +121,10 @@ bool QVScheduleDaemonClient::updateSDArray(const QList<QVScheduleDownload>& entr
         if (finished->isError()) {
             qWarning("QVScheduleDaemonClient: the schedule daemon did not take the list: %s",
                 qPrintable(finished->error().message()));
+            const bool wasConnected = isConnected();
             lose(sentTo);
+            if (wasConnected && !isConnected() && finished->error().name() == P::kErrorNotInControl())
+                controlLost();
         }
         finished->deleteLater();
     });

@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 // What the scheduled-download director needs of the schedule daemon: take the daemon's list (and with it control
@@ -24,8 +25,21 @@ public:
     // Whether the list was taken and the daemon that gave it is still the one serving.
     virtual bool isConnected() const = 0;
 
+    // Called (on the main thread) when the daemon refused an update because this connection no longer holds the
+    // schedule: another connection took it, or it was handed back. The connection then counts as lost.
+    void setControlLostHandler(std::function<void()> handler) { mControlLost = std::move(handler); }
+
 protected:
+    void controlLost()
+    {
+        if (mControlLost)
+            mControlLost();
+    }
+
     QVScheduleDaemonConnection() = default;
     QVScheduleDaemonConnection(const QVScheduleDaemonConnection&) = default;
     QVScheduleDaemonConnection& operator=(const QVScheduleDaemonConnection&) = default;
+
+private:
+    std::function<void()> mControlLost;
 };

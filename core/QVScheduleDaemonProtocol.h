@@ -23,7 +23,9 @@
 //       The application hands the list back as it quits; with launch true the daemon starts the application
 //       again shortly afterwards (restart after plug-in updates), otherwise it arms its own timer.
 //   updateSDArray(a(siax) entries)
-//       The application's list after a change; taken only from the connection that holds control.
+//       The application's list after a change; taken only from the connection that holds control. Any other
+//       caller gets the error kErrorNotInControl and nothing changes: the application then knows that another
+//       connection took the schedule (or the daemon holds it again) and takes it back.
 //   quit()
 //       The daemon writes its list and exits.
 // Every call must come from a connection of the daemon's own user. Entries failing validateWire are refused
@@ -80,9 +82,17 @@ inline QString kHiddenArgument()
     return QStringLiteral("--hidden");
 }
 
-// Limits of what one call may carry.
-inline constexpr int kMaxEntries = 10000;
-inline constexpr int kMaxDatesPerEntry = 1000;
+// The error an update from a connection that does not hold the schedule gets.
+inline QString kErrorNotInControl()
+{
+    return QStringLiteral("org.quorvel.ScheduleDaemonProtocol.Error.NotInControl");
+}
+
+// Limits of what one call may carry (and of what the schedule file is read for): far beyond what a person makes
+// (one entry per scheduled folder, a date or two each), and small enough that a list at the limit is handled and
+// written in a moment.
+inline constexpr int kMaxEntries = 1000;
+inline constexpr int kMaxDatesPerEntry = 100;
 inline constexpr int kMaxKeyLength = 1024;
 // The option bits an entry may carry (1 now, 4 once, 8 daily, 16 weekly, 32 monthly; 2 is unused but harmless).
 inline constexpr int kOptionMask = 63;

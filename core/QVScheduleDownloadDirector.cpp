@@ -73,6 +73,11 @@ QVScheduleDownloadDirector::QVScheduleDownloadDirector(QObject* source, Options 
     observe(kQVScheduleDidEditNotification, &QVScheduleDownloadDirector::createScheduleDownload);
     observe(kQVScheduleDidRemoveNotification, &QVScheduleDownloadDirector::removeScheduleDownload);
 
+    const QPointer<QVScheduleDownloadDirector> self(this);
+    m_Proxy->setControlLostHandler([self] {
+        if (self)
+            QMetaObject::invokeMethod(self.data(), &QVScheduleDownloadDirector::takeControlBack, Qt::QueuedConnection);
+    });
     connectToDaemon();
 
     // The handlers watch the clock whether or not the daemon answered: the schedule is kept here either way.
@@ -88,6 +93,8 @@ QVScheduleDownloadDirector::QVScheduleDownloadDirector(QObject* source, Options 
 
 QVScheduleDownloadDirector::~QVScheduleDownloadDirector()
 {
+    if (m_Proxy)
+        m_Proxy->setControlLostHandler({});
     for (const std::uint64_t token : std::as_const(m_ObserverTokens))
         NotificationCenter::defaultCenter().removeObserver(token);
     invalidateScheduleTimer();
@@ -248,6 +255,18 @@ void QVScheduleDownloadDirector::onIdleTask()
     if (++m_IdleCount < kIdleCallsPerUpdate)
         return;
     m_IdleCount = 0;
+    m_TookControlBack = false;
+    updateDaemon();
+}
+
+void QVScheduleDownloadDirector::takeControlBack()
+{
+    // Another program took the schedule from the daemon (or had it handed back), and our changes went nowhere: take
+    // the list again and send ours. Once between two idle mirrorings, so that two takers cannot keep each other busy.
+    if (m_TookControlBack || isDaemonConnected())
+        return;
+    m_TookControlBack = true;
+    qWarning("Another program took the schedule from us; taking it back");
     updateDaemon();
 }
 

@@ -122,6 +122,7 @@ private:
     void dropUnusable();
     void sortEntries();
     void observe(const QString& name, void (QVScheduleDownloadDirector::*handler)(const QVNotification&));
+    void takeControlBack();
 
     QList<QVScheduleDownload> m_ScheduleDownloads; // sorted by first date, earliest first
     QVWallClockTimer* m_ScheduleTimer = nullptr;
@@ -135,6 +136,7 @@ private:
     QTimeZone m_Zone;
     Starter m_Starter;
     int m_IdleCount = 0;
+    bool m_TookControlBack = false; // since the last mirroring from the idle work
     bool m_Checking = false;
     // Collections whose schedule this run created, edited, removed or used up: the daemon's copy of theirs is old.
     QSet<QString> m_KeysDecidedHere;

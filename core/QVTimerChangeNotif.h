@@ -4,10 +4,10 @@
 
 class QVWallClockTimer;
 
-// The clock-change handler: tells its owner `timerViolated` whenever the system clock is set (by hand, by a
-// time-zone-less step of the network time service, or on resume when the clock is corrected), so that timers
-// armed for wall-clock dates can be checked again. Registers itself when made; signals arrive on the thread
-// that made it.
+// The clock-change handler: tells its owner `timerViolated` whenever the system clock is set by more than
+// QVWallClockTimer::kClockStepTolerance (by hand, by a step of the network time service, or on resume when the
+// clock is corrected), so that timers armed for wall-clock dates can be checked again. Registers itself when
+// made; signals arrive on the thread that made it.
 class QVTimerChangeNotif : public QObject {
     Q_OBJECT
 public:

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 QVWallClockTimer::QVWallClockTimer(QObject* parent)
     : QObject(parent)
+    , m_ClockOffset(&QVWallClockTimer::systemClockOffset)
+    , m_LastOffset(systemClockOffset())
 {
     m_fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (m_fd < 0) {
@@ -70,13 +73,32 @@ void QVWallClockTimer::arm()
         qWarning("QVWallClockTimer: the kernel refused the date (errno %d)", errno);
 }
 
+qint64 QVWallClockTimer::systemClockOffset()
+{
+    timespec wall {};
+    timespec monotonic {};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    ::clock_gettime(CLOCK_MONOTONIC, &monotonic);
+    return (qint64(wall.tv_sec) - qint64(monotonic.tv_sec)) * 1000 + (wall.tv_nsec - monotonic.tv_nsec) / 1000000;
+}
+
+void QVWallClockTimer::setClockOffset(ClockOffset offset)
+{
+    m_ClockOffset = offset ? std::move(offset) : ClockOffset(&QVWallClockTimer::systemClockOffset);
+    m_LastOffset = m_ClockOffset();
+}
+
 void QVWallClockTimer::clockWasSet()
 {
     if (m_active)
         arm();
     else
         stop(); // clears the kernel's cancelled state
-    Q_EMIT clockChanged();
+    const qint64 offset = m_ClockOffset();
+    const qint64 moved = offset - m_LastOffset;
+    m_LastOffset = offset;
+    if (std::abs(moved) > kClockStepTolerance.count())
+        Q_EMIT clockChanged();
 }
 
 void QVWallClockTimer::onReadable()

@@ -28,6 +28,7 @@ QVSDController::QVSDController(Settings settings, QObject* parent)
     , m_ScheduleTimer(new QVWallClockTimer(this))
     , m_AppCheckTimer(new QTimer(this))
     , m_RelaunchTimer(new QTimer(this))
+    , m_LaunchGraceTimer(new QTimer(this))
     , m_Bus(QStringLiteral("quorvel-no-bus"))
 {
     connect(m_ScheduleTimer, &QVWallClockTimer::timeout, this, [this] {
@@ -38,6 +39,14 @@ QVSDController::QVSDController(Settings settings, QObject* parent)
     connect(m_AppCheckTimer, &QTimer::timeout, this, &QVSDController::checkAppPlaying);
     m_RelaunchTimer->setSingleShot(true);
     connect(m_RelaunchTimer, &QTimer::timeout, this, &QVSDController::launchMainApp);
+    m_LaunchGraceTimer->setSingleShot(true);
+    connect(m_LaunchGraceTimer, &QTimer::timeout, this, [this] {
+        // The application never came: a marker left now would hide the user's own next start.
+        qWarning("The application did not connect after being started");
+        if (m_LaunchLeftMarker)
+            removeMarker();
+        stopAwaitingApp();
+    });
 
     if (!m_Settings.watchPath.isEmpty()) {
         m_fileWatcher = new QVFileWatcher(this);
@@ -108,6 +117,7 @@ void QVSDController::applicationShouldTerminate()
 QList<QVScheduleDownload> QVSDController::getScheduleDownloadArray(const QString& caller)
 {
     removeMarker();
+    stopAwaitingApp();
     m_ControlWithApp = true;
     m_AppConnection = caller;
     m_ScheduleTimer->stop();
@@ -131,12 +141,13 @@ void QVSDController::setScheduleDownLoadArrayAndLaunch(const QList<QVScheduleDow
     checkStatusAndSchedule();
 }
 
-void QVSDController::updateSDArray(const QList<QVScheduleDownload>& entries, const QString& caller)
+bool QVSDController::updateSDArray(const QList<QVScheduleDownload>& entries, const QString& caller)
 {
     if (!m_ControlWithApp || caller != m_AppConnection)
-        return;
+        return false;
     replaceList(entries);
     saveIfChanged();
+    return true;
 }
 
 void QVSDController::replaceList(const QList<QVScheduleDownload>& entries)
@@ -187,9 +198,36 @@ void QVSDController::checkStatusAndSchedule()
         scheduleTimer(date);
         return;
     }
-    createMarker();
-    launchQuorvel();
     m_ScheduleTimer->stop();
+    launchOnce(true);
+}
+
+void QVSDController::launchOnce(bool withMarker)
+{
+    // Every call, clock step and wake with a due entry would otherwise start another copy while the first is still
+    // on its way; it takes the list when it connects, and that is what the daemon waits for.
+    if (awaitingApp())
+        return;
+    const bool markerMade = withMarker && createMarker();
+    if (!launchQuorvel()) {
+        // Nothing will come to take it; left, it would hide the user's own next start.
+        if (markerMade)
+            removeMarker();
+        return;
+    }
+    m_LaunchLeftMarker = markerMade;
+    m_LaunchGraceTimer->start(m_Settings.launchGrace);
+}
+
+bool QVSDController::awaitingApp() const
+{
+    return m_LaunchGraceTimer->isActive();
+}
+
+void QVSDController::stopAwaitingApp()
+{
+    m_LaunchGraceTimer->stop();
+    m_LaunchLeftMarker = false;
 }
 
 void QVSDController::scheduleTimer(const QDateTime& date)
@@ -231,7 +269,7 @@ void QVSDController::checkAppPlaying()
 void QVSDController::launchMainApp()
 {
     m_RelaunchTimer->stop();
-    launchQuorvel();
+    launchOnce(false);
 }
 
 bool QVSDController::launchQuorvel()

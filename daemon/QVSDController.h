@@ -34,6 +34,9 @@ public:
         std::chrono::milliseconds aliveFirst { std::chrono::seconds(300) };
         std::chrono::milliseconds aliveInterval { std::chrono::seconds(120) };
         std::chrono::milliseconds relaunchDelay { std::chrono::seconds(1) };
+        // After starting the application the daemon waits this long for it to connect before it would start it
+        // again (and then takes its launch marker away). Long enough for a cold start on a loaded machine.
+        std::chrono::milliseconds launchGrace { std::chrono::seconds(120) };
     };
 
     explicit QVSDController(Settings settings, QObject* parent = nullptr);
@@ -51,20 +54,23 @@ public:
     // ---- the protocol; callers are the bus's unique connection names ----
     QList<QVScheduleDownload> getScheduleDownloadArray(const QString& caller);
     void setScheduleDownLoadArrayAndLaunch(const QList<QVScheduleDownload>& entries, bool launch);
-    // Taken only while the application holds the schedule, and only from the connection that took it.
-    void updateSDArray(const QList<QVScheduleDownload>& entries, const QString& caller);
+    // Taken only while the application holds the schedule, and only from the connection that took it; false when
+    // the caller does not hold it.
+    bool updateSDArray(const QList<QVScheduleDownload>& entries, const QString& caller);
 
     // ---- the schedule ----
     // A clock step or a wake: check the first entry again, while the daemon holds the schedule.
     void timerViolated();
     // The first entry only: a future date arms the schedule timer; a date now or past (or no date at all)
-    // leaves the marker and starts the application.
+    // leaves the marker and starts the application, unless an earlier start is still awaited.
     void checkStatusAndSchedule();
     void scheduleTimer(const QDateTime& date);
     void checkApp();
     void checkAppPlaying();
     void launchMainApp();
     bool launchQuorvel();
+    // The application was started and has neither connected nor had its grace period run out.
+    bool awaitingApp() const;
 
     // ---- the schedule file ----
     QString fileNameForReading() const;
@@ -79,6 +85,9 @@ public:
     static bool isInTrash(const QString& path);
 
     bool controlWithApp() const { return m_ControlWithApp; }
+    // The handlers that report clock steps; tests reach them to stand in for a step.
+    QVTimerChangeNotif* timerChangeNotif() const { return m_TimerChangeNotif; }
+    QVWallClockTimer* scheduleTimerRef() const { return m_ScheduleTimer; }
     const QList<QVScheduleDownload>& scheduleDownloads() const { return m_ScheduleDownloads; }
     const Settings& settings() const { return m_Settings; }
 
@@ -88,6 +97,9 @@ Q_SIGNALS:
 
 private:
     void replaceList(const QList<QVScheduleDownload>& entries);
+    // Starts the application (with the marker for a due entry) once: not again while a start is awaited.
+    void launchOnce(bool withMarker);
+    void stopAwaitingApp();
     void saveIfChanged();
     bool createMarker();
     void removeMarker();
@@ -105,6 +117,8 @@ private:
     QString m_AppConnection; // unique bus name of the connection holding control
     QTimer* m_AppCheckTimer = nullptr;
     QTimer* m_RelaunchTimer = nullptr;
+    QTimer* m_LaunchGraceTimer = nullptr; // runs while a start of the application is awaited
+    bool m_LaunchLeftMarker = false; // the awaited start was told by the marker
     QVFileWatcher* m_fileWatcher = nullptr;
     std::unique_ptr<QVPathAlias> mAliasHandle;
     QDBusConnection m_Bus;

@@ -53,8 +53,10 @@ void QVScheduleDaemonService::updateSDArray(const QList<QVScheduleDaemonProtocol
 {
     if (!callerIsOwner())
         return;
-    if (const auto list = entriesOrError(entries))
-        m_Controller->updateSDArray(*list, message().service());
+    const auto list = entriesOrError(entries);
+    if (list && !m_Controller->updateSDArray(*list, message().service()))
+        sendErrorReply(QVScheduleDaemonProtocol::kErrorNotInControl(),
+            QStringLiteral("This connection does not hold the schedule; take it first"));
 }
 
 void QVScheduleDaemonService::quit()

@@ -9,7 +9,8 @@ class QVSDController;
 
 // The daemon's face on the session bus: checks who calls and what they send, then hands the call to the
 // controller. Calls from another user's connection are refused with AccessDenied; entries out of bounds with
-// InvalidArgs, leaving everything as it was. Main thread only.
+// InvalidArgs; updates from a connection not holding the schedule with NotInControl; each leaving everything as
+// it was. Main thread only.
 class QVScheduleDaemonService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.quorvel.ScheduleDaemonProtocol")

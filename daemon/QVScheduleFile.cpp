@@ -1,6 +1,7 @@
 #include "daemon/QVScheduleFile.h"
 
 #include "core/QVSaveDataConversion.h"
+#include "core/QVScheduleDaemonProtocol.h"
 #include "platform/AppPaths.h"
 
 #include <QDir>
@@ -80,10 +81,16 @@ QList<QVScheduleDownload> QVScheduleFile::deserializeWithObject(QVSaveDataConver
     }
     // The version is not examined. Each entry is read from its own element and its own date children: a date
     // count that disagrees with the elements must not shift dates into the neighbouring entries.
+    // Held to the limits of a call, so that a file no daemon would have written cannot block it.
     const XmlNode root = adapter.xmlReader()->getNode();
     for (XmlNode node = root.firstChildElement(); !node.isNull(); node = node.nextSiblingElement()) {
         if (node.name() != kScheduledDownloadNode)
             continue;
+        if (entries.size() >= QVScheduleDaemonProtocol::kMaxEntries) {
+            qWarning("The schedule file %s holds more entries than a schedule may; the rest are left out",
+                qUtf8Printable(path));
+            break;
+        }
         QVScheduleDownload entry;
         entry.setDownloadOption(QVSaveDataConversion::intFromString(attributeText(node, QVScheduledDownloadOption)));
         entry.setString(attributeText(node, QVScheduledDownloadAggregateKey));
@@ -91,6 +98,8 @@ QList<QVScheduleDownload> QVScheduleFile::deserializeWithObject(QVSaveDataConver
         for (XmlNode child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
             if (child.name() != QVScheduledDownloadDate)
                 continue;
+            if (dates.size() >= QVScheduleDaemonProtocol::kMaxDatesPerEntry)
+                break;
             const QDateTime date = QVSaveDataConversion::dateFromString(attributeText(child, QVScheduledDownloadDate));
             if (date.isValid())
                 dates.append(date);

@@ -83,7 +83,10 @@ int main(int argc, char** argv)
         QStringLiteral("Later checks that the application runs."), QStringLiteral("ms"));
     const QCommandLineOption relaunchOption(QStringLiteral("relaunch-delay-ms"),
         QStringLiteral("Pause before starting the application again."), QStringLiteral("ms"));
-    parser.addOptions({ appOption, watchOption, busOption, aliveFirstOption, aliveIntervalOption, relaunchOption });
+    const QCommandLineOption graceOption(QStringLiteral("launch-grace-ms"),
+        QStringLiteral("How long a started application has to connect."), QStringLiteral("ms"));
+    parser.addOptions(
+        { appOption, watchOption, busOption, aliveFirstOption, aliveIntervalOption, relaunchOption, graceOption });
     parser.process(app);
 
     QVSDController::Settings settings;
@@ -99,6 +102,7 @@ int main(int argc, char** argv)
     settings.aliveFirst = milliseconds(parser, aliveFirstOption, settings.aliveFirst);
     settings.aliveInterval = milliseconds(parser, aliveIntervalOption, settings.aliveInterval);
     settings.relaunchDelay = milliseconds(parser, relaunchOption, settings.relaunchDelay);
+    settings.launchGrace = milliseconds(parser, graceOption, settings.launchGrace);
     const QString busName = parser.isSet(busOption) ? parser.value(busOption) : QVScheduleDaemonProtocol::busName();
 
     QVSDController controller(settings);

@@ -5,6 +5,7 @@
 #include "plugins/kit/QVNetworkAccessManager.h"
 
 #include <QNetworkReply>
+#include <QTimer>
 
 #include <limits>
 
@@ -87,6 +88,19 @@ void QVConnectionHandler::handleConnectionRequestForURLStringDelegate(
         if (auto self = weakSelf.lock())
             self->connectionDidFinishLoading(fetchId, reply);
     });
+    // The whole feed within the deadline, however steadily a slow server keeps the connection busy. The timer goes
+    // with the context when the fetch ends.
+    auto* deadline = new QTimer(context);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, context, [weakSelf, fetchId] {
+        if (auto self = weakSelf.lock()) {
+            std::lock_guard<std::recursive_mutex> lock(self->mCancelConnectCR);
+            if (fetchId == self->mFetchId)
+                self->didFailWithError(QVKitTransport::layerError(
+                    QNetworkReply::TimeoutError, QStringLiteral("The feed took longer than its deadline")));
+        }
+    });
+    deadline->start(QVKitTransport::feedDeadlineMs());
 }
 
 void QVConnectionHandler::cancelConnection()

@@ -24,7 +24,8 @@ class QObject;
 //
 // Outcomes: the body; "Cannot connect to the site" (a short web page, an HTTP error status, a body over the
 // feed size limit, no connection made); "No Results Found" (a malformed address); "timed out" (the connection
-// dropped or the body ended short); else the transport layer's text ("timed out", "can’t connect to host", ...).
+// dropped or the body ended short); else the transport layer's text ("timed out" also when the whole feed did not
+// arrive within QVKitTransport::feedDeadlineMs, "can’t connect to host", ...).
 // Every error has code -1.
 class QVConnectionHandler : public std::enable_shared_from_this<QVConnectionHandler> {
 public:

@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -160,9 +161,36 @@ void QVDownloadHelper::startDownloading(bool resuming)
         if (auto self = weakSelf.lock())
             self->didFinish(generation, reply);
     });
+    watchRate(generation, reply);
 
     if (std::shared_ptr<QVDownloadHelperDelegate> d = mDelegate)
         d->didDownloadBegin();
+}
+
+void QVDownloadHelper::watchRate(std::uint64_t generation, QNetworkReply* reply)
+{
+    // A server that sends a byte now and then never trips the transfer time-out, which counts silence only; six
+    // such answers would hold every download worker. The timer goes with the reply (a pause or the end).
+    const qint64 window = QVKitTransport::downloadRateWindowMs();
+    const qint64 atLeast = QVKitTransport::minimumDownloadRate() * window / 1000;
+    if (atLeast <= 0)
+        return;
+    auto* check = new QTimer(reply);
+    const std::weak_ptr<QVDownloadHelper> weakSelf = weak_from_this();
+    QObject::connect(check, &QTimer::timeout, reply, [weakSelf, generation, atLeast, mark = mWritten]() mutable {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        std::lock_guard<std::recursive_mutex> lock(self->mCriticalRegion);
+        if (generation != self->mGeneration || self->mPhase != Phase::Transferring)
+            return;
+        if (self->mWritten - mark < atLeast) {
+            self->failWithText(QVContract::kErrorTimedOut);
+            return;
+        }
+        mark = self->mWritten;
+    });
+    check->start(int(window));
 }
 
 void QVDownloadHelper::didReceiveResponse(std::uint64_t generation, QNetworkReply* reply)

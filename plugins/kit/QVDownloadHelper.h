@@ -20,8 +20,8 @@ class QObject;
 // name made by adding the plug-in's counter to it (clip.flv, clip1.flv, clip12.flv, ...), claimed with an
 // exclusive create so that two downloads never share a file. A transfer can be paused and resumed (a range
 // request from the byte reached); it fails when the server announces no length, answers an error status, sends
-// fewer bytes than announced ("timed out") or more than the size limit allows. A failed or cancelled transfer
-// leaves no file.
+// fewer bytes than announced or too slowly (below QVKitTransport's minimum rate), both "timed out", or more than
+// the size limit allows. A failed or cancelled transfer leaves no file.
 //
 // Always held by std::shared_ptr (its transfer callbacks hold it weakly). downloadURLDestinationDelegate runs the
 // transfer on the calling thread's event loop; pause, resume and cancel may come from any thread and are carried
@@ -90,6 +90,8 @@ private:
     bool reopenForResume(qint64 offset);
     void failWithText(const QString& text);
     void transferFailed(int code, const QString& transportText);
+    // Fails the transfer as "timed out" when a window passes with too few bytes (QVKitTransport's minimum rate).
+    void watchRate(std::uint64_t generation, QNetworkReply* reply);
     void didReceiveResponse(std::uint64_t generation, QNetworkReply* reply);
     void didReceiveData(std::uint64_t generation, QNetworkReply* reply);
     void didFinish(std::uint64_t generation, QNetworkReply* reply);

@@ -56,7 +56,9 @@ QString safeFileName(const QString& name, int reserveBytes, const QString& fallb
     clean.reserve(name.size());
     for (const QChar ch : name) {
         const char16_t u = ch.unicode();
-        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029)
+        // Bidirectional embeddings, overrides and isolates go too: they can show "gpj.exe" as "exe.jpg".
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029
+            || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
             continue;
         clean.append(u == '/' || u == '\\' ? QLatin1Char('_') : ch);
     }

@@ -9,7 +9,8 @@ namespace QVKitPaths {
 // The longest file name the file systems we write to accept, in bytes.
 inline constexpr int kMaxFileNameBytes = 255;
 
-// A file name made safe from a site-provided text: control characters (NUL among them) dropped, "/" and "\"
+// A file name made safe from a site-provided text: control characters (NUL among them) and bidirectional
+// formatting characters (U+202A-202E, U+2066-2069) dropped, "/" and "\"
 // replaced by "_", a name that is empty or only dots replaced by `fallback`, and at most
 // kMaxFileNameBytes - reserveBytes bytes of UTF-8, cut on a character boundary and keeping a short extension.
 QString safeFileName(const QString& name, int reserveBytes = 0, const QString& fallback = QStringLiteral("untitled"));

@@ -9,6 +9,12 @@ std::atomic<int> gTransferTimeoutMs { 60000 };
 std::atomic<qint64> gMaximumFeedSize { qint64(32) * 1024 * 1024 };
 std::atomic<qint64> gMaximumDownloadSize { qint64(16) * 1024 * 1024 * 1024 };
 std::atomic<int> gMaximumRedirects { 5 };
+constexpr int kDefaultFeedDeadlineMs = 120000;
+constexpr qint64 kDefaultMinimumDownloadRate = 1024;
+constexpr int kDefaultDownloadRateWindowMs = 60000;
+std::atomic<int> gFeedDeadlineMs { kDefaultFeedDeadlineMs };
+std::atomic<qint64> gMinimumDownloadRate { kDefaultMinimumDownloadRate };
+std::atomic<int> gDownloadRateWindowMs { kDefaultDownloadRateWindowMs };
 } // namespace
 
 int transferTimeoutMs()
@@ -42,6 +48,30 @@ int maximumRedirects()
 void setMaximumRedirects(int count)
 {
     gMaximumRedirects.store(count < 0 ? 0 : count);
+}
+int feedDeadlineMs()
+{
+    return gFeedDeadlineMs.load();
+}
+void setFeedDeadlineMs(int ms)
+{
+    gFeedDeadlineMs.store(ms > 0 ? ms : kDefaultFeedDeadlineMs);
+}
+qint64 minimumDownloadRate()
+{
+    return gMinimumDownloadRate.load();
+}
+void setMinimumDownloadRate(qint64 bytesPerSecond)
+{
+    gMinimumDownloadRate.store(bytesPerSecond >= 0 ? bytesPerSecond : kDefaultMinimumDownloadRate);
+}
+int downloadRateWindowMs()
+{
+    return gDownloadRateWindowMs.load();
+}
+void setDownloadRateWindowMs(int ms)
+{
+    gDownloadRateWindowMs.store(ms > 0 ? ms : kDefaultDownloadRateWindowMs);
 }
 
 QUrl urlFromText(const QString& text, UrlParsing parsing)

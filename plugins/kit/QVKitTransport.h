@@ -32,6 +32,16 @@ qint64 maximumDownloadSize(); // a media file larger than this is refused (defau
 void setMaximumDownloadSize(qint64 bytes);
 int maximumRedirects(); // default 5
 void setMaximumRedirects(int count);
+// The transfer time-out counts silence only: a server sending a byte a second would hold a fetch for good. A feed
+// (at most maximumFeedSize) must therefore be whole within this time (default 120 s, ample for 32 MiB on a slow
+// line), and a download must bring at least minimumDownloadRate bytes a second on average over every window of
+// downloadRateWindowMs (default 1 KiB/s over 60 s), else it fails as "timed out".
+int feedDeadlineMs();
+void setFeedDeadlineMs(int ms);
+qint64 minimumDownloadRate();
+void setMinimumDownloadRate(qint64 bytesPerSecond);
+int downloadRateWindowMs();
+void setDownloadRateWindowMs(int ms);
 
 // The address of a text as given: http or https, with a host. Anything else gives an invalid QUrl, which
 // fetchers report as "bad URL". Feeds parse strictly (a space in a search address is a malformed address);

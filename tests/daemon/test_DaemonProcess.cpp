@@ -190,9 +190,11 @@ TEST_F(DaemonProcess, HandsTheListBackAndForth)
     const WireList first = farList();
     ASSERT_EQ(set(first, false).type(), QDBusMessage::ReplyMessage);
 
-    // While the daemon holds the schedule, updates are not taken.
+    // While the daemon holds the schedule, updates are refused, with a reason.
     const WireList other { wire(QStringLiteral("other"), 16, { fromNow(std::chrono::hours(48)) }) };
-    ASSERT_EQ(update(other).type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage refused = update(other);
+    ASSERT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(refused.errorName(), QVScheduleDaemonProtocol::kErrorNotInControl());
     EXPECT_EQ(get(), first);
 
     // Once taken, updates from the connection holding it replace the list; dates come back in order.
@@ -259,6 +261,43 @@ TEST_F(DaemonProcess, DueEntryLaunchesTheApplicationOnceWithTheMarker)
     EXPECT_TRUE(QFileInfo::exists(markerPath()));
     // The timer is dropped after the launch: no second start follows.
     QTest::qWait(600);
+    EXPECT_EQ(launches(), 1);
+}
+
+TEST_F(DaemonProcess, AnotherConnectionsUpdateIsRefused)
+{
+    startServingDaemon();
+    const WireList mine = farList();
+    ASSERT_EQ(set(mine, false).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(get(), mine); // this connection now holds the schedule
+
+    const QString otherName = QStringLiteral("daemon-test-other-%1").arg(mBusName);
+    {
+        QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, otherName);
+        QDBusMessage message = QDBusMessage::createMethodCall(mBusName, QVScheduleDaemonProtocol::kObjectPath(),
+            QVScheduleDaemonProtocol::kInterfaceName(), QVScheduleDaemonProtocol::kUpdateSDArray());
+        message << QVariant::fromValue(WireList { wire(QStringLiteral("theirs"), 4, { fromNow(60s) }) });
+        const QDBusMessage reply = other.call(message, QDBus::Block, 10000);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(reply.errorName(), QVScheduleDaemonProtocol::kErrorNotInControl());
+    }
+    QDBusConnection::disconnectFromBus(otherName);
+    // The holder's own update still goes through.
+    const WireList changed { wire(QStringLiteral("changed"), 16, { fromNow(std::chrono::hours(30)) }) };
+    EXPECT_EQ(update(changed).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(get(), changed);
+}
+
+TEST_F(DaemonProcess, TenDueCallsStartTheApplicationOnce)
+{
+    startServingDaemon(QStringLiteral("record"));
+    const WireList due { wire(QStringLiteral("overdue"), 8, { fromNow(-3600s) }) };
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(set(due, false).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return launches() >= 1; }, 15s));
+    // The started application has not connected, so no call started a second copy, nor does a later one.
+    ASSERT_EQ(set(due, false).type(), QDBusMessage::ReplyMessage);
+    QTest::qWait(600); // starts are detached: give a wrong second one time to show
     EXPECT_EQ(launches(), 1);
 }
 

@@ -1,5 +1,6 @@
 // The schedule file: exact document, round trips, and damaged files read as well as they can be.
 
+#include "core/QVScheduleDaemonProtocol.h"
 #include "core/QVScheduleDownload.h"
 #include "daemon/QVSDController.h"
 #include "daemon/QVScheduleFile.h"
@@ -135,6 +136,24 @@ TEST_F(ScheduleFile, DamagedFilesGiveWhatCanBeRead)
     for (const Case& c : cases)
         EXPECT_EQ(readBytes(c.bytes).size(), c.entries) << c.name;
     EXPECT_TRUE(QVScheduleFile::read(mDir.filePath(QStringLiteral("missing.xml"))).isEmpty());
+}
+
+TEST_F(ScheduleFile, ReadsNoMoreThanTheLimitsOfACall)
+{
+    QByteArray bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Quorvel>";
+    QByteArray dates;
+    for (int i = 0; i < QVScheduleDaemonProtocol::kMaxDatesPerEntry + 5; ++i)
+        dates += "<ScheduledDownload_Date ScheduledDownload_Date=\"2050-06-01 21:30:00 +0200\"/>";
+    for (int i = 0; i < QVScheduleDaemonProtocol::kMaxEntries + 5; ++i)
+        bytes += "<Scheduled_Download_Node ScheduledDownload_Option=\"8\" ScheduledDownload_Aggregate_Key=\"k"
+            + QByteArray::number(i) + "\" ScheduledDownload_Dates_Count=\"0\">" + (i == 0 ? dates : QByteArray())
+            + "</Scheduled_Download_Node>";
+    bytes += "</Quorvel>";
+    const QList<QVScheduleDownload> read = readBytes(bytes);
+    ASSERT_EQ(read.size(), QVScheduleDaemonProtocol::kMaxEntries);
+    EXPECT_EQ(read.constFirst().scheduledDates().size(), QVScheduleDaemonProtocol::kMaxDatesPerEntry);
+    EXPECT_EQ(read.constLast().keyOfAggregateScheduled(),
+        QStringLiteral("k%1").arg(QVScheduleDaemonProtocol::kMaxEntries - 1));
 }
 
 TEST_F(ScheduleFile, AFailedWriteLeavesTheEarlierFileWhole)

@@ -59,6 +59,12 @@ public:
         return true;
     }
     bool isConnected() const override { return connected; }
+    // Another connection took the schedule: the next update was refused.
+    void takeControlAway()
+    {
+        connected = false;
+        controlLost();
+    }
 
     bool available = true;
     bool connected = false;

@@ -3,6 +3,7 @@
 // goes back at the end; a daemon that starts late or restarts is taken over at the next mirroring.
 
 #include "director/DirectorTestKit.h"
+#include "schedule/PrivateBus.h"
 #include "support/TestUtil.h"
 
 #include "core/QVFavoriteAggregate.h"
@@ -266,9 +267,10 @@ TEST_F(DirectorWithDaemon, RelaunchModeHasTheDaemonStartTheApplicationAgain)
 
 TEST_F(DirectorWithDaemon, WakingFromSleepChecksTheListAgain)
 {
-    // A stand-in login manager on the session bus announces the wake.
-    const QString loginConnection = QStringLiteral("director-test-logind");
-    QDBusConnection login = QDBusConnection::connectToBus(QDBusConnection::SessionBus, loginConnection);
+    // A stand-in login manager on a private bus announces the wake.
+    qvtest::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QDBusConnection login = bus.connect();
     ASSERT_TRUE(login.registerService(SleepNotificationHandler::loginService()));
     const auto announceWake = [&] {
         QDBusMessage signal = QDBusMessage::createSignal(SleepNotificationHandler::loginPath(),
@@ -284,7 +286,7 @@ TEST_F(DirectorWithDaemon, WakingFromSleepChecksTheListAgain)
     options.clock = [&clock] { return clock; };
     options.daemon = daemon;
     options.startDownload = [this](const QString& key) { started.append(key); };
-    options.wakeBus = QDBusConnection::sessionBus();
+    options.wakeBus = bus.connect();
     {
         QVScheduleDownloadDirector director(nullptr, std::move(options));
         ASSERT_TRUE(director.sleepChangeNotif()->isInstalled());
@@ -301,8 +303,33 @@ TEST_F(DirectorWithDaemon, WakingFromSleepChecksTheListAgain)
         EXPECT_EQ(started, QStringList { QStringLiteral("daily") });
         EXPECT_EQ(director.scheduleDownloads().constFirst().dateofDownload(), clock.addSecs(3600));
     }
-    login.unregisterService(SleepNotificationHandler::loginService());
-    QDBusConnection::disconnectFromBus(loginConnection);
+}
+
+TEST_F(DirectorWithDaemon, AnotherConnectionTakingTheScheduleLosesItToTheDirector)
+{
+    startDaemon();
+    QVScheduleDownloadDirector& director = makeDirector();
+    ASSERT_TRUE(director.isDaemonConnected());
+    schedule(QStringLiteral("Fav"), R::kDownloadDaily, ahead(20));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return keysInScheduleFile() == QStringList { QStringLiteral("Fav") }; }));
+
+    // Another program of the user takes the list. The director's next change is refused rather than dropped in
+    // silence, and the director takes the schedule back with its change.
+    EXPECT_EQ(keysOf(takeList()), QStringList { QStringLiteral("Fav") });
+    schedule(QStringLiteral("Later"), R::kDownloadMonthly, ahead(40));
+    EXPECT_TRUE(qvtest::waitUntil([&] {
+        return keysInScheduleFile() == QStringList { QStringLiteral("Fav"), QStringLiteral("Later") };
+    }));
+    EXPECT_TRUE(director.isDaemonConnected());
+
+    // The other program no longer holds it: its update is refused, with a reason.
+    const QDBusMessage refused = seedCall(P::kUpdateSDArray(),
+        { QVariant::fromValue(P::toWire(
+            QList<QVScheduleDownload> { entry(QStringLiteral("intruder"), R::kScheduleOnce, { ahead(1) }) })) });
+    EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(refused.errorName(), P::kErrorNotInControl());
+    EXPECT_EQ(keysInScheduleFile(), (QStringList { QStringLiteral("Fav"), QStringLiteral("Later") }));
+    EXPECT_TRUE(started.isEmpty());
 }
 
 TEST_F(DirectorWithDaemon, WithoutADaemonTheDirectorStartsAndEndsQuickly)

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 using namespace directortest;
 namespace R = QVSmartFolderRules;
 
@@ -173,15 +175,20 @@ TEST_F(DirectorTest, ClockChangeChecksAgainAndRearmsTheTimer)
     const auto director = makeDirector();
     ASSERT_EQ(armedFor(*director), berlin(2050, 5, 2, 9));
     QVWallClockTimer* clockWatch = director->timerChangeNotif()->dateChangeEventHandlerRef();
+    // The step is told through an offset of the test's own, as the kernel's report would find it.
+    qint64 offsetMs = 0;
+    clockWatch->setClockOffset([&offsetMs] { return offsetMs; });
 
     // Set back: nothing is due, the timer stays on the entry's date.
     clock = berlin(2050, 4, 20, 12);
+    offsetMs -= 12 * 86400 * 1000LL;
     clockWatch->clockWasSet();
     EXPECT_TRUE(started.isEmpty());
     EXPECT_EQ(armedFor(*director), berlin(2050, 5, 2, 9));
 
     // Set forward past three of its dates: it fires once at once, and the timer moves to its next date.
     clock = berlin(2050, 5, 4, 12);
+    offsetMs += 14 * 86400 * 1000LL;
     clockWatch->clockWasSet();
     EXPECT_EQ(started, QStringList { QStringLiteral("daily") });
     EXPECT_EQ(armedFor(*director), berlin(2050, 5, 5, 9));
@@ -349,6 +356,29 @@ TEST_F(DirectorTest, WithoutADaemonItKeepsTheScheduleAndTakesTheDaemonsListLater
     ASSERT_FALSE(daemon->updates.isEmpty());
     EXPECT_EQ(daemon->updates.constLast(), director->scheduleDownloads());
     EXPECT_EQ(armedFor(*director), berlin(2050, 5, 9, 9));
+}
+
+TEST_F(DirectorTest, LosingControlTakesTheScheduleBackOnceBetweenIdleMirrorings)
+{
+    daemon->held = { entry(QStringLiteral("kept"), R::kScheduleWeekly, { berlin(2050, 6, 1, 9) }) };
+    const auto director = makeDirector();
+    ASSERT_TRUE(director->isDaemonConnected());
+    const int getsAtStart = daemon->gets;
+
+    daemon->takeControlAway();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return director->isDaemonConnected(); }));
+    EXPECT_EQ(daemon->gets, getsAtStart + 1);
+    ASSERT_FALSE(daemon->updates.isEmpty());
+    EXPECT_EQ(keysOf(daemon->updates.constLast()), QStringList { QStringLiteral("kept") });
+
+    // Taken away again at once: the director waits for its next idle mirroring rather than fight over it.
+    daemon->takeControlAway();
+    QCoreApplication::processEvents(); // the reaction is queued
+    EXPECT_FALSE(director->isDaemonConnected());
+    for (int call = 0; call < QVScheduleDownloadDirector::kIdleCallsPerUpdate; ++call)
+        director->onIdleTask();
+    EXPECT_TRUE(director->isDaemonConnected());
+    EXPECT_EQ(daemon->gets, getsAtStart + 2);
 }
 
 TEST_F(DirectorTest, HandsTheListBackAtTheEndWithTheRelaunchFlag)

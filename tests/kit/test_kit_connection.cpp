@@ -110,6 +110,22 @@ TEST_F(ConnectionTest, everyFaultReachesTheDelegateAsTheContractsText)
     }
 }
 
+TEST_F(ConnectionTest, aFeedTricklingPastItsDeadlineTimesOut)
+{
+    // A byte every 100 ms keeps the connection busy for seconds: the transfer time-out (silence only) never comes,
+    // the feed's deadline does.
+    QVKitTransport::setFeedDeadlineMs(500);
+    sim.setFault(QStringLiteral("/feed"), Fault::slow(1, 100), SiteSimulator::kSticky);
+    const auto delegate = fetch(feedUrl());
+    EXPECT_FALSE(delegate->hasBody());
+    EXPECT_EQ(delegate->error().localizedDescription(), QVContract::kErrorTimedOut);
+    EXPECT_EQ(delegate->error().code(), -1);
+    sim.clearFaults();
+    // A feed within the deadline is whole.
+    EXPECT_EQ(fetch(feedUrl())->body(), kFeed);
+    QVKitTransport::setFeedDeadlineMs(0);
+}
+
 TEST_F(ConnectionTest, aLongWebPageIsHandedOverForTheDelegatesOwnCheck)
 {
     sim.setFault(QStringLiteral("/feed"), Fault::htmlPage());

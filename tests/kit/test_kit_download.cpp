@@ -228,6 +228,26 @@ TEST_F(DownloadTest, everyFaultIsTheContractsTextAndLeavesNoFile)
     }
 }
 
+TEST_F(DownloadTest, aServerTricklingBelowTheMinimumRateTimesOut)
+{
+    // A byte every 50 ms never lets the transfer time-out (silence only) come; the average rate does.
+    QVKitTransport::setMinimumDownloadRate(4096);
+    QVKitTransport::setDownloadRateWindowMs(300);
+    sim.setFault(QStringLiteral("/gen/clip.flv"), Fault::slow(1, 50), SiteSimulator::kSticky);
+    const Run run = download(QStringLiteral("/gen/clip.flv"), dest(QStringLiteral("clip")));
+    ASSERT_TRUE(run.responder->hasOutcome());
+    EXPECT_EQ(run.responder->outcome().kind, Callback::Error);
+    EXPECT_EQ(run.responder->outcome().error.localizedDescription(), QVContract::kErrorTimedOut);
+    EXPECT_TRUE(files().isEmpty()) << files().join(QLatin1Char(' ')).toStdString();
+
+    // A transfer faster than the minimum is left alone, however many windows it takes.
+    sim.setFault(QStringLiteral("/gen/clip.flv"), Fault::slow(64 * 1024, 20), SiteSimulator::kSticky);
+    const Run fast = download(QStringLiteral("/gen/clip.flv"), dest(QStringLiteral("clip")));
+    EXPECT_EQ(fast.responder->outcome().kind, Callback::End);
+    QVKitTransport::setMinimumDownloadRate(-1);
+    QVKitTransport::setDownloadRateWindowMs(0);
+}
+
 TEST_F(DownloadTest, transportFailuresAreTheContractsTexts)
 {
     SiteSimulator closed;

@@ -97,6 +97,12 @@ TEST(KitPaths, siteProvidedNamesStayOneFileName)
         { QStringLiteral("/abs"), QStringLiteral("_abs") },
         { QStringLiteral(u"a\u0000b\nc\td\u007f\u0085e"), QStringLiteral("abcde") },
         { QStringLiteral("\n\n"), QStringLiteral("untitled") },
+        // Bidirectional embeddings, overrides and isolates, which can make "gpj.exe" read as "exe.jpg".
+        { QStringLiteral(u"holiday\u202Egpj.exe"), QStringLiteral("holidaygpj.exe") },
+        { QStringLiteral(u"a\u202Ab\u202Bc\u202Cd\u202De\u2066f\u2067g\u2068h\u2069i"), QStringLiteral("abcdefghi") },
+        { QStringLiteral(u"\u2067\u2069"), QStringLiteral("untitled") },
+        // Right-to-left letters themselves stay.
+        { QStringLiteral(u"\u05e9\u05dc\u05d5\u05dd.mp4"), QStringLiteral(u"\u05e9\u05dc\u05d5\u05dd.mp4") },
     };
     for (const Case& c : cases)
         EXPECT_EQ(QVKitPaths::safeFileName(c.in), c.out) << c.in.toStdString();

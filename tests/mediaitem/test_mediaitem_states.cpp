@@ -132,6 +132,12 @@ TEST(ItemFileName, titleLosesSlashesAndDotsAndFallsBackToTheIdentifier)
         { QString(), QString(), QStringLiteral("Untitled") },
         { QStringLiteral(" . "), QStringLiteral("../.."), QStringLiteral("Untitled") },
         { QStringLiteral("tab\there\nnul") + QChar(0) + QStringLiteral("x"), QString(), QStringLiteral("tabherenulx") },
+        // Bidirectional formatting: "exe.jpg" would show while the name is "gpj.exe".
+        { QStringLiteral(u"holiday\u202Egpj.exe"), QString(), QStringLiteral("holidaygpjexe") },
+        { QStringLiteral(u"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069"), QStringLiteral("id"),
+            QStringLiteral("id") },
+        { QStringLiteral(u"caf\u00e9 \u05e9\u05dc\u05d5\u05dd"), QString(),
+            QStringLiteral(u"caf\u00e9 \u05e9\u05dc\u05d5\u05dd") },
     };
     for (const Case& c : cases)
         EXPECT_EQ(QVMediaItem::fileNameForTitle(c.title, c.id), c.expected) << c.title.toStdString();

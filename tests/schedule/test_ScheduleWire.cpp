@@ -44,6 +44,12 @@ TEST(ScheduleWire, RefusesWhatIsOutOfBounds)
         { "key too long", one(QString(kMaxKeyLength + 1, QLatin1Char('k')), 8, {}), false },
         { "too many dates", one(QStringLiteral("k"), 8, QList<qint64>(kMaxDatesPerEntry + 1, 0)), false },
         { "too many entries", WireList(kMaxEntries + 1), false },
+        // What a person can make is taken; what would block the daemon for minutes is not.
+        { "1000 entries of 100 dates", WireList(1000, WireEntry { QStringLiteral("k"), 8, QList<qint64>(100, 0) }),
+            true },
+        { "1001 entries", WireList(1001), false },
+        { "101 dates", one(QStringLiteral("k"), 8, QList<qint64>(101, 0)), false },
+        { "ten million dates", WireList(1000, WireEntry { QStringLiteral("k"), 8, QList<qint64>(10000, 0) }), false },
     };
     for (const Case& c : cases) {
         QString error;

@@ -1,4 +1,5 @@
 #include "core/SleepNotificationHandler.h"
+#include "schedule/PrivateBus.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +10,14 @@
 
 namespace {
 
-// A stand-in login manager on the session bus: it owns logind's name on a connection of its own and
-// announces sleep and wake.
+// A stand-in login manager on a private bus of the test's own: it owns logind's name on a connection of its own
+// and announces sleep and wake.
 class FakeLogin {
 public:
-    FakeLogin()
-        : mBus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind")))
+    explicit FakeLogin(qvtest::PrivateBus& bus)
+        : mBus(bus.connect())
     {
         mOwned = mBus.isConnected() && mBus.registerService(SleepNotificationHandler::loginService());
-    }
-    ~FakeLogin()
-    {
-        mBus.unregisterService(SleepNotificationHandler::loginService());
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-logind"));
     }
     bool owned() const { return mOwned; }
 
@@ -40,12 +36,12 @@ private:
 
 TEST(SleepNotificationHandler, WakeIsReportedAndSleepIsNot)
 {
-    if (!QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "No session bus: run under dbus-run-session";
-    FakeLogin login;
+    qvtest::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    FakeLogin login(bus);
     ASSERT_TRUE(login.owned());
     auto handler = SleepNotificationHandler::notification();
-    ASSERT_TRUE(handler->installSleepNotification(QDBusConnection::sessionBus()));
+    ASSERT_TRUE(handler->installSleepNotification(bus.connect()));
     QSignalSpy violated(handler.get(), &SleepNotificationHandler::timerViolated);
 
     // The subscription reaches the bus asynchronously: announce wakes until one arrives.

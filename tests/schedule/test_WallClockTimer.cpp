@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdlib>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -73,17 +75,33 @@ TEST(WallClockTimer, StopAndRestart)
     EXPECT_FALSE(timer.isActive());
 }
 
+// A clock offset of the test's own: only the steps a test makes move it, whatever the machine's time service does
+// to the real clock meanwhile (the kernel's reports still arrive, and then find the offset unchanged).
+struct FakeClockOffset {
+    qint64 ms = 0;
+    QVWallClockTimer::ClockOffset source()
+    {
+        return [this] { return ms; };
+    }
+    void step(QVWallClockTimer& timer, qint64 by)
+    {
+        ms += by;
+        timer.clockWasSet();
+    }
+};
+
 TEST(WallClockTimer, AClockStepReArmsForTheSameDate)
 {
     QVWallClockTimer timer;
-    ASSERT_TRUE(timer.hearsClockChanges() || !timer.isActive());
+    FakeClockOffset offset;
+    timer.setClockOffset(offset.source());
     QSignalSpy fired(&timer, &QVWallClockTimer::timeout);
     QSignalSpy changed(&timer, &QVWallClockTimer::clockChanged);
     const QDateTime when = QDateTime::currentDateTimeUtc().addMSecs(300);
     timer.start(when);
     EXPECT_TRUE(timer.hearsClockChanges());
 
-    timer.clockWasSet();
+    offset.step(timer, -3600 * 1000);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(timer.isActive());
     EXPECT_EQ(timer.fireDate(), when);
@@ -92,11 +110,65 @@ TEST(WallClockTimer, AClockStepReArmsForTheSameDate)
     EXPECT_GE(QDateTime::currentDateTimeUtc(), when);
 
     // Stopped, a step is still reported and arms nothing.
-    timer.clockWasSet();
+    offset.step(timer, 5000);
     EXPECT_EQ(changed.count(), 2);
     EXPECT_FALSE(timer.isActive());
     QTest::qWait(50);
     EXPECT_EQ(fired.count(), 1);
+}
+
+TEST(WallClockTimer, OnlyStepsBeyondTheToleranceAreChanges)
+{
+    struct Case {
+        const char* name;
+        qint64 stepMs;
+        bool change;
+    };
+    const qint64 tolerance = QVWallClockTimer::kClockStepTolerance.count();
+    const Case cases[] = {
+        { "none", 0, false },
+        { "a millisecond back", -1, false },
+        { "just within, forward", tolerance, false },
+        { "just within, back", -tolerance, false },
+        { "just beyond, forward", tolerance + 1, true },
+        { "just beyond, back", -tolerance - 1, true },
+        { "a day forward", 86400 * 1000, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVWallClockTimer timer;
+        FakeClockOffset offset;
+        timer.setClockOffset(offset.source());
+        QSignalSpy changed(&timer, &QVWallClockTimer::clockChanged);
+        offset.step(timer, c.stepMs);
+        EXPECT_EQ(changed.count(), c.change ? 1 : 0);
+    }
+}
+
+TEST(WallClockTimer, ManyTinyStepsAreNoChangeAndTheDateStillComes)
+{
+    QVWallClockTimer timer;
+    FakeClockOffset offset;
+    timer.setClockOffset(offset.source());
+    QSignalSpy fired(&timer, &QVWallClockTimer::timeout);
+    QSignalSpy changed(&timer, &QVWallClockTimer::clockChanged);
+    const QDateTime when = QDateTime::currentDateTimeUtc().addMSecs(200);
+    timer.start(when);
+    // A time service stepping the clock back and forth by under a millisecond, a hundred times.
+    for (int i = 0; i < 100; ++i)
+        offset.step(timer, i % 2 == 0 ? 1 : -1);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(timer.fireDate(), when);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return fired.count() == 1; }));
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST(WallClockTimer, TheSystemOffsetStaysPutWhileTimePasses)
+{
+    const qint64 before = QVWallClockTimer::systemClockOffset();
+    QTest::qWait(50);
+    // Only a step of the machine's clock could move it; those are far below the tolerance on any sane machine.
+    EXPECT_LE(std::abs(QVWallClockTimer::systemClockOffset() - before), QVWallClockTimer::kClockStepTolerance.count());
 }
 
 TEST(TimerChangeNotif, ReportsClockStepsWhileRegistered)
@@ -106,14 +178,19 @@ TEST(TimerChangeNotif, ReportsClockStepsWhileRegistered)
     EXPECT_TRUE(handler.registerDateChangeEvent()); // the kernel reports clock steps
     QSignalSpy violated(&handler, &QVTimerChangeNotif::timerViolated);
     ASSERT_NE(handler.dateChangeEventHandlerRef(), nullptr);
-    EXPECT_TRUE(handler.dateChangeEventHandlerRef()->isActive()); // listening, armed far ahead
+    QVWallClockTimer& watch = *handler.dateChangeEventHandlerRef();
+    EXPECT_TRUE(watch.isActive()); // listening, armed far ahead
+    FakeClockOffset offset;
+    watch.setClockOffset(offset.source());
 
-    handler.dateChangeEventHandlerRef()->clockWasSet();
+    offset.step(watch, 2 * 3600 * 1000);
     EXPECT_EQ(violated.count(), 1);
-    EXPECT_TRUE(handler.dateChangeEventHandlerRef()->isActive());
+    EXPECT_TRUE(watch.isActive());
+    offset.step(watch, 3);
+    EXPECT_EQ(violated.count(), 1);
 
     handler.unRegisterDateChangeEvent();
-    handler.dateChangeEventHandlerRef()->clockWasSet();
+    offset.step(watch, -2 * 3600 * 1000);
     EXPECT_EQ(violated.count(), 1);
 }
 
