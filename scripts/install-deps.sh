@@ -18,6 +18,8 @@ packages=(
   qt6-multimedia-dev
   libxml2-dev
   libsecret-1-dev
+  libarchive-dev
+  libssl-dev
   dbus
   ffmpeg
   gnome-keyring

@@ -447,9 +447,7 @@ void QVDownloadHelper::downloadDidFinish()
         return;
     }
     std::shared_ptr<QVDownloadHelperDelegate> d = mDelegate;
-    mPhase = Phase::Finished;
-    mIsFileCreated = false; // complete: the file is the caller's now, a later cancel leaves it alone
-    mResumeData.reset();
+    markFinished();
     if (mInMemory) {
         const QByteArray body = std::exchange(mBody, QByteArray());
         if (d)
@@ -460,6 +458,14 @@ void QVDownloadHelper::downloadDidFinish()
     stopDownloading();
     setProgress(1.0);
     mDelegate.reset();
+}
+
+void QVDownloadHelper::markFinished()
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    mPhase = Phase::Finished;
+    mIsFileCreated = false;
+    mResumeData.reset();
 }
 
 void QVDownloadHelper::restartFromScratch()

@@ -73,6 +73,8 @@ protected:
     void cancelDownload(); // ends the transfer, deletes a file it created
     bool isPartiallyDownloaded() const;
     void downloadErrorOccured(const QVError& error);
+    // The transfer is over and its file belongs to the caller: no later cancel or destruction deletes it.
+    void markFinished();
 
     mutable std::recursive_mutex mCriticalRegion; // guards every field below; held while the delegate is told
 

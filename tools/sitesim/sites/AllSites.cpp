@@ -3,6 +3,7 @@
 #include "tools/sitesim/sites/ClipwellSite.h"
 #include "tools/sitesim/sites/ImbrookSite.h"
 #include "tools/sitesim/sites/PictarnSite.h"
+#include "tools/sitesim/sites/UpdateSite.h"
 #include "tools/sitesim/sites/VomaroSite.h"
 #include "tools/sitesim/sites/albumora/AlbumoraSite.h"
 
@@ -27,6 +28,12 @@ QStringList installAllSites(SiteSimulator& simulator, const QString& mediaDir)
              << QStringLiteral("PictarnImageMarker=") + PictarnSite::imageMarker(simulator)
              << QStringLiteral("PictarnFullPrefix=") + PictarnSite::fullPrefix(simulator)
              << QStringLiteral("PictarnFullSuffix=") + PictarnSite::fullSuffix();
+    // The update server offers nothing newer: a check for updates finds the program up to date.
+    UpdateSite updates;
+    updates.setList(
+        { { QStringLiteral("AppInfoKey"), QVariantMap { { QStringLiteral("AppVersion"), QStringLiteral("0") } } } });
+    updates.install(simulator);
+    settings << updates.settings(simulator);
     return settings;
 }
 

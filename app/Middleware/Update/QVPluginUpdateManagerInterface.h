@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QVThreadPool;
+
+// What an update run asks of the update manager. Every call comes on the main thread, from a queued call, never
+// from inside a call the manager made into the updater; the manager may let the updater go from within any of them.
+class QVPluginUpdateManagerInterface {
+public:
+    virtual ~QVPluginUpdateManagerInterface() = default;
+
+    // The pool that runs the downloads (the plug-in manager's download pool).
+    virtual std::shared_ptr<QVThreadPool> getDownloadPool() = 0;
+    // The verified application is unpacked: `path` plus ".app" is the new copy.
+    virtual void newUpdatesDownloadedAtPath(const QString& path) = 0;
+    // These plug-in ids have a newer (or a first) version on offer.
+    virtual void newPluginsAvailable(const QStringList& pluginIds) = 0;
+    virtual void noUpdatesAvailable() = 0;
+    virtual void startTheUpdateTimer() = 0;
+    // The run failed: no usable list, or an archive that did not arrive whole, verify or unpack. The run's
+    // downloads are stopped and its staging folder is gone.
+    virtual void connectiontoTheSiteFailed() = 0;
+    // One verified plug-in is unpacked at `path`; `type` is "plugin" or "folder".
+    virtual void replacePluginAtPathWithIdType(const QString& path, const QString& pluginId, const QString& type) = 0;
+};
