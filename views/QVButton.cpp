@@ -1,5 +1,7 @@
 #include "views/QVButton.h"
 
+#include "views/QVNamedImage.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,7 +10,8 @@ QVButton::QVButton(const QString& title, QWidget* parent)
     : QPushButton(title, parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    setMinimumHeight(22);
+    // The face sits 2 points above the middle; this height keeps it whole.
+    setMinimumHeight(QVNamedImage::naturalSize(QStringLiteral("normal_left")).height() + 4);
 }
 
 QVThreeSliceImages QVButton::imagesForState(int state)

@@ -11,11 +11,6 @@
 
 namespace {
 
-QRect sliderRect(const QScrollBar& bar, const QStyleOptionSlider& option)
-{
-    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
-}
-
 QStyleOptionSlider optionOf(const QScrollBar& bar)
 {
     QStyleOptionSlider option;
@@ -80,10 +75,16 @@ QList<QVCustomScroller::Piece> QVCustomScroller::knobPieces(const QRect& knob, b
     };
 }
 
+QRect QVCustomScroller::partRect(const QScrollBar& bar, QStyle::SubControl part)
+{
+    const QStyleOptionSlider option = optionOf(bar);
+    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, part, &bar);
+}
+
 void QVCustomScroller::paintEvent(QPaintEvent*)
 {
     const QStyleOptionSlider option = optionOf(*this);
-    paintWithPieces(*this, knobPieces(sliderRect(*this, option), isActiveWindow()), option);
+    paintWithPieces(*this, knobPieces(partRect(*this, QStyle::SC_ScrollBarSlider), isActiveWindow()), option);
 }
 
 void QVCustomScroller::mousePressEvent(QMouseEvent* event)
@@ -142,5 +143,6 @@ QList<QVCustomScroller::Piece> QVCustomHorizontalScroller::knobPieces(const QRec
 void QVCustomHorizontalScroller::paintEvent(QPaintEvent*)
 {
     const QStyleOptionSlider option = optionOf(*this);
-    paintWithPieces(*this, knobPieces(sliderRect(*this, option), isActiveWindow()), option);
+    paintWithPieces(
+        *this, knobPieces(QVCustomScroller::partRect(*this, QStyle::SC_ScrollBarSlider), isActiveWindow()), option);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QScrollBar>
+#include <QStyle>
 
 // The vertical scroller of the list and the grid: its knob is drawn from three pictures (enable or disable by
 // whether its window is active), and a knob drag or an arrow click posts the scroll start and stop
@@ -18,6 +19,8 @@ public:
         QRect rect;
     };
     static QList<Piece> knobPieces(const QRect& knob, bool windowIsActive);
+    // Where the style puts a part (knob, arrows...) of a scroll bar in its current state.
+    static QRect partRect(const QScrollBar& bar, QStyle::SubControl part);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

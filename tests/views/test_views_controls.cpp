@@ -15,7 +15,6 @@
 
 #include <QListWidget>
 #include <QSignalSpy>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -156,20 +155,7 @@ protected:
         mScroller.setPageStep(20);
         mScroller.show();
     }
-    QRect part(QStyle::SubControl control)
-    {
-        QStyleOptionSlider option;
-        option.initFrom(&mScroller);
-        option.orientation = Qt::Vertical;
-        option.minimum = mScroller.minimum();
-        option.maximum = mScroller.maximum();
-        option.sliderPosition = mScroller.sliderPosition();
-        option.sliderValue = mScroller.value();
-        option.pageStep = mScroller.pageStep();
-        option.singleStep = mScroller.singleStep();
-        option.subControls = QStyle::SC_All;
-        return mScroller.style()->subControlRect(QStyle::CC_ScrollBar, &option, control, &mScroller);
-    }
+    QRect part(QStyle::SubControl control) { return QVCustomScroller::partRect(mScroller, control); }
 
     ScrollRecorder mRecorder;
     QVCustomScroller mScroller;
