@@ -1,5 +1,7 @@
 #include "core/QVImageStore.h"
+#include "core/QVMediaItem.h"
 #include "core/QVSoundStore.h"
+#include "core/QVThumbnailsManager.h"
 
 #include <QFile>
 #include <QThread>
@@ -258,6 +260,16 @@ TEST(ImageStore, ThreadsAskingAtOnceGetOneImage)
         ASSERT_TRUE(thread->wait(60000));
     for (const qint64 key : keys)
         EXPECT_EQ(key, keys.front());
+}
+
+TEST(ImageStore, TheEnginePlaceholdersAreTheStoresPictures)
+{
+    QVImageStore& store = QVImageStore::imageStore();
+    EXPECT_EQ(QVMediaItem::photoPlaceholderImage().cacheKey(), store.imageNamed(QStringLiteral("photo")).cacheKey());
+    EXPECT_EQ(QVMediaItem::moviePlaceholderImage().cacheKey(), store.imageNamed(QStringLiteral("movie")).cacheKey());
+    EXPECT_EQ(QVMediaItem::mp3Image().cacheKey(), store.imageNamed(QStringLiteral("mp3.tif")).cacheKey());
+    EXPECT_EQ(QVThumbnailsManager::notAvailableImage().cacheKey(),
+        store.imageNamed(QStringLiteral("NotAvailable.tiff")).cacheKey());
 }
 
 TEST(SoundStore, TheInterfaceSoundsAreOurWavFiles)
