@@ -2,6 +2,7 @@
 
 #include "core/QVConversion.h"
 #include "core/QVDynamicItemLookupInterface.h"
+#include "core/QVImageStore.h"
 #include "core/QVItemHandlerInterface.h"
 #include "core/QVPluginManager.h"
 #include "core/QVPreviewURLReceiver.h"
@@ -22,9 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLoggingCategory>
-#include <QPainter>
 
 #include <algorithm>
 
@@ -104,34 +103,6 @@ QString cleanNamePart(const QString& text)
             clean.chop(1); // a lone surrogate cannot be written as UTF-8
     }
     return clean;
-}
-
-QImage drawnPlaceholder(QRgb background, QRgb ink, bool photo)
-{
-    QImage image(
-        QVVideoThumbanilCreator::kThumbnailWidth, QVVideoThumbanilCreator::kThumbnailHeight, QImage::Format_RGB32);
-    image.fill(background);
-    QPainter painter(&image);
-    painter.setPen(QPen(QColor(ink), 3));
-    if (photo) {
-        painter.drawRect(36, 27, 100, 80);
-        painter.drawLine(46, 97, 76, 62);
-        painter.drawLine(76, 62, 126, 97);
-    } else {
-        painter.drawRect(36, 32, 100, 70);
-        const QPoint play[3] = { QPoint(74, 50), QPoint(74, 84), QPoint(102, 67) };
-        painter.setBrush(QColor(ink));
-        painter.drawPolygon(play, 3);
-    }
-    return image;
-}
-
-// The named resource of the application when it can be read, else a drawn stand-in.
-QImage resourceImage(const QString& name, QRgb background, QRgb ink, bool photo)
-{
-    QImageReader reader(AppPaths::resourcesDir() + QLatin1Char('/') + name);
-    const QImage loaded = reader.read();
-    return loaded.isNull() ? drawnPlaceholder(background, ink, photo) : loaded;
 }
 
 } // namespace
@@ -290,21 +261,19 @@ std::shared_ptr<QVThumbnailsManager> QVMediaItem::thumbnailsManager()
 
 QImage QVMediaItem::photoPlaceholderImage()
 {
-    static const QImage image
-        = resourceImage(QStringLiteral("photo.png"), qRgb(238, 238, 238), qRgb(150, 150, 150), true);
+    static const QImage image = QVImageStore::imageStore().imageNamed(QStringLiteral("photo"));
     return image;
 }
 
 QImage QVMediaItem::moviePlaceholderImage()
 {
-    static const QImage image
-        = resourceImage(QStringLiteral("movie.png"), qRgb(40, 40, 40), qRgb(190, 190, 190), false);
+    static const QImage image = QVImageStore::imageStore().imageNamed(QStringLiteral("movie"));
     return image;
 }
 
 QImage QVMediaItem::mp3Image()
 {
-    static const QImage image = resourceImage(QStringLiteral("mp3.png"), qRgb(30, 60, 110), qRgb(220, 220, 220), false);
+    static const QImage image = QVImageStore::imageStore().imageNamed(QStringLiteral("mp3.tif"));
     return image;
 }
 

@@ -204,8 +204,8 @@ public:
     // The thumbnail cache: the registry's, else one of the items' own.
     static std::shared_ptr<QVThumbnailsManager> thumbnailsManager();
 
-    // Class-wide placeholders ("photo", "movie", the mp3 picture); each is one image object, so an image from
-    // the cache is recognised as a placeholder by identity.
+    // Class-wide placeholders of the image store ("photo", "movie", "mp3.tif"); each is one image object, so an image
+    // from the cache is recognised as a placeholder by identity.
     static QImage photoPlaceholderImage();
     static QImage moviePlaceholderImage();
     static QImage mp3Image();

@@ -1,44 +1,8 @@
 #include "core/QVThumbnailsManager.h"
 
-#include "platform/AppPaths.h"
+#include "core/QVImageStore.h"
 
 #include <QFileInfo>
-#include <QImageReader>
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcThumbs, "quorvel.thumbnails")
-
-// A light frame with a dark cross, the size of a video thumbnail; drawn pixel by pixel so it needs no
-// painter, fonts or GUI application.
-QImage drawnNotAvailable()
-{
-    constexpr int w = 172;
-    constexpr int h = 134;
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(qRgb(224, 224, 224));
-    const QRgb ink = qRgb(128, 128, 128);
-    for (int x = 0; x < w; ++x) {
-        image.setPixel(x, 0, ink);
-        image.setPixel(x, h - 1, ink);
-    }
-    for (int y = 0; y < h; ++y) {
-        image.setPixel(0, y, ink);
-        image.setPixel(w - 1, y, ink);
-    }
-    for (int x = 0; x < w; ++x) {
-        const int y = x * (h - 1) / (w - 1);
-        for (int t = -1; t <= 1; ++t) {
-            if (y + t >= 0 && y + t < h) {
-                image.setPixel(x, y + t, ink);
-                image.setPixel(x, h - 1 - (y + t), ink);
-            }
-        }
-    }
-    return image;
-}
-
-} // namespace
 
 bool QVThumbnailsManager::isDownloadedForCache(int itemState, const QString& filePath)
 {
@@ -128,16 +92,6 @@ QHash<QString, QImage> QVThumbnailsManager::downloadedImages() const
 
 QImage QVThumbnailsManager::notAvailableImage()
 {
-    static const QImage image = [] {
-        const QString path = AppPaths::resourcesDir() + QStringLiteral("/NotAvailable.png");
-        QImageReader reader(path);
-        QImage loaded = reader.read();
-        if (loaded.isNull()) {
-            qCWarning(lcThumbs).noquote()
-                << "cannot read" << path << "(" << reader.errorString() << "); drawing the not-available image";
-            return drawnNotAvailable();
-        }
-        return loaded;
-    }();
+    static const QImage image = QVImageStore::imageStore().imageNamed(QStringLiteral("NotAvailable.tiff"));
     return image;
 }

@@ -46,8 +46,8 @@ public:
     int notDownloadedImageCount() const;
     QHash<QString, QImage> downloadedImages() const;
 
-    // The "thumbnail not available" image: the NotAvailable.png resource, or a plain drawn stand-in when the
-    // resource cannot be read. Loaded once; safe on any thread.
+    // The "thumbnail not available" image ("NotAvailable.tiff" of the image store). Made once, so it is
+    // recognised by its cache key; safe on any thread.
     static QImage notAvailableImage();
 
 private:

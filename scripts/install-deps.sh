@@ -16,6 +16,7 @@ packages=(
   qt6-base-dev-tools
   qt6-image-formats-plugins
   qt6-multimedia-dev
+  qt6-svg-dev
   libxml2-dev
   libsecret-1-dev
   libarchive-dev

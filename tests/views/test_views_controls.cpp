@@ -1,0 +1,325 @@
+#include "platform/NotificationCenter.h"
+#include "views/QVActivateButtonDelegate.h"
+#include "views/QVButton.h"
+#include "views/QVChannelButton.h"
+#include "views/QVCustomScroller.h"
+#include "views/QVProgressBarCell.h"
+#include "views/QVScrollNotifications.h"
+#include "views/QVScrollView.h"
+#include "views/QVSegmentedControl.h"
+#include "views/QVSlideshowPopUpButton.h"
+#include "views/QVSplitView.h"
+#include "views/QVStepper.h"
+#include "views/QVThumbnailScrollVew.h"
+#include "views/QVZoomSlider.h"
+
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records the scroll notifications posted while it lives.
+class ScrollRecorder {
+public:
+    ScrollRecorder()
+    {
+        mToken = NotificationCenter::defaultCenter().addObserver(
+            {}, {},
+            [this](const QVNotification& n) {
+                if (n.name == k_QVScrollStartNotification)
+                    mEvents.append(QStringLiteral("start"));
+                else if (n.name == k_QVScrollStopNotification)
+                    mEvents.append(n.userInfo.value(kScrollEndNotificationKey).toBool() ? QStringLiteral("stop YES")
+                                                                                        : QStringLiteral("stop NO"));
+            },
+            &mContext);
+    }
+    ~ScrollRecorder() { NotificationCenter::defaultCenter().removeObserver(mToken); }
+    QStringList events() const { return mEvents; }
+
+private:
+    QObject mContext;
+    NotificationCenter::Token mToken = 0;
+    QStringList mEvents;
+};
+
+TEST(SegmentedControl, IndexAtPointFollowsTheQuarters)
+{
+    const struct {
+        qreal x;
+        int width;
+        int index;
+    } cases[] = { { 29, 120, 0 }, { 30, 120, 1 }, { 119, 120, 3 }, { -5, 120, 0 }, { 121, 122, 4 }, { 1, 3, -1 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(QVSegmentedControl::imageIndexAtPoint(c.x, c.width), c.index) << c.x << " in " << c.width;
+    EXPECT_EQ(QVSegmentedControl::segmentOriginX(0, 120), 0);
+    EXPECT_EQ(QVSegmentedControl::segmentOriginX(1, 120), 31);
+    EXPECT_EQ(QVSegmentedControl::segmentOriginX(2, 120), 60);
+    EXPECT_EQ(QVSegmentedControl::segmentOriginX(3, 120), 89);
+}
+
+class SegmentedControlTest : public ::testing::Test {
+protected:
+    void click(int segment) { QTest::mouseClick(&mControl, Qt::LeftButton, {}, pointOf(segment)); }
+    QPoint pointOf(int segment) const { return { segment * (mControl.width() / 4) + 3, mControl.height() / 2 }; }
+
+    QVSegmentedControl mControl;
+    QSignalSpy mActions { &mControl, &QVSegmentedControl::changeTheType };
+};
+
+TEST_F(SegmentedControlTest, AConfirmedClickSendsTheViewType)
+{
+    EXPECT_EQ(mControl.selectedSegment(), 2);
+    click(0);
+    ASSERT_EQ(mActions.count(), 1);
+    EXPECT_EQ(mActions.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(mControl.selectedSegment(), 0);
+    EXPECT_EQ(mControl.pressedSegment(), QVSegmentedControl::kNoSegment);
+}
+
+TEST_F(SegmentedControlTest, DisabledListSegmentsRefuseButCoverFlowStillWorks)
+{
+    mControl.selectOnlyPhotoSegment();
+    click(0);
+    click(1);
+    EXPECT_EQ(mActions.count(), 0);
+    EXPECT_EQ(mControl.selectedSegment(), 2);
+    click(3);
+    ASSERT_EQ(mActions.count(), 1);
+    EXPECT_EQ(mActions.at(0).at(0).toInt(), 3);
+}
+
+TEST_F(SegmentedControlTest, ReleasingOnAnotherSegmentRestoresTheSelection)
+{
+    QTest::mousePress(&mControl, Qt::LeftButton, {}, pointOf(0));
+    EXPECT_TRUE(mControl.isSegmentControlIsSelected());
+    EXPECT_EQ(mControl.pressedSegment(), 0);
+    QTest::mouseRelease(&mControl, Qt::LeftButton, {}, pointOf(3));
+    EXPECT_FALSE(mControl.isSegmentControlIsSelected());
+    EXPECT_EQ(mActions.count(), 0);
+    EXPECT_EQ(mControl.selectedSegment(), 2);
+}
+
+TEST_F(SegmentedControlTest, ADisabledControlSendsNothing)
+{
+    mControl.setControlDisabled(true);
+    EXPECT_TRUE(mControl.isControlDisabled());
+    click(0);
+    EXPECT_EQ(mActions.count(), 0);
+    EXPECT_EQ(mControl.imageNameForSegment(2, true), QStringLiteral("Disable-3.tif"));
+}
+
+TEST_F(SegmentedControlTest, PicturesFollowTheStateAndTheWindow)
+{
+    mControl.setSelectedSegment(1);
+    EXPECT_EQ(mControl.imageNameForSegment(1, true), QStringLiteral("Selected-2.tif"));
+    EXPECT_EQ(mControl.imageNameForSegment(1, false), QStringLiteral("SelectDisable-2.tif"));
+    EXPECT_EQ(mControl.imageNameForSegment(3, true), QStringLiteral("Normal-4.tif"));
+    EXPECT_EQ(mControl.imageNameForSegment(3, false), QStringLiteral("Disable-4.tif"));
+    mControl.setListSegmentsDisabled(true);
+    EXPECT_EQ(mControl.imageNameForSegment(0, true), QStringLiteral("Disable-1.tif"));
+    QTest::mousePress(&mControl, Qt::LeftButton, {}, pointOf(3));
+    EXPECT_EQ(mControl.imageNameForSegment(3, true), QStringLiteral("Normal_Segment_Click_4.tif"));
+    QTest::mouseRelease(&mControl, Qt::LeftButton, {}, pointOf(3));
+    EXPECT_FALSE(mControl.grab().isNull());
+}
+
+TEST(ScrollTracking, AWheelBurstGivesOneStartAndOneStop)
+{
+    ScrollRecorder recorder;
+    QVThumbnailScrollVew view;
+    view.resize(200, 200);
+    view.verticalScrollBar()->setRange(0, 1000);
+    for (int i = 0; i < 5; ++i) {
+        QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.viewport(), &wheel);
+    }
+    EXPECT_TRUE(view.scrollStarted());
+    EXPECT_EQ(recorder.events(), QStringList { QStringLiteral("start") });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events().size() == 2; }, 5000));
+    EXPECT_EQ(recorder.events().last(), QStringLiteral("stop YES"));
+    EXPECT_FALSE(view.scrollStarted());
+}
+
+class ScrollerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mScroller.resize(16, 200);
+        mScroller.setRange(0, 100);
+        mScroller.setPageStep(20);
+        mScroller.show();
+    }
+    QRect part(QStyle::SubControl control) { return QVCustomScroller::partRect(mScroller, control); }
+
+    ScrollRecorder mRecorder;
+    QVCustomScroller mScroller;
+};
+
+TEST_F(ScrollerTest, AKnobDragThatEndsWhereItBeganDoesNotAskForARedraw)
+{
+    const QPoint knob = part(QStyle::SC_ScrollBarSlider).center();
+    QTest::mousePress(&mScroller, Qt::LeftButton, {}, knob);
+    QTest::mouseRelease(&mScroller, Qt::LeftButton, {}, knob);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mRecorder.events().size() == 2; }, 5000));
+    EXPECT_EQ(mRecorder.events(), (QStringList { QStringLiteral("start"), QStringLiteral("stop NO") }));
+}
+
+TEST_F(ScrollerTest, AKnobDragThatMovedAsksForARedraw)
+{
+    const QPoint knob = part(QStyle::SC_ScrollBarSlider).center();
+    QTest::mousePress(&mScroller, Qt::LeftButton, {}, knob);
+    QTest::mouseMove(&mScroller, knob + QPoint(0, 40));
+    QTest::mouseRelease(&mScroller, Qt::LeftButton, {}, knob + QPoint(0, 40));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mRecorder.events().size() == 2; }, 5000));
+    EXPECT_EQ(mRecorder.events().last(), QStringLiteral("stop YES"));
+}
+
+TEST_F(ScrollerTest, KnobPicturesFollowTheWindow)
+{
+    const auto active = QVCustomScroller::knobPieces(QRect(0, 50, 16, 40), true);
+    ASSERT_EQ(active.size(), 3);
+    EXPECT_EQ(active.at(0).name, QStringLiteral("scrollBar_enable_top.tif"));
+    EXPECT_EQ(active.at(0).rect, QRect(1, 50, 14, 10));
+    EXPECT_EQ(active.at(1).rect, QRect(1, 60, 14, 19));
+    EXPECT_EQ(active.at(2).rect, QRect(1, 79, 14, 11));
+    EXPECT_EQ(QVCustomScroller::knobPieces(QRect(0, 50, 16, 40), false).at(2).name,
+        QStringLiteral("scrollBar_disable_bottom.tif"));
+    EXPECT_EQ(QVCustomHorizontalScroller::knobPieces(QRect(0, 0, 60, 14), false).at(0).name,
+        QStringLiteral("Horizontal_scrollBar_disable_top.tif"));
+    EXPECT_FALSE(mScroller.grab().isNull());
+}
+
+TEST(ImageButton, ThePressedLookLastsOnePaint)
+{
+    QVButton button(QStringLiteral("OK"));
+    button.resize(80, 24);
+    button.show();
+    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(button.buttonState(), 2);
+    EXPECT_EQ(button.mouseDownPoint(), QPoint(10, 10));
+    button.grab(); // one paint
+    EXPECT_EQ(button.buttonState(), 1) << "drawn pressed once, then normal while still held";
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(10, 10));
+    button.setEnabled(false);
+    EXPECT_EQ(button.buttonState(), 0);
+    EXPECT_EQ(QVButton::imagesForState(0).left, QStringLiteral("disable_left"));
+    button.setEnabled(true);
+    EXPECT_EQ(button.buttonState(), 1);
+}
+
+class ActiveSwitch : public QVActivateButtonDelegate {
+public:
+    bool isActivateButtonNeeded() const override { return mActive; }
+    bool mActive = true;
+};
+
+TEST(Stepper, PressedHalfShowsOnlyForAnActiveDelegate)
+{
+    ActiveSwitch delegate;
+    QVStepper stepper;
+    stepper.setRange(1, 60);
+    stepper.setValue(5);
+    stepper.setDelegate(&delegate);
+    QSignalSpy changed(&stepper, &QVStepper::valueChanged);
+    QTest::mouseClick(&stepper, Qt::LeftButton, {}, QPoint(5, 3));
+    EXPECT_EQ(stepper.value(), 6);
+    EXPECT_EQ(stepper.buttonState(), 2);
+    EXPECT_EQ(QVStepper::imageNameFor(2, QPoint(5, 3), stepper.rect()), QStringLiteral("stepperControl_ClickUP"));
+    EXPECT_EQ(QVStepper::imageNameFor(2, QPoint(5, 18), stepper.rect()), QStringLiteral("stepperControl_ClickDown"));
+    stepper.grab(); // one paint
+    EXPECT_EQ(stepper.buttonState(), 1);
+    delegate.mActive = false;
+    QTest::mouseClick(&stepper, Qt::LeftButton, {}, QPoint(5, 18));
+    EXPECT_EQ(stepper.value(), 5) << "an inactive delegate still steps";
+    EXPECT_EQ(stepper.buttonState(), 1);
+    EXPECT_EQ(changed.count(), 2);
+    stepper.setEnabled(false);
+    EXPECT_EQ(
+        QVStepper::imageNameFor(stepper.buttonState(), {}, stepper.rect()), QStringLiteral("stepperControl_disable"));
+}
+
+TEST(PopUp, ClickedPicturesShowForOneDrawing)
+{
+    QVSlideshowPopUpButtonCell cell;
+    EXPECT_EQ(cell.imagesForDrawing().middle, QStringLiteral("popup_middle_normal"));
+    cell.setButtonState(2);
+    EXPECT_EQ(cell.imagesForDrawing().left, QStringLiteral("popup_left_click"));
+    EXPECT_EQ(cell.imagesForDrawing().left, QStringLiteral("popup_left_normal"));
+    cell.setButtonState(0);
+    EXPECT_EQ(cell.imagesForDrawing().left, QStringLiteral("popup_left_Disable"));
+
+    QVSlideshowPopUpButton popUp;
+    popUp.addItems({ QStringLiteral("Dissolve"), QStringLiteral("Page Curl") });
+    popUp.setEnabled(false);
+    EXPECT_EQ(popUp.cell().buttonState(), 0);
+    popUp.setEnabled(true);
+    EXPECT_EQ(popUp.cell().buttonState(), 1);
+    EXPECT_FALSE(popUp.grab().isNull());
+}
+
+TEST(ChannelButton, HoverSwapsThePictureOnlyWhenEnabled)
+{
+    QVChannelButton next(QVChannelButton::kNextRow);
+    EXPECT_EQ(next.imageName(), QStringLiteral("scrollDown.tif"));
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&next, &enter);
+    EXPECT_EQ(next.imageName(), QStringLiteral("channelMode_next_click.tif"));
+    QCoreApplication::sendEvent(&next, &leave);
+    EXPECT_EQ(next.imageName(), QStringLiteral("scrollDown.tif"));
+
+    QVChannelButton previous(QVChannelButton::kPreviousRow);
+    previous.setEnabled(false);
+    QCoreApplication::sendEvent(&previous, &enter);
+    EXPECT_EQ(previous.imageName(), QStringLiteral("ScrollUp.tif"));
+    EXPECT_TRUE(previous.isMouseEntered());
+    QCoreApplication::sendEvent(&previous, &leave);
+    EXPECT_EQ(previous.imageName(), QStringLiteral("ScrollUp.tif"));
+    EXPECT_EQ(QVChannelButton::hoverImageName(QVChannelButton::kPreviousRow),
+        QStringLiteral("channelMode_Previous_click.tif"));
+}
+
+TEST(ProgressCell, DrawsOnlyWhileBusyAndWhiteWhenSelected)
+{
+    QVProgressBarCell cell;
+    EXPECT_TRUE(cell.imageName(false).isEmpty());
+    cell.setSpinning(true);
+    EXPECT_EQ(cell.imageName(false), QStringLiteral("progress_indicator.tif"));
+    EXPECT_EQ(cell.imageName(true), QStringLiteral("progress_indicator_white.tif"));
+}
+
+TEST(SplitView, ArrowKeysGoToTheListAndLettersNowhere)
+{
+    QVSplitView split(Qt::Vertical);
+    auto* list = new QListWidget;
+    list->addItems({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") });
+    list->setCurrentRow(0);
+    split.addWidget(list);
+    split.addWidget(new QWidget);
+    EXPECT_EQ(split.handleWidth(), 2);
+    QTest::keyClick(&split, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 1);
+    QTest::keyClick(&split, Qt::Key_C);
+    EXPECT_EQ(list->currentRow(), 1);
+}
+
+TEST(SmallViews, DrawWithoutTrouble)
+{
+    QVZoomSlider slider;
+    slider.setRange(180, 400);
+    slider.setValue(180);
+    slider.resize(slider.sizeHint());
+    EXPECT_EQ(QVZoomSlider::knobOrigin(180, 180, 400, 100), QPointF(2, 4));
+    EXPECT_FALSE(slider.grab().isNull());
+    QVScrollView scroll;
+    scroll.resize(100, 100);
+    EXPECT_FALSE(scroll.grab().isNull());
+}
+
+} // namespace
