@@ -1,6 +1,7 @@
 #include "app/QVAboutController.h"
 
 #include "app/QVAppIcon.h"
+#include "app/QVWhiteDialog.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -22,13 +23,7 @@ QVAboutController::~QVAboutController()
 void QVAboutController::showAboutWindow()
 {
     if (!mAboutWindow) {
-        mAboutWindow = new QDialog;
-        mAboutWindow->setObjectName(QStringLiteral("AboutWindow"));
-        mAboutWindow->setWindowTitle(QStringLiteral("About Quorvel"));
-        mAboutWindow->setAutoFillBackground(true);
-        QPalette palette = mAboutWindow->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        mAboutWindow->setPalette(palette);
+        mAboutWindow = makeWhiteDialog(QStringLiteral("AboutWindow"), QStringLiteral("About Quorvel"));
         auto* layout = new QVBoxLayout(mAboutWindow);
         layout->setContentsMargins(40, 24, 40, 24);
         layout->setSpacing(8);

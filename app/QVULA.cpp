@@ -1,14 +1,15 @@
 #include "app/QVULA.h"
 
+#include "app/QVWhiteDialog.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppPaths.h"
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPdfWriter>
 #include <QPushButton>
@@ -82,15 +83,10 @@ bool QVULA::savePDF(const QString& desktopFolder)
 
 QDialog* QVULA::makeWindow()
 {
-    auto* window = new QDialog;
-    window->setObjectName(QStringLiteral("AgreementWindow"));
-    window->setWindowTitle(Localization::string(QStringLiteral("ULA_Window_Title")));
+    QDialog* window
+        = makeWhiteDialog(QStringLiteral("AgreementWindow"), Localization::string(QStringLiteral("ULA_Window_Title")));
     window->setWindowModality(Qt::ApplicationModal);
     window->resize(620, 520);
-    window->setAutoFillBackground(true);
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    window->setPalette(palette);
 
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(20, 18, 20, 16);
@@ -110,21 +106,25 @@ QDialog* QVULA::makeWindow()
     text->setHtml(agreementText());
     layout->addWidget(text, 1);
 
-    auto* buttons = new QDialogButtonBox(window);
-    QPushButton* save = buttons->addButton(
-        Localization::string(QStringLiteral("ULA_Save_As_PDF_Button")), QDialogButtonBox::ActionRole);
+    // Saving sits apart on the left; the answer buttons on the right, Agree last and default.
+    auto* buttons = new QHBoxLayout;
+    auto* save = new QPushButton(Localization::string(QStringLiteral("ULA_Save_As_PDF_Button")), window);
     save->setObjectName(QStringLiteral("savePDF"));
-    QPushButton* declineButton
-        = buttons->addButton(Localization::string(QStringLiteral("ULA_Decline_Button")), QDialogButtonBox::RejectRole);
+    save->setAutoDefault(false);
+    auto* declineButton = new QPushButton(Localization::string(QStringLiteral("ULA_Decline_Button")), window);
     declineButton->setObjectName(QStringLiteral("decline"));
-    QPushButton* agreeButton
-        = buttons->addButton(Localization::string(QStringLiteral("ULA_Agree_Button")), QDialogButtonBox::AcceptRole);
+    declineButton->setAutoDefault(false);
+    auto* agreeButton = new QPushButton(Localization::string(QStringLiteral("ULA_Agree_Button")), window);
     agreeButton->setObjectName(QStringLiteral("agree"));
     agreeButton->setDefault(true);
-    layout->addWidget(buttons);
+    buttons->addWidget(save);
+    buttons->addStretch(1);
+    buttons->addWidget(declineButton);
+    buttons->addWidget(agreeButton);
+    layout->addLayout(buttons);
     // Closing the window declines, as nothing else can go on without an answer.
-    connect(buttons, &QDialogButtonBox::accepted, window, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::reject);
+    connect(agreeButton, &QPushButton::clicked, window, &QDialog::accept);
+    connect(declineButton, &QPushButton::clicked, window, &QDialog::reject);
     connect(save, &QPushButton::clicked, this,
         [this] { savePDF(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)); });
     return window;

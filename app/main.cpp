@@ -6,8 +6,10 @@
 #include "app/QVAppIcon.h"
 #include "app/QVMessageBoxPresenter.h"
 #include "app/QVScriptedAlertPresenter.h"
+#include "app/QVSoundEffectPlayer.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppPaths.h"
+#include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -55,6 +57,7 @@ int main(int argc, char** argv)
             QVScriptedAlertPresenter::answersFromText(qEnvironmentVariable(QVScriptedAlertPresenter::kEnvironment))));
     else
         AlertPresenter::setShared(std::make_shared<QVMessageBoxPresenter>());
+    SoundPlayer::setShared(std::make_shared<QVSoundEffectPlayer>());
     UserDefaults::standardUserDefaults().setVolatileValues(volatileSettings());
 
     int status = 0;
@@ -71,7 +74,8 @@ int main(int argc, char** argv)
         }
         status = QApplication::exec();
     }
-    // Alerts hold widgets: they go before the application object.
+    // Alerts and sounds hold Qt objects: they go before the application object.
     AlertPresenter::setShared(nullptr);
+    SoundPlayer::setShared(nullptr);
     return status;
 }

@@ -30,7 +30,8 @@ QImage gradientImage(
         painter.drawLine(0, height - 1, width - 1, height - 1);
     else
         painter.drawLine(0, 0, width - 1, 0);
-    painter.setPen(QColor(0x6e, 0x73, 0x7a));
+    // The corners carry a soft shade towards the window's edge.
+    painter.setPen(QColor(255, 255, 255, 110));
     if (roundedLeft)
         painter.drawLine(0, 0, 0, height - 1);
     if (roundedRight)

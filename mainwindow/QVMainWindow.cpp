@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QSplitter>
 #include <QToolBar>
@@ -72,7 +73,6 @@ QVMainWindow::QVMainWindow(QWidget* parent)
     setCentralWidget(central);
 
     setMinSize(kDefaultMinimumSize);
-    setAutoFillBackground(true);
     updateBackground();
     qApp->installEventFilter(this);
 }
@@ -154,9 +154,26 @@ bool QVMainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+int QVMainWindow::frameTop() const
+{
+    // The menu bar, where the desktop puts it inside the window, stays as the desktop draws it.
+    const QWidget* menu = menuWidget();
+    return menu != nullptr && menu->isVisible() ? menu->geometry().bottom() + 1 : 0;
+}
+
 void QVMainWindow::updateBackground()
 {
-    QPalette background = palette();
-    background.setBrush(QPalette::Window, QBrush(composeFramedBackground(size(), mFrameImages)));
-    setPalette(background);
+    const QSize framed(width(), std::max(0, height() - frameTop()));
+    if (mBackground.size() != framed)
+        mBackground = composeFramedBackground(framed, mFrameImages);
+    update();
+}
+
+void QVMainWindow::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (mBackground.size() != QSize(width(), std::max(0, height() - frameTop())))
+        mBackground = composeFramedBackground(QSize(width(), std::max(0, height() - frameTop())), mFrameImages);
+    QPainter painter(this);
+    painter.drawImage(0, frameTop(), mBackground);
 }

@@ -42,13 +42,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateBackground();
+    int frameTop() const;
     QWidget* replaceInPlace(int index, QWidget* view);
 
     QVFrameImages mFrameImages;
+    QImage mBackground; // the framed background below the menu bar, recomposed when the size changes
     QToolBar* mToolBar = nullptr;
     QSplitter* mSplitter = nullptr;
     QWidget* mStatusPlace = nullptr;

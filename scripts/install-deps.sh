@@ -22,6 +22,9 @@ packages=(
   ffmpeg
   gnome-keyring
   clang-format
+  xvfb
+  xauth
+  imagemagick
 )
 
 sudo_cmd=()

@@ -305,3 +305,17 @@ TEST(SupportInfo, TheTextHasTheBuildPluginsAndAReportWithoutPersonalLines)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Seams, WithoutAnInstalledPresenterAlertsAreAnsweredWithTheFirstButton)
+{
+    AlertPresenter::setShared(nullptr);
+    int answer = -1;
+    AlertPresenter::shared().showAlert(Alert::fromKeys(QStringLiteral("Multiple_Instance_Error_Title"),
+                                           QStringLiteral("Multiple_Instance_Error_Msg"), { QStringLiteral("Ok_Msg") }),
+        nullptr, [&answer](int chosen) { answer = chosen; });
+    EXPECT_TRUE(qvtest::waitUntil([&answer] { return answer == 0; }));
+}
+
+} // namespace
