@@ -36,6 +36,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -54,6 +55,22 @@ bool makeFolder(const QString& path)
 {
     const QFileInfo info(path);
     return info.isDir() || QDir().mkdir(path);
+}
+
+// The settings reader skips what it cannot parse and the next save would drop it: a file of binary data, or
+// one the reader itself refuses, is not read at all.
+bool isReadablePreferencesFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString text = decoder(bytes);
+    if (decoder.hasError() || bytes.contains('\0'))
+        return false;
+    const QSettings settings(path, QSettings::IniFormat);
+    return settings.status() == QSettings::NoError;
 }
 
 QString downloadLocation()
@@ -426,8 +443,7 @@ void QVAppController::checkPreferencesFile()
     const QString path = UserDefaults::standardUserDefaults().storagePath();
     if (!QFileInfo::exists(path))
         return;
-    const QSettings settings(path, QSettings::IniFormat);
-    if (settings.status() == QSettings::NoError)
+    if (isReadablePreferencesFile(path))
         return;
     const QString aside = path + QStringLiteral(".unreadable-")
         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));

@@ -233,4 +233,25 @@ TEST_F(ProgramProcessTest, ADataFileOfANewerVersionStopsStartUpAndStaysAsItWas)
     EXPECT_EQ(QDir(userDataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
 }
 
+TEST_F(ProgramProcessTest, AnUnreadablePreferencesFileIsKeptAsideAndTheProgramStarts)
+{
+    const QString folder = mHome.filePath(QStringLiteral("config/Quorvel"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QByteArray garbage("[General]\nDownloadLocation=");
+    for (int i = 0; i < 256; ++i)
+        garbage.append(char(255 - i));
+    QFile file(folder + QStringLiteral("/Quorvel.conf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(garbage);
+    file.close();
+
+    start({});
+    ASSERT_TRUE(waitForSpy(QStringLiteral("start-up done")));
+    EXPECT_TRUE(spy().contains(QStringLiteral("alert Preferences_File_Unreadable")));
+    const QStringList aside
+        = QDir(folder).entryList({ QStringLiteral("Quorvel.conf.unreadable-*") }, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readAll(folder + QLatin1Char('/') + aside.first()), garbage);
+}
+
 } // namespace
