@@ -31,4 +31,11 @@ done
 echo "run: site simulator at $(head -n 1 "$work/sitesim.out")"
 export QUORVEL_SETTINGS="$(tail -n +2 "$work/sitesim.out")"
 
-"$build/bin/quorvel" "$@"
+# The program runs as a child, so that the simulator is stopped when it ends or this script is stopped.
+"$build/bin/quorvel" "$@" &
+app_pid=$!
+trap 'kill "$app_pid" 2>/dev/null || true' INT TERM
+status=0
+wait "$app_pid" || status=$?
+wait "$app_pid" 2>/dev/null || true
+exit "$status"
