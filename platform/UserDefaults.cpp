@@ -74,9 +74,17 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults)
         mRegistered.insert(it.key(), it.value());
 }
 
+void UserDefaults::setVolatileValues(const QVariantMap& values)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mVolatile = values;
+}
+
 QVariant UserDefaults::value(const QString& key) const
 {
     std::lock_guard<std::mutex> guard(mLock);
+    if (mVolatile.contains(key))
+        return mVolatile.value(key);
     QSettings settings(settingsPathLocked(), QSettings::IniFormat);
     if (settings.contains(key))
         return decodeFromStorage(settings.value(key));
@@ -86,7 +94,7 @@ QVariant UserDefaults::value(const QString& key) const
 bool UserDefaults::contains(const QString& key) const
 {
     std::lock_guard<std::mutex> guard(mLock);
-    if (mRegistered.contains(key))
+    if (mRegistered.contains(key) || mVolatile.contains(key))
         return true;
     QSettings settings(settingsPathLocked(), QSettings::IniFormat);
     return settings.contains(key);
@@ -170,6 +178,12 @@ bool UserDefaults::boolValue(const QString& key, bool fallback) const
         return TextValue::intValue(text) != 0;
     }
     return fallback;
+}
+
+QString UserDefaults::storagePath() const
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return settingsPathLocked();
 }
 
 void UserDefaults::setStoragePathForTesting(const QString& iniPath)

@@ -25,6 +25,9 @@ packages=(
   ffmpeg
   gnome-keyring
   clang-format
+  xvfb
+  xauth
+  imagemagick
 )
 
 sudo_cmd=()

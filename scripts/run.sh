@@ -1,12 +1,41 @@
 #!/usr/bin/env bash
-# Sets up a Debian machine, builds Quorvel and starts it.
+# Sets up a Debian machine, builds Quorvel and starts it, with the site simulator standing in for the five sites.
+#   scripts/run.sh [quorvel arguments...]
+# The simulator runs on a free port of 127.0.0.1 for as long as the program runs; the program is aimed at it
+# for this run only (your saved settings are not changed). To use real servers, set them in the settings file
+# and start build/bin/quorvel yourself.
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$src/scripts/install-deps.sh"
-bash "$src/scripts/build.sh" "$src/build"
-if [ -x "$src/build/bin/quorvel" ]; then
-  exec "$src/build/bin/quorvel" "$@"
+build="${QUORVEL_BUILD_DIR:-$src/build}"
+if [ "${QUORVEL_SKIP_BUILD:-}" != 1 ]; then
+  bash "$src/scripts/install-deps.sh"
+  bash "$src/scripts/build.sh" "$build"
 fi
-echo "The Quorvel program itself is not built yet: the engine and the site plug-ins come first."
-echo "Try the loopback site simulator instead: $src/build/bin/quorvel-sitesim"
-exit 1
+
+work="$(mktemp -d)"
+sim_pid=""
+cleanup() {
+  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The simulator prints its address, then one "Key=Value" setting a line that aims the plug-ins at it.
+"$build/bin/quorvel-sitesim" --port 0 > "$work/sitesim.out" &
+sim_pid=$!
+for _ in $(seq 1 100); do
+  [ "$(wc -l < "$work/sitesim.out")" -ge 2 ] && break
+  kill -0 "$sim_pid" 2>/dev/null || { echo "run: the site simulator did not start" >&2; exit 1; }
+  sleep 0.1
+done
+echo "run: site simulator at $(head -n 1 "$work/sitesim.out")"
+export QUORVEL_SETTINGS="$(tail -n +2 "$work/sitesim.out")"
+
+# The program runs as a child, so that the simulator is stopped when it ends or this script is stopped.
+"$build/bin/quorvel" "$@" &
+app_pid=$!
+trap 'kill "$app_pid" 2>/dev/null || true' INT TERM
+status=0
+wait "$app_pid" || status=$?
+wait "$app_pid" 2>/dev/null || true
+exit "$status"

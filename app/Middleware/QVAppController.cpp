@@ -1,0 +1,457 @@
+#include "app/Middleware/QVAppController.h"
+
+#include "app/Middleware/QVDaemonLauncher.h"
+#include "app/Middleware/QVPreferenceDefaults.h"
+#include "app/Middleware/QVSingleInstance.h"
+#include "app/Middleware/QVSpyLog.h"
+#include "app/Middleware/QVWindowFrame.h"
+#include "app/QVAboutController.h"
+#include "app/QVAppIcon.h"
+#include "app/QVHUDPanel.h"
+#include "app/QVHUDPanelPresenter.h"
+#include "app/QVULA.h"
+#include "core/Network/QVNetworkMonitor.h"
+#include "core/QVAggregateController.h"
+#include "core/QVDynamicItemGenerator.h"
+#include "core/QVItemHandler.h"
+#include "core/QVSaveDataConversion.h"
+#include "core/QVScheduleDaemonProtocol.h"
+#include "core/QVScheduleDownloadDirector.h"
+#include "core/QVUserDataFile.h"
+#include "mainwindow/QVMainWindow.h"
+#include "platform/AlertPresenter.h"
+#include "platform/AppPaths.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QDBusServiceWatcher>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QSystemTrayIcon>
+
+namespace {
+
+inline const QString kQVAggregatesDidLoadNotification = QStringLiteral("QVAggregatesDidLoadNotification");
+
+QVAppController* gController = nullptr;
+
+QString installFolder()
+{
+    return QDir::cleanPath(AppPaths::binDir() + QStringLiteral("/.."));
+}
+
+// Made when missing, and only the last level: a missing parent stays missing so that it can be reported.
+bool makeFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isDir() || QDir().mkdir(path);
+}
+
+// The settings reader skips what it cannot parse and the next save would drop it: a file of binary data, or
+// one the reader itself refuses, is not read at all.
+bool isReadablePreferencesFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString text = decoder(bytes);
+    if (decoder.hasError() || bytes.contains('\0'))
+        return false;
+    const QSettings settings(path, QSettings::IniFormat);
+    return settings.status() == QSettings::NoError;
+}
+
+QString downloadLocation()
+{
+    return UserDefaults::standardUserDefaults().stringValue(QVPreferenceDefaults::kDownloadLocation);
+}
+
+} // namespace
+
+QVAppController::QVAppController(QVLaunchMode launchMode, const QDBusConnection& bus, QObject* parent)
+    : QObject(parent)
+    , mLaunchMode(launchMode)
+    , mBus(bus)
+    , mVersion(QStringLiteral(QUORVEL_VERSION))
+{
+    QVSpyLog::note(QStringLiteral("launch-mode %1").arg(int(launchMode)));
+}
+
+QVAppController::~QVAppController()
+{
+    // The director hands the schedule back to the daemon as it goes.
+    delete m_SDDirector;
+    delete mMainWindow;
+    delete mErrorPanel;
+    if (gController == this)
+        gController = nullptr;
+}
+
+QVAppController* QVAppController::self_App_Controller()
+{
+    return gController;
+}
+
+// ---- start-up ----
+
+QVAppController::Start QVAppController::init()
+{
+    mSingleInstance = new QVSingleInstance(mBus, installFolder(), this);
+    switch (mSingleInstance->claim()) {
+    case QVSingleInstance::Claim::Claimed:
+        QVSpyLog::note(QStringLiteral("single-instance claimed"));
+        break;
+    case QVSingleInstance::Claim::Reopened:
+        QVSpyLog::note(QStringLiteral("single-instance reopened"));
+        return Start::Exit;
+    case QVSingleInstance::Claim::Refused:
+        QVSpyLog::note(QStringLiteral("single-instance refused"));
+        AlertPresenter::shared().showAlert(
+            Alert::fromKeys(QStringLiteral("Multiple_Instance_Error_Title"),
+                QStringLiteral("Multiple_Instance_Error_Msg"), { QStringLiteral("Ok_Msg") }),
+            nullptr, [](int) { QCoreApplication::exit(0); });
+        return Start::ExitAfterAlert;
+    }
+    connect(mSingleInstance, &QVSingleInstance::reopenRequested, this, [this] { applicationShouldHandleReopen(); });
+
+    observe(kQVLowerVersionOfApplication, &QVAppController::lowerVersionOfApplication);
+    observe(kQVUserDataFileUnreadableNotification, &QVAppController::userDataFileUnreadable);
+    gController = this;
+    mDaemonLauncher = std::make_unique<QVDaemonLauncher>(mBus);
+    mULA = new QVULA(mVersion, this);
+    connect(mULA, &QVULA::agreed, this, &QVAppController::firstLaunchOfTheApplication);
+    connect(mULA, &QVULA::declined, this, [] {
+        QVSpyLog::note(QStringLiteral("agreement declined"));
+        QCoreApplication::exit(0);
+    });
+    mAboutController = new QVAboutController(mVersion, this);
+    QVSpyLog::note(QStringLiteral("observers"));
+    return Start::Run;
+}
+
+void QVAppController::observe(const QString& name, void (QVAppController::*handler)(const QVNotification&))
+{
+    NotificationCenter::defaultCenter().addObserver(
+        name, {}, [this, handler](const QVNotification& notification) { (this->*handler)(notification); }, this);
+}
+
+void QVAppController::applicationDidFinishLaunching()
+{
+    // A copy still on the distribution medium would keep the user's data out of reach once it is ejected.
+    if (QFileInfo::exists(installFolder() + QStringLiteral("/../.dmg_image.tif"))) {
+        bDMGLaunch = true;
+        QVSpyLog::note(QStringLiteral("refused disk image"));
+        AlertPresenter::shared().showAlert(Alert::fromKeys(QStringLiteral("LAUNCH_FROM_DMG_TITLE"),
+                                               QStringLiteral("LAUNCH_FROM_DMG"), { QStringLiteral("OK") }),
+            nullptr, [](int) { QCoreApplication::exit(0); });
+        return;
+    }
+    checkPreferencesFile();
+    if (!mULA->agredForLicense()) {
+        QVSpyLog::note(QStringLiteral("agreement shown"));
+        return;
+    }
+    QVSpyLog::note(QStringLiteral("agreement settled"));
+    continueStartup(false);
+}
+
+void QVAppController::firstLaunchOfTheApplication()
+{
+    QVSpyLog::note(QStringLiteral("agreement accepted"));
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QString location = defaults.stringValue(QVPreferenceDefaults::kDownloadLocation);
+    if (!location.isEmpty() && !QFileInfo::exists(location)) {
+        const QString repaired = repairedDownloadLocation(location);
+        if (repaired != location)
+            defaults.setValue(QVPreferenceDefaults::kDownloadLocation, repaired);
+    }
+    continueStartup(true);
+}
+
+QString QVAppController::repairedDownloadLocation(const QString& location)
+{
+    if (!location.contains(QLatin1Char(':')))
+        return location;
+    return QLatin1Char('/') + QString(location).replace(QLatin1Char(':'), QLatin1Char('/'));
+}
+
+void QVAppController::continueStartup(bool firstRun)
+{
+    mFirstRun = firstRun;
+    mDaemonLauncher->addToLoginItems(firstRun);
+    QVSpyLog::note(QStringLiteral("login-items"));
+    mMainWindow = new QVMainWindow;
+    mMainWindow->setWindowIcon(QVAppIcon::icon());
+    makeMenus();
+    setAppWindowFrame();
+    putUpMainWindow();
+}
+
+void QVAppController::setAppWindowFrame()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    QList<QRect> screens;
+    for (const QScreen* each : QGuiApplication::screens())
+        screens.append(each->availableGeometry());
+    const QRect frame = QVWindowFrame::frameToUse(
+        UserDefaults::standardUserDefaults().stringValue(QVPreferenceDefaults::kApplicationWindowFrame), available,
+        screens);
+    mMainWindow->resize(frame.size());
+    mMainWindow->move(frame.topLeft());
+    QVSpyLog::note(QStringLiteral("window-frame %1").arg(QVWindowFrame::toString(frame)));
+}
+
+void QVAppController::putUpMainWindow()
+{
+    // Started already by the continuation: this only makes sure it still runs.
+    mDaemonLauncher->launchScheduleDaemon();
+
+    QVPreferenceDefaults::registerDefaults();
+    QVSpyLog::note(QStringLiteral("preferences"));
+    // The registry makes the plug-in manager, its request pools and the loaded plug-ins.
+    mAggregateController = QVAggregateController::sharedAggregateController();
+    QVariantList sites;
+    mAggregateController->getDiscoveredSiteList(sites);
+    QVSpyLog::note(QStringLiteral("registry sites=%1").arg(sites.size()));
+    wireLookup();
+
+    QVSaveDataConversion adapter;
+    mAggregateController->deserializeWithObject(adapter);
+    if (mStartupRefused)
+        return; // the newer program's file stays as it is: nothing more starts, nothing is written
+    mAppIsLaunched = true;
+    QVSpyLog::note(QStringLiteral("user-data loaded"));
+
+    NotificationCenter::defaultCenter().post(kQVAggregatesDidLoadNotification, QVariant::fromValue<QObject*>(this));
+    QVSpyLog::note(QStringLiteral("aggregates-loaded"));
+
+    const bool networkUp = QVNetworkMonitor::networkMonitor().isNetworkActive();
+    QVSpyLog::note(networkUp ? QStringLiteral("network up") : QStringLiteral("network down"));
+    if (mLaunchMode == QVLaunchMode::Scheduled)
+        showTrayIcon();
+    else
+        showMainWindow();
+
+    QVScheduleDaemonProtocol::registerTypes();
+    m_SDDirector = new QVScheduleDownloadDirector(nullptr, this);
+    QVSpyLog::note(m_SDDirector->isDaemonConnected() ? QStringLiteral("director daemon=connected")
+                                                     : QStringLiteral("director daemon=absent"));
+    // A daemon started just now may register on the bus a moment later: the director takes its list then.
+    auto* watcher = new QDBusServiceWatcher(
+        QVScheduleDaemonProtocol::busName(), mBus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        if (m_SDDirector && !m_SDDirector->isDaemonConnected() && m_SDDirector->updateDaemon())
+            QVSpyLog::note(QStringLiteral("director daemon=connected"));
+    });
+
+    const bool folders = createUserDataFolder() && createThumbnailsStorageFolder();
+    QVSpyLog::note(folders ? QStringLiteral("folders") : QStringLiteral("folders missing"));
+    if (mLaunchMode == QVLaunchMode::Normal) {
+        mMainWindow->raise();
+        mMainWindow->activateWindow();
+    }
+    verifyDownloadPath();
+    QVSpyLog::note(QStringLiteral("start-up done"));
+}
+
+void QVAppController::wireLookup()
+{
+    const std::shared_ptr<QVDynamicItemGenerator> lookup = QVDynamicItemGenerator::sharedInstance();
+    // A pasted link to an item the library holds finds that item instead of downloading it again.
+    const std::weak_ptr<QVAggregateController> registry = mAggregateController;
+    lookup->setItemFinder([registry](const QString& itemID, int itemType) -> std::shared_ptr<QVMediaItem> {
+        const std::shared_ptr<QVAggregateController> held = registry.lock();
+        if (!held || !held->itemHandler())
+            return nullptr;
+        return held->itemHandler()->itemExistsForKeyItemType(itemID, itemType);
+    });
+    mErrorPanel = new QVHUDPanel;
+    lookup->setErrorPresenter(std::make_shared<QVHUDPanelPresenter>(mErrorPanel));
+}
+
+void QVAppController::showMainWindow()
+{
+    mMainWindow->show();
+    QVSpyLog::note(QStringLiteral("main-window shown"));
+}
+
+void QVAppController::showTrayIcon()
+{
+    // Nothing shows in a scheduled launch but this icon, so the last window closing must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (!mTrayIcon) {
+        mTrayIcon = new QSystemTrayIcon(QVAppIcon::icon(), this);
+        mTrayIcon->setToolTip(QStringLiteral("Quorvel"));
+        auto* menu = new QMenu(mMainWindow);
+        menu->addAction(Localization::string(QStringLiteral("Show_Main_Window_Menu_Title")), this,
+            [this] { applicationShouldHandleReopen(); });
+        menu->addAction(Localization::string(QStringLiteral("Quit_Menu_Title")), qApp, &QCoreApplication::quit);
+        mTrayIcon->setContextMenu(menu);
+        connect(mTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                applicationShouldHandleReopen();
+        });
+    }
+    mTrayIcon->show();
+    QVSpyLog::note(
+        QSystemTrayIcon::isSystemTrayAvailable() ? QStringLiteral("tray shown") : QStringLiteral("tray unavailable"));
+}
+
+void QVAppController::makeMenus()
+{
+    QMenu* menu = mMainWindow->menuBar()->addMenu(QStringLiteral("&Quorvel"));
+    QAction* about = menu->addAction(Localization::string(QStringLiteral("About_Menu_Title")));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, mAboutController, &QVAboutController::showAboutWindow);
+    menu->addSeparator();
+    QAction* quit = menu->addAction(Localization::string(QStringLiteral("Quit_Menu_Title")));
+    quit->setMenuRole(QAction::QuitRole);
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+}
+
+QWidget* QVAppController::alertParent() const
+{
+    return mMainWindow && mMainWindow->isVisible() ? mMainWindow.data() : nullptr;
+}
+
+// ---- folders ----
+
+bool QVAppController::createUserDataFolder()
+{
+    return !AppPaths::userDataDir().isEmpty();
+}
+
+bool QVAppController::createThumbnailsStorageFolder()
+{
+    const QString location = downloadLocation();
+    if (location.isEmpty())
+        return false;
+    const QString downloads
+        = location + QLatin1Char('/') + Localization::string(QStringLiteral("Downloads_Folder")) + QLatin1Char('/');
+    const QString thumbnails = downloads + QStringLiteral("Thumbnails");
+    const bool made = makeFolder(downloads) && makeFolder(thumbnails);
+    std::lock_guard guard(mThumbnailPathLock);
+    mThumbnailPath = made ? thumbnails : QString();
+    return made;
+}
+
+QString QVAppController::thumbnailsStoragePath() const
+{
+    std::lock_guard guard(mThumbnailPathLock);
+    return mThumbnailPath;
+}
+
+void QVAppController::verifyDownloadPath()
+{
+    // The documents folder holds the user's data: it is made for this user alone.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo::exists(documents) && QDir().mkpath(documents))
+        QFile::setPermissions(documents, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString location = downloadLocation();
+    if (location.isEmpty())
+        return;
+    const QFileInfo info(location);
+    QString messageKey;
+    if (!info.isDir())
+        messageKey = QStringLiteral("Please_choose_an_alternate_location_to_save_the_media_downloads_in_Preferences");
+    else if (!info.isWritable())
+        messageKey = QStringLiteral("Media_Download_Location_not_writable");
+    if (messageKey.isEmpty()) {
+        QVSpyLog::note(QStringLiteral("download-path ok"));
+        return;
+    }
+    QVSpyLog::note(QStringLiteral("download-path unusable"));
+    Alert alert = Alert::fromKeys(
+        QStringLiteral("Media_Download_Location_not_found"), messageKey, { QStringLiteral("Ok_Msg") });
+    alert.message = alert.message.arg(location);
+    AlertPresenter::shared().showAlert(alert, alertParent(), {});
+}
+
+// ---- events ----
+
+void QVAppController::launchScheduleDaemon()
+{
+    mDaemonLauncher->launchScheduleDaemon();
+}
+
+bool QVAppController::applicationShouldHandleReopen()
+{
+    QVSpyLog::note(QStringLiteral("reopen"));
+    if (bDMGLaunch || (mULA && mULA->isULAVisible()))
+        return false;
+    if (mLaunchMode == QVLaunchMode::Scheduled && mMainWindow) {
+        mLaunchMode = QVLaunchMode::Normal;
+        if (mTrayIcon)
+            mTrayIcon->hide();
+        QApplication::setQuitOnLastWindowClosed(true);
+        showMainWindow();
+    }
+    if (mAppIsLaunched && mMainWindow) {
+        mMainWindow->show();
+        mMainWindow->raise();
+        mMainWindow->activateWindow();
+    }
+    return true;
+}
+
+void QVAppController::lowerVersionOfApplication(const QVNotification&)
+{
+    lowerVersionOfApplication();
+}
+
+void QVAppController::lowerVersionOfApplication()
+{
+    if (mStartupRefused)
+        return;
+    mStartupRefused = true;
+    QVSpyLog::note(QStringLiteral("user-data refused-newer"));
+    AlertPresenter::shared().showAlert(
+        Alert::fromKeys(QString(), QStringLiteral("Xml_Read_Error"), { QStringLiteral("OK_Button_Title") }), nullptr,
+        [](int) { QCoreApplication::exit(0); });
+}
+
+void QVAppController::userDataFileUnreadable(const QVNotification& notification)
+{
+    const QString path = notification.userInfo.value(kUserDataFilePathKey).toString();
+    const QString movedTo = notification.userInfo.value(kUserDataMovedAsidePathKey).toString();
+    QVSpyLog::note(QStringLiteral("user-data unreadable"));
+    Alert alert = Alert::fromKeys(QStringLiteral("User_Data_File_Unreadable_Title"),
+        movedTo.isEmpty() ? QStringLiteral("User_Data_File_Unreadable_Kept")
+                          : QStringLiteral("User_Data_File_Unreadable"),
+        { QStringLiteral("OK_Button_Title") });
+    alert.message = movedTo.isEmpty() ? alert.message.arg(path) : alert.message.arg(path, movedTo);
+    AlertPresenter::shared().showAlert(alert, alertParent(), {});
+}
+
+void QVAppController::checkPreferencesFile()
+{
+    // A preferences file that cannot be read is put aside, not written over, and the person told where it is.
+    const QString path = UserDefaults::standardUserDefaults().storagePath();
+    if (!QFileInfo::exists(path))
+        return;
+    if (isReadablePreferencesFile(path))
+        return;
+    const QString aside = path + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const bool moved = QFile::rename(path, aside);
+    QVSpyLog::note(QStringLiteral("preferences unreadable"));
+    Alert alert = Alert::fromKeys(QStringLiteral("Preferences_File_Unreadable_Title"),
+        moved ? QStringLiteral("Preferences_File_Unreadable") : QStringLiteral("Preferences_File_Unreadable_Kept"),
+        { QStringLiteral("OK_Button_Title") });
+    alert.message = moved ? alert.message.arg(path, aside) : alert.message.arg(path);
+    AlertPresenter::shared().showAlert(alert, nullptr, {});
+}

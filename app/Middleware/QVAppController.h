@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/Middleware/QVLaunchMode.h"
+#include "app/QVHUDPanel.h"
+#include "mainwindow/QVMainWindow.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+class QSystemTrayIcon;
+class QVAboutController;
+class QVAggregateController;
+class QVDaemonLauncher;
+class QVScheduleDownloadDirector;
+class QVSingleInstance;
+class QVULA;
+struct QVNotification;
+
+// The application controller: brings the program up in a fixed order and is the hub the windows reach each
+// other through. Start-up: init (one running copy, observers), applicationDidFinishLaunching (the agreement at
+// the first launch of a version), then the continuation: the login item and the daemon, the main window's
+// frame, and putUpMainWindow (preferences defaults, the registry with its plug-ins and pools, the user's data,
+// the main window or, in a scheduled launch, only a tray icon, the schedule director, the folders, the check of
+// the download location). A data file written by a newer version stops start-up at once, before anything is
+// written. Main thread only, except the thumbnail-folder operations (any thread).
+class QVAppController : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Start {
+        Run, // start-up goes on from the event loop
+        Exit, // another copy came forward for us: end now, with status 0
+        ExitAfterAlert, // another copy runs; the event loop ends the program once the alert is answered
+    };
+
+    explicit QVAppController(
+        QVLaunchMode launchMode, const QDBusConnection& bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    ~QVAppController() override;
+
+    // The one controller, while it exists.
+    static QVAppController* self_App_Controller();
+
+    Start init();
+    void applicationDidFinishLaunching();
+    // After Agree: repairs a download location written in the old colon form, then the continuation.
+    void firstLaunchOfTheApplication();
+    void setAppWindowFrame();
+    void putUpMainWindow();
+
+    // The folders: the user-data folder, and "<download location>/<downloads folder>/Thumbnails". Any thread.
+    bool createUserDataFolder();
+    bool createThumbnailsStorageFolder();
+    QString thumbnailsStoragePath() const;
+    void verifyDownloadPath();
+
+    void launchScheduleDaemon();
+    // The person asked for the program again (tray icon, a second launch): answers false while the agreement
+    // is up.
+    bool applicationShouldHandleReopen();
+    // The user's data file was written by a newer version: tell the person and end without writing anything.
+    void lowerVersionOfApplication();
+
+    QVMainWindow* mainWindow() const { return mMainWindow; }
+    QVLaunchMode launchMode() const { return mLaunchMode; }
+    bool isAppLaunched() const { return mAppIsLaunched; }
+    bool isStartupRefused() const { return mStartupRefused; }
+    QVScheduleDownloadDirector* scheduleDirector() const { return m_SDDirector; }
+    QVULA* agreement() const { return mULA; }
+    QVAboutController* aboutController() const { return mAboutController; }
+
+    // The repair of a location kept as "Users:me:Movies": "/Users/me/Movies". Other texts are kept.
+    static QString repairedDownloadLocation(const QString& location);
+
+private:
+    void continueStartup(bool firstRun);
+    void observe(const QString& name, void (QVAppController::*handler)(const QVNotification&));
+    void lowerVersionOfApplication(const QVNotification& notification);
+    void userDataFileUnreadable(const QVNotification& notification);
+    void checkPreferencesFile();
+    void wireLookup();
+    void showMainWindow();
+    void showTrayIcon();
+    void makeMenus();
+    QWidget* alertParent() const;
+
+    QVLaunchMode mLaunchMode;
+    QDBusConnection mBus;
+    const QString mVersion;
+    std::shared_ptr<QVAggregateController> mAggregateController;
+    std::unique_ptr<QVDaemonLauncher> mDaemonLauncher;
+    QVSingleInstance* mSingleInstance = nullptr;
+    QVScheduleDownloadDirector* m_SDDirector = nullptr;
+    QPointer<QVMainWindow> mMainWindow;
+    QVULA* mULA = nullptr;
+    QVAboutController* mAboutController = nullptr;
+    QPointer<QVHUDPanel> mErrorPanel;
+    QSystemTrayIcon* mTrayIcon = nullptr;
+    bool mAppIsLaunched = false;
+    bool mStartupRefused = false;
+    bool bDMGLaunch = false;
+    bool mFirstRun = false;
+
+    mutable std::mutex mThumbnailPathLock; // guards mThumbnailPath
+    QString mThumbnailPath;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+// One running copy per user session: the first copy holds the bus name kBusName and answers Reopen; a later
+// launch of the same installation asks it to come forward and ends, a launch of another installation is told
+// that a copy already runs. Main thread only.
+class QVSingleInstance : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.quorvel.Quorvel")
+
+public:
+    inline static const QString kBusName = QStringLiteral("org.quorvel.Quorvel");
+    inline static const QString kObjectPath = QStringLiteral("/org/quorvel/Quorvel");
+    inline static const QString kInterface = QStringLiteral("org.quorvel.Quorvel");
+
+    enum class Claim {
+        Claimed, // this is the running copy (also when there is no session bus to ask)
+        Reopened, // the running copy of this installation came forward
+        Refused, // another copy runs and did not come forward
+    };
+
+    // installPath: the folder of this installation (the copy that runs compares it with its own).
+    QVSingleInstance(const QDBusConnection& bus, QString installPath, QObject* parent = nullptr);
+
+    Claim claim();
+
+public Q_SLOTS:
+    // Called over the bus by a later launch: true, and reopenRequested() soon after, when it is this
+    // installation.
+    Q_SCRIPTABLE bool Reopen(const QString& installPath);
+
+Q_SIGNALS:
+    void reopenRequested();
+
+private:
+    QDBusConnection mBus;
+    const QString mInstallPath;
+};

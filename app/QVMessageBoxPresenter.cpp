@@ -1,0 +1,44 @@
+#include "app/QVMessageBoxPresenter.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+void QVMessageBoxPresenter::showAlert(const Alert& alert, QWidget* parent, Answer answer)
+{
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(alert.key);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Quorvel"));
+    // As alerts read: the title in bold, the message below it.
+    if (alert.title.isEmpty()) {
+        box->setText(alert.message);
+    } else {
+        box->setText(alert.title);
+        box->setInformativeText(alert.message);
+    }
+    QList<QAbstractButton*> buttons;
+    for (const QString& text : alert.buttons)
+        buttons.append(box->addButton(text, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    if (buttons.isEmpty())
+        buttons.append(box->addButton(QMessageBox::Ok));
+    box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answer](int) {
+        const qsizetype index = buttons.indexOf(box->clickedButton());
+        if (answer)
+            answer(index < 0 ? 0 : int(index));
+    });
+    box->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    box->open();
+}
+
+void QVMessageBoxPresenter::openDialog(QDialog* dialog, Answer answer)
+{
+    QObject::connect(dialog, &QDialog::finished, dialog, [answer](int result) {
+        if (answer)
+            answer(result);
+    });
+    dialog->open();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/AlertPresenter.h"
+
+#include <QList>
+#include <QStringList>
+
+// Answers alerts and dialogs without a person: each gets the next answer of its list (the button index, or a
+// dialog's result code); once the list is used up alerts get button 0 and dialogs are accepted. Every alert's
+// key and every dialog's object name is recorded, and noted in the spy log. The program uses it when
+// QUORVEL_TEST_ANSWERS is set (a comma-separated list), so that process tests can drive it. Main thread only.
+class QVScriptedAlertPresenter : public AlertPresenter {
+public:
+    inline static constexpr const char* kEnvironment = "QUORVEL_TEST_ANSWERS";
+
+    explicit QVScriptedAlertPresenter(QList<int> answers = {});
+    static QList<int> answersFromText(const QString& text);
+
+    void showAlert(const Alert& alert, QWidget* parent, Answer answer) override;
+    void openDialog(QDialog* dialog, Answer answer) override;
+
+    const QStringList& shown() const { return mShown; }
+
+private:
+    int nextAnswer(int fallback);
+
+    QList<int> mAnswers;
+    QStringList mShown;
+};

@@ -1,0 +1,81 @@
+// quorvel: the program a person starts. Decides how it was launched, makes the application object and the
+// application controller, and runs the start-up from the event loop.
+
+#include "app/Middleware/QVAppController.h"
+#include "app/Middleware/QVLaunchMode.h"
+#include "app/QVAppIcon.h"
+#include "app/QVMessageBoxPresenter.h"
+#include "app/QVScriptedAlertPresenter.h"
+#include "app/QVSoundEffectPlayer.h"
+#include "platform/AlertPresenter.h"
+#include "platform/AppPaths.h"
+#include "platform/SoundPlayer.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Settings for this run only, "Key=Value" a line (or separated by ";"), from QUORVEL_SETTINGS: how the demo
+// aims the site plug-ins at the site simulator without touching the person's saved settings.
+QVariantMap volatileSettings()
+{
+    QVariantMap values;
+    QString text = qEnvironmentVariable("QUORVEL_SETTINGS");
+    text.replace(QLatin1Char(';'), QLatin1Char('\n'));
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            values.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return values;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The marker is looked for before anything else starts, as the daemon left it.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QVLaunchMode launchMode = QVLaunch::decideLaunchMode(AppPaths::privateTempDir(), arguments);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("org.quorvel.Quorvel"));
+    QApplication::setWindowIcon(QVAppIcon::icon());
+
+    if (qEnvironmentVariableIsSet(QVScriptedAlertPresenter::kEnvironment))
+        AlertPresenter::setShared(std::make_shared<QVScriptedAlertPresenter>(
+            QVScriptedAlertPresenter::answersFromText(qEnvironmentVariable(QVScriptedAlertPresenter::kEnvironment))));
+    else
+        AlertPresenter::setShared(std::make_shared<QVMessageBoxPresenter>());
+    SoundPlayer::setShared(std::make_shared<QVSoundEffectPlayer>());
+    UserDefaults::standardUserDefaults().setVolatileValues(volatileSettings());
+
+    int status = 0;
+    {
+        QVAppController controller(launchMode);
+        switch (controller.init()) {
+        case QVAppController::Start::Exit:
+            return 0;
+        case QVAppController::Start::ExitAfterAlert:
+            break;
+        case QVAppController::Start::Run:
+            QTimer::singleShot(0, &controller, &QVAppController::applicationDidFinishLaunching);
+            break;
+        }
+        status = QApplication::exec();
+    }
+    // Alerts and sounds hold Qt objects: they go before the application object.
+    AlertPresenter::setShared(nullptr);
+    SoundPlayer::setShared(nullptr);
+    return status;
+}

@@ -1,0 +1,179 @@
+#include "mainwindow/QVMainWindow.h"
+
+#include "mainwindow/QVSupportInfo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSourceListIndex = 0;
+constexpr int kContentIndex = 1;
+constexpr int kStatusHeight = 24;
+
+// An empty place keeps its size and colour until its view comes.
+QWidget* emptyPlace(const QString& name, const QColor& colour)
+{
+    auto* place = new QWidget;
+    place->setObjectName(name);
+    place->setAutoFillBackground(true);
+    QPalette palette = place->palette();
+    palette.setColor(QPalette::Window, colour);
+    place->setPalette(palette);
+    return place;
+}
+
+} // namespace
+
+QVMainWindow::QVMainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , mFrameImages(QVFrameImages::load())
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Quorvel"));
+
+    mToolBar = new QToolBar(this);
+    mToolBar->setObjectName(QStringLiteral("MainToolbar"));
+    mToolBar->setMovable(false);
+    mToolBar->setFloatable(false);
+    mToolBar->toggleViewAction()->setEnabled(false);
+    mToolBar->setMinimumHeight(mFrameImages.topMiddle.height());
+    mToolBar->setStyleSheet(QStringLiteral("QToolBar { background: transparent; border: none; }"));
+    addToolBar(Qt::TopToolBarArea, mToolBar);
+
+    auto* central = new QWidget(this);
+    central->setMouseTracking(true); // views follow the mouse without being focused
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    mSplitter = new QSplitter(Qt::Horizontal, central);
+    mSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    mSplitter->setChildrenCollapsible(false);
+    mSplitter->setHandleWidth(1);
+    mSplitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: #8a8f96; }"));
+    mSplitter->addWidget(emptyPlace(QStringLiteral("SourceListPlace"), QColor(0xdf, 0xe4, 0xeb)));
+    mSplitter->addWidget(emptyPlace(QStringLiteral("ContentPlace"), QColor(Qt::white)));
+    mSplitter->widget(kSourceListIndex)->setMinimumWidth(kMinimumSide);
+    mSplitter->setStretchFactor(kSourceListIndex, 0);
+    mSplitter->setStretchFactor(kContentIndex, 1);
+    mSplitter->setSizes({ 200, 775 });
+    layout->addWidget(mSplitter, 1);
+    mStatusPlace = new QWidget(central);
+    mStatusPlace->setObjectName(QStringLiteral("StatusPlace"));
+    mStatusPlace->setFixedHeight(std::max(kStatusHeight, mFrameImages.bottomMiddle.height()));
+    layout->addWidget(mStatusPlace);
+    setCentralWidget(central);
+
+    setMinSize(kDefaultMinimumSize);
+    updateBackground();
+    qApp->installEventFilter(this);
+}
+
+QVMainWindow::~QVMainWindow()
+{
+    qApp->removeEventFilter(this);
+}
+
+void QVMainWindow::setMinSize(const QSize& size)
+{
+    setMinimumSize(std::max(size.width(), kMinimumSide), std::max(size.height(), kMinimumSide));
+}
+
+QWidget* QVMainWindow::replaceInPlace(int index, QWidget* view)
+{
+    QWidget* previous = mSplitter->widget(index);
+    const QList<int> sizes = mSplitter->sizes();
+    mSplitter->replaceWidget(index, view);
+    mSplitter->setSizes(sizes);
+    previous->setParent(nullptr);
+    // An empty place is ours; a view handed in earlier goes back to whoever replaces it.
+    if (previous->objectName().endsWith(QLatin1String("Place"))) {
+        delete previous;
+        return nullptr;
+    }
+    return previous;
+}
+
+QWidget* QVMainWindow::setSourceListView(QWidget* view)
+{
+    view->setMinimumWidth(std::max(view->minimumWidth(), kMinimumSide));
+    return replaceInPlace(kSourceListIndex, view);
+}
+
+QWidget* QVMainWindow::setContentView(QWidget* view)
+{
+    return replaceInPlace(kContentIndex, view);
+}
+
+QWidget* QVMainWindow::sourceListView() const
+{
+    return mSplitter->widget(kSourceListIndex);
+}
+
+QWidget* QVMainWindow::contentView() const
+{
+    return mSplitter->widget(kContentIndex);
+}
+
+void QVMainWindow::copyInfo()
+{
+    QGuiApplication::clipboard()->setText(QVSupportInfo::collect());
+}
+
+bool QVMainWindow::isSupportInfoChord(int key, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers needed = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    return key == Qt::Key_I && (modifiers & needed) == needed;
+}
+
+void QVMainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    updateBackground();
+}
+
+bool QVMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The chord is heard whichever view of this window has the focus.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == this) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (isSupportInfoChord(key->key(), key->modifiers())) {
+            copyInfo();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+int QVMainWindow::frameTop() const
+{
+    // The menu bar, where the desktop puts it inside the window, stays as the desktop draws it.
+    const QWidget* menu = menuWidget();
+    return menu != nullptr && menu->isVisible() ? menu->geometry().bottom() + 1 : 0;
+}
+
+void QVMainWindow::updateBackground()
+{
+    const QSize framed(width(), std::max(0, height() - frameTop()));
+    if (mBackground.size() != framed)
+        mBackground = composeFramedBackground(framed, mFrameImages);
+    update();
+}
+
+void QVMainWindow::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (mBackground.size() != QSize(width(), std::max(0, height() - frameTop())))
+        mBackground = composeFramedBackground(QSize(width(), std::max(0, height() - frameTop())), mFrameImages);
+    QPainter painter(this);
+    painter.drawImage(0, frameTop(), mBackground);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "mainwindow/QVFrameImages.h"
+
+#include <QMainWindow>
+#include <QSize>
+
+class QSplitter;
+class QToolBar;
+class QVBoxLayout;
+
+// The program's main window: a framed background composed from the frame images (recomposed at every resize),
+// a minimum size of at least 150 points a side, and the places the toolbar, the source list (left), the
+// content pane (right) and the status line (the bottom band) fill. Command-Option-Control-I (here
+// Ctrl+Alt+Meta+I, other modifiers aside) puts the support information on the clipboard. Main thread only.
+class QVMainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kMinimumSide = 150;
+    static constexpr QSize kDefaultMinimumSize { 640, 400 };
+
+    explicit QVMainWindow(QWidget* parent = nullptr);
+    ~QVMainWindow() override;
+
+    // The minimum size becomes the given one with each side at least kMinimumSide.
+    void setMinSize(const QSize& size);
+
+    // The places later parts fill. Each view put in is owned by the window from then on; the previous one is
+    // handed back (nullptr when there was only the empty place).
+    QToolBar* mainToolBar() const { return mToolBar; }
+    QWidget* setSourceListView(QWidget* view);
+    QWidget* setContentView(QWidget* view);
+    QWidget* sourceListView() const;
+    QWidget* contentView() const;
+    QWidget* statusPlace() const { return mStatusPlace; }
+
+    // Puts the support information on the clipboard.
+    void copyInfo();
+    // Whether a key press is the support-information chord: the I key with Ctrl, Alt and Meta all held.
+    static bool isSupportInfoChord(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void updateBackground();
+    int frameTop() const;
+    QWidget* replaceInPlace(int index, QWidget* view);
+
+    QVFrameImages mFrameImages;
+    QImage mBackground; // the framed background below the menu bar, recomposed when the size changes
+    QToolBar* mToolBar = nullptr;
+    QSplitter* mSplitter = nullptr;
+    QWidget* mStatusPlace = nullptr;
+};

@@ -1,0 +1,321 @@
+// The pieces of start-up and of the main window that decide something, each on its own.
+
+#include "app/Middleware/QVAppController.h"
+#include "app/Middleware/QVAppInfo.h"
+#include "app/Middleware/QVDaemonLauncher.h"
+#include "app/Middleware/QVLaunchMode.h"
+#include "app/Middleware/QVPreferenceDefaults.h"
+#include "app/Middleware/QVWindowFrame.h"
+#include "app/QVAboutController.h"
+#include "app/QVScriptedAlertPresenter.h"
+#include "app/QVULA.h"
+#include "mainwindow/QVFrameImages.h"
+#include "mainwindow/QVMainWindow.h"
+#include "mainwindow/QVSupportInfo.h"
+#include "platform/AlertPresenter.h"
+#include "platform/UserDefaults.h"
+
+#include "support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray readFirstBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(16) : QByteArray();
+}
+
+struct LaunchCase {
+    const char* name;
+    const char* marker; // "file", "link" or nullptr
+    QStringList arguments;
+    QVLaunchMode expected;
+};
+
+TEST(LaunchMode, OnlyTheHiddenArgumentOrAMarkerFileOfOursMeansAScheduledLaunch)
+{
+    const LaunchCase cases[] = {
+        { "nothing", nullptr, { QStringLiteral("quorvel") }, QVLaunchMode::Normal },
+        { "hidden argument", nullptr, { QStringLiteral("quorvel"), QStringLiteral("--hidden") },
+            QVLaunchMode::Scheduled },
+        { "program named like the argument", nullptr, { QStringLiteral("--hidden") }, QVLaunchMode::Normal },
+        { "marker file", "file", { QStringLiteral("quorvel") }, QVLaunchMode::Scheduled },
+        { "marker is a link", "link", { QStringLiteral("quorvel") }, QVLaunchMode::Normal },
+    };
+    for (const LaunchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString marker = folder.filePath(QStringLiteral("zerathArg"));
+        if (c.marker != nullptr) {
+            QFile target(folder.filePath(QStringLiteral("target")));
+            ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+            target.close();
+            if (QByteArray(c.marker) == "file")
+                ASSERT_TRUE(QFile::rename(target.fileName(), marker));
+            else
+                ASSERT_TRUE(QFile::link(target.fileName(), marker));
+        }
+        EXPECT_EQ(QVLaunch::decideLaunchMode(folder.path(), c.arguments), c.expected);
+    }
+}
+
+TEST(WindowFrame, ASavedFrameOnAScreenIsUsedElseTheDefaultAtTheTopLeft)
+{
+    const QRect available(0, 27, 1920, 1053);
+    const QList<QRect> screens { QRect(0, 0, 1920, 1080) };
+    EXPECT_EQ(QVWindowFrame::frameToUse(QString(), available, screens), QRect(0, 27, 975, 630));
+    EXPECT_EQ(QVWindowFrame::frameToUse(QStringLiteral("{{10, 40}, {800, 500}}"), available, screens),
+        QRect(10, 40, 800, 500));
+    EXPECT_EQ(QVWindowFrame::frameToUse(QStringLiteral("{{5000, 40}, {800, 500}}"), available, screens),
+        QRect(0, 27, 975, 630));
+    EXPECT_EQ(QVWindowFrame::frameToUse(QStringLiteral("not a frame"), available, screens), QRect(0, 27, 975, 630));
+    EXPECT_EQ(QVWindowFrame::fromString(QVWindowFrame::toString(QRect(-3, 4, 5, 6))), QRect(-3, 4, 5, 6));
+    EXPECT_EQ(QVWindowFrame::fromString(QStringLiteral("{{1.5, 2}, {300.0, 200}}")), QRect(1, 2, 300, 200));
+}
+
+TEST(FirstLaunch, AColonLocationBecomesASlashPath)
+{
+    EXPECT_EQ(QVAppController::repairedDownloadLocation(QStringLiteral("Users:me:Movies")),
+        QStringLiteral("/Users/me/Movies"));
+    EXPECT_EQ(QVAppController::repairedDownloadLocation(QStringLiteral("/home/me/Videos")),
+        QStringLiteral("/home/me/Videos"));
+}
+
+TEST(Versions, TheFirstComponentsJoinedAreComparedWithTheMinimum)
+{
+    struct Case {
+        const char* name;
+        const char* version;
+        bool installed;
+        QVAppInfo::VersionCheck expected;
+    };
+    const Case cases[] = {
+        { "iPhoto", "6.0.1", true, QVAppInfo::kNewEnough },
+        { "iPhoto", "6.0", true, QVAppInfo::kTooOld },
+        { "iTunes", "7.2", true, QVAppInfo::kNewEnough },
+        { "iTunes", "7.1.5", true, QVAppInfo::kTooOld },
+        { "iTunes", "7.2beta", true, QVAppInfo::kNewEnough },
+        { "QuickTime Player", "10.0", true, QVAppInfo::kNewEnough },
+        { "iTunes", "", true, QVAppInfo::kTooOld },
+        { "iTunes", "7.2", false, QVAppInfo::kNotFound },
+        { "", "7.2", true, QVAppInfo::kNotFound },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.version);
+        EXPECT_EQ(
+            QVAppInfo::verifyVersion(QString::fromUtf8(c.name), QString::fromUtf8(c.version), c.installed), c.expected);
+    }
+    EXPECT_EQ(QVAppInfo({ { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("7.2") } }).appVersion(),
+        QStringLiteral("7.2"));
+}
+
+TEST(DaemonLoginItem, TheEntryStartsTheDaemonEvenFromAFolderWithSpacesAndQuotes)
+{
+    for (const QString& program : { QStringLiteral("/opt/quorvel/bin/QVScheduleDaemon"),
+             QStringLiteral("/home/me/Application Support/QVScheduleDaemon"),
+             QStringLiteral("/tmp/a \"b\" $c `d` \\e/QVScheduleDaemon") }) {
+        SCOPED_TRACE(program.toStdString());
+        const QString entry = QString::fromUtf8(QVDaemonLauncher::autostartEntry(program));
+        EXPECT_FALSE(entry.contains(QLatin1String("Hidden=")));
+        const qsizetype exec = entry.indexOf(QLatin1String("Exec="));
+        ASSERT_GE(exec, 0);
+        const QString line = entry.mid(exec + 5).section(QLatin1Char('\n'), 0, 0);
+        EXPECT_EQ(QVDaemonLauncher::execProgram(line), program);
+    }
+}
+
+TEST(DaemonLoginItem, AnEntryForADaemonAnywhereCountsAsPresent)
+{
+    QTemporaryDir folder;
+    QVDaemonLauncher::Settings settings;
+    settings.autostartFile = folder.filePath(QStringLiteral("autostart/daemon.desktop"));
+    settings.daemonProgram = folder.filePath(QStringLiteral("bin/QVScheduleDaemon"));
+    settings.busName = QStringLiteral("org.quorvel.test.absent");
+    QVDaemonLauncher launcher(QDBusConnection(QStringLiteral("no-bus")), settings);
+    EXPECT_FALSE(launcher.isEntryPresent());
+    // The daemon program is missing here: the entry is still written, and start-up goes on.
+    launcher.addToLoginItems(false);
+    EXPECT_TRUE(launcher.isEntryPresent());
+    QFile file(settings.autostartFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Desktop Entry]\nExec=/somewhere/else/QVScheduleDaemon --flag\n");
+    file.close();
+    EXPECT_TRUE(launcher.isEntryPresent());
+    launcher.addToLoginItems(false);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("/somewhere/else/")); // left as it was
+}
+
+TEST(PreferenceDefaults, FourteenKeysAreRegisteredWithTheirDefaults)
+{
+    const QVariantMap defaults = QVPreferenceDefaults::defaultPreferenceValues();
+    EXPECT_EQ(defaults.size(), 14);
+    EXPECT_TRUE(
+        defaults.value(QStringLiteral("DownloadLocation")).toString().endsWith(QLatin1String("/Quorvel User Data")));
+    EXPECT_EQ(defaults.value(QStringLiteral("CheckForUpdates")).toInt(), 1);
+    EXPECT_EQ(defaults.value(QStringLiteral("KeepOriginalVideos")).toInt(), 0);
+    EXPECT_EQ(defaults.value(QStringLiteral("DownladHighQualityVideo")).toInt(), 1);
+    EXPECT_EQ(defaults.value(QStringLiteral("LastSelectedView")).toString(), QStringLiteral("General"));
+    EXPECT_TRUE(defaults.value(QStringLiteral("ViewRestrictedVideos")).toBool());
+    EXPECT_EQ(defaults.value(QStringLiteral("WindowForVideoDisplayNewkey")).toInt(), 0);
+}
+
+class AgreementTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standardUserDefaults().setStoragePathForTesting(mFolder.filePath(QStringLiteral("prefs.conf")));
+        mPresenter = std::make_shared<QVScriptedAlertPresenter>(QList<int> { QDialog::Rejected });
+        AlertPresenter::setShared(mPresenter);
+    }
+    void TearDown() override
+    {
+        AlertPresenter::setShared(nullptr);
+        UserDefaults::standardUserDefaults().setStoragePathForTesting(QString());
+    }
+    QTemporaryDir mFolder;
+    std::shared_ptr<QVScriptedAlertPresenter> mPresenter;
+};
+
+TEST_F(AgreementTest, EachVersionIsAgreedToOnceAndDeclineIsReported)
+{
+    QVULA first(QStringLiteral("1.0"));
+    QSignalSpy declined(&first, &QVULA::declined);
+    EXPECT_FALSE(first.agredForLicense());
+    EXPECT_TRUE(first.isULAVisible());
+    ASSERT_TRUE(declined.wait(10000));
+    EXPECT_FALSE(first.isULAVisible());
+
+    QVULA second(QStringLiteral("1.0"));
+    QSignalSpy agreed(&second, &QVULA::agreed);
+    EXPECT_FALSE(second.agredForLicense()); // the scripted answers are used up: agree
+    ASSERT_TRUE(agreed.wait(10000));
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringValue(QVULA::kAgreedVersionKey), QStringLiteral("1.0"));
+    EXPECT_TRUE(QVULA(QStringLiteral("1.0")).agredForLicense());
+    EXPECT_FALSE(QVULA(QStringLiteral("2.0")).agredForLicense());
+    EXPECT_EQ(mPresenter->shown().count(QStringLiteral("AgreementWindow")), 3);
+}
+
+TEST_F(AgreementTest, SavingAsPdfNeverWritesOverAFile)
+{
+    QVULA agreement(QStringLiteral("1.0"));
+    const QString target = mFolder.path() + QStringLiteral("/Quorvel Licence Agreement.pdf");
+    EXPECT_TRUE(agreement.savePDF(mFolder.path()));
+    EXPECT_TRUE(readFirstBytes(target).startsWith("%PDF"));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("mine");
+    file.close();
+    EXPECT_FALSE(agreement.savePDF(mFolder.path()));
+    EXPECT_EQ(readFirstBytes(target), QByteArray("mine"));
+}
+
+TEST(About, TheVersionLineNamesTheVersion)
+{
+    QVAboutController about(QStringLiteral("1.2.3"));
+    about.showAboutWindow();
+    ASSERT_NE(about.window(), nullptr);
+    EXPECT_TRUE(about.window()->isVisible());
+    EXPECT_EQ(about.versionLine(), QStringLiteral("Version 1.2.3"));
+    about.window()->close();
+    EXPECT_FALSE(about.window()->isVisible());
+    EXPECT_NE(about.window(), nullptr); // only hidden
+}
+
+TEST(MainWindow, TheMinimumSizeIsAtLeast150ASide)
+{
+    QVMainWindow window;
+    window.setMinSize(QSize(100, 400));
+    EXPECT_EQ(window.minimumSize(), QSize(150, 400));
+    window.setMinSize(QSize(20, 20));
+    EXPECT_EQ(window.minimumSize(), QSize(150, 150));
+}
+
+TEST(MainWindow, TheSupportChordNeedsAllThreeModifiers)
+{
+    const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    EXPECT_TRUE(QVMainWindow::isSupportInfoChord(Qt::Key_I, all));
+    EXPECT_TRUE(QVMainWindow::isSupportInfoChord(Qt::Key_I, all | Qt::ShiftModifier));
+    EXPECT_FALSE(QVMainWindow::isSupportInfoChord(Qt::Key_I, Qt::ControlModifier | Qt::AltModifier));
+    EXPECT_FALSE(QVMainWindow::isSupportInfoChord(Qt::Key_I, Qt::ControlModifier | Qt::MetaModifier));
+    EXPECT_FALSE(QVMainWindow::isSupportInfoChord(Qt::Key_J, all));
+
+    QVMainWindow window;
+    window.show();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(window.centralWidget(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+    QTest::keyClick(window.centralWidget(), Qt::Key_I, all);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QLatin1String("QVL Build Number = ")));
+}
+
+TEST(MainWindow, ViewsTakeTheirPlacesAndTheBackgroundIsComposed)
+{
+    QVMainWindow window;
+    window.resize(975, 630);
+    auto* list = new QWidget;
+    auto* content = new QWidget;
+    EXPECT_EQ(window.setSourceListView(list), nullptr);
+    EXPECT_EQ(window.setContentView(content), nullptr);
+    EXPECT_EQ(window.sourceListView(), list);
+    EXPECT_EQ(window.contentView(), content);
+    auto* other = new QWidget;
+    QWidget* previous = window.setContentView(other);
+    EXPECT_EQ(previous, content);
+    delete previous;
+    EXPECT_FALSE(window.grab().isNull());
+}
+
+TEST(FrameBackground, NarrowWindowsStillCutFrom300PointStrips)
+{
+    const QVFrameImages images = QVFrameImages::standIns();
+    const QVFramePlacement narrow = QVFramePlacement::forSize(QSize(200, 400), images);
+    EXPECT_EQ(narrow.stripWidth, 300);
+    EXPECT_EQ(narrow.topStrip, QRect(12, 0, 176, images.topLeft.height()));
+    EXPECT_EQ(narrow.topRight.topLeft(), QPoint(188, 0));
+    EXPECT_EQ(narrow.bottomLeft.bottom(), 399);
+    const QVFramePlacement wide = QVFramePlacement::forSize(QSize(975, 630), images);
+    EXPECT_EQ(wide.stripWidth, 975);
+    EXPECT_EQ(wide.bottomStrip.width(), 975 - 24);
+    EXPECT_EQ(composeFramedBackground(QSize(200, 400), images).size(), QSize(200, 400));
+}
+
+TEST(SupportInfo, TheTextHasTheBuildPluginsAndAReportWithoutPersonalLines)
+{
+    const QByteArray plugins
+        = QVSupportInfo::pluginVersionText({ { QStringLiteral("com.quorvel.Clipwell"), QStringLiteral("1.2") } });
+    EXPECT_EQ(plugins, QByteArray(" com.quorvel.Clipwell  =  1.2 \n"));
+    const QString text = QVSupportInfo::text(QStringLiteral("0.1.0"), plugins,
+        QStringLiteral("System: Linux\nUser Name: me\nComputer Name: box\nSerial Number: 42\nMemory: 8 GB\n"));
+    EXPECT_EQ(text,
+        QStringLiteral("QVL Build Number = 0.1.0\n com.quorvel.Clipwell  =  1.2 \nSystem: Linux\nMemory: 8 GB\n"));
+    EXPECT_EQ(QVSupportInfo::text(QStringLiteral("0.1.0"), {}, QStringLiteral("User Name: me")),
+        QStringLiteral("QVL Build Number = 0.1.0\nNot Available"));
+    const QString report = QVSupportInfo::systemReport();
+    EXPECT_TRUE(report.contains(QLatin1String("Kernel Version")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Seams, WithoutAnInstalledPresenterAlertsAreAnsweredWithTheFirstButton)
+{
+    AlertPresenter::setShared(nullptr);
+    int answer = -1;
+    AlertPresenter::shared().showAlert(Alert::fromKeys(QStringLiteral("Multiple_Instance_Error_Title"),
+                                           QStringLiteral("Multiple_Instance_Error_Msg"), { QStringLiteral("Ok_Msg") }),
+        nullptr, [&answer](int chosen) { answer = chosen; });
+    EXPECT_TRUE(qvtest::waitUntil([&answer] { return answer == 0; }));
+}
+
+} // namespace
