@@ -22,6 +22,7 @@ packages=(
   ffmpeg
   gnome-keyring
   clang-format
+  python3
 )
 
 sudo_cmd=()
