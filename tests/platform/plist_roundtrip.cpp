@@ -1,5 +1,6 @@
-// Reads a property list and writes it again, for checking our reader and writer against another
-// implementation: plist_roundtrip IN OUT. Exit status 1 and a reason on standard error when either step fails.
+// Reads property lists and writes them again, for checking our reader and writer against another implementation:
+// plist_roundtrip IN OUT [IN OUT ...]. Prints one line per pair, "ok" or "error: reason"; exit status 1 when any
+// pair failed.
 
 #include "platform/PropertyList.h"
 
@@ -12,19 +13,20 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: plist_roundtrip IN OUT\n");
+    if (args.size() < 3 || args.size() % 2 != 1) {
+        std::fprintf(stderr, "usage: plist_roundtrip IN OUT [IN OUT ...]\n");
         return 2;
     }
-    const PropertyList::ReadResult read = PropertyList::readFile(args.at(1));
-    if (!read.ok()) {
-        std::fprintf(stderr, "read: %s\n", qPrintable(read.error));
-        return 1;
+    int status = 0;
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        const PropertyList::ReadResult read = PropertyList::readFile(args.at(i));
+        const QString error = read.ok() ? PropertyList::writeFile(args.at(i + 1), read.value) : read.error;
+        if (error.isEmpty()) {
+            std::printf("ok\n");
+        } else {
+            std::printf("error: %s\n", qPrintable(QString(error).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            status = 1;
+        }
     }
-    const QString error = PropertyList::writeFile(args.at(2), read.value);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "write: %s\n", qPrintable(error));
-        return 1;
-    }
-    return 0;
+    return status;
 }

@@ -19,7 +19,8 @@ import sys
 import tempfile
 
 SEED = 20240517
-TEXT = string.ascii_letters + string.digits + " &<>\"'\t\n\r]]>" + "\u00e9\u4e2d\U0001F600\u2019"
+# No carriage return: plistlib writes it raw, and every XML reader turns a raw one into a line feed.
+TEXT = string.ascii_letters + string.digits + " &<>\"'\t\n]]>" + "\u00e9\u4e2d\U0001F600\u2019"
 
 
 def random_text(rng):
@@ -79,13 +80,23 @@ def same(a, b):
     return type(a) is type(b) and a == b
 
 
-def roundtrip(tool, folder, name, data):
-    source = os.path.join(folder, name + ".plist")
-    target = os.path.join(folder, name + ".out.plist")
-    with open(source, "wb") as f:
-        f.write(data)
-    run = subprocess.run([tool, source, target], capture_output=True, text=True, timeout=60)
-    return run, target
+def roundtrip(tool, folder, files):
+    """Writes each (name, data) file, has our tool read and write them all in one run; answers, per file, None
+    and the written file's path, or our error and None."""
+    arguments = [tool]
+    targets = []
+    for name, data in files:
+        source = os.path.join(folder, name + ".plist")
+        target = os.path.join(folder, name + ".out.plist")
+        with open(source, "wb") as f:
+            f.write(data)
+        arguments += [source, target]
+        targets.append(target)
+    run = subprocess.run(arguments, capture_output=True, text=True, timeout=240)
+    lines = run.stdout.splitlines()
+    if len(lines) != len(files):
+        raise SystemExit("plist_roundtrip answered %d lines for %d files: %s" % (len(lines), len(files), run.stderr))
+    return [(None, target) if line == "ok" else (line, None) for line, target in zip(lines, targets)]
 
 
 # Files plistlib refuses (or could not write), which our reader must refuse too.
@@ -110,33 +121,35 @@ def main():
     rng = random.Random(SEED)
     failures = []
     with tempfile.TemporaryDirectory() as folder:
-        for i in range(count):
-            value = random_value(rng)
-            run, target = roundtrip(tool, folder, "v%03d" % i, plistlib.dumps(value, fmt=plistlib.FMT_XML))
-            if run.returncode != 0:
-                failures.append("file %d: ours refused plistlib's file: %s" % (i, run.stderr.strip()))
+        values = [random_value(rng) for _ in range(count)]
+        files = [("v%03d" % i, plistlib.dumps(v, fmt=plistlib.FMT_XML)) for i, v in enumerate(values)]
+        for i, (error, target) in enumerate(roundtrip(tool, folder, files)):
+            if error:
+                failures.append("file %d: ours refused plistlib's file: %s" % (i, error))
                 continue
             with open(target, "rb") as f:
                 back = plistlib.loads(f.read(), fmt=plistlib.FMT_XML)
-            if not same(value, back):
-                failures.append("file %d: %r came back as %r" % (i, value, back))
-        for name, body in REFUSED.items():
-            data = HEAD + body + b"</plist>\n"
+            if not same(values[i], back):
+                failures.append("file %d: %r came back as %r" % (i, values[i], back))
+
+        refused = [(name, HEAD + body + b"</plist>\n") for name, body in REFUSED.items()]
+        for name, data in refused:
             try:
                 plistlib.loads(data, fmt=plistlib.FMT_XML)
                 failures.append("%s: plistlib reads it; the case is not one to refuse" % name)
             except Exception:
                 pass
-            run, _ = roundtrip(tool, folder, name, data)
-            if run.returncode == 0:
+        for (name, _), (error, _) in zip(refused, roundtrip(tool, folder, refused)):
+            if not error:
                 failures.append("%s: ours read a file plistlib refuses" % name)
-        for name, (body, expected) in AGREED.items():
-            data = HEAD + body + b"</plist>\n"
+
+        agreed = [(name, HEAD + body + b"</plist>\n") for name, (body, _) in AGREED.items()]
+        for (name, data), (error, target) in zip(agreed, roundtrip(tool, folder, agreed)):
+            expected = AGREED[name][1]
             if not same(plistlib.loads(data, fmt=plistlib.FMT_XML), expected):
                 failures.append("%s: plistlib reads something else" % name)
-            run, target = roundtrip(tool, folder, name, data)
-            if run.returncode != 0:
-                failures.append("%s: ours refused it: %s" % (name, run.stderr.strip()))
+            if error:
+                failures.append("%s: ours refused it: %s" % (name, error))
                 continue
             with open(target, "rb") as f:
                 back = plistlib.loads(f.read(), fmt=plistlib.FMT_XML)

@@ -294,7 +294,7 @@ TEST(PropertyList, DatesOutsideTheFourDigitYearsAreRefusedByTheWriter)
 {
     const QVariant cases[] = {
         QVariant(utc(10000, 1, 1, 0, 0, 0)),
-        QVariant(utc(0, 12, 31, 23, 59, 59)),
+        QVariant(utc(-1, 12, 31, 23, 59, 59)), // the last second before year 1
         QVariant(utc(-5, 1, 1, 0, 0, 0)),
         QVariant(QDate(10000, 1, 1)),
         QVariant(QVariantMap { { QStringLiteral("LastUpdate"), utc(12000, 6, 1, 0, 0, 0) } }),
