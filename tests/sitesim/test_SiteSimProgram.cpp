@@ -68,7 +68,7 @@ TEST(SiteSimProgram, FindsItsMediaBesideItselfAndServesAnIndexPage)
 {
     Program program({});
     const QStringList lines = program.lines(1 + kPluginSettings.size());
-    ASSERT_GE(lines.size(), 1 + kPluginSettings.size()) << qPrintable(program.process().readAllStandardError());
+    ASSERT_GE(lines.size(), 1 + kPluginSettings.size()) << program.process().readAllStandardError().constData();
     const QString base = lines.first();
     ASSERT_TRUE(base.startsWith(QStringLiteral("http://127.0.0.1:"))) << qPrintable(base);
     QStringList expected = kPluginSettings;
@@ -133,7 +133,7 @@ TEST(SiteSimProgram, WritesTheSettingsFileOfAGivenHomeKeepingItsOtherSettings)
 
     Program program({ QStringLiteral("--write-settings"), home.path() });
     const QStringList lines = program.lines(1 + kPluginSettings.size() + 2);
-    ASSERT_EQ(lines.size(), 1 + kPluginSettings.size() + 2) << qPrintable(program.process().readAllStandardError());
+    ASSERT_EQ(lines.size(), 1 + kPluginSettings.size() + 2) << program.process().readAllStandardError().constData();
     EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("Settings written to ") + path);
     EXPECT_TRUE(lines.last().contains(QStringLiteral("HOME=") + home.path())) << qPrintable(lines.last());
 
