@@ -324,15 +324,16 @@ QString QVMediaItem::favouriteAggregateKey() const
     return {};
 }
 
-QString QVMediaItem::smartAggregateKey() const
+QStringList QVMediaItem::smartAggregateKeys() const
 {
     const auto registry = QVRegistryLookupInterface::registry();
     if (!registry)
         return {};
+    QStringList keys;
     for (const QString& key : parentAggregates())
         if (registry->aggregateTypeForKey(key) == kSmartFolderType)
-            return key;
-    return {};
+            keys.append(key);
+    return keys;
 }
 
 QStringList QVMediaItem::claimDownloadingCount()
@@ -702,9 +703,9 @@ void QVMediaItem::parentsBookkeeping()
     const auto registry = QVRegistryLookupInterface::registry();
     if (!registry)
         return;
-    const QString smart = smartAggregateKey();
     const QString favourites = favouriteAggregateKey();
-    if (!smart.isEmpty())
+    // Two smart folders may have found the same item; each run waits for it.
+    for (const QString& smart : smartAggregateKeys())
         registry->decrementTotalItemCountOfAggregateWithKey(smart);
     if (!favourites.isEmpty())
         registry->setStateOfAggregateWithKey(favourites);

@@ -123,9 +123,10 @@ public:
     void addParentAggregateWithKey(const QString& key); // appended unless listed
     void removeParentAggregateWithKey(const QString& key);
     bool hasParentAggregateWithKey(const QString& key) const;
-    // The first parent whose registered type is 9 (favourites) / 2 (smart folder); empty when none.
+    // The first parent whose registered type is 9 (favourites); empty when none.
     QString favouriteAggregateKey() const;
-    QString smartAggregateKey() const;
+    // Every parent whose registered type is 2 (smart folder): each counts the item in its own run.
+    QStringList smartAggregateKeys() const;
 
     // ---- downloading counts (see QVItemHandlerInterface) ----
     // The parents not yet counted, now marked counted; nothing unless the item is downloading (state 1).

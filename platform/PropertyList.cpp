@@ -16,8 +16,12 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cerrno>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <locale.h>
 
 namespace PropertyList {
 
@@ -28,6 +32,74 @@ constexpr int kMaxDepth = 256;
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 
 const QLatin1String kPlistOpen("<plist version=\"1.0\">");
+
+// The years an ISO 8601 date of four digits can carry (and that other readers accept).
+constexpr int kFirstWritableYear = 1;
+constexpr int kLastWritableYear = 9999;
+
+// Decimal integers with an optional sign, nothing else (no spaces between the sign and the digits).
+bool isIntegerText(const QString& text)
+{
+    qsizetype i = 0;
+    if (!text.isEmpty() && (text.at(0) == QLatin1Char('+') || text.at(0) == QLatin1Char('-')))
+        i = 1;
+    if (i >= text.size())
+        return false;
+    for (; i < text.size(); ++i) {
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// The decimal forms a real is written in: [sign] digits [. digits] [e [sign] digits], with digits on at least
+// one side of the point.
+bool isDecimalRealText(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    const auto digitAt
+        = [&](qsizetype at) { return at < n && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9'); };
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    for (; digitAt(i); ++i)
+        ++digits;
+    if (i < n && text.at(i) == QLatin1Char('.')) {
+        for (++i; digitAt(i); ++i)
+            ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        ++i;
+        if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+            ++i;
+        if (!digitAt(i))
+            return false;
+        while (digitAt(i))
+            ++i;
+    }
+    return i == n;
+}
+
+// The value of a decimal real in the C locale whatever the process's locale, rounded as the C library rounds
+// (a value too small to represent becomes 0 of its sign). Not finite when it is too large.
+double decimalRealValue(const QString& text)
+{
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const QByteArray latin1 = text.toLatin1();
+    return cLocale ? ::strtod_l(latin1.constData(), nullptr, cLocale) : std::numeric_limits<double>::infinity();
+}
+
+// Strict base64: whole groups of four, padding only at the end. A group cut short would lose its last bytes.
+bool isWholeBase64(const QByteArray& base64)
+{
+    if (base64.size() % 4 != 0)
+        return false;
+    const qsizetype firstPad = base64.indexOf('=');
+    return firstPad < 0 || firstPad >= base64.size() - 2;
+}
 const QLatin1String kPlistClose("</plist>");
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -242,6 +314,8 @@ private:
 
     bool parseInteger(const QString& text, QVariant& value)
     {
+        if (!isIntegerText(text))
+            return fail(QStringLiteral("bad integer \"%1\"").arg(text.left(40)));
         bool ok = false;
         const qlonglong signedValue = text.toLongLong(&ok, 10);
         if (ok) {
@@ -275,7 +349,12 @@ private:
             return true;
         }
         bool ok = false;
-        const double number = text.toDouble(&ok); // QString::toDouble always uses the C locale
+        double number = text.toDouble(&ok); // QString::toDouble always uses the C locale
+        if (!ok && isDecimalRealText(text)) {
+            // toDouble refuses a value that underflows; like other readers, take the nearest double (0).
+            number = decimalRealValue(text);
+            ok = true;
+        }
         if (!ok || !std::isfinite(number))
             return fail(QStringLiteral("bad real \"%1\"").arg(text.left(40)));
         value = number;
@@ -304,7 +383,7 @@ private:
                 return fail(QStringLiteral("bad base64 data"));
         }
         const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
+        if (!decoded || !isWholeBase64(base64))
             return fail(QStringLiteral("bad base64 data"));
         value = *decoded;
         return true;
@@ -345,6 +424,8 @@ QString formatReal(double value)
         return QStringLiteral("nan");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("+infinity") : QStringLiteral("-infinity");
+    if (value == 0.0 && std::signbit(value))
+        return QStringLiteral("-0"); // the shortest form drops the sign of a negative zero
     // The shortest text that reads back as exactly the same double.
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
@@ -404,16 +485,20 @@ public:
             mXml.writeEmptyElement(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
             return true;
         case QMetaType::QDateTime: {
-            const QDateTime date = value.toDateTime();
+            const QDateTime date = value.toDateTime().toUTC();
             if (!date.isValid())
                 return fail(where, QStringLiteral("invalid date"));
-            mXml.writeTextElement(QStringLiteral("date"), date.toUTC().toString(Qt::ISODate));
+            if (!isWritableYear(date.date().year()))
+                return fail(where, yearError(date.date().year()));
+            mXml.writeTextElement(QStringLiteral("date"), date.toString(Qt::ISODate));
             return true;
         }
         case QMetaType::QDate: {
             const QDate date = value.toDate();
             if (!date.isValid())
                 return fail(where, QStringLiteral("invalid date"));
+            if (!isWritableYear(date.year()))
+                return fail(where, yearError(date.year()));
             mXml.writeTextElement(
                 QStringLiteral("date"), QDateTime(date, QTime(0, 0), QTimeZone::utc()).toString(Qt::ISODate));
             return true;
@@ -434,6 +519,15 @@ public:
     QString error() const { return mError; }
 
 private:
+    static bool isWritableYear(int year) { return year >= kFirstWritableYear && year <= kLastWritableYear; }
+    static QString yearError(int year)
+    {
+        return QStringLiteral("the date's year %1 is outside %2 to %3")
+            .arg(year)
+            .arg(kFirstWritableYear)
+            .arg(kLastWritableYear);
+    }
+
     bool fail(const QString& where, const QString& what)
     {
         if (mError.isEmpty())

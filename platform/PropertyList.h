@@ -9,8 +9,10 @@
 //   true/false -> bool, date -> QDateTime (UTC), data -> QByteArray.
 // (An integer above qlonglong's range that fits 64 unsigned bits reads as qulonglong.)
 // Writing also takes QVariantHash, QStringList, the other integer types, float and QDate. Dates are
-// written to the second ("2026-01-02T03:04:05Z"). Reading never trusts its input: missing, malformed or
-// hostile files (over 64 MiB, nested over 256 levels) give an error, never a crash.
+// written to the second ("2026-01-02T03:04:05Z"); a date outside the years 1 to 9999 cannot be written and is
+// refused. Reading never trusts its input: missing, malformed or hostile files (over 64 MiB, nested over 256
+// levels), bad base64 and integers with stray characters give an error, never a crash; a real too small to
+// represent reads as 0.
 namespace PropertyList {
 
 struct ReadResult {

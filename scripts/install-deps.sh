@@ -28,6 +28,7 @@ packages=(
   xvfb
   xauth
   imagemagick
+  python3
 )
 
 sudo_cmd=()

@@ -143,19 +143,19 @@ TEST(AlbumoraFeed, ReadsEntriesLinksMediaAndTotal)
     EXPECT_TRUE(third.mediaGroup.contents.isEmpty());
 }
 
-TEST(AlbumoraFeed, RefusesWhatIsNoAtomFeed)
+TEST(AlbumoraFeed, RefusesWhatIsNoAlbumoraFeed)
 {
     const std::vector<QByteArray> bodies {
         QByteArray(),
         "<html>\n<body>Service unavailable</body></html>",
-        "<feed><entry><id>p1</id></entry></feed>", // no Atom namespace
-        "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><id>p1</id></entry>", // cut off
+        "<feed><entry><id>p1</id></entry></feed>", // no feed namespace
+        "<feed xmlns=\"urn:sim:albumora\"><entry><id>p1</id></entry>", // cut off
         "<?xml version=\"1.0\"?><!DOCTYPE feed [<!ENTITY a \"aaaaaaaaaa\">]>"
-        "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><id>&a;</id></entry></feed>",
+        "<feed xmlns=\"urn:sim:albumora\"><entry><id>&a;</id></entry></feed>",
     };
     for (const QByteArray& body : bodies)
         EXPECT_FALSE(Feed::fromXml(body).has_value()) << body.constData();
-    const std::optional<Feed> empty = Feed::fromXml("<feed xmlns=\"http://www.w3.org/2005/Atom\"/>");
+    const std::optional<Feed> empty = Feed::fromXml("<feed xmlns=\"urn:sim:albumora\"/>");
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->entries().isEmpty());
     EXPECT_EQ(empty->totalResults(), -1);
@@ -316,7 +316,7 @@ TEST_F(AlbumoraServiceTest, CredentialsDoNotFollowARedirectToAnotherOrigin)
 {
     qvsim::SiteSimulator elsewhere;
     elsewhere.addPrefixRoute(QStringLiteral("/"),
-        [](const qvsim::Request&) { return qvsim::Response::xml("<feed xmlns=\"http://www.w3.org/2005/Atom\"/>"); });
+        [](const qvsim::Request&) { return qvsim::Response::xml("<feed xmlns=\"urn:sim:albumora\"/>"); });
     ASSERT_TRUE(elsewhere.start());
     mSimulator.setFault(QStringLiteral("/albumora/feeds/users/") + kAnn + QStringLiteral("/albums"),
         qvsim::Fault::redirect(elsewhere.url(QStringLiteral("/steal")).toString().toUtf8()));

@@ -289,3 +289,80 @@ TEST(PropertyList, NestingUpToTheLimitIsRead)
     EXPECT_TRUE(PropertyList::toXml(QVariantList { value }, &error).isEmpty());
     EXPECT_TRUE(error.contains(QStringLiteral("deeper"))) << error.toStdString();
 }
+
+TEST(PropertyList, DatesOutsideTheFourDigitYearsAreRefusedByTheWriter)
+{
+    const QVariant cases[] = {
+        QVariant(utc(10000, 1, 1, 0, 0, 0)),
+        QVariant(utc(-1, 12, 31, 23, 59, 59)), // the last second before year 1
+        QVariant(utc(-5, 1, 1, 0, 0, 0)),
+        QVariant(QDate(10000, 1, 1)),
+        QVariant(QVariantMap { { QStringLiteral("LastUpdate"), utc(12000, 6, 1, 0, 0, 0) } }),
+    };
+    for (const QVariant& value : cases) {
+        QString error;
+        EXPECT_TRUE(PropertyList::toXml(value, &error).isEmpty());
+        EXPECT_TRUE(error.contains(QStringLiteral("year"))) << error.toStdString();
+        EXPECT_TRUE(PropertyList::toXmlFragment(value).isEmpty());
+    }
+    // The first and last writable seconds still round-trip.
+    EXPECT_EQ(roundTrip(utc(1, 1, 1, 0, 0, 0)).toDateTime(), utc(1, 1, 1, 0, 0, 0));
+    EXPECT_EQ(roundTrip(utc(9999, 12, 31, 23, 59, 59)).toDateTime(), utc(9999, 12, 31, 23, 59, 59));
+    // A time zone east of UTC that moves the date into year 10000 is checked in UTC.
+    const QDateTime east(QDate(9999, 12, 31), QTime(23, 0), QTimeZone(3600 * 2));
+    EXPECT_EQ(roundTrip(east).toDateTime(), east.toUTC());
+}
+
+TEST(PropertyList, NegativeZeroKeepsItsSign)
+{
+    const QByteArray xml = PropertyList::toXml(-0.0);
+    EXPECT_TRUE(xml.contains("<real>-0</real>")) << xml.toStdString();
+    const double back = roundTrip(-0.0).toDouble();
+    EXPECT_EQ(back, 0.0);
+    EXPECT_TRUE(std::signbit(back));
+    EXPECT_FALSE(std::signbit(roundTrip(0.0).toDouble()));
+}
+
+TEST(PropertyList, ReaderEdgesOfNumbersAndData)
+{
+    const QByteArray head = "<plist version=\"1.0\">";
+    struct Case {
+        const char* value;
+        QVariant expected; // invalid: refused
+    };
+    const Case cases[] = {
+        // Base64 groups cut short would drop bytes.
+        { "<data>AAECA</data>", QVariant() },
+        { "<data>o</data>", QVariant() },
+        { "<data>AAE</data>", QVariant() },
+        { "<data>AA=A</data>", QVariant() },
+        { "<data>AAEC\n\tAw==</data>", QByteArray("\x00\x01\x02\x03", 4) },
+        { "<data>AAE=</data>", QByteArray("\x00\x01", 2) },
+        // A real too small for a double is 0 of its sign; one too large is still refused.
+        { "<real>1e-400</real>", 0.0 },
+        { "<real>-1e-400</real>", -0.0 },
+        { "<real>4.9e-324</real>", 4.9e-324 },
+        { "<real>1e400</real>", QVariant() },
+        { "<real>1e-400x</real>", QVariant() },
+        // Integers: a sign must touch its digits.
+        { "<integer>+ 5</integer>", QVariant() },
+        { "<integer>- 5</integer>", QVariant() },
+        { "<integer>5 5</integer>", QVariant() },
+        { "<integer>+5</integer>", 5LL },
+        { "<integer> -5 </integer>", -5LL },
+        { "<integer>+18446744073709551615</integer>", QVariant(qulonglong(18446744073709551615ULL)) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const PropertyList::ReadResult result = PropertyList::readData(head + c.value + "</plist>");
+        if (!c.expected.isValid()) {
+            EXPECT_FALSE(result.ok());
+            continue;
+        }
+        ASSERT_TRUE(result.ok()) << result.error.toStdString();
+        EXPECT_EQ(result.value.typeId(), c.expected.typeId());
+        EXPECT_EQ(result.value, c.expected);
+        if (c.expected.typeId() == QMetaType::Double)
+            EXPECT_EQ(std::signbit(result.value.toDouble()), std::signbit(c.expected.toDouble()));
+    }
+}

@@ -70,14 +70,21 @@ TEST_F(UserDefaultsTest, ValuesKeepTheirTypesThroughTheFile)
         { "Text", QStringLiteral("plain"), QStringLiteral("plain") },
         { "Tricky/Text", QStringLiteral("a, b; \"c\" = d\n@at [x]"), QStringLiteral("a, b; \"c\" = d\n@at [x]") },
         { "Marker", QStringLiteral("@plist:<true/>"), QStringLiteral("@plist:<true/>") },
-        { "Empty", QString(), QString() }, { "Integer", 42, 42LL },
-        { "Negative", qlonglong(-9000000000LL), qlonglong(-9000000000LL) }, { "Real", 0.1, 0.1 },
-        { "Flag", true, true }, { "Off", false, false },
+        { "Empty", QString(), QString() },
+        { "Integer", 42, 42LL },
+        { "Negative", qlonglong(-9000000000LL), qlonglong(-9000000000LL) },
+        { "Real", 0.1, 0.1 },
+        { "Flag", true, true },
+        { "Off", false, false },
         { "Date", QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc()),
             QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc()) },
         { "Bytes", QByteArray("\x00\x01 bytes", 8), QByteArray("\x00\x01 bytes", 8) },
         { "List", QVariantList { QStringLiteral("a"), 2, 3.5 }, QVariantList { QStringLiteral("a"), 2LL, 3.5 } },
-        { "Map", nested, nested }, { "Size", QSize(3, 4), QSize(3, 4) }, // not a property-list type: left to QSettings
+        { "Map", nested, nested },
+        { "Size", QSize(3, 4), QSize(3, 4) }, // not a property-list type: left to QSettings
+        // A date a property list cannot carry (five-digit year) is left to QSettings too, not stored empty.
+        { "FarDate", QDateTime(QDate(10000, 1, 1), QTime(0, 0), QTimeZone::utc()),
+            QDateTime(QDate(10000, 1, 1), QTime(0, 0), QTimeZone::utc()) },
     };
     for (const Case& c : cases)
         defaults().setValue(QString::fromLatin1(c.key), c.value);

@@ -161,6 +161,35 @@ TEST_F(ScheduledCollectionTest, RunThatFindsNothingNewCompletesAtOnce)
     }
 }
 
+TEST_F(ScheduledCollectionTest, ItemFoundByTwoSmartFoldersCompletesBothRuns)
+{
+    const auto first = makeSmart(QStringLiteral("F"), { action(R::kActionDownloadNow) });
+    const auto second = makeSmart(QStringLiteral("G"), { action(R::kActionDownloadNow) });
+    NotificationRecorder recorder({ kQVSmartFolderDownloadCompletedNotification });
+    first->startDownload();
+    const QVRequestPtr firstQuery = router->lastQueued();
+    second->startDownload();
+    const QVRequestPtr secondQuery = router->lastQueued();
+    ASSERT_NE(firstQuery, secondQuery);
+
+    RecordingRouter::answer(firstQuery, { siteItem(QStringLiteral("n1")) }, 0);
+    const QVRequestPtr download = router->lastQueued();
+    ASSERT_EQ(download->requestType(), C::kRequestDownload);
+    const int queued = router->queueCount();
+    RecordingRouter::answer(secondQuery, { siteItem(QStringLiteral("n1")) }, 0);
+    ASSERT_TRUE(waitUntil([&] { return second->totalItemCount() == 1; }));
+    EXPECT_EQ(router->queueCount(), queued) << "the download under way is not started twice";
+    EXPECT_EQ(first->itemForKey(QStringLiteral("n1")), second->itemForKey(QStringLiteral("n1")));
+
+    RecordingRouter::fail(download, C::kErrorCannotConnectToSite);
+    ASSERT_TRUE(waitUntil([&] {
+        return first->scheduledDownloadState() == H::kDownloadComplete
+            && second->scheduledDownloadState() == H::kDownloadComplete;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.countOf(kQVSmartFolderDownloadCompletedNotification), 2);
+}
+
 TEST_F(ScheduledCollectionTest, CancelledRunDropsItsNewItemsAndIgnoresLateResults)
 {
     const QVMediaItemPtr d1 = downloaded(QStringLiteral("d1"));

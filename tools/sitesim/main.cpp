@@ -1,6 +1,9 @@
 // quorvel-sitesim: the loopback site simulator as a program, for the demo and for trying things by hand.
-// Prints its base address, then serves until it is killed.
+// Prints its base address and the settings that point the site plug-ins at it (and, when asked, writes them into
+// the settings file of a given home), then serves until it is killed.
 
+#include "tools/sitesim/SimIndexPage.h"
+#include "tools/sitesim/SimSettingsFile.h"
 #include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/AllSites.h"
 
@@ -11,6 +14,17 @@
 
 #include <cstdio>
 
+namespace {
+
+// The installed program's fixtures: <prefix>/share/quorvel/sitesim beside <prefix>/bin (the build tree has the
+// same shape).
+QString installedFixtures()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorvel/sitesim"));
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -20,12 +34,20 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Loopback web server standing in for the media sites."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
-        QStringLiteral("Port on 127.0.0.1 (0 or none: a free one)."), QStringLiteral("port"), QStringLiteral("0"));
+        QStringLiteral("Port on 127.0.0.1 (0 or none: a free one). A fixed port keeps written settings valid "
+                       "across restarts."),
+        QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption fixturesOption(QStringLiteral("fixtures"),
-        QStringLiteral("Folder served at \"/\" (default: the test fixtures)."), QStringLiteral("dir"),
-        QStringLiteral(QUORVEL_SITESIM_FIXTURES));
+        QStringLiteral("Folder served at \"/\", with the media files in its media/ folder (default: "
+                       "share/quorvel/sitesim beside the program's bin folder)."),
+        QStringLiteral("dir"), installedFixtures());
+    const QCommandLineOption settingsOption(QStringLiteral("write-settings"),
+        QStringLiteral("Also write the settings into the settings file of the program started with this home "
+                       "folder (HOME/.config/Quorvel/Quorvel.conf), keeping its other settings."),
+        QStringLiteral("home"));
     parser.addOption(portOption);
     parser.addOption(fixturesOption);
+    parser.addOption(settingsOption);
     parser.process(app);
 
     bool ok = false;
@@ -43,14 +65,31 @@ int main(int argc, char** argv)
     qvsim::SiteSimulator simulator;
     simulator.serveDirectory(QStringLiteral("/"), fixtures);
     if (!simulator.listen(quint16(port))) {
-        std::fprintf(stderr, "quorvel-sitesim: cannot listen on 127.0.0.1:%u\n", port);
+        std::fprintf(stderr, "quorvel-sitesim: cannot listen on 127.0.0.1:%u (in use?)\n", port);
         return 1;
     }
     const QStringList settings = qvsim::installAllSites(simulator, fixtures + QStringLiteral("/media"));
+    const QByteArray index = qvsim::indexpage::html(simulator.baseUrl(), settings);
+    simulator.addRoute(
+        QStringLiteral("/"), [index](const qvsim::Request&) { return qvsim::Response::html(200, index); });
+
     std::printf("%s\n", qPrintable(simulator.baseUrl()));
     // The settings that point the site plug-ins at this simulator.
     for (const QString& setting : settings)
         std::printf("%s\n", qPrintable(setting));
+    if (parser.isSet(settingsOption)) {
+        const QString home = parser.value(settingsOption);
+        const QString path = qvsim::settingsfile::pathForHome(home);
+        const QString error = qvsim::settingsfile::write(path, settings);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "quorvel-sitesim: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("Settings written to %s\n", qPrintable(path));
+        std::printf("Start the program with: HOME=%s XDG_CONFIG_HOME=%s/.config %s/quorvel\n",
+            qPrintable(QDir(home).absolutePath()), qPrintable(QDir(home).absolutePath()),
+            qPrintable(QCoreApplication::applicationDirPath()));
+    }
     std::fflush(stdout);
     return QCoreApplication::exec();
 }

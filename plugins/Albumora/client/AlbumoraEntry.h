@@ -40,7 +40,7 @@ struct MediaGroup {
 };
 
 // One <entry> of a feed. An album list holds album entries (whose photo feed is photoFeedUrl()); a photo feed
-// or a search holds photo entries (published date, links, summary, media group). Both are the same Atom element,
+// or a search holds photo entries (published date, links, summary, media group). Both are the same element,
 // so one type serves both roles.
 class Entry {
 public:

@@ -57,15 +57,15 @@ Entry readEntry(QXmlStreamReader& xml)
 {
     Entry entry;
     while (xml.readNextStartElement()) {
-        if (is(xml, kAtomNamespace, QLatin1String("id"))) {
+        if (is(xml, kFeedNamespace, QLatin1String("id"))) {
             entry.id = text(xml);
-        } else if (is(xml, kAtomNamespace, QLatin1String("title"))) {
+        } else if (is(xml, kFeedNamespace, QLatin1String("title"))) {
             entry.title = text(xml);
-        } else if (is(xml, kAtomNamespace, QLatin1String("published"))) {
+        } else if (is(xml, kFeedNamespace, QLatin1String("published"))) {
             entry.published = QDateTime::fromString(text(xml), Qt::ISODateWithMs);
-        } else if (is(xml, kAtomNamespace, QLatin1String("summary"))) {
+        } else if (is(xml, kFeedNamespace, QLatin1String("summary"))) {
             entry.summary = xml.readElementText(QXmlStreamReader::SkipChildElements);
-        } else if (is(xml, kAtomNamespace, QLatin1String("link"))) {
+        } else if (is(xml, kFeedNamespace, QLatin1String("link"))) {
             const QXmlStreamAttributes attributes = xml.attributes();
             entry.links.append(Link { attributes.value(QLatin1String("rel")).toString(),
                 attributes.value(QLatin1String("type")).toString(),
@@ -93,13 +93,13 @@ std::optional<Feed> Feed::fromXml(const QByteArray& body)
             return std::nullopt;
         if (token != QXmlStreamReader::StartElement)
             continue;
-        if (rootSeen || !is(xml, kAtomNamespace, QLatin1String("feed")))
+        if (rootSeen || !is(xml, kFeedNamespace, QLatin1String("feed")))
             return std::nullopt;
         rootSeen = true;
         while (xml.readNextStartElement()) {
-            if (is(xml, kAtomNamespace, QLatin1String("entry"))) {
+            if (is(xml, kFeedNamespace, QLatin1String("entry"))) {
                 feed.mEntries.append(readEntry(xml));
-            } else if (is(xml, kOpenSearchNamespace, QLatin1String("totalResults"))) {
+            } else if (is(xml, kSearchNamespace, QLatin1String("totalResults"))) {
                 bool ok = false;
                 const int total = text(xml).toInt(&ok);
                 feed.mTotalResults = ok && total >= 0 ? total : -1;

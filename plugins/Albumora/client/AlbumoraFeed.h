@@ -9,11 +9,11 @@
 
 namespace albumora {
 
-// The site's feed namespaces: Atom for the feed and its entries, Media RSS for a photo's files, OpenSearch for
-// a search's total.
-inline const QString kAtomNamespace = QStringLiteral("http://www.w3.org/2005/Atom");
-inline const QString kMediaNamespace = QStringLiteral("http://search.yahoo.com/mrss/");
-inline const QString kOpenSearchNamespace = QStringLiteral("http://a9.com/-/spec/opensearch/1.1/");
+// The site's feed namespaces: one for the feed and its entries, one for a photo's files (its media group), one
+// for a search's total.
+inline const QString kFeedNamespace = QStringLiteral("urn:sim:albumora");
+inline const QString kMediaNamespace = QStringLiteral("urn:sim:media");
+inline const QString kSearchNamespace = QStringLiteral("urn:sim:search");
 
 // One answer of the site: an album list, an album's photos or a search page.
 class Feed {
@@ -23,7 +23,7 @@ public:
     // <os:totalResults> of a search; -1 when the feed does not give it.
     int totalResults() const { return mTotalResults; }
 
-    // Reads an Atom feed. Nothing when the body is not one: not well-formed, another root element, or a document
+    // Reads a feed of the site. Nothing when the body is not one: not well-formed, another root element, or a document
     // type declaration (a feed never needs one, and it is where entity tricks live).
     static std::optional<Feed> fromXml(const QByteArray& body);
 

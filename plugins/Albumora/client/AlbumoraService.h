@@ -45,7 +45,7 @@ class CredentialedService;
 // kept feed. Another account (or an anonymous fetch) never sees it.
 //
 // Errors: "BadAuthentication" (401, 403); "Cannot connect to the site" (another error status, a body that is no
-// Atom feed or is too large, credentials that would travel in clear); "No Results Found" (an invalid address);
+// feed of the site or is too large, credentials that would travel in clear); "No Results Found" (an invalid address);
 // "timed out" (the connection dropped, the body ended short, or the transfer time-out); else the transport's
 // text ("can’t connect to host", ...). Every error has code -1 except "BadAuthentication", whose code is the
 // HTTP status. Nothing is logged, credentials least of all.

@@ -14,9 +14,10 @@ namespace qvsim {
 
 namespace {
 
-const QString kAtom = QStringLiteral("http://www.w3.org/2005/Atom");
-const QString kMedia = QStringLiteral("http://search.yahoo.com/mrss/");
-const QString kOpenSearch = QStringLiteral("http://a9.com/-/spec/opensearch/1.1/");
+// The feed namespaces the site speaks (names of our own).
+const QString kFeed = QStringLiteral("urn:sim:albumora");
+const QString kMedia = QStringLiteral("urn:sim:media");
+const QString kSearch = QStringLiteral("urn:sim:search");
 // Every feed of the site last changed at this moment; If-Modified-Since from it on gets 304.
 const QDateTime kSiteModified(QDate(2009, 3, 1), QTime(12, 0, 0), Qt::UTC);
 
@@ -153,17 +154,17 @@ void writeFeedStart(QXmlStreamWriter& xml, const QString& id, const QString& tit
 {
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
-    xml.writeDefaultNamespace(kAtom);
+    xml.writeDefaultNamespace(kFeed);
     xml.writeNamespace(kMedia, QStringLiteral("media"));
-    xml.writeNamespace(kOpenSearch, QStringLiteral("os"));
-    xml.writeStartElement(kAtom, QStringLiteral("feed"));
-    xml.writeTextElement(kAtom, QStringLiteral("id"), id);
-    xml.writeTextElement(kAtom, QStringLiteral("title"), title);
+    xml.writeNamespace(kSearch, QStringLiteral("os"));
+    xml.writeStartElement(kFeed, QStringLiteral("feed"));
+    xml.writeTextElement(kFeed, QStringLiteral("id"), id);
+    xml.writeTextElement(kFeed, QStringLiteral("title"), title);
 }
 
 void writeLink(QXmlStreamWriter& xml, const QString& rel, const QString& type, const QString& href)
 {
-    xml.writeStartElement(kAtom, QStringLiteral("link"));
+    xml.writeStartElement(kFeed, QStringLiteral("link"));
     xml.writeAttribute(QStringLiteral("rel"), rel);
     xml.writeAttribute(QStringLiteral("type"), type);
     xml.writeAttribute(QStringLiteral("href"), href);
@@ -172,12 +173,12 @@ void writeLink(QXmlStreamWriter& xml, const QString& rel, const QString& type, c
 
 void writePhotoEntry(QXmlStreamWriter& xml, const AlbumoraSite::Photo& photo, const QString& base)
 {
-    xml.writeStartElement(kAtom, QStringLiteral("entry"));
-    xml.writeTextElement(kAtom, QStringLiteral("id"), photo.id);
+    xml.writeStartElement(kFeed, QStringLiteral("entry"));
+    xml.writeTextElement(kFeed, QStringLiteral("id"), photo.id);
     if (!photo.published.isEmpty())
-        xml.writeTextElement(kAtom, QStringLiteral("published"), photo.published);
+        xml.writeTextElement(kFeed, QStringLiteral("published"), photo.published);
     if (photo.hasSummary)
-        xml.writeTextElement(kAtom, QStringLiteral("summary"), photo.summary);
+        xml.writeTextElement(kFeed, QStringLiteral("summary"), photo.summary);
     // The web page is always the second link.
     writeLink(xml, QStringLiteral("self"), QStringLiteral("application/atom+xml"),
         base + QLatin1String(AlbumoraSite::kPrefix) + QStringLiteral("/feeds/photo/") + segment(photo.id));
@@ -268,9 +269,9 @@ Response albumList(const AlbumoraSite::State& state, const QString& user, const 
     for (const AlbumoraSite::Album& album : account->albums) {
         if (!album.isPublic && viewer != user)
             continue;
-        xml.writeStartElement(kAtom, QStringLiteral("entry"));
-        xml.writeTextElement(kAtom, QStringLiteral("id"), album.id);
-        xml.writeTextElement(kAtom, QStringLiteral("title"), album.title);
+        xml.writeStartElement(kFeed, QStringLiteral("entry"));
+        xml.writeTextElement(kFeed, QStringLiteral("id"), album.id);
+        xml.writeTextElement(kFeed, QStringLiteral("title"), album.title);
         if (album.hasFeedLink)
             writeLink(xml, QStringLiteral("feed"), QStringLiteral("application/atom+xml"),
                 AlbumoraSite::photoFeedUrl(base, user, album.id));
@@ -350,9 +351,9 @@ Response searchPage(const AlbumoraSite::State& state, const Request& request)
     QByteArray body;
     QXmlStreamWriter xml(&body);
     writeFeedStart(xml, QStringLiteral("search"), QStringLiteral("Search results"));
-    xml.writeTextElement(kOpenSearch, QStringLiteral("totalResults"), QString::number(found.size()));
-    xml.writeTextElement(kOpenSearch, QStringLiteral("startIndex"), QString::number(start));
-    xml.writeTextElement(kOpenSearch, QStringLiteral("itemsPerPage"), QString::number(count));
+    xml.writeTextElement(kSearch, QStringLiteral("totalResults"), QString::number(found.size()));
+    xml.writeTextElement(kSearch, QStringLiteral("startIndex"), QString::number(start));
+    xml.writeTextElement(kSearch, QStringLiteral("itemsPerPage"), QString::number(count));
     const qsizetype end = std::min<qsizetype>(
         { found.size(), qsizetype(start) - 1 + count, qsizetype(AlbumoraSite::kDeepestSearchIndex) });
     for (qsizetype i = start - 1; i < end; ++i)

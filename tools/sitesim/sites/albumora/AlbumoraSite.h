@@ -1,7 +1,7 @@
 #pragma once
 
 // The Albumora photo-album site, for the loopback simulator: accounts with albums of photos, HTTP Basic
-// credentials, Atom feeds with media groups, a public photo search, and dated answers (Last-Modified, 304).
+// credentials, feeds with media groups, a public photo search, and dated answers (Last-Modified, 304).
 //
 //   qvsim::AlbumoraSite site;                          // the seeded accounts (see below) and a stock of photos
 //   site.install(simulator, mediaFolder);
