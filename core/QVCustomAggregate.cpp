@@ -22,6 +22,17 @@ namespace {
 // Ranks of site-search results: one counter for every search of the run, never reset.
 std::atomic<int> gItemRank { 0 };
 
+// The plug-in's value read where it lies when the variant holds a T (the batch and its dictionaries are read
+// only, and copying a dictionary per item cost more than making the item); anything else is converted into
+// `converted`.
+template <class T> const T& valueIn(const QVariant& value, T& converted)
+{
+    if (value.metaType() == QMetaType::fromType<T>())
+        return *static_cast<const T*>(value.constData());
+    converted = value.value<T>();
+    return converted;
+}
+
 } // namespace
 
 // ---- KeyChainCreator ----
@@ -287,37 +298,22 @@ void QVCustomAggregate::removePasswordFromKeychain()
 
 QVMediaItemPtr QVCustomAggregate::createItemFromInfo(const QVariantMap& info) const
 {
-    const int type = static_cast<int>(TextValue::intValue(info.value(C::kMediaType)));
+    return createItemFromInfoOfType(
+        info, static_cast<int>(TextValue::intValue(info.value(C::kMediaType))), aggregateKey(), siteKey());
+}
+
+QVMediaItemPtr QVCustomAggregate::createItemFromInfoOfType(
+    const QVariantMap& info, int type, const QString& parentKey, const QString& site)
+{
     QVMediaItemPtr item;
     if (type == QVMediaItem::kPhotoItem) {
         item = std::make_shared<QVMediaItem>();
     } else {
         auto video = std::make_shared<QVVideoItem>();
         video->setPlayTime(info.value(C::kMediaPlaytime).toString());
-        item = video;
+        item = std::move(video);
     }
-    item->setAuthor(info.value(C::kMediaAuthor).toString());
-    item->setDescription(info.value(C::kMediaDescription).toString());
-    item->setComment(info.value(C::kMediaComment).toString());
-    item->setCategory(info.value(C::kMediaCategory).toString());
-    item->setSize(info.value(C::kMediaFileSize).toString());
-    item->setRating(static_cast<double>(TextValue::intValue(info.value(C::kMediaRating))));
-    item->setDateAdded(info.value(C::kMediaDateAdded).toDateTime());
-    item->setDownloadURLInfo(info.value(C::kPluginData));
-    item->setDimension(info.value(C::kMediaDimension).toString());
-    item->setFormat(info.value(C::kMediaFormat).toString());
-    item->setItemType(type);
-    const QString title = info.value(C::kMediaTitle).toString();
-    item->setTitle(title);
-    item->setTitleForDisplay(title);
-    item->setDownloadURL(info.value(C::kMediaDownloadUrl).toString());
-    item->setPreviewURL(info.value(C::kMediaPreviewUrl).toString());
-    item->setThumbnailURL(info.value(C::kMediaThumbnailUrl).toString());
-    item->setItemID(info.value(C::kMediaId).toString());
-    item->setItemLicenseInfo(info.value(C::kMediaLicense).toString());
-    item->setState(QVMediaItem::kNotDownloaded);
-    item->setParentAggregates({ aggregateKey() });
-    item->setSiteKey(siteKey());
+    item->setFieldsFromSiteInfo(info, type, parentKey, site);
     return item;
 }
 
@@ -343,15 +339,18 @@ void QVCustomAggregate::didEndWithDataPendingDataRequestSenderWithSelector(
     const std::shared_ptr<QVAggregateRegistryInterface> registry = QVAggregateRegistryInterface::aggregateRegistry();
     const std::shared_ptr<QVItemHandler> handler = registry ? registry->itemHandler() : nullptr;
 
+    const QString site = siteKey();
     QList<QVMediaItemPtr> batch;
-    const QVariantList entries = data.toList();
+    QVariantList convertedList;
+    const QVariantList& entries = valueIn(data, convertedList);
     batch.reserve(entries.size());
     for (const QVariant& entry : entries) {
-        QVariantMap info = entry.toMap();
-        const QString itemID = info.value(C::kMediaId).toString();
+        QVariantMap convertedInfo;
+        const QVariantMap& info = valueIn(entry, convertedInfo);
+        const auto id = info.constFind(C::kMediaId);
+        const QString itemID = id == info.constEnd() ? QString() : id->toString();
         if (itemID.isEmpty())
             continue; // nothing could list it, find it again or save it
-        info.insert(C::kMediaType, category);
 
         // One identifier names one item across the program: this collection's own first (it may not be
         // registered yet, so the registry would not find it), then every registered collection's.
@@ -362,7 +361,9 @@ void QVCustomAggregate::didEndWithDataPendingDataRequestSenderWithSelector(
             if (!isItemPresent(item))
                 item->addParentAggregateWithKey(key);
         } else {
-            item = createItemFromInfo(info);
+            // The item's type is the collection's media category (a photo site's items are photos), whatever
+            // the dictionary says.
+            item = createItemFromInfoOfType(info, category, key, site);
         }
         if (search)
             item->setItemRank(nextItemRank());

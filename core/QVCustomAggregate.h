@@ -112,6 +112,9 @@ public:
     // A new media item from a site's item dictionary: a photo for "MediaType" 1, else a video; state 0, the
     // collection as its first parent and the collection's site as its site.
     QVMediaItemPtr createItemFromInfo(const QVariantMap& info) const;
+    // The same with the type, the parent and the site given: the dictionary's "MediaType" is not read.
+    static QVMediaItemPtr createItemFromInfoOfType(
+        const QVariantMap& info, int type, const QString& parentKey, const QString& site);
 
     // ---- QVDelegate (data worker) ----
     void didStartForRequest(int) override { }

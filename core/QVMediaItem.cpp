@@ -18,14 +18,17 @@
 #include "platform/AppPaths.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
+#include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 Q_LOGGING_CATEGORY(lcItem, "quorvel.item")
@@ -280,6 +283,184 @@ QImage QVMediaItem::mp3Image()
 bool QVMediaItem::isSameImage(const QImage& a, const QImage& b)
 {
     return !a.isNull() && !b.isNull() && a.cacheKey() == b.cacheKey();
+}
+
+// ---- thumbnail arrivals ----
+
+namespace {
+
+// Thumbnails that arrived and whose views have not heard yet. One main-thread call tells the views of every
+// arrival queued before it runs, so a worker that completes many fetches in a row wakes the main thread once
+// instead of once per fetch. The views hear in the order of arrival.
+struct ThumbnailArrivals {
+    std::mutex lock; // guards the two below
+    std::vector<std::pair<std::shared_ptr<QVMediaItem>, std::weak_ptr<QVThumbnailImageReceiver>>> pending;
+    bool scheduled = false;
+};
+
+ThumbnailArrivals& thumbnailArrivals()
+{
+    static ThumbnailArrivals* const arrivals = new ThumbnailArrivals(); // used until the process ends
+    return *arrivals;
+}
+
+void tellViewsOfThumbnails()
+{
+    ThumbnailArrivals& arrivals = thumbnailArrivals();
+    std::vector<std::pair<std::shared_ptr<QVMediaItem>, std::weak_ptr<QVThumbnailImageReceiver>>> batch;
+    {
+        std::lock_guard lock(arrivals.lock);
+        batch.swap(arrivals.pending);
+        arrivals.scheduled = false;
+    }
+    for (const auto& [item, view] : batch)
+        if (const auto receiver = view.lock())
+            receiver->didReceiveThumbnailImageForItem(item);
+}
+
+} // namespace
+
+void QVMediaItem::tellViewOfThumbnail(
+    const std::shared_ptr<QVMediaItem>& item, const std::weak_ptr<QVThumbnailImageReceiver>& view)
+{
+    if (!QCoreApplication::instance())
+        return; // no main thread to tell it on (MainThread::post would drop it too)
+    ThumbnailArrivals& arrivals = thumbnailArrivals();
+    {
+        std::lock_guard lock(arrivals.lock);
+        arrivals.pending.emplace_back(item, view);
+        if (arrivals.scheduled)
+            return; // the call already on its way tells this view too
+        arrivals.scheduled = true;
+    }
+    MainThread::post(tellViewsOfThumbnails);
+}
+
+// ---- metadata from a site ----
+
+namespace {
+
+// The fields a site's item dictionary fills, by the dictionary's key.
+enum class SiteField {
+    Author,
+    Description,
+    Comment,
+    Category,
+    Size,
+    Rating,
+    DateAdded,
+    PluginData,
+    Dimension,
+    Format,
+    Title,
+    DownloadUrl,
+    PreviewUrl,
+    ThumbnailUrl,
+    Id,
+    License,
+};
+
+struct SiteKey {
+    QString key;
+    SiteField field;
+};
+
+// The keys in the order a QVariantMap keeps them, so one walk over both finds every field.
+const std::vector<SiteKey>& siteKeys()
+{
+    static const std::vector<SiteKey> keys = [] {
+        namespace C = QVContract;
+        std::vector<SiteKey> list { { C::kMediaAuthor, SiteField::Author },
+            { C::kMediaDescription, SiteField::Description }, { C::kMediaComment, SiteField::Comment },
+            { C::kMediaCategory, SiteField::Category }, { C::kMediaFileSize, SiteField::Size },
+            { C::kMediaRating, SiteField::Rating }, { C::kMediaDateAdded, SiteField::DateAdded },
+            { C::kPluginData, SiteField::PluginData }, { C::kMediaDimension, SiteField::Dimension },
+            { C::kMediaFormat, SiteField::Format }, { C::kMediaTitle, SiteField::Title },
+            { C::kMediaDownloadUrl, SiteField::DownloadUrl }, { C::kMediaPreviewUrl, SiteField::PreviewUrl },
+            { C::kMediaThumbnailUrl, SiteField::ThumbnailUrl }, { C::kMediaId, SiteField::Id },
+            { C::kMediaLicense, SiteField::License } };
+        std::sort(list.begin(), list.end(), [](const SiteKey& a, const SiteKey& b) { return a.key < b.key; });
+        return list;
+    }();
+    return keys;
+}
+
+} // namespace
+
+void QVMediaItem::setFieldsFromSiteInfo(
+    const QVariantMap& info, int type, const QString& parentKey, const QString& site)
+{
+    const std::vector<SiteKey>& keys = siteKeys();
+    std::lock_guard lock(mFieldLock);
+    mAuthor = mDescription = mComment = mCategory = mSize = mDimension = mFormat = QString();
+    mTitle = mTitleForDisplay = mDownloadURL = mPreviewURL = mThumbnailURL = mItemID = mLicenseInfo = QString();
+    mRating = 0.0;
+    mDateAdded = QDateTime();
+    mDownloadInfo = QVariant();
+    auto known = keys.begin();
+    for (auto it = info.constBegin(); it != info.constEnd() && known != keys.end(); ++it) {
+        while (known != keys.end() && known->key < it.key())
+            ++known;
+        if (known == keys.end() || known->key != it.key())
+            continue;
+        const QVariant& value = it.value();
+        switch (known->field) {
+        case SiteField::Author:
+            mAuthor = value.toString();
+            break;
+        case SiteField::Description:
+            mDescription = value.toString();
+            break;
+        case SiteField::Comment:
+            mComment = value.toString();
+            break;
+        case SiteField::Category:
+            mCategory = value.toString();
+            break;
+        case SiteField::Size:
+            mSize = value.toString();
+            break;
+        case SiteField::Rating:
+            mRating = static_cast<double>(TextValue::intValue(value));
+            break;
+        case SiteField::DateAdded:
+            mDateAdded = value.toDateTime();
+            break;
+        case SiteField::PluginData:
+            mDownloadInfo = value;
+            break;
+        case SiteField::Dimension:
+            mDimension = value.toString();
+            break;
+        case SiteField::Format:
+            mFormat = value.toString();
+            break;
+        case SiteField::Title:
+            mTitle = value.toString();
+            mTitleForDisplay = mTitle;
+            break;
+        case SiteField::DownloadUrl:
+            mDownloadURL = value.toString();
+            break;
+        case SiteField::PreviewUrl:
+            mPreviewURL = value.toString();
+            break;
+        case SiteField::ThumbnailUrl:
+            mThumbnailURL = value.toString();
+            break;
+        case SiteField::Id:
+            mItemID = value.toString();
+            break;
+        case SiteField::License:
+            mLicenseInfo = value.toString();
+            break;
+        }
+        ++known;
+    }
+    mParentAggregates = QStringList { parentKey };
+    mSiteKey = site;
+    mMediaType.store(type);
+    mItemState.store(kNotDownloaded);
 }
 
 // ---- parents ----
@@ -991,14 +1172,8 @@ void QVMediaItem::thumbnailDidArrive(std::uint64_t job, const QImage& image)
         mThumbnailCountOfReq.store(0);
         mDownloadType.store(kNoTransfer);
     }
-    if (!stored)
-        return;
-    const std::shared_ptr<QVMediaItem> self = shared_from_this();
-    const std::weak_ptr<QVThumbnailImageReceiver> view = get(mThumbnailDelegate);
-    MainThread::post([self, view] {
-        if (const auto receiver = view.lock())
-            receiver->didReceiveThumbnailImageForItem(self);
-    });
+    if (stored)
+        tellViewOfThumbnail(shared_from_this(), get(mThumbnailDelegate));
 }
 
 void QVMediaItem::thumbnailDidFail(std::uint64_t job, const QVError& error)

@@ -117,6 +117,15 @@ public:
     void setIsRestricted(bool restricted) { mIsRestricted.store(restricted); }
     int downloadType() const { return mDownloadType.load(); }
 
+    // A new item's metadata from a site's item dictionary, under one lock: author "MediaAuthor", description
+    // "MediaDescription", comment "MediaComment", category "MediaCategory", size "MediaFileSize", rating the
+    // integer value of "MediaRating", date added "MediaDateAdded", the plug-in's data "PluginData", dimension
+    // "MediaDimension", format "MediaFormat", title and title for display "MediaTitle", the three addresses
+    // "MediaDownloadUrl", "MediaPreviewUrl" and "MediaThumbnailUrl", identifier "MediaId", licence
+    // "MediaLicense"; then the type, state 0, `parentKey` as its only parent and `site` as its site. A key the
+    // dictionary lacks empties its field.
+    void setFieldsFromSiteInfo(const QVariantMap& info, int type, const QString& parentKey, const QString& site);
+
     // ---- parents (any thread) ----
     QStringList parentAggregates() const { return get(mParentAggregates); }
     void setParentAggregates(const QStringList& keys); // duplicates dropped, order kept
@@ -262,6 +271,9 @@ private:
     static QString keepOriginalVideos(const QString& path);
 
     void fetchThumbnail(); // queues a type-4 request for the thumbnail address
+    // Has the view's didReceiveThumbnailImageForItem run with the item on the main thread, without waiting.
+    static void tellViewOfThumbnail(
+        const std::shared_ptr<QVMediaItem>& item, const std::weak_ptr<QVThumbnailImageReceiver>& view);
 
     mutable std::mutex mFieldLock; // guards the fields from here to mCountedParents
     QString mTitle;

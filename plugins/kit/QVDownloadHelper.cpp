@@ -49,8 +49,6 @@ QVDownloadHelper::~QVDownloadHelper()
     if (phase == Phase::Transferring || phase == Phase::Paused)
         cancelDownload(); // nobody can resume it any more
     stopDownloading();
-    if (mContext)
-        mContext->deleteLater();
 }
 
 int QVDownloadHelper::fileNumber()
@@ -102,12 +100,10 @@ void QVDownloadHelper::downloadURLDestinationDelegate(
     mDestPath = destination;
     mDelegate = delegate;
     mResumeData.reset();
-    if (mContext && mContext->thread() != QThread::currentThread()) {
-        mContext->deleteLater();
-        mContext = nullptr;
-    }
-    if (!mContext)
-        mContext = QVNetworkAccessManager::newContextForCurrentThread();
+    // The thread's own manager: no object of its own per transfer (a thumbnail fetch is small enough for one to
+    // show), and the replies it makes are its children, so none outlives it.
+    if (!mContext || mContext->thread() != QThread::currentThread())
+        mContext = QVNetworkAccessManager::forCurrentThread();
     startDownloading(false);
 }
 
@@ -147,7 +143,6 @@ void QVDownloadHelper::startDownloading(bool resuming)
             request.setRawHeader("If-Range", mResumeData->validator);
     }
     QNetworkReply* reply = QVNetworkAccessManager::forCurrentThread()->get(request);
-    reply->setParent(mContext.data());
     mURLDownload = reply;
     QObject::connect(reply, &QNetworkReply::metaDataChanged, mContext.data(), [weakSelf, generation, reply] {
         if (auto self = weakSelf.lock())

@@ -107,7 +107,7 @@ private:
     QString mDestPath;
     std::shared_ptr<QVDownloadHelperDelegate> mDelegate;
     QPointer<QNetworkReply> mURLDownload; // dereferenced on the transfer's thread only
-    QPointer<QObject> mContext; // on the transfer's thread; owns the replies
+    QPointer<QObject> mContext; // the transfer thread's network manager: parent of the replies
     QElapsedTimer mDownloadStartTime;
     std::atomic<double> mExpectedContentLength { 0.0 };
     std::atomic<double> mReceivedContentLength { 0.0 };
