@@ -31,15 +31,30 @@ if(QUORVEL_SANITIZE)
   add_link_options("-fsanitize=${QUORVEL_SANITIZE}")
 endif()
 
-# quorvel_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [WIDGETS] [LABELS l])
-# One GoogleTest program, registered with CTest; its main comes from tests/support.
+# quorvel_no_undefined(target)
+# Layering is a link error: a shared library or plug-in module must find every symbol it uses in the libraries
+# it names, so a call from a lower layer into a higher one fails to link. clang links its sanitizer and fuzzer
+# runtimes into programs only, which leaves their symbols undefined in libraries: the check is off there.
+function(quorvel_no_undefined target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (QUORVEL_SANITIZE OR QUORVEL_FUZZ))
+    return()
+  endif()
+  target_link_options(${target} PRIVATE "LINKER:-z,defs")
+endfunction()
+
+# quorvel_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [WIDGETS] [PLATFORM] [LABELS l])
+# One GoogleTest program, registered with CTest; its main comes from tests/support. PLATFORM leaves out the
+# engine part of the test kit, so a test of the platform layer links no engine library.
 function(quorvel_add_test)
-  cmake_parse_arguments(T "WIDGETS" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WIDGETS;PLATFORM" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_WIDGETS)
-    target_link_libraries(${T_NAME} PRIVATE quorvel_test_support_widgets)
+    target_link_libraries(${T_NAME} PRIVATE quorvel_test_main_widgets)
   else()
-    target_link_libraries(${T_NAME} PRIVATE quorvel_test_support)
+    target_link_libraries(${T_NAME} PRIVATE quorvel_test_main)
+  endif()
+  if(NOT T_PLATFORM)
+    target_link_libraries(${T_NAME} PRIVATE quorvel_test_support_lib)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quorvel_flags)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
@@ -67,6 +82,7 @@ function(quorvel_add_site_plugin)
   target_link_libraries(${P_NAME} PRIVATE ${P_LIBS} quorvel_flags)
   # Each plug-in keeps its own copy of the static kit: none of its symbols is exported.
   target_link_options(${P_NAME} PRIVATE "LINKER:--exclude-libs,ALL")
+  quorvel_no_undefined(${P_NAME})
   set_target_properties(${P_NAME} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${_bundle}/Linux"
     CXX_VISIBILITY_PRESET hidden
