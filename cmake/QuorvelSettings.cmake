@@ -12,15 +12,24 @@ set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
 
 set(QUORVEL_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread (empty: none)")
+option(QUORVEL_WERROR "Treat compiler warnings as errors (CI turns this on)" OFF)
 
 add_library(quorvel_flags INTERFACE)
 target_compile_features(quorvel_flags INTERFACE cxx_std_20)
 target_compile_options(quorvel_flags INTERFACE
-  -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Wno-missing-field-initializers
-  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
+  -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast -Wno-missing-field-initializers
+  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
+  $<$<BOOL:${QUORVEL_WERROR}>:-Werror>)
 target_compile_definitions(quorvel_flags INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_NO_FOREACH QT_NO_KEYWORDS)
+# Debug and sanitizer builds also check the standard library's and Qt's own preconditions (bounds, non-empty
+# containers), so a broken index fails where it happens instead of corrupting memory quietly.
+if(QUORVEL_SANITIZE)
+  target_compile_definitions(quorvel_flags INTERFACE _GLIBCXX_ASSERTIONS QT_FORCE_ASSERTS)
+else()
+  target_compile_definitions(quorvel_flags INTERFACE "$<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS;QT_FORCE_ASSERTS>")
+endif()
 if(QUORVEL_SANITIZE)
   string(REPLACE "," ";" _san_list "${QUORVEL_SANITIZE}")
   set(_san_flags "-fsanitize=${QUORVEL_SANITIZE}" -fno-omit-frame-pointer -g)
