@@ -89,7 +89,8 @@ function(quorvel_add_site_plugin)
   set(_bundle "${P_OUTPUT_DIR}/${P_NAME}.plugin/Contents")
   add_library(${P_NAME} MODULE ${P_SOURCES})
   target_link_libraries(${P_NAME} PRIVATE ${P_LIBS} quorvel_flags)
-  # Each plug-in keeps its own copy of the static kit: none of its symbols is exported.
+  # Each plug-in keeps its own copy of the static libraries it links (the kit, a site's client): none of their
+  # symbols is exported, so every plug-in uses its own download-name counter.
   target_link_options(${P_NAME} PRIVATE "LINKER:--exclude-libs,ALL")
   quorvel_no_undefined(${P_NAME})
   set_target_properties(${P_NAME} PROPERTIES
