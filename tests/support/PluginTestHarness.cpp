@@ -2,6 +2,7 @@
 
 #include "core/contract/QVPluginContract.h"
 #include "core/contract/QVRequestInfo.h"
+#include "platform/AppPaths.h"
 #include "support/TestUtil.h"
 
 #include <QUrl>
@@ -61,6 +62,11 @@ void expectDelegatesFor(
 void PluginTest::makeSimulator()
 {
     sSimulator = new qvsim::SiteSimulator();
+}
+
+void PluginTest::loadPlugins()
+{
+    loadPlugins(AppPaths::pluginsDir());
 }
 
 void PluginTest::loadPlugins(const QString& pluginsDir)
