@@ -66,12 +66,7 @@ void PluginTest::makeSimulator()
 
 void PluginTest::loadPlugins()
 {
-    loadPlugins(AppPaths::pluginsDir());
-}
-
-void PluginTest::loadPlugins(const QString& pluginsDir)
-{
-    sManager = new QVPluginManager(pluginsDir);
+    sManager = new QVPluginManager(AppPaths::pluginsDir());
     sSites = sManager->getSiteList();
 }
 

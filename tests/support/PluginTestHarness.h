@@ -55,7 +55,6 @@ protected:
     // The build tree has the installed program's shape, so the application's own plug-ins folder
     // (AppPaths::pluginsDir(), found from the test program's place in bin/) holds the site plug-ins.
     static void loadPlugins();
-    static void loadPlugins(const QString& pluginsDir);
     // Ends the manager (shut down first when asked), then the simulator.
     static void endSuite(bool shutDownManager = false);
 
