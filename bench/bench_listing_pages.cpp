@@ -238,7 +238,7 @@ QVariantList parsePage(const QByteArray& body)
         if (channel->type != XML_ELEMENT_NODE)
             continue;
         for (xmlNode* node = channel->children; node; node = node->next) {
-            if (node->type != XML_ELEMENT_NODE || xmlStrcmp(node->name, BAD_CAST "item") != 0)
+            if (node->type != XML_ELEMENT_NODE || xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>("item")) != 0)
                 continue;
             QVariantMap item;
             for (xmlNode* field = node->children; field; field = field->next) {

@@ -12,15 +12,24 @@ set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
 
 set(QUORVEL_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread (empty: none)")
+option(QUORVEL_WERROR "Treat compiler warnings as errors (CI turns this on)" OFF)
 
 add_library(quorvel_flags INTERFACE)
 target_compile_features(quorvel_flags INTERFACE cxx_std_20)
 target_compile_options(quorvel_flags INTERFACE
-  -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Wno-missing-field-initializers
-  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
+  -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast -Wno-missing-field-initializers
+  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
+  $<$<BOOL:${QUORVEL_WERROR}>:-Werror>)
 target_compile_definitions(quorvel_flags INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_NO_FOREACH QT_NO_KEYWORDS)
+# Debug and sanitizer builds also check the standard library's and Qt's own preconditions (bounds, non-empty
+# containers), so a broken index fails where it happens instead of corrupting memory quietly.
+if(QUORVEL_SANITIZE)
+  target_compile_definitions(quorvel_flags INTERFACE _GLIBCXX_ASSERTIONS QT_FORCE_ASSERTS)
+else()
+  target_compile_definitions(quorvel_flags INTERFACE "$<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS;QT_FORCE_ASSERTS>")
+endif()
 if(QUORVEL_SANITIZE)
   string(REPLACE "," ";" _san_list "${QUORVEL_SANITIZE}")
   set(_san_flags "-fsanitize=${QUORVEL_SANITIZE}" -fno-omit-frame-pointer -g)
@@ -31,15 +40,30 @@ if(QUORVEL_SANITIZE)
   add_link_options("-fsanitize=${QUORVEL_SANITIZE}")
 endif()
 
-# quorvel_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [WIDGETS] [LABELS l])
-# One GoogleTest program, registered with CTest; its main comes from tests/support.
+# quorvel_no_undefined(target)
+# Layering is a link error: a shared library or plug-in module must find every symbol it uses in the libraries
+# it names, so a call from a lower layer into a higher one fails to link. clang links its sanitizer and fuzzer
+# runtimes into programs only, which leaves their symbols undefined in libraries: the check is off there.
+function(quorvel_no_undefined target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (QUORVEL_SANITIZE OR QUORVEL_FUZZ))
+    return()
+  endif()
+  target_link_options(${target} PRIVATE "LINKER:-z,defs")
+endfunction()
+
+# quorvel_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [WIDGETS] [PLATFORM] [LABELS l])
+# One GoogleTest program, registered with CTest; its main comes from tests/support. PLATFORM leaves out the
+# engine part of the test kit, so a test of the platform layer links no engine library.
 function(quorvel_add_test)
-  cmake_parse_arguments(T "WIDGETS" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WIDGETS;PLATFORM" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_WIDGETS)
-    target_link_libraries(${T_NAME} PRIVATE quorvel_test_support_widgets)
+    target_link_libraries(${T_NAME} PRIVATE quorvel_test_main_widgets)
   else()
-    target_link_libraries(${T_NAME} PRIVATE quorvel_test_support)
+    target_link_libraries(${T_NAME} PRIVATE quorvel_test_main)
+  endif()
+  if(NOT T_PLATFORM)
+    target_link_libraries(${T_NAME} PRIVATE quorvel_test_support_lib)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quorvel_flags)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
@@ -65,8 +89,10 @@ function(quorvel_add_site_plugin)
   set(_bundle "${P_OUTPUT_DIR}/${P_NAME}.plugin/Contents")
   add_library(${P_NAME} MODULE ${P_SOURCES})
   target_link_libraries(${P_NAME} PRIVATE ${P_LIBS} quorvel_flags)
-  # Each plug-in keeps its own copy of the static kit: none of its symbols is exported.
+  # Each plug-in keeps its own copy of the static libraries it links (the kit, a site's client): none of their
+  # symbols is exported, so every plug-in uses its own download-name counter.
   target_link_options(${P_NAME} PRIVATE "LINKER:--exclude-libs,ALL")
+  quorvel_no_undefined(${P_NAME})
   set_target_properties(${P_NAME} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${_bundle}/Linux"
     CXX_VISIBILITY_PRESET hidden

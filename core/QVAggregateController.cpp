@@ -40,11 +40,6 @@ const QString kSelectedViewTag = QStringLiteral("SelectedViewTag");
 const QString kListVerticalValue = QStringLiteral("ListVerticalValue");
 const QString kThumbnailVerticalValue = QStringLiteral("ThumbnailVerticalValue");
 
-constexpr int kOptionTrash = 1;
-constexpr int kOptionFavorite = 2;
-constexpr int kOptionVideoLibrary = 4;
-constexpr int kOptionPhotoLibrary = 8;
-
 bool isDefaultLibrary(const std::shared_ptr<QVAggregate>& aggregate)
 {
     return aggregate && aggregate->aggregateType() == QVAggregate::kDefaultAggregate;
@@ -280,7 +275,7 @@ void QVAggregateController::addAggregate(const std::shared_ptr<QVAggregate>& agg
     }
     if (const QString role = QVItemHandler::roleKeyForAggregate(*aggregate); !role.isEmpty())
         mItemHandler->addAggregateKeyForKey(key, role);
-    updateNamesDictionaryForAggregateWithOption(aggregate, 0);
+    updateNamesDictionaryForAggregateWithOption(aggregate, kAddName);
 }
 
 void QVAggregateController::resetTheRequestDict()
@@ -612,7 +607,7 @@ void QVAggregateController::updateNamesDictionaryForAggregateWithOption(
     QHash<QString, int>* const names = namesListFor(aggregate->aggregateType(), aggregate->aggregateCategoryType());
     if (!names)
         return;
-    if (option == 0) {
+    if (option == kAddName) {
         ++(*names)[name];
         return;
     }
@@ -626,9 +621,9 @@ void QVAggregateController::renameAggregateTitle(const QVNotification& notificat
     const std::shared_ptr<QVAggregate> aggregate = aggregateForKey(notification.userInfo.value(kAggrKey).toString());
     if (!aggregate)
         return;
-    updateNamesDictionaryForAggregateWithOption(aggregate, 1);
+    updateNamesDictionaryForAggregateWithOption(aggregate, kRemoveName);
     aggregate->setAggregateName(notification.userInfo.value(kAggrName).toString());
-    updateNamesDictionaryForAggregateWithOption(aggregate, 0);
+    updateNamesDictionaryForAggregateWithOption(aggregate, kAddName);
     incrementAutoSaveCount();
 }
 
@@ -721,7 +716,7 @@ void QVAggregateController::deleteAggregateForKey(const QString& key)
         site->removePasswordFromKeychain();
     aggregate->removeAllItems();
     aggregate->resetItemsDownloadingCount();
-    updateNamesDictionaryForAggregateWithOption(aggregate, 1);
+    updateNamesDictionaryForAggregateWithOption(aggregate, kRemoveName);
     const bool unsavedSearch = type == QVAggregate::kSiteSearchAggregate && !(site && site->isSearchAggregateSaved());
     if (!unsavedSearch)
         incrementAutoSaveCount();
@@ -846,14 +841,14 @@ bool QVAggregateController::checkForOrCancelIncompleteDownloadedFilesWithOption(
     const std::shared_ptr<QVAggregate> downloading = mItemHandler->getDownloadingAggregate();
     if (!mItemHandler->isDownloadAggShown() || !downloading)
         return false;
-    if (option == 0)
+    if (option == kCheckOnly)
         return true;
     const QList<QVMediaItemPtr> items = downloading->items();
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
         if (*it)
             (*it)->terminateDownload();
     }
-    if (option == 1)
+    if (option == kCancelAndAnnounce)
         post(kQVItemIsRemovedNotification, { { kAggrKey, downloading->aggregateKey() } });
     return false;
 }
@@ -937,7 +932,7 @@ void QVAggregateController::deserializeWithObject(QVSaveDataConversion& adapter)
     if (store)
         store->deserializeWithObject(*this, adapter);
     else
-        createPredefinedAggregatesWithOption(0);
+        createPredefinedAggregatesWithOption(0); // none exists yet
 }
 
 QString QVAggregateController::saveFilePath(bool alternate)
@@ -957,24 +952,24 @@ QString QVAggregateController::fileNameForReading(bool alternate)
 void QVAggregateController::createOptionForAggregateTypeCategoryType(int& option, int type, int category)
 {
     if (type == QVAggregate::kTrashAggregate)
-        option |= kOptionTrash;
+        option |= kTrashBit;
     else if (type == QVAggregate::kFavoriteAggregate)
-        option |= kOptionFavorite;
+        option |= kFavouritesBit;
     else if (type == QVAggregate::kDefaultAggregate && category == QVAggregate::kPhotoCategory)
-        option |= kOptionPhotoLibrary;
+        option |= kPhotoLibraryBit;
     else if (type == QVAggregate::kDefaultAggregate && category == QVAggregate::kVideoCategory)
-        option |= kOptionVideoLibrary;
+        option |= kVideoLibraryBit;
 }
 
 void QVAggregateController::createPredefinedAggregatesWithOption(int option)
 {
-    if (!(option & kOptionTrash))
+    if (!(option & kTrashBit))
         initiateCreationOfTrashAggregate();
-    if (!(option & kOptionPhotoLibrary))
+    if (!(option & kPhotoLibraryBit))
         initiateCreationOfDefaultPhotoAggregate();
-    if (!(option & kOptionVideoLibrary))
+    if (!(option & kVideoLibraryBit))
         initiateCreationOfDefaultVideoAggregate();
-    if (!(option & kOptionFavorite))
+    if (!(option & kFavouritesBit))
         initiateCreationOfFavoriteAggregate();
 }
 

@@ -76,6 +76,18 @@ class QVAggregateController : public QVAggregateRegistryInterface,
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
+    // The option of updateNamesDictionaryForAggregateWithOption.
+    enum NameListChange : int { kAddName = 0, kRemoveName = 1 };
+    // The bits of a predefined-collection option: which of the four predefined collections exist already.
+    enum PredefinedCollectionBit : int {
+        kTrashBit = 1,
+        kFavouritesBit = 2,
+        kVideoLibraryBit = 4,
+        kPhotoLibraryBit = 8
+    };
+    // The option of checkForOrCancelIncompleteDownloadedFilesWithOption.
+    enum IncompleteDownloadsOption : int { kCheckOnly = 0, kCancelAndAnnounce = 1, kCancelQuietly = 2 };
+
     // What a registry is made with. Left empty, each part comes from the program: the loaded plug-ins' site list
     // (the shared plug-in manager), the site-order list in the plug-ins folder, the steady clock, no data store,
     // and the thumbnails folder below the downloads folder.
@@ -183,8 +195,8 @@ public:
     // The base when the list does not hold it, else the base followed by the first of 1, 2, 3... it does not hold.
     static QString generateNameByComparingWithEntriesInDictionary(
         const QString& base, const QHash<QString, int>& names);
-    // Option 0 adds the collection's name to its list, 1 removes it. Lists count each name's holders, so a name
-    // two collections share stays in use until both are gone.
+    // Adds the collection's name to its list or removes it (NameListChange). Lists count each name's holders,
+    // so a name two collections share stays in use until both are gone.
     void updateNamesDictionaryForAggregateWithOption(const std::shared_ptr<QVAggregate>& aggregate, int option);
     void renameAggregateTitle(const QVNotification& notification);
 
@@ -210,8 +222,8 @@ public:
     bool isItemPresentInTrash(const std::shared_ptr<QVMediaItem>& item) const;
 
     // ---- downloads ----
-    // Option 0: true when downloads are unfinished. Other options: every download is ended (option 1 also
-    // posts "QVItemIsRemovedNotification"); false.
+    // kCheckOnly: true when downloads are unfinished. The others end every download and answer false;
+    // kCancelAndAnnounce also posts "QVItemIsRemovedNotification".
     bool checkForOrCancelIncompleteDownloadedFilesWithOption(int option);
     void incrementItemDownloadErrorCount() override;
     // "QVNewItemIsDownloadedNotification" with the collection's key and unviewed count.
@@ -238,7 +250,7 @@ public:
     static QString fileNameForReading(bool alternate);
     // Where the file is written.
     static QString saveFilePath(bool alternate);
-    // Notes the role a loaded collection fills: bit 1 Trash, 2 favourites, 8 photo library, 4 video library.
+    // Sets the PredefinedCollectionBit of the role a loaded collection fills, if any.
     static void createOptionForAggregateTypeCategoryType(int& option, int type, int category);
     // Makes, in this order, the Trash, the photo library, the video library and the favourites folder, each when
     // its bit is clear.

@@ -72,9 +72,6 @@ bool QVConversion::addConversionRequestToThreadPool(const QVRequestPtr& request)
     auto proxy = std::make_shared<QVConversionProxy>();
     proxy->setRequestInfo(request->requestInfo());
     request->setRunner(proxy);
-    request->setExecuteAction(QStringLiteral("executeRequest"));
-    request->setUnExecuteAction(QStringLiteral("unexecuteRequest"));
-    request->setProgressOfTheRequestAction(QStringLiteral("progressOfTheRequest"));
     request->setRequestType(QVContract::kRequestConversion);
     if (conversionThreadPool()->addRequestToPool(request))
         return true;

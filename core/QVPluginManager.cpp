@@ -202,9 +202,6 @@ void QVPluginManager::processRequest(const QVRequestPtr& request)
         return;
     // Plug-in code, under no lock of ours.
     request->setDelegate(principal->getDelegateForRequest(getMappedRequestToPlugin(request->requestType())));
-    request->setExecuteAction(QStringLiteral("executeRequest"));
-    request->setUnExecuteAction(QStringLiteral("unexecuteRequest"));
-    request->setProgressOfTheRequestAction(QStringLiteral("progressOfTheRequest"));
 }
 
 bool QVPluginManager::addRequestToPool(const QVRequestPtr& request)

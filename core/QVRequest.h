@@ -24,18 +24,11 @@ public:
     void setRequestType(int type) { mRequestType = type; }
 
     // The runner. A plug-in delegate also takes pause, resume and cancel; other runners (the conversion proxy,
-    // the update downloaders) only run.
+    // the update downloaders) only run. Its operations are virtual calls, so a request names none of them.
     std::shared_ptr<QVRequestProtocol> delegate() const;
     std::shared_ptr<QVPluginDelegate> pluginDelegate() const;
     void setDelegate(std::shared_ptr<QVPluginDelegate> delegate);
     void setRunner(std::shared_ptr<QVRequestProtocol> runner);
-
-    const QString& executeAction() const { return mExecuteAction; }
-    void setExecuteAction(const QString& name) { mExecuteAction = name; }
-    const QString& unExecuteAction() const { return mUnexecuteAction; }
-    void setUnExecuteAction(const QString& name) { mUnexecuteAction = name; }
-    const QString& progressOfTheRequestAction() const { return mProgressOfTheRequestAction; }
-    void setProgressOfTheRequestAction(const QString& name) { mProgressOfTheRequestAction = name; }
 
     const QVRequestInfoPtr& requestInfo() const { return mRequestInfo; }
     void setRequestInfo(QVRequestInfoPtr info) { mRequestInfo = std::move(info); }
@@ -57,9 +50,6 @@ private:
     mutable std::mutex mDelegateLock; // guards mDelegate and mPluginDelegate
     std::shared_ptr<QVRequestProtocol> mDelegate;
     std::shared_ptr<QVPluginDelegate> mPluginDelegate; // the same object as mDelegate when it is a plug-in delegate
-    QString mExecuteAction;
-    QString mUnexecuteAction;
-    QString mProgressOfTheRequestAction;
     QVRequestInfoPtr mRequestInfo;
     std::atomic<bool> mQueued { false };
 };

@@ -6,18 +6,11 @@
 
 namespace {
 
-// 0 until the version has been read; every writer stores the same value, so no lock is needed.
-std::atomic<int> gSystemVersion { 0 };
+// The first version with everything the newer code paths use, which is what this platform offers.
+constexpr int kThisSystemVersion = 0x1050;
 
-// The first version with the features the newer code paths rely on.
-constexpr int kLeapordVersion = 0x1050;
-
-// Linux has a single platform generation here and it offers everything the newer paths use, so the
-// query reports the first version that has them. Answers 0 when the version cannot be found.
-int querySystemVersion()
-{
-    return kLeapordVersion;
-}
+// A test's version; 0 when none is set.
+std::atomic<int> gVersionForTesting { 0 };
 
 } // namespace
 
@@ -28,17 +21,13 @@ bool isLeapordOrLaterSystemVersion(int bcdVersion)
 
 bool isRunningLeapord()
 {
-    int version = gSystemVersion.load(std::memory_order_relaxed);
-    if (version == 0) {
-        version = querySystemVersion();
-        gSystemVersion.store(version, std::memory_order_relaxed);
-    }
-    return isLeapordOrLaterSystemVersion(version);
+    const int version = gVersionForTesting.load(std::memory_order_relaxed);
+    return isLeapordOrLaterSystemVersion(version != 0 ? version : kThisSystemVersion);
 }
 
 void setSystemVersionForTesting(int bcdVersion)
 {
-    gSystemVersion.store(bcdVersion, std::memory_order_relaxed);
+    gVersionForTesting.store(bcdVersion, std::memory_order_relaxed);
 }
 
 QString getImageKind(const QString& path)

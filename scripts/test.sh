@@ -9,8 +9,9 @@ shift || true
 
 bash "$src/scripts/install-deps.sh"
 bash "$src/scripts/check-format.sh"
+# A warning fails the run here, so none creeps in.
 QUORVEL_SANITIZE="${QUORVEL_SANITIZE-address,undefined}" CMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Debug}" \
-  bash "$src/scripts/build.sh" "$build"
+  bash "$src/scripts/build.sh" "$build" -DQUORVEL_WERROR=ON
 
 export QT_QPA_PLATFORM=offscreen
 # Leak reports from inside Qt, GLib, fontconfig and D-Bus (caches those libraries keep until exit) are

@@ -6,13 +6,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-constexpr quint32 kReachableAndDirect
-    = CNetworkStatus::kSCNetworkFlagsReachable | CNetworkStatus::kSCNetworkFlagsIsDirect;
-
-} // namespace
-
 CNetworkStatus::~CNetworkStatus()
 {
     QObject::disconnect(mCallback);
@@ -29,7 +22,7 @@ void CNetworkStatus::SetTarget(const sockaddr_in& address, QVNetworkMonitor* obj
         mError = kNoEventLoop;
         return;
     }
-    mLastFlags = flagsForReachability(mTarget->state(), mTarget->flags());
+    mLastReading = readingOf(mTarget->state(), mTarget->flags());
     // The target lives on the main thread and signals there; it is the connection's context, and the
     // connection is dropped with this wrapper.
     mCallback = QObject::connect(mTarget, &Reachability::reachabilityChanged, mTarget, [this] { targetChanged(); });
@@ -37,11 +30,11 @@ void CNetworkStatus::SetTarget(const sockaddr_in& address, QVNetworkMonitor* obj
 
 void CNetworkStatus::targetChanged()
 {
-    const std::optional<quint32> flags = flagsForReachability(mTarget->state(), mTarget->flags());
-    if (flags == mLastFlags)
-        return; // a change the flags do not show (the system reports flag changes only)
-    mLastFlags = flags;
-    NetworkReachabilityCallback(*mTarget, flags, mContext);
+    const Reading reading = readingOf(mTarget->state(), mTarget->flags());
+    if (reading == mLastReading)
+        return; // a change the rules do not look at
+    mLastReading = reading;
+    NetworkReachabilityCallback(*mTarget, reading, mContext);
 }
 
 bool CNetworkStatus::networkStatus(const sockaddr_in& address, QVNetworkMonitor* object)
@@ -49,50 +42,31 @@ bool CNetworkStatus::networkStatus(const sockaddr_in& address, QVNetworkMonitor*
     Q_UNUSED(address);
     Q_UNUSED(object);
     const Reachability& target = Reachability::shared();
-    return isActiveForFlags(flagsForReachability(target.state(), target.flags()), isRunningLeapord());
+    return isActive(readingOf(target.state(), target.flags()), isRunningLeapord());
 }
 
-void CNetworkStatus::NetworkReachabilityCallback(
-    const Reachability& target, std::optional<quint32> flags, QVNetworkMonitor* context)
+void CNetworkStatus::NetworkReachabilityCallback(const Reachability& target, Reading reading, QVNetworkMonitor* context)
 {
     Q_UNUSED(target);
     Q_UNUSED(context);
-    const bool leapord = isRunningLeapord();
-    // A state that cannot be read is announced the way a query would answer it, so observers and
-    // isNetworkActive() agree.
-    const bool active = flags ? changeReportForFlags(*flags, leapord) : isActiveForFlags(flags, leapord);
-    NotificationCenter::defaultCenter().postOnMainThread(kNetworkStatusChangedNotification, QVariant(active));
+    NotificationCenter::defaultCenter().postOnMainThread(
+        kNetworkStatusChangedNotification, QVariant(isActive(reading, isRunningLeapord())));
 }
 
-bool CNetworkStatus::isActiveForFlags(std::optional<quint32> flags, bool leapord)
+CNetworkStatus::Reading CNetworkStatus::readingOf(Reachability::State state, Reachability::Flags flags)
 {
-    if (leapord)
-        return !flags || *flags == kReachableAndDirect;
-    return flags && (*flags & kSCNetworkFlagsReachable) != 0;
+    return { state, state == Reachability::State::Reachable && flags.testFlag(Reachability::ConnectionRequired) };
 }
 
-bool CNetworkStatus::changeReportForFlags(quint32 flags, bool leapord)
+bool CNetworkStatus::isActive(Reading reading, bool leapord)
 {
-    if (leapord)
-        return flags == kReachableAndDirect;
-    return (flags & kSCNetworkFlagsReachable) != 0;
-}
-
-std::optional<quint32> CNetworkStatus::flagsForReachability(Reachability::State state, Reachability::Flags flags)
-{
-    switch (state) {
+    switch (reading.state) {
     case Reachability::State::Unknown:
-        return std::nullopt;
+        return leapord;
     case Reachability::State::NotReachable:
-        return 0u;
+        return false;
     case Reachability::State::Reachable:
         break;
     }
-    // A usable route counts as reachable and direct. A route that still needs a step first (a captive
-    // portal's sign-in) carries connection-required, which the newer rule counts as not active. A mobile
-    // link is a usable route here, so it is not flagged as transient: that flag would make it count as down.
-    quint32 out = kReachableAndDirect;
-    if (flags.testFlag(Reachability::ConnectionRequired))
-        out = kSCNetworkFlagsReachable | kSCNetworkFlagsConnectionRequired;
-    return out;
+    return leapord ? !reading.connectionRequired : true;
 }

@@ -19,13 +19,13 @@ enum RequestType : int {
     kRequestPreviewLink = 7,
 };
 
-// Bits of `pendingData:` in didEndWithData:pendingData:request:.
+// Bits of the pendingData argument of QVDelegate::didEndWithDataPendingDataRequest.
 enum PendingData : int {
     kPendingMoreResults = 1, // this execution will call again by itself
     kPendingNextPage = 2, // a further page exists; queue the same request again
 };
 
-// Kinds of setPendingMetaData:type:.
+// Kinds of QVDelegate::setPendingMetaDataType.
 enum PendingMetaDataKind : int {
     kMetaDataDownloadUrl = 5,
     kMetaDataPreviewUrl = 7,

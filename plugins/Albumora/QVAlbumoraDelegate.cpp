@@ -4,7 +4,6 @@
 #include "core/contract/QVPluginContract.h"
 #include "platform/TextValue.h"
 #include "plugins/Albumora/QVAlbumora.h"
-#include "plugins/kit/DateFormatter.h"
 #include "plugins/kit/QVFeedDelegate.h"
 
 #include <QRegularExpression>
@@ -296,9 +295,8 @@ void QVAlbumoraDelegate::finishListingAfterLastAlbum()
 void QVAlbumoraDelegate::setPhotoItemDetails(const albumora::Entry& entry)
 {
     mPhotoInfo.clear();
-    QDateTime date = parseCalendarDate(entry.publishedText());
+    const QDateTime date = parseCalendarDate(entry.publishedText());
     if (date.isValid()) {
-        DateFormatter::modifyCalndarDate(date);
         mPhotoInfo.insert(QVContract::kMediaDateAdded, date);
     }
     if (entry.summary)

@@ -6,9 +6,9 @@
 #include "plugins/Clipwell/QVClipwellLoadTasks.h"
 #include "plugins/Clipwell/QVClipwellSmartDelegate.h"
 #include "plugins/kit/QVFilterRules.h"
+#include "plugins/kit/QVKitTransport.h"
 #include "plugins/kit/QVSiteDelegates.h"
 #include "plugins/kit/QVSiteResources.h"
-#include "plugins/kit/StringComparison.h"
 
 #include <QUrl>
 
@@ -71,15 +71,6 @@ QString QVClipwell::listingBase(int totalItems, int pageNumber)
         + QString::number(totalItems) + QStringLiteral("&page=") + QString::number(pageNumber);
 }
 
-QString QVClipwell::searchQueryValue(const QString& searchString)
-{
-    QString folded;
-    StringComparison::modifyForSearchCriteria(searchString, folded);
-    // The user's text must not change the request: "#" would cut the query, "&" and "=" add parameters, "%" make
-    // escapes. Everything but unreserved characters and the "+" of the fold is escaped as UTF-8.
-    return QString::fromLatin1(QUrl::toPercentEncoding(folded, QByteArrayLiteral("+")));
-}
-
 void QVClipwell::getSiteListURLStringTotalItemsPageNumber(QString& output, int totalItems, int pageNumber)
 {
     output = listingBase(totalItems, pageNumber) + QStringLiteral("&skin=rss");
@@ -88,8 +79,8 @@ void QVClipwell::getSiteListURLStringTotalItemsPageNumber(QString& output, int t
 void QVClipwell::getSearchListURLStringSearchStringTotalItemsPageNumber(
     QString& output, const QString& searchString, int totalItems, int pageNumber)
 {
-    output = listingBase(totalItems, pageNumber) + QStringLiteral("&search=") + searchQueryValue(searchString)
-        + QStringLiteral("&skin=rss");
+    output = listingBase(totalItems, pageNumber) + QStringLiteral("&search=")
+        + QVKitTransport::searchQueryValue(searchString) + QStringLiteral("&skin=rss");
 }
 
 void QVClipwell::getSmartListURLStringFilterRulesTotalItemsPageNumber(

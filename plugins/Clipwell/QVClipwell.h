@@ -51,8 +51,6 @@ public:
 
 private:
     QString listingBase(int totalItems, int pageNumber);
-    // The folded search text, made safe to stand as one query value ("+" separates the words).
-    static QString searchQueryValue(const QString& searchString);
 
     QVSiteResources mResources; // the resource lists "Clipwell.plist" and "ClipwellMediaKeys.plist"
 };

@@ -3,7 +3,6 @@
 #include "core/contract/QVPluginContract.h"
 #include "platform/TextValue.h"
 #include "plugins/Clipwell/QVClipwell.h"
-#include "plugins/kit/DateFormatter.h"
 #include "plugins/kit/QVFeedDates.h"
 #include "plugins/kit/StringComparison.h"
 
@@ -149,9 +148,8 @@ void QVClipwellDelegate::setMediaCategory()
 void QVClipwellDelegate::setMediaDateAdded()
 {
     if (mVideoInfo && !mCurrentValue.isEmpty()) {
-        QDateTime date = QVFeedDates::parseRFC822Date(mCurrentValue);
+        const QDateTime date = QVFeedDates::parseRFC822Date(mCurrentValue);
         if (date.isValid()) {
-            DateFormatter::modifyCalndarDate(date);
             mVideoInfo->insert(QVContract::kMediaDateAdded, date);
         }
     }

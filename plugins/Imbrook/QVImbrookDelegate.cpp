@@ -2,7 +2,6 @@
 
 #include "core/contract/QVPluginContract.h"
 #include "plugins/Imbrook/QVImbrook.h"
-#include "plugins/kit/DateFormatter.h"
 #include "plugins/kit/QVFeedDates.h"
 
 #include <QUrl>
@@ -139,9 +138,8 @@ void QVImbrookDelegate::setMediaAuthor()
 void QVImbrookDelegate::setMediaDateAdded()
 {
     if (mPhotoInfo && mCurrentValue && !mCurrentValue->isEmpty()) {
-        QDateTime date = QVFeedDates::parseRFC822Date(*mCurrentValue);
+        const QDateTime date = QVFeedDates::parseRFC822Date(*mCurrentValue);
         if (date.isValid()) {
-            DateFormatter::modifyCalndarDate(date);
             mPhotoInfo->insert(QVContract::kMediaDateAdded, date);
         }
     }

@@ -4,6 +4,7 @@
 #include "core/contract/QVSmartFolderRules.h"
 #include "platform/TextValue.h"
 #include "plugins/kit/QVFilterRules.h"
+#include "plugins/kit/QVKitTransport.h"
 #include "plugins/kit/StringComparison.h"
 
 #include <QUrl>
@@ -34,9 +35,7 @@ bool isRuleSatisfied(const QVariantMap& rule, const QVariantMap& item)
 
 QString pathSegmentForText(const QString& text)
 {
-    QString folded;
-    StringComparison::modifyForSearchCriteria(text, folded);
-    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(folded, QByteArrayLiteral("+")));
+    const QString segment = QVKitTransport::searchQueryValue(text);
     bool onlyDots = true;
     for (const QChar c : segment)
         onlyDots = onlyDots && c == QLatin1Char('.');

@@ -4,9 +4,9 @@
 #include "plugins/Pictarn/QVPictarnDelegate.h"
 #include "plugins/Pictarn/QVPictarnSmartDelegate.h"
 #include "plugins/kit/QVFilterRules.h"
+#include "plugins/kit/QVKitTransport.h"
 #include "plugins/kit/QVSiteDelegates.h"
 #include "plugins/kit/QVSiteResources.h"
-#include "plugins/kit/StringComparison.h"
 
 #include <QUrl>
 
@@ -117,13 +117,8 @@ void QVPictarn::getSiteListURLString(QString& output)
 
 void QVPictarn::getSearchListURLStringSearchString(QString& output, const QString& searchString)
 {
-    QString folded;
-    StringComparison::modifyForSearchCriteria(searchString, folded);
-    // The user's text must not change the request: "#" would cut the query, "&" and "=" add parameters, "%"
-    // make escapes. Everything but unreserved characters and the "+" of the fold is escaped as UTF-8.
     const QString base = searchUrl();
-    output = base.isEmpty() ? QString()
-                            : base + QString::fromLatin1(QUrl::toPercentEncoding(folded, QByteArrayLiteral("+")));
+    output = base.isEmpty() ? QString() : base + QVKitTransport::searchQueryValue(searchString);
 }
 
 void QVPictarn::getSmartListURLStringFilterRules(QString& output, const QVariantMap& filterRules)

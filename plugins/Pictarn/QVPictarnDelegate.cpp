@@ -2,7 +2,6 @@
 
 #include "core/contract/QVPluginContract.h"
 #include "plugins/Pictarn/QVPictarn.h"
-#include "plugins/kit/DateFormatter.h"
 #include "plugins/kit/QVFeedDates.h"
 
 namespace {
@@ -91,9 +90,8 @@ void QVPictarnDelegate::setMediaTitle()
 void QVPictarnDelegate::setMediaDateAdded()
 {
     if (mPhotoInfo && mCurrentValue && !mCurrentValue->isEmpty()) {
-        QDateTime date = QVFeedDates::parseRFC822Date(*mCurrentValue);
+        const QDateTime date = QVFeedDates::parseRFC822Date(*mCurrentValue);
         if (date.isValid()) {
-            DateFormatter::modifyCalndarDate(date);
             mPhotoInfo->insert(QVContract::kMediaDateAdded, date);
         }
     }

@@ -4,9 +4,9 @@
 #include "plugins/Vomaro/QVVomaroDownloadDelegate.h"
 #include "plugins/Vomaro/QVVomaroRules.h"
 #include "plugins/Vomaro/QVVomaroSmartDelegate.h"
+#include "plugins/kit/QVKitTransport.h"
 #include "plugins/kit/QVSiteDelegates.h"
 #include "plugins/kit/QVSiteResources.h"
-#include "plugins/kit/StringComparison.h"
 
 #include <QUrl>
 
@@ -81,15 +81,6 @@ QString QVVomaro::addressBase(int totalItems, int offset)
         + QStringLiteral("&offset=") + QString::number(offset);
 }
 
-QString QVVomaro::searchQueryValue(const QString& searchString)
-{
-    QString folded;
-    StringComparison::modifyForSearchCriteria(searchString, folded);
-    // The user's text must not change the request: "#" would cut the query, "&" and "=" add parameters, "%" make
-    // escapes. Everything but unreserved characters and the "+" of the fold is escaped as UTF-8.
-    return QString::fromLatin1(QUrl::toPercentEncoding(folded, QByteArrayLiteral("+")));
-}
-
 void QVVomaro::getSiteListURLStringTotalItemsPageNumber(QString& output, int totalItems, int pageNumber)
 {
     output = addressBase(totalItems, pageNumber) + QStringLiteral("&range=week&sort=most+popular");
@@ -98,7 +89,8 @@ void QVVomaro::getSiteListURLStringTotalItemsPageNumber(QString& output, int tot
 void QVVomaro::getSearchListURLStringSearchStringTotalItemsPageNumber(
     QString& output, const QString& searchString, int totalItems, int pageNumber)
 {
-    output = addressBase(totalItems, pageNumber) + QStringLiteral("&query=") + searchQueryValue(searchString);
+    output = addressBase(totalItems, pageNumber) + QStringLiteral("&query=")
+        + QVKitTransport::searchQueryValue(searchString);
 }
 
 void QVVomaro::getSmartListURLStringFilterRulesTotalItemsPageNumber(
@@ -106,5 +98,5 @@ void QVVomaro::getSmartListURLStringFilterRulesTotalItemsPageNumber(
 {
     const QString text = QVVomaroRules::lastTitleRuleText(filterRules);
     output = addressBase(totalItems, pageNumber) + QStringLiteral("&query=")
-        + (text.isEmpty() ? QString() : searchQueryValue(text));
+        + (text.isEmpty() ? QString() : QVKitTransport::searchQueryValue(text));
 }

@@ -61,8 +61,6 @@ public:
 
 private:
     QString addressBase(int totalItems, int offset);
-    // The folded search text, made safe to stand as one query value ("+" separates the words).
-    static QString searchQueryValue(const QString& searchString);
 
     QVSiteResources mResources; // the resource lists "Vomaro.plist" and "VomaroMediaKeys.plist"
 };

@@ -4,7 +4,6 @@
 #include "platform/TextValue.h"
 #include "plugins/Vomaro/QVVomaro.h"
 #include "plugins/Vomaro/QVVomaroRules.h"
-#include "plugins/kit/DateFormatter.h"
 
 #include <QUrl>
 
@@ -176,10 +175,9 @@ void QVVomaroDelegate::setMediaDateAddedFromDictionary(const QXmlStreamAttribute
     const QString text = attribute(attributes, QVContract::kMediaDateAdded);
     if (!mVideoInfo || text.isEmpty())
         return;
-    QDateTime date = QVVomaroRules::parseDateAdded(text);
+    const QDateTime date = QVVomaroRules::parseDateAdded(text);
     if (!date.isValid())
         return;
-    DateFormatter::modifyCalndarDate(date);
     mVideoInfo->insert(QVContract::kMediaDateAdded, date);
 }
 

@@ -4,8 +4,8 @@
 
 namespace DateFormatter {
 
-// Makes a date parsed from a feed carry no display format of its own. A QDateTime has none, so this only keeps
-// the date as it is; the feed parsers call it where a date is stored.
+// Clears the display format of a date parsed from a feed. A QDateTime carries no display format, so there is
+// nothing to clear and the feed parsers store their dates as parsed, without calling this.
 void modifyCalndarDate(QDateTime& date);
 
 } // namespace DateFormatter

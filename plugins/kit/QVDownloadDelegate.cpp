@@ -129,21 +129,22 @@ QString QVDownloadDelegate::getDownloadURL() const
 
 void QVDownloadDelegate::getDownloadLocation(QString& location) const
 {
+    // Only a plain extension of the address is trusted into a file name.
+    location = downloadLocationWithExtension(QVKitPaths::urlExtension(getDownloadURL()));
+}
+
+QString QVDownloadDelegate::downloadLocationWithExtension(const QString& fallbackExtension) const
+{
     const QVRequestInfoPtr info = requestInfo();
-    location = info ? info->value(QVContract::kDownloadLocationKey).toString() : QString();
-    // The last component is the item's title, a text of the site: make it one plain file name first.
+    const QString location = info ? info->value(QVContract::kDownloadLocationKey).toString() : QString();
     const qsizetype slash = location.lastIndexOf(QLatin1Char('/'));
     const QString name = QVKitPaths::safeFileName(location.mid(slash + 1));
-    location = location.left(slash + 1) + name;
     QString base;
     QString extension;
     QVKitPaths::splitExtension(name, base, extension);
-    if (!extension.isEmpty())
-        return;
-    // Only a plain extension of the address is trusted into a file name.
-    const QString urlExtension = QVKitPaths::urlExtension(getDownloadURL());
-    if (!urlExtension.isEmpty())
-        location += QLatin1Char('.') + urlExtension;
+    if (!extension.isEmpty() || fallbackExtension.isEmpty())
+        return location.left(slash + 1) + name;
+    return location.left(slash + 1) + name + QLatin1Char('.') + fallbackExtension;
 }
 
 void QVDownloadDelegate::urlNotFound()

@@ -42,6 +42,7 @@ public:
 protected:
     virtual int getRequestType() const;
     virtual QString getDownloadURL() const;
+    // The request's "DownloadLocation", with the address's plain extension added when the name has none.
     virtual void getDownloadLocation(QString& location) const;
     virtual void urlNotFound();
     // The largest file this delegate accepts, -1 for the kit's download limit.
@@ -51,6 +52,9 @@ protected:
     virtual bool keepsBodyInMemory() const;
 
     QVRequestInfoPtr requestInfo() const;
+    // The request's "DownloadLocation" with its last component (the item's title, a text of the site) made one
+    // plain file name, and "." + fallbackExtension added when that name has no extension (nothing when empty).
+    QString downloadLocationWithExtension(const QString& fallbackExtension) const;
     void reportEnd(const QVariant& data);
     void reportError(const QVError& error);
 

@@ -1,5 +1,7 @@
 #include "plugins/kit/QVKitTransport.h"
 
+#include "plugins/kit/StringComparison.h"
+
 #include <atomic>
 
 namespace QVKitTransport {
@@ -81,6 +83,13 @@ QUrl urlFromText(const QString& text, UrlParsing parsing)
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
         return QUrl();
     return url;
+}
+
+QString searchQueryValue(const QString& searchText)
+{
+    QString folded;
+    StringComparison::modifyForSearchCriteria(searchText, folded);
+    return QString::fromLatin1(QUrl::toPercentEncoding(folded, QByteArrayLiteral("+")));
 }
 
 QNetworkRequest makeRequest(const QUrl& url)

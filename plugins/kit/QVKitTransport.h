@@ -49,6 +49,12 @@ void setDownloadRateWindowMs(int ms);
 enum class UrlParsing { Strict, Tolerant };
 QUrl urlFromText(const QString& text, UrlParsing parsing = UrlParsing::Strict);
 
+// The user's search text folded for a site (StringComparison::modifyForSearchCriteria: runs of " " and "&"
+// become "+") and made safe to stand as one query value or path segment. The text must not change the request:
+// "#" would cut the query, "&" and "=" add parameters, "%" make escapes, "/" add a segment. Everything but
+// unreserved characters and the "+" of the fold is escaped as UTF-8.
+QString searchQueryValue(const QString& searchText);
+
 // A GET request with the kit's header and limits: "User-Agent", "Accept-Encoding: identity" (so that byte counts
 // match the announced length), redirects only to equally safe addresses and at most maximumRedirects() of them,
 // and the transfer time-out.

@@ -113,7 +113,7 @@ protected:
         makeSimulator();
         sSite->install(*sSimulator, qvtest::fixturesDir() + QStringLiteral("/media"));
         ASSERT_TRUE(sSimulator->start());
-        loadPlugins(QStringLiteral(ALBUMORA_TEST_PLUGINS_DIR));
+        loadPlugins();
     }
 
     static void TearDownTestSuite()

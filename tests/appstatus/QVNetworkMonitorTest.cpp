@@ -7,72 +7,63 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <vector>
 
 namespace {
 
 using State = Reachability::State;
-constexpr quint32 kReachable = CNetworkStatus::kSCNetworkFlagsReachable;
-constexpr quint32 kDirect = CNetworkStatus::kSCNetworkFlagsIsDirect;
-constexpr quint32 kRequired = CNetworkStatus::kSCNetworkFlagsConnectionRequired;
-constexpr quint32 kTransient = CNetworkStatus::kSCNetworkFlagsTransientConnection;
+using Reading = CNetworkStatus::Reading;
 
-// flags (empty: cannot be read), newer-system rule, the answer to a query, the object of a change report
-struct FlagCase {
-    std::optional<quint32> flags;
+// a reading, newer-system rule, the answer to a query and the object of a change report
+struct RuleCase {
+    Reading reading;
     bool leapord;
     bool active;
-    bool reported;
 };
 
-class FlagRuleTest : public ::testing::TestWithParam<FlagCase> { };
+class RuleTest : public ::testing::TestWithParam<RuleCase> { };
 
-TEST_P(FlagRuleTest, QueryAndChangeReport)
+TEST_P(RuleTest, QueryAndChangeReport)
 {
-    const FlagCase& c = GetParam();
-    EXPECT_EQ(CNetworkStatus::isActiveForFlags(c.flags, c.leapord), c.active);
-    if (c.flags) {
-        EXPECT_EQ(CNetworkStatus::changeReportForFlags(*c.flags, c.leapord), c.reported);
-    }
+    const RuleCase& c = GetParam();
+    EXPECT_EQ(CNetworkStatus::isActive(c.reading, c.leapord), c.active);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, FlagRuleTest,
+INSTANTIATE_TEST_SUITE_P(Readings, RuleTest,
     ::testing::Values(
-        // Newer systems: only exactly reachable + direct counts; unreadable counts as active.
-        FlagCase { kReachable, true, false, false }, FlagCase { kReachable | kDirect, true, true, true },
-        FlagCase { std::nullopt, true, true, false }, FlagCase { 0u, true, false, false },
-        FlagCase { kDirect, true, false, false }, FlagCase { kReachable | kDirect | kRequired, true, false, false },
-        FlagCase { kReachable | kDirect | kTransient, true, false, false },
-        // Older systems: the reachable bit decides; unreadable is not active.
-        FlagCase { kReachable | kRequired, false, true, true }, FlagCase { kReachable, false, true, true },
-        FlagCase { kReachable | kDirect, false, true, true }, FlagCase { kDirect, false, false, false },
-        FlagCase { 0u, false, false, false }, FlagCase { std::nullopt, false, false, false }));
+        // Newer systems: a reachable route that needs no step first; unreadable counts as active.
+        RuleCase { { State::Reachable, false }, true, true }, RuleCase { { State::Reachable, true }, true, false },
+        RuleCase { { State::Unknown, false }, true, true }, RuleCase { { State::NotReachable, false }, true, false },
+        // Older systems: any reachable route; unreadable is not active.
+        RuleCase { { State::Reachable, true }, false, true }, RuleCase { { State::Reachable, false }, false, true },
+        RuleCase { { State::NotReachable, false }, false, false },
+        RuleCase { { State::Unknown, false }, false, false }));
 
 struct StateCase {
     State state;
     Reachability::Flags flags;
-    std::optional<quint32> expected;
+    Reading expected;
 };
 
 class StateMappingTest : public ::testing::TestWithParam<StateCase> { };
 
-TEST_P(StateMappingTest, PlatformStateBecomesFlags)
+TEST_P(StateMappingTest, PlatformStateBecomesAReading)
 {
     const StateCase& c = GetParam();
-    EXPECT_EQ(CNetworkStatus::flagsForReachability(c.state, c.flags), c.expected);
+    EXPECT_EQ(CNetworkStatus::readingOf(c.state, c.flags), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, StateMappingTest,
-    ::testing::Values(StateCase { State::Unknown, Reachability::NoFlags, std::nullopt },
-        StateCase { State::Unknown, Reachability::ConnectionRequired, std::nullopt },
-        StateCase { State::NotReachable, Reachability::NoFlags, 0u },
-        StateCase { State::NotReachable, Reachability::ConnectionRequired, 0u },
-        StateCase { State::Reachable, Reachability::NoFlags, kReachable | kDirect },
-        StateCase { State::Reachable, Reachability::TransientConnection, kReachable | kDirect },
-        StateCase { State::Reachable, Reachability::ConnectionRequired, kReachable | kRequired },
+    ::testing::Values(StateCase { State::Unknown, Reachability::NoFlags, { State::Unknown, false } },
+        StateCase { State::Unknown, Reachability::ConnectionRequired, { State::Unknown, false } },
+        StateCase { State::NotReachable, Reachability::NoFlags, { State::NotReachable, false } },
+        StateCase { State::NotReachable, Reachability::ConnectionRequired, { State::NotReachable, false } },
+        StateCase { State::Reachable, Reachability::NoFlags, { State::Reachable, false } },
+        // A mobile link is a usable route: not told apart from any other.
+        StateCase { State::Reachable, Reachability::TransientConnection, { State::Reachable, false } },
+        StateCase { State::Reachable, Reachability::ConnectionRequired, { State::Reachable, true } },
         StateCase { State::Reachable, Reachability::ConnectionRequired | Reachability::TransientConnection,
-            kReachable | kRequired }));
+            { State::Reachable, true } }));
 
 class NetworkMonitorTest : public ::testing::Test {
 protected:

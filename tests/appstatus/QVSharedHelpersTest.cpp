@@ -97,7 +97,7 @@ TEST(SystemVersion, OlderThanLeapordIsNo)
     EXPECT_FALSE(isLeapordOrLaterSystemVersion(0)); // failed query
 }
 
-TEST(SystemVersion, CacheIsUsedAndAskedAgainWhenCleared)
+TEST(SystemVersion, TestVersionIsUsedUntilCleared)
 {
     setSystemVersionForTesting(0x104B);
     EXPECT_FALSE(isRunningLeapord());

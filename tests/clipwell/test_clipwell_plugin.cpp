@@ -98,8 +98,13 @@ void expectItems(const QVariant& answer, const QList<ClipwellSite::Post>& posts,
     qvtest::expectSameItems(answer, expected);
 }
 
-class ClipwellPluginTest : public qvtest::PluginTest {
+class ClipwellPluginTest : public qvtest::SitePluginTest {
 protected:
+    ClipwellPluginTest()
+        : SitePluginTest(kSiteId)
+    {
+    }
+
     static void SetUpTestSuite()
     {
         // The site list preference as the application keeps it, with an outdated name for Clipwell.
@@ -114,7 +119,7 @@ protected:
         makeSimulator();
         sSite->install(*sSimulator, qvtest::fixturesDir() + QStringLiteral("/media"));
         ASSERT_TRUE(sSimulator->start());
-        loadPlugins(QStringLiteral(CLIPWELL_TEST_PLUGINS_DIR));
+        loadPlugins();
     }
 
     static void TearDownTestSuite()
@@ -134,21 +139,7 @@ protected:
 
     static QString base() { return ClipwellSite::webBase(*sSimulator); }
 
-    QVRequestPtr makeRequest(int type, const QVariantMap& values)
-    {
-        return PluginTest::makeRequest(kSiteId, type, values, mResponder);
-    }
-
-    // Queues the request and waits for its callbacks and its end (progress exactly 1.0).
-    bool runToEnd(const QVRequestPtr& request, std::size_t callbacks)
-    {
-        return PluginTest::runToEnd(request, *mResponder, callbacks);
-    }
-
-    FakeResponder::Call lastCall() const { return mResponder->last().value_or(FakeResponder::Call {}); }
-
     static inline ClipwellSite* sSite = nullptr;
-    std::shared_ptr<FakeResponder> mResponder = std::make_shared<FakeResponder>();
 };
 
 TEST_F(ClipwellPluginTest, LoadsAsABundleAndDescribesItsSite)

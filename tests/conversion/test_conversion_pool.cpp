@@ -66,9 +66,7 @@ TEST_F(ConversionPool, ARealFlvConvertsOnThePoolsOneWorker)
     ASSERT_TRUE(mController.addConversionRequestToThreadPool(r));
 
     EXPECT_EQ(r->requestType(), 5);
-    EXPECT_EQ(r->executeAction(), QStringLiteral("executeRequest"));
-    EXPECT_EQ(r->unExecuteAction(), QStringLiteral("unexecuteRequest"));
-    EXPECT_EQ(r->progressOfTheRequestAction(), QStringLiteral("progressOfTheRequest"));
+    EXPECT_NE(r->delegate(), nullptr) << "a conversion proxy runs it";
     ASSERT_TRUE(qvtest::waitUntil([&] { return delegate->calls() == 1; }, std::chrono::seconds(60)));
     const QString mp4 = path(QStringLiteral("clip.mp4"));
     EXPECT_EQ(delegate->ended(), std::vector<QString> { mp4 });

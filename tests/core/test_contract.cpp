@@ -72,7 +72,6 @@ TEST(Request, UnboundRequestIsEmptyWithZeroProgress)
     EXPECT_EQ(request.requestType(), 0);
     EXPECT_EQ(request.delegate(), nullptr);
     EXPECT_EQ(request.requestInfo(), nullptr);
-    EXPECT_TRUE(request.executeAction().isEmpty());
     EXPECT_EQ(request.progressOfTheRequest(), 0.0);
     request.cancelRequest(); // no delegate: nothing happens
 }

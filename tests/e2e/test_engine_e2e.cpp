@@ -173,7 +173,7 @@ protected:
         // The simulator's accounts live under its own mail domain.
         defaults.setValue(QStringLiteral("AlbumoraMailDomain"), QStringLiteral("albumora.test"));
 
-        sManager = new QVPluginManager(QStringLiteral(E2E_PLUGINS_DIR));
+        sManager = new QVPluginManager(); // the build tree's plug-ins folder, as the program finds its own
         sConversion = new QVConversion();
         QVMediaItem::setRequestRouter(std::shared_ptr<QVRequestRouter>(sManager, [](QVRequestRouter*) {}));
         QVMediaItem::setConversionQueue(

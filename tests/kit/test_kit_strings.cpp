@@ -2,6 +2,7 @@
 
 #include "plugins/kit/QVConnectionHandler.h"
 #include "plugins/kit/QVKitPaths.h"
+#include "plugins/kit/QVKitTransport.h"
 #include "plugins/kit/StringComparison.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,24 @@ TEST(KitStrings, searchTextFolding)
     EXPECT_EQ(
         replaceMultipleOccurenceOfCharacterWithChar(QStringLiteral("a--b__c"), QStringLiteral("-_"), QLatin1Char('.')),
         QStringLiteral("a.b.c"));
+}
+
+TEST(KitStrings, searchTextBecomesOneQueryValue)
+{
+    struct Case {
+        QString in;
+        QString out;
+    };
+    const Case cases[] = {
+        { QStringLiteral(" new  cars & trucks "), QStringLiteral("+new+cars+trucks") },
+        { QStringLiteral("a#b"), QStringLiteral("a%23b") }, // would cut the query
+        { QStringLiteral("x=1&y=2"), QStringLiteral("x%3D1+y%3D2") }, // no parameters of its own
+        { QStringLiteral("100%"), QStringLiteral("100%25") },
+        { QStringLiteral("../up"), QStringLiteral("..%2Fup") },
+        { QStringLiteral(u"caf\u00e9"), QStringLiteral("caf%C3%A9") },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QVKitTransport::searchQueryValue(c.in), c.out) << c.in.toStdString();
 }
 
 TEST(KitPaths, siteProvidedNamesStayOneFileName)

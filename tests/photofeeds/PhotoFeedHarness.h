@@ -39,28 +39,15 @@ inline QByteArray fixtureFeed(const QString& relativePath, const QString& base)
 }
 
 // One manager and one simulator for a whole test suite; a fresh responder per test.
-class PhotoFeedTest : public qvtest::PluginTest {
+class PhotoFeedTest : public qvtest::SitePluginTest {
 protected:
+    using SitePluginTest::SitePluginTest;
+
     static void startSuite()
     {
         makeSimulator();
-        loadPlugins(QStringLiteral(PHOTOFEEDS_TEST_PLUGINS_DIR));
+        loadPlugins();
     }
-
-    QVRequestPtr makeRequest(const QString& siteId, int type, const QVariantMap& values)
-    {
-        return PluginTest::makeRequest(siteId, type, values, mResponder);
-    }
-
-    // Queues the request and waits for its callbacks and its end (progress exactly 1.0).
-    bool runToEnd(const QVRequestPtr& request, std::size_t callbacks)
-    {
-        return PluginTest::runToEnd(request, *mResponder, callbacks);
-    }
-
-    FakeResponder::Call lastCall() const { return mResponder->last().value_or(FakeResponder::Call {}); }
-
-    std::shared_ptr<FakeResponder> mResponder = std::make_shared<FakeResponder>();
 };
 
 } // namespace photofeeds

@@ -59,6 +59,11 @@ QList<QVariantMap> expectedItems(const QList<ImbrookSite::Photo>& photos, const 
 
 class ImbrookPluginTest : public PhotoFeedTest {
 protected:
+    ImbrookPluginTest()
+        : PhotoFeedTest(kSiteId)
+    {
+    }
+
     static void SetUpTestSuite()
     {
         startSuite();
@@ -83,11 +88,6 @@ protected:
     }
 
     static QString base() { return ImbrookSite::feedBase(*sSimulator); }
-
-    QVRequestPtr makeRequest(int type, const QVariantMap& values)
-    {
-        return PhotoFeedTest::makeRequest(kSiteId, type, values);
-    }
 
     static inline ImbrookSite* sSite = nullptr;
 };

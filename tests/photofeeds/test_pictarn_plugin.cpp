@@ -61,6 +61,11 @@ QList<QVariantMap> expectedItems(const QList<PictarnSite::Photo>& photos, const 
 
 class PictarnPluginTest : public PhotoFeedTest {
 protected:
+    PictarnPluginTest()
+        : PhotoFeedTest(kSiteId)
+    {
+    }
+
     static void SetUpTestSuite()
     {
         startSuite();
@@ -92,11 +97,6 @@ protected:
         defaults.setValue(QStringLiteral("PictarnImageMarker"), PictarnSite::imageMarker(simulator));
         defaults.setValue(QStringLiteral("PictarnFullPrefix"), PictarnSite::fullPrefix(simulator));
         defaults.setValue(QStringLiteral("PictarnFullSuffix"), PictarnSite::fullSuffix());
-    }
-
-    QVRequestPtr makeRequest(int type, const QVariantMap& values)
-    {
-        return PhotoFeedTest::makeRequest(kSiteId, type, values);
     }
 
     static inline PictarnSite* sSite = nullptr;

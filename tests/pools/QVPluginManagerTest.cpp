@@ -106,11 +106,7 @@ TEST_P(QVPluginManagerRouting, BindsAFreshDelegateAndRunsTheRequestOnItsPool)
     mManager.processRequest(request);
 
     EXPECT_EQ(request->delegate() != nullptr, tc.served);
-    if (tc.served) {
-        EXPECT_EQ(request->executeAction(), QStringLiteral("executeRequest"));
-        EXPECT_EQ(request->unExecuteAction(), QStringLiteral("unexecuteRequest"));
-        EXPECT_EQ(request->progressOfTheRequestAction(), QStringLiteral("progressOfTheRequest"));
-    }
+    EXPECT_EQ(request->pluginDelegate() != nullptr, tc.served) << "a plug-in's delegate, with pause and cancel";
 
     const bool queued = mManager.addRequestToPool(request);
     ASSERT_EQ(queued, tc.pool != nullptr);

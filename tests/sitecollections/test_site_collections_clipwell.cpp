@@ -58,7 +58,7 @@ protected:
             return qvsim::Response::xml(ClipwellSite::feed({}, false, 0, sSimulator->baseUrl()), "application/rss+xml");
         });
         ASSERT_TRUE(sSimulator->start());
-        loadPlugins(QStringLiteral(CLIPWELL_TEST_PLUGINS_DIR));
+        loadPlugins();
     }
 
     static void TearDownTestSuite()

@@ -2,6 +2,7 @@
 
 #include "core/contract/QVPluginContract.h"
 #include "core/contract/QVRequestInfo.h"
+#include "platform/AppPaths.h"
 #include "support/TestUtil.h"
 
 #include <QUrl>
@@ -63,9 +64,9 @@ void PluginTest::makeSimulator()
     sSimulator = new qvsim::SiteSimulator();
 }
 
-void PluginTest::loadPlugins(const QString& pluginsDir)
+void PluginTest::loadPlugins()
 {
-    sManager = new QVPluginManager(pluginsDir);
+    sManager = new QVPluginManager(AppPaths::pluginsDir());
     sSites = sManager->getSiteList();
 }
 

@@ -26,6 +26,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace qvtest {
 
@@ -47,11 +48,13 @@ void expectDelegatesFor(
 
 // A test suite's plug-in manager and site simulator, made in SetUpTestSuite and ended in TearDownTestSuite.
 // The simulator is made first and started by the suite once it has installed its sites; the manager loads the
-// bundles of a plug-ins folder (the build tree's) and reads their site list.
+// bundles of a plug-ins folder and reads their site list.
 class PluginTest : public ::testing::Test {
 protected:
     static void makeSimulator();
-    static void loadPlugins(const QString& pluginsDir);
+    // The build tree has the installed program's shape, so the application's own plug-ins folder
+    // (AppPaths::pluginsDir(), found from the test program's place in bin/) holds the site plug-ins.
+    static void loadPlugins();
     // Ends the manager (shut down first when asked), then the simulator.
     static void endSuite(bool shutDownManager = false);
 
@@ -73,6 +76,29 @@ protected:
     static inline qvsim::SiteSimulator* sSimulator = nullptr;
     static inline QVPluginManager* sManager = nullptr;
     static inline QVariantMap sSites; // site identifier -> site information, as loaded
+};
+
+// A test of one site's plug-in: requests for that site, answered by a fresh responder in each test.
+class SitePluginTest : public PluginTest {
+protected:
+    explicit SitePluginTest(QString siteId)
+        : mSiteId(std::move(siteId))
+    {
+    }
+
+    QVRequestPtr makeRequest(int type, const QVariantMap& values) const
+    {
+        return PluginTest::makeRequest(mSiteId, type, values, mResponder);
+    }
+    // Queues the request and waits for `callbacks` callbacks in all and its end (progress exactly 1.0).
+    bool runToEnd(const QVRequestPtr& request, std::size_t callbacks) const
+    {
+        return PluginTest::runToEnd(request, *mResponder, callbacks);
+    }
+    FakeResponder::Call lastCall() const { return mResponder->last().value_or(FakeResponder::Call {}); }
+
+    const QString mSiteId;
+    std::shared_ptr<FakeResponder> mResponder = std::make_shared<FakeResponder>();
 };
 
 } // namespace qvtest

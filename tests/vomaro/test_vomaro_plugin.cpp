@@ -3,6 +3,7 @@
 
 #include "core/contract/QVPluginContract.h"
 #include "core/contract/QVSmartFolderRules.h"
+#include "platform/AppPaths.h"
 #include "platform/PropertyList.h"
 #include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
@@ -88,8 +89,13 @@ QVariantMap rule(int kind, const QVariant& value, int option = R::kTextOption)
     return qvtest::filterRule(kind, value, option);
 }
 
-class VomaroPluginTest : public qvtest::PluginTest {
+class VomaroPluginTest : public qvtest::SitePluginTest {
 protected:
+    VomaroPluginTest()
+        : SitePluginTest(kSiteId)
+    {
+    }
+
     static void SetUpTestSuite()
     {
         qputenv(kKeyEnvironment, kTestKey.toUtf8());
@@ -97,7 +103,7 @@ protected:
         makeSimulator();
         sSite->install(*sSimulator, qvtest::fixturesDir() + QStringLiteral("/media"));
         ASSERT_TRUE(sSimulator->start());
-        loadPlugins(QStringLiteral(VOMARO_TEST_PLUGINS_DIR));
+        loadPlugins();
     }
 
     static void TearDownTestSuite()
@@ -129,21 +135,7 @@ protected:
         qvtest::expectSameItems(answer, expected);
     }
 
-    QVRequestPtr makeRequest(int type, const QVariantMap& values)
-    {
-        return PluginTest::makeRequest(kSiteId, type, values, mResponder);
-    }
-
-    // Queues the request and waits for its callbacks and its end (progress exactly 1.0).
-    bool runToEnd(const QVRequestPtr& request, std::size_t callbacks)
-    {
-        return PluginTest::runToEnd(request, *mResponder, callbacks);
-    }
-
-    FakeResponder::Call lastCall() const { return mResponder->last().value_or(FakeResponder::Call {}); }
-
     static inline VomaroSite* sSite = nullptr;
-    std::shared_ptr<FakeResponder> mResponder = std::make_shared<FakeResponder>();
 };
 
 TEST_F(VomaroPluginTest, LoadsAsABundleAndDescribesItsSiteWithoutItsKey)
@@ -448,7 +440,7 @@ TEST_F(VomaroPluginTest, MalformedAnswerDeliversTheItemsBeforeTheFault)
 TEST_F(VomaroPluginTest, WithoutTheEnvironmentTheShippedKeyIsSent)
 {
     const PropertyList::ReadResult shipped = PropertyList::readFile(
-        QStringLiteral(VOMARO_TEST_PLUGINS_DIR) + QStringLiteral("/Vomaro.plugin/Contents/Resources/Vomaro.plist"));
+        AppPaths::pluginsDir() + QStringLiteral("/Vomaro.plugin/Contents/Resources/Vomaro.plist"));
     ASSERT_TRUE(shipped.ok());
     const QString shippedKey = shipped.value.toMap().value(QStringLiteral("DeveloperId")).toString();
     ASSERT_FALSE(shippedKey.isEmpty());
