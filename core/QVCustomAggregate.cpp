@@ -318,6 +318,7 @@ QVMediaItemPtr QVCustomAggregate::createItemFromInfo(const QVariantMap& info) co
     item->setState(QVMediaItem::kNotDownloaded);
     item->setParentAggregates({ aggregateKey() });
     item->setSiteKey(siteKey());
+    item->capSiteTexts();
     return item;
 }
 

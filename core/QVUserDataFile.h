@@ -27,13 +27,16 @@ inline const QString kUserDataMovedAsidePathKey = QStringLiteral("MovedAsidePath
 // the autosave writes in turn with it) in the user-data folder. The registry hands it its saves and the one load
 // at start-up. Every value is a string attribute, through one QVSaveDataConversion per save or load.
 //
-// Loading reads "Save.xml" when it parses and, for files of version 3.0 and later, is complete (ends with its
-// "End" element); otherwise ".~Save.xml" when that parses and is complete. A file that exists but cannot be used
-// is renamed aside and the user told (kQVUserDataFileUnreadableNotification), so the next autosave cannot destroy
-// what might still be recovered by hand. Collections are found as the root's "Aggregate_Node" children one after
-// the other and items as the "MediaItem_Node" children of their collection, so an unknown collection type or
-// a miscounted element never shifts what is read after it. An item listed by several collections is read once
-// and shared by all of them.
+// Every save writes a counter one higher than any seen before into the file's first element ("Save_Counter").
+// Loading takes the most recent whole file: the higher counter, or the later modification time when a file has
+// none (files of earlier versions). Whole means well-formed and, for files of version 3.0 and later, complete
+// (ending with its "End" element). Only when neither file is whole is a repaired reading of a damaged one used,
+// and that file is then moved aside as well. A file that exists but cannot be used is renamed aside and the user
+// told (kQVUserDataFileUnreadableNotification), so the next autosave cannot destroy what might still be recovered
+// by hand. Temporary files left by a save that was killed are removed first. Collections are found as the root's
+// "Aggregate_Node" children one after the other and items as the "MediaItem_Node" children of their collection, so an
+// unknown collection type or a miscounted element never shifts what is read after it. An item listed by several
+// collections is read once and shared by all of them.
 //
 // Saving writes the whole file atomically (a temporary file that then replaces the target): a crash or a full
 // disk leaves the previous file whole. Site-account passwords are never written; they stay in the keychain.
@@ -87,10 +90,15 @@ public:
 private:
     struct Choice;
     Choice chooseFile(QVSaveDataConversion& adapter);
+    // Opens the file in the adapter's reader, its cursor on the first element: true when it parsed and is
+    // complete.
+    static bool openWholeFile(QVSaveDataConversion& adapter, const QString& path, bool recover);
     void moveAside(QVAggregateController& registry, const QString& path);
+    void removeLeftovers() const;
 
     const QString mFolder;
     QString mLoadedFilePath;
     bool mRefusedNewerFile = false;
+    qint64 mSaveCounter = 0; // of the most recent save written or seen in the folder
     QSet<QString> mProtectedPaths; // unusable files that could not be moved aside: never written over
 };

@@ -77,6 +77,8 @@ bool isValidName(const QByteArray& name)
 // Per-parse state, reached from the SAX callbacks through the parser context's _private field.
 struct ParseState {
     int maxDepth = 0;
+    int maxAttributes = 0;
+    bool tooManyAttributes = false;
     bool declaresEntities = false;
     bool tooDeep = false;
     QString firstError;
@@ -105,6 +107,13 @@ void onStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix
     // nameNr counts the open ancestors of the element being started.
     if (state && ctxt->nameNr >= state->maxDepth) {
         state->tooDeep = true;
+        xmlStopParser(ctxt);
+        return;
+    }
+    // Stopped before the tree gets them: adding attributes one by one to an element costs the square of
+    // their number.
+    if (state && nbAttributes > state->maxAttributes) {
+        state->tooManyAttributes = true;
         xmlStopParser(ctxt);
         return;
     }
@@ -293,6 +302,7 @@ XmlDocument XmlDocument::fromBytes(const QByteArray& bytes, const ReadOptions& o
 
     ParseState state;
     state.maxDepth = options.maxDepth > 0 ? options.maxDepth : 1;
+    state.maxAttributes = std::max(options.maxAttributesPerElement, 0);
     ctxt->_private = &state;
     ctxt->sax->serror = onStructuredError;
     ctxt->sax->startElementNs = onStartElementNs;
@@ -310,6 +320,8 @@ XmlDocument XmlDocument::fromBytes(const QByteArray& bytes, const ReadOptions& o
     QString reason;
     if (state.declaresEntities)
         reason = QStringLiteral("documents that declare entities are not accepted");
+    else if (state.tooManyAttributes)
+        reason = QStringLiteral("an element has more than %1 attributes").arg(state.maxAttributes);
     else if (state.tooDeep && !options.recover)
         reason = QStringLiteral("elements are nested deeper than %1 levels").arg(state.maxDepth);
     else if (!wellFormed && !options.recover)
@@ -354,6 +366,91 @@ XmlDocument XmlDocument::fromFile(const QString& path, const ReadOptions& option
     if (document.isNull())
         setError(error, QStringLiteral("%1: %2").arg(path, reason));
     return document;
+}
+
+namespace {
+
+struct HeaderState {
+    bool found = false;
+    bool refused = false;
+    QHash<QString, QString> attributes;
+};
+
+void onHeaderStartElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**,
+    int nbAttributes, int, const xmlChar** attributes)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto* state = static_cast<HeaderState*>(ctxt->_private);
+    // nameNr counts the open ancestors: 1 for a child of the root.
+    if (ctxt->nameNr < 1)
+        return;
+    if (nbAttributes > XmlDocument::Limits::kMaxAttributesPerElement) {
+        state->refused = true;
+    } else {
+        for (int i = 0; i < nbAttributes; ++i) {
+            const xmlChar* const* attribute = attributes + 5 * i;
+            const auto* begin = reinterpret_cast<const char*>(attribute[3]);
+            const auto* end = reinterpret_cast<const char*>(attribute[4]);
+            // Without entity substitution the parser hands an ampersand on as its reference.
+            if (end - begin <= 4096)
+                state->attributes.insert(fromXmlText(attribute[0]),
+                    QString::fromUtf8(begin, end - begin).replace(QLatin1String("&#38;"), QLatin1String("&")));
+        }
+        state->found = true;
+    }
+    xmlStopParser(ctxt);
+}
+
+void onHeaderEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    static_cast<HeaderState*>(ctxt->_private)->refused = true;
+    xmlStopParser(ctxt);
+}
+
+} // namespace
+
+std::optional<QHash<QString, QString>> XmlDocument::firstChildAttributes(const QString& path)
+{
+    ensureLibxmlInitialised();
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const GenericErrorsSilenced silenced;
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    xmlSAXVersion(&sax, 2);
+    sax.startElementNs = onHeaderStartElement;
+    sax.entityDecl = onHeaderEntityDecl;
+    sax.externalSubset = nullptr;
+    sax.serror = [](void*, xmlErrorPtr) {};
+    HeaderState state;
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
+    if (!ctxt)
+        return std::nullopt;
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+    ctxt->_private = &state;
+    // The first child of a file of ours starts within a few hundred bytes; a megabyte without one is not ours.
+    constexpr qint64 kChunk = 16 * 1024;
+    constexpr qint64 kMaxRead = 1024 * 1024;
+    qint64 read = 0;
+    while (!state.found && !state.refused && ctxt->disableSAX == 0 && read < kMaxRead) {
+        const QByteArray chunk = file.read(kChunk);
+        if (chunk.isEmpty())
+            break;
+        read += chunk.size();
+        if (xmlParseChunk(ctxt, chunk.constData(), int(chunk.size()), 0) != 0 && !state.found)
+            break;
+    }
+    if (ctxt->myDoc)
+        xmlFreeDoc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    ctxt->_private = nullptr;
+    xmlFreeParserCtxt(ctxt);
+    if (!state.found || state.refused)
+        return std::nullopt;
+    return state.attributes;
 }
 
 XmlNode XmlDocument::root() const

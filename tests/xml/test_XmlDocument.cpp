@@ -345,3 +345,45 @@ TEST(XmlDocument, AWriteThatFailsPartWayLeavesTheOldFileWhole)
     EXPECT_EQ(readAll(path), oldBytes);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("Save.xml") });
 }
+
+TEST(XmlDocumentLimits, AnElementWithTooManyAttributesFailsInEitherMode)
+{
+    const auto withAttributes = [](int count) {
+        QByteArray bytes = "<root><item";
+        for (int i = 0; i < count; ++i)
+            bytes += " a" + QByteArray::number(i) + "=\"1\"";
+        return bytes + "/></root>";
+    };
+    for (const bool recover : { false, true }) {
+        XmlDocument::ReadOptions options;
+        options.recover = recover;
+        QString error;
+        EXPECT_TRUE(XmlDocument::fromBytes(withAttributes(40000), options, &error).isNull()) << recover;
+        EXPECT_TRUE(error.contains(QStringLiteral("attributes"))) << error.toStdString();
+        EXPECT_FALSE(
+            XmlDocument::fromBytes(withAttributes(XmlDocument::Limits::kMaxAttributesPerElement), options).isNull());
+    }
+}
+
+TEST(XmlDocumentHeader, TheFirstChildsAttributesComeFromTheStartOfTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.xml"));
+    const auto put = [&path](const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    put("<?xml version=\"1.0\"?><Quorvel><Head a=\"1\" b=\"x&amp;y\"/><Rest>cut sh");
+    const auto header = XmlDocument::firstChildAttributes(path);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->value(QStringLiteral("a")), QStringLiteral("1"));
+    EXPECT_EQ(header->value(QStringLiteral("b")), QStringLiteral("x&y"));
+    put("<Quorvel>");
+    EXPECT_FALSE(XmlDocument::firstChildAttributes(path));
+    put("not xml at all");
+    EXPECT_FALSE(XmlDocument::firstChildAttributes(path));
+    put("<!DOCTYPE q [<!ENTITY a \"aaaa\">]><Quorvel><Head a=\"&a;\"/></Quorvel>");
+    EXPECT_FALSE(XmlDocument::firstChildAttributes(path));
+    EXPECT_FALSE(XmlDocument::firstChildAttributes(dir.filePath(QStringLiteral("missing.xml"))));
+}
