@@ -276,6 +276,11 @@ bool QVSaveDataConversion::initializeXmlReaderWithData(const QByteArray& bytes, 
     return mXMLReader->initializeXmlReaderWithData(bytes, recover);
 }
 
+void QVSaveDataConversion::initializeXmlCursor()
+{
+    mXMLReader = std::make_unique<QVXmlReader>();
+}
+
 XmlNode QVSaveDataConversion::currentNode() const
 {
     return mXMLReader ? mXMLReader->getNode() : XmlNode();

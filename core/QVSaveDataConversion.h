@@ -54,6 +54,9 @@ public:
     // Answers true on failure, false on success. recover: see QVXmlReader::initializeXmlReader.
     bool initializeXmlReader(const QString& path, bool recover = true);
     bool initializeXmlReaderWithData(const QByteArray& bytes, bool recover = true);
+    // A new reader without a document of its own: a cursor for elements that a streamed reading hands over
+    // (setCurrentNode), read as those of a parsed file are.
+    void initializeXmlCursor();
     void setNextNode();
     void setParentNode();
     void setNamedNode();

@@ -120,12 +120,19 @@ bool versionRequiresEnd(const QString& version)
 
 // ---- the store ----
 
+// What the collection's element says beyond its own attributes, for reading the rest of it.
+struct QVUserDataFile::AggregateReading {
+    int itemsCount = 0;
+    bool accountPresent = false;
+};
+
 struct QVUserDataFile::Choice {
-    bool used = false; // the adapter's reader is on the chosen file, its cursor on the first element
+    bool used = false; // the chosen file was read whole
     bool recovered = false; // the chosen file is damaged: only a repaired reading of it could be used
     bool newer = false; // a file was written by a newer version of the program: nothing is loaded
     QString path;
     QStringList unusable; // files that exist but could not be used
+    std::unique_ptr<StreamLoader> loaded; // what the chosen file holds
 };
 
 namespace {
@@ -204,16 +211,97 @@ bool QVUserDataFile::canTemporaryFileBeReadWithObject(QVSaveDataConversion& adap
     return false;
 }
 
-bool QVUserDataFile::openWholeFile(QVSaveDataConversion& adapter, const QString& path, bool recover)
+// Reads one file element by element into collections that are not registered yet: the file is used only when
+// it turns out whole, and memory holds one item's elements at a time besides the library itself.
+class QVUserDataFile::StreamLoader : public XmlStreamHandler {
+public:
+    StreamLoader(QVAggregateController& registry, QVSaveDataConversion& adapter)
+        : mRegistry(registry)
+        , mAdapter(adapter)
+    {
+    }
+
+    void elementStarted(const XmlNode& element, int depth) override
+    {
+        if (depth != 1)
+            return;
+        putCursorOn(mAdapter, element);
+        if (++mTopLevelElements == 1) {
+            // The first element is the header, whatever its name.
+            version = mAdapter.getStringValueForKey(kVersionNumber);
+            keyCount = mAdapter.getIntValueForKey(kKeyCount);
+            mRegistry.setVersionOfXMLFileUsedForReading(version);
+            return;
+        }
+        if (element.name() != kAggregateNode)
+            return;
+        // Types this program does not know are left out, and so is a second collection under a key already read.
+        const int type = mAdapter.getIntValueForKey(kAggregateType);
+        const QString key = mAdapter.getStringValueForKey(kAggregateKey);
+        std::shared_ptr<QVAggregate> aggregate = mRegistry.aggregateFactory().newAggregateOfType(type);
+        if (!aggregate || key.isEmpty() || mKeys.contains(key))
+            return;
+        mCurrent = std::move(aggregate);
+        mReading = beginAggregate(*mCurrent, mAdapter);
+    }
+
+    bool elementEnded(const XmlNode& element, int depth) override
+    {
+        if (depth >= 3)
+            return true;
+        if (depth == 2) {
+            if (mCurrent && element.name() == kMediaItemNode) {
+                readItemElement(*mCurrent, element, mAdapter, items);
+                return false;
+            }
+            // The collection's own parts are read once all its items are.
+            return mCurrent != nullptr;
+        }
+        if (depth == 1) {
+            if (element.name() == kEndElement && mTopLevelElements > 1)
+                hasEnd = true;
+            if (mCurrent) {
+                finishAggregate(*mCurrent, element, mReading, version, mAdapter);
+                mKeys.insert(mCurrent->aggregateKey());
+                aggregates.append(std::move(mCurrent));
+                mCurrent.reset();
+            }
+            return false;
+        }
+        return true;
+    }
+
+    QString version;
+    long long keyCount = 0;
+    bool hasEnd = false;
+    QList<std::shared_ptr<QVAggregate>> aggregates;
+    QHash<QString, std::shared_ptr<QVMediaItem>> items;
+
+private:
+    QVAggregateController& mRegistry;
+    QVSaveDataConversion& mAdapter;
+    int mTopLevelElements = 0;
+    std::shared_ptr<QVAggregate> mCurrent;
+    AggregateReading mReading;
+    QSet<QString> mKeys;
+};
+
+std::unique_ptr<QVUserDataFile::StreamLoader> QVUserDataFile::loadWholeFile(
+    QVAggregateController& registry, QVSaveDataConversion& adapter, const QString& path, bool recover)
 {
-    if (adapter.initializeXmlReader(path, recover))
-        return false;
-    adapter.setNextNode();
-    const QString version = adapter.getStringValueForKey(kVersionNumber);
-    return !versionRequiresEnd(version) || adapter.getNumberOfElementsForKey(kEndElement) > 0;
+    XmlDocument::ReadOptions options;
+    options.recover = recover;
+    options.maxDepth = 64; // saved files are four levels deep; anything far deeper is not ours
+    adapter.initializeXmlCursor();
+    auto loader = std::make_unique<StreamLoader>(registry, adapter);
+    const bool parsed = XmlDocument::readStreaming(path, options, *loader);
+    adapter.terminateXmlReader();
+    if (!parsed || (versionRequiresEnd(loader->version) && !loader->hasEnd))
+        return nullptr;
+    return loader;
 }
 
-QVUserDataFile::Choice QVUserDataFile::chooseFile(QVSaveDataConversion& adapter)
+QVUserDataFile::Choice QVUserDataFile::chooseFile(QVAggregateController& registry, QVSaveDataConversion& adapter)
 {
     Choice choice;
     QList<Candidate> candidates;
@@ -244,7 +332,8 @@ QVUserDataFile::Choice QVUserDataFile::chooseFile(QVSaveDataConversion& adapter)
     // drops what it cannot make sense of.
     QStringList damaged;
     for (const Candidate& candidate : std::as_const(candidates)) {
-        if (openWholeFile(adapter, candidate.path, false)) {
+        choice.loaded = loadWholeFile(registry, adapter, candidate.path, false);
+        if (choice.loaded) {
             choice.used = true;
             choice.path = candidate.path;
             choice.unusable = damaged;
@@ -253,14 +342,12 @@ QVUserDataFile::Choice QVUserDataFile::chooseFile(QVSaveDataConversion& adapter)
         damaged.append(candidate.path);
     }
     for (const QString& path : std::as_const(damaged)) {
-        if (!choice.used && openWholeFile(adapter, path, true)) {
+        if (!choice.used && (choice.loaded = loadWholeFile(registry, adapter, path, true))) {
             choice.used = true;
             choice.recovered = true;
             choice.path = path;
         }
     }
-    if (!choice.used)
-        adapter.terminateXmlReader();
     choice.unusable = damaged; // the repaired one too: it is moved aside once it has been read
     return choice;
 }
@@ -328,7 +415,7 @@ void QVUserDataFile::deserializeWithObject(QVAggregateController& registry, QVSa
 {
     mLoadedFilePath.clear();
     removeLeftovers();
-    const Choice choice = chooseFile(adapter);
+    const Choice choice = chooseFile(registry, adapter);
     if (choice.newer) {
         mRefusedNewerFile = true;
         NotificationCenter::defaultCenter().post(kQVLowerVersionOfApplication, QVariant::fromValue(&registry));
@@ -341,39 +428,27 @@ void QVUserDataFile::deserializeWithObject(QVAggregateController& registry, QVSa
     int option = 0;
     long long keyCount = 0;
     QHash<QString, std::shared_ptr<QVMediaItem>> items;
-    if (choice.used) {
-        const XmlNode header = cursorOf(adapter);
-        const QString version = adapter.getStringValueForKey(kVersionNumber);
+    if (choice.loaded) {
+        const QString version = choice.loaded->version;
         registry.setVersionOfXMLFileUsedForReading(version);
         if (!version.isEmpty() && VersionCompare::compare(version, kFileVersion) > 0) {
             mRefusedNewerFile = true;
             NotificationCenter::defaultCenter().post(kQVLowerVersionOfApplication, QVariant::fromValue(&registry));
         } else {
             mLoadedFilePath = choice.path;
-            keyCount = adapter.getIntValueForKey(kKeyCount);
-            const XmlNode root = header.parentElement();
-            for (XmlNode element = root.firstChildElement(); !element.isNull();
-                 element = element.nextSiblingElement()) {
-                if (element.name() != kAggregateNode)
-                    continue;
-                putCursorOn(adapter, element);
-                const int type = adapter.getIntValueForKey(kAggregateType);
-                // Types this program does not know are left out, and so is a second collection under a key
-                // already loaded.
-                const std::shared_ptr<QVAggregate> aggregate = registry.aggregateFactory().newAggregateOfType(type);
-                const QString key = adapter.getStringValueForKey(kAggregateKey);
-                if (!aggregate || key.isEmpty() || registry.aggregateForKey(key))
-                    continue;
-                deserializeAggregateWithObject(*aggregate, adapter, version, items);
+            keyCount = choice.loaded->keyCount;
+            items = std::move(choice.loaded->items);
+            for (const std::shared_ptr<QVAggregate>& aggregate : std::as_const(choice.loaded->aggregates)) {
                 registry.addAggregate(aggregate);
                 QVAggregateController::createOptionForAggregateTypeCategoryType(
                     option, aggregate->aggregateType(), aggregate->aggregateCategoryType());
                 // Keys handed out must never come back, whatever counter the file or the defaults remember.
-                keyCount = std::max<long long>(keyCount, QVAggregateFactory::keyNumberOf(key));
+                keyCount = std::max<long long>(keyCount, QVAggregateFactory::keyNumberOf(aggregate->aggregateKey()));
             }
         }
+    } else {
+        registry.setVersionOfXMLFileUsedForReading(QString());
     }
-    adapter.terminateXmlReader();
     // Read whole into memory; the damaged file goes aside before any save can replace it.
     if (choice.recovered)
         moveAside(registry, choice.path);
@@ -649,50 +724,52 @@ void deserializeSlideShow(QVSlideShowAggregate& slideShow, const XmlNode& elemen
 
 } // namespace
 
-void QVUserDataFile::deserializeAggregateWithObject(QVAggregate& aggregate, QVSaveDataConversion& adapter,
-    const QString& version, QHash<QString, std::shared_ptr<QVMediaItem>>& items)
+QVUserDataFile::AggregateReading QVUserDataFile::beginAggregate(QVAggregate& aggregate, QVSaveDataConversion& adapter)
 {
-    const XmlNode element = cursorOf(adapter);
+    AggregateReading reading;
     aggregate.setAggregateName(adapter.getStringValueForKey(kAggregateName));
     aggregate.setAggregateKey(adapter.getStringValueForKey(kAggregateKey));
     aggregate.setAggregateType(adapter.getIntValueForKey(kAggregateType));
     aggregate.setAggregateCategoryType(adapter.getIntValueForKey(kAggregateCategory));
     aggregate.setSiteKey(adapter.getStringValueForKey(kAggregateSite));
     aggregate.setUnviewedItemsCount(adapter.getIntValueForKey(kUnviewedCount));
-    const int itemsCount = adapter.getIntValueForKey(kItemsCount);
-    const int aggregateType = aggregate.aggregateType();
-    const QString key = aggregate.aggregateKey();
-    auto* custom = dynamic_cast<QVCustomAggregate*>(&aggregate);
-    bool accountPresent = false;
-    if (isSiteType(aggregateType)) {
-        accountPresent = adapter.getBoolValueForKey(kUserNamePresent);
-        if (custom)
+    reading.itemsCount = adapter.getIntValueForKey(kItemsCount);
+    if (isSiteType(aggregate.aggregateType())) {
+        reading.accountPresent = adapter.getBoolValueForKey(kUserNamePresent);
+        if (auto* custom = dynamic_cast<QVCustomAggregate*>(&aggregate))
             custom->setSearchTerm(adapter.getStringValueForKey(kSearchTermAttribute));
     }
+    return reading;
+}
 
-    for (XmlNode child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.name() != kMediaItemNode)
-            continue;
-        putCursorOn(adapter, child);
-        const QString itemID = adapter.getStringValueForKey(kItemID);
-        if (itemID.isEmpty())
-            continue;
-        std::shared_ptr<QVMediaItem> item = items.value(itemID);
-        if (!item) {
-            // Read once: every later collection listing the identifier shares this object and its parents.
-            if (adapter.getIntValueForKey(kItemType) == QVMediaItem::kPhotoItem)
-                item = std::make_shared<QVMediaItem>();
-            else
-                item = std::make_shared<QVVideoItem>();
-            item->deserializeWithObject(adapter);
-            item->setItemID(itemID);
-            items.insert(itemID, item);
-        }
-        aggregate.addItem(item);
-        item->addParentAggregateWithKey(key);
+void QVUserDataFile::readItemElement(QVAggregate& aggregate, const XmlNode& element, QVSaveDataConversion& adapter,
+    QHash<QString, std::shared_ptr<QVMediaItem>>& items)
+{
+    putCursorOn(adapter, element);
+    const QString itemID = adapter.getStringValueForKey(kItemID);
+    if (itemID.isEmpty())
+        return;
+    std::shared_ptr<QVMediaItem> item = items.value(itemID);
+    if (!item) {
+        // Read once: every later collection listing the identifier shares this object and its parents.
+        if (adapter.getIntValueForKey(kItemType) == QVMediaItem::kPhotoItem)
+            item = std::make_shared<QVMediaItem>();
+        else
+            item = std::make_shared<QVVideoItem>();
+        item->deserializeWithObject(adapter);
+        item->setItemID(itemID);
+        items.insert(itemID, item);
     }
+    aggregate.addItem(item);
+    item->addParentAggregateWithKey(aggregate.aggregateKey());
+}
 
-    if (accountPresent) {
+void QVUserDataFile::finishAggregate(QVAggregate& aggregate, const XmlNode& element, const AggregateReading& reading,
+    const QString& version, QVSaveDataConversion& adapter)
+{
+    const int aggregateType = aggregate.aggregateType();
+    auto* custom = dynamic_cast<QVCustomAggregate*>(&aggregate);
+    if (reading.accountPresent) {
         const XmlNode authentication = firstChildNamed(element, kAuthenticationNode);
         if (!authentication.isNull()) {
             putCursorOn(adapter, authentication);
@@ -711,5 +788,17 @@ void QVUserDataFile::deserializeAggregateWithObject(QVAggregate& aggregate, QVSa
     else if (aggregateType == QVAggregate::kFavoriteAggregate)
         deserializeFavourites(aggregate, element, adapter);
     else if (auto* slideShow = dynamic_cast<QVSlideShowAggregate*>(&aggregate))
-        deserializeSlideShow(*slideShow, element, itemsCount, version, adapter);
+        deserializeSlideShow(*slideShow, element, reading.itemsCount, version, adapter);
+}
+
+void QVUserDataFile::deserializeAggregateWithObject(QVAggregate& aggregate, QVSaveDataConversion& adapter,
+    const QString& version, QHash<QString, std::shared_ptr<QVMediaItem>>& items)
+{
+    const XmlNode element = cursorOf(adapter);
+    const AggregateReading reading = beginAggregate(aggregate, adapter);
+    for (XmlNode child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (child.name() == kMediaItemNode)
+            readItemElement(aggregate, child, adapter, items);
+    }
+    finishAggregate(aggregate, element, reading, version, adapter);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QVUserDataStore.h"
+#include "platform/XmlDocument.h"
 
 #include <QHash>
 #include <QLatin1String>
@@ -89,10 +90,19 @@ public:
 
 private:
     struct Choice;
-    Choice chooseFile(QVSaveDataConversion& adapter);
-    // Opens the file in the adapter's reader, its cursor on the first element: true when it parsed and is
-    // complete.
-    static bool openWholeFile(QVSaveDataConversion& adapter, const QString& path, bool recover);
+    class StreamLoader;
+    struct AggregateReading;
+    Choice chooseFile(QVAggregateController& registry, QVSaveDataConversion& adapter);
+    // The file's collections, read but not registered; null when it does not parse or is not complete.
+    static std::unique_ptr<StreamLoader> loadWholeFile(
+        QVAggregateController& registry, QVSaveDataConversion& adapter, const QString& path, bool recover);
+    // The three parts of reading a collection's element: its attributes (cursor on the element), each item
+    // element, and the rest of the element once its items are read.
+    static AggregateReading beginAggregate(QVAggregate& aggregate, QVSaveDataConversion& adapter);
+    static void readItemElement(QVAggregate& aggregate, const XmlNode& element, QVSaveDataConversion& adapter,
+        QHash<QString, std::shared_ptr<QVMediaItem>>& items);
+    static void finishAggregate(QVAggregate& aggregate, const XmlNode& element, const AggregateReading& reading,
+        const QString& version, QVSaveDataConversion& adapter);
     void moveAside(QVAggregateController& registry, const QString& path);
     void removeLeftovers() const;
 

@@ -76,6 +76,7 @@ bool isValidName(const QByteArray& name)
 
 // Per-parse state, reached from the SAX callbacks through the parser context's _private field.
 struct ParseState {
+    XmlStreamHandler* handler = nullptr; // streaming: told of every element
     int maxDepth = 0;
     int maxAttributes = 0;
     bool tooManyAttributes = false;
@@ -118,6 +119,24 @@ void onStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix
         return;
     }
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
+    if (state && state->handler && ctxt->node)
+        state->handler->elementStarted(XmlNode(ctxt->node), ctxt->nodeNr - 1);
+}
+
+void onEndElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    ParseState* state = stateOf(ctx);
+    xmlNodePtr element = ctxt->node;
+    const int depth = ctxt->nodeNr - 1;
+    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+    if (!state || !state->handler || !element || depth < 0)
+        return;
+    if (!state->handler->elementEnded(XmlNode(element), depth) && element->parent
+        && element->parent->type == XML_ELEMENT_NODE) {
+        xmlUnlinkNode(element);
+        xmlFreeNode(element);
+    }
 }
 
 // Entity declarations are how entity bombs and external-entity reads get in; no file of ours has any.
@@ -333,6 +352,87 @@ XmlDocument XmlDocument::fromBytes(const QByteArray& bytes, const ReadOptions& o
         return XmlDocument();
     }
     return document;
+}
+
+bool XmlDocument::readStreaming(
+    const QString& path, const ReadOptions& options, XmlStreamHandler& handler, QString* error)
+{
+    ensureLibxmlInitialised();
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        setError(error, QStringLiteral("%1: not a regular file").arg(path));
+        return false;
+    }
+    if (info.size() > options.maxBytes) {
+        setError(error, QStringLiteral("%1: the file is larger than %2 bytes").arg(path).arg(options.maxBytes));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    const GenericErrorsSilenced silenced;
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
+    if (!ctxt) {
+        setError(error, QStringLiteral("the parser could not be made"));
+        return false;
+    }
+    int flags = XML_PARSE_NONET | XML_PARSE_COMPACT;
+    if (options.recover)
+        flags |= XML_PARSE_RECOVER;
+    xmlCtxtUseOptions(ctxt, flags);
+    ParseState state;
+    state.handler = &handler;
+    state.maxDepth = options.maxDepth > 0 ? options.maxDepth : 1;
+    state.maxAttributes = std::max(options.maxAttributesPerElement, 0);
+    ctxt->_private = &state;
+    ctxt->sax->serror = onStructuredError;
+    ctxt->sax->startElementNs = onStartElementNs;
+    ctxt->sax->endElementNs = onEndElementNs;
+    ctxt->sax->entityDecl = onEntityDecl;
+    ctxt->sax->unparsedEntityDecl = onUnparsedEntityDecl;
+    ctxt->sax->externalSubset = nullptr;
+
+    constexpr qint64 kChunk = 1024 * 1024;
+    QByteArray chunk;
+    bool readFailed = false;
+    while (!state.declaresEntities && !state.tooDeep && !state.tooManyAttributes && ctxt->disableSAX == 0) {
+        chunk = file.read(kChunk);
+        if (chunk.isEmpty()) {
+            readFailed = file.error() != QFileDevice::NoError;
+            xmlParseChunk(ctxt, nullptr, 0, 1);
+            break;
+        }
+        if (xmlParseChunk(ctxt, chunk.constData(), int(chunk.size()), 0) != 0 && !options.recover)
+            break;
+    }
+    const bool wellFormed = ctxt->wellFormed != 0;
+    const bool hasRoot = ctxt->myDoc && xmlDocGetRootElement(ctxt->myDoc);
+    if (ctxt->myDoc)
+        xmlFreeDoc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    ctxt->_private = nullptr;
+    xmlFreeParserCtxt(ctxt);
+
+    QString reason;
+    if (readFailed)
+        reason = file.errorString();
+    else if (state.declaresEntities)
+        reason = QStringLiteral("documents that declare entities are not accepted");
+    else if (state.tooManyAttributes)
+        reason = QStringLiteral("an element has more than %1 attributes").arg(state.maxAttributes);
+    else if (state.tooDeep && !options.recover)
+        reason = QStringLiteral("elements are nested deeper than %1 levels").arg(state.maxDepth);
+    else if (!wellFormed && !options.recover)
+        reason = state.firstError.isEmpty() ? QStringLiteral("the document is not well-formed") : state.firstError;
+    else if (!hasRoot)
+        reason = state.firstError.isEmpty() ? QStringLiteral("the document has no root element") : state.firstError;
+    if (!reason.isEmpty()) {
+        setError(error, QStringLiteral("%1: %2").arg(path, reason));
+        return false;
+    }
+    return true;
 }
 
 XmlDocument XmlDocument::fromFile(const QString& path, const ReadOptions& options, QString* error)

@@ -51,6 +51,17 @@ private:
     _xmlNode* m_node = nullptr;
 };
 
+// Told of the elements of a document as they are read (XmlDocument::readStreaming).
+class XmlStreamHandler {
+public:
+    virtual ~XmlStreamHandler() = default;
+    // An element whose attributes are read and whose children are not yet. depth: 0 for the root.
+    virtual void elementStarted(const XmlNode& element, int depth) = 0;
+    // The element and everything inside it are read. Answers whether it stays in its parent; an element let go
+    // is freed at once (and the node must not be used afterwards).
+    virtual bool elementEnded(const XmlNode& element, int depth) = 0;
+};
+
 // An XML document in memory over libxml2: parsed from bytes or a file, or built element by element, and
 // written as UTF-8 without added whitespace.
 //
@@ -94,6 +105,13 @@ public:
     // never is.
     static XmlDocument fromBytes(const QByteArray& bytes, const ReadOptions& options, QString* error = nullptr);
     static XmlDocument fromFile(const QString& path, const ReadOptions& options, QString* error = nullptr);
+
+    // Reads the file as fromFile does, with the same options and refusals, but tells the handler of each
+    // element as it is read, so that elements the handler lets go never pile up: memory stays near the size of
+    // what the handler keeps. False, with a reason, when fromFile would have failed (in recover mode the
+    // handler may have been told of elements before the failure).
+    static bool readStreaming(
+        const QString& path, const ReadOptions& options, XmlStreamHandler& handler, QString* error = nullptr);
 
     // The attributes of the root's first child element, read from the start of the file only (the rest is not
     // parsed, so this is cheap on a large file and works on one cut short); nothing when the file cannot be
