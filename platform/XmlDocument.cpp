@@ -409,6 +409,12 @@ bool XmlDocument::readStreaming(
     }
     const bool wellFormed = ctxt->wellFormed != 0;
     const bool hasRoot = ctxt->myDoc && xmlDocGetRootElement(ctxt->myDoc);
+    // A repaired reading keeps what came before a cut, as a parsed document would: the elements still open there
+    // end, innermost first.
+    if (options.recover && !wellFormed && !state.declaresEntities && !state.tooManyAttributes) {
+        for (int depth = ctxt->nodeNr - 1; depth >= 0; --depth)
+            handler.elementEnded(XmlNode(ctxt->nodeTab[depth]), depth);
+    }
     if (ctxt->myDoc)
         xmlFreeDoc(ctxt->myDoc);
     ctxt->myDoc = nullptr;

@@ -58,7 +58,8 @@ public:
     // An element whose attributes are read and whose children are not yet. depth: 0 for the root.
     virtual void elementStarted(const XmlNode& element, int depth) = 0;
     // The element and everything inside it are read. Answers whether it stays in its parent; an element let go
-    // is freed at once (and the node must not be used afterwards).
+    // is freed at once (and the node must not be used afterwards). In recover mode, elements still open where the
+    // input breaks off end there too (what they answer then is not looked at).
     virtual bool elementEnded(const XmlNode& element, int depth) = 0;
 };
 

@@ -387,3 +387,54 @@ TEST(XmlDocumentHeader, TheFirstChildsAttributesComeFromTheStartOfTheFile)
     EXPECT_FALSE(XmlDocument::firstChildAttributes(path));
     EXPECT_FALSE(XmlDocument::firstChildAttributes(dir.filePath(QStringLiteral("missing.xml"))));
 }
+
+namespace {
+
+// Records the elements as a stream reading tells of them, keeping none below the root's children.
+class RecordingHandler : public XmlStreamHandler {
+public:
+    void elementStarted(const XmlNode& element, int depth) override
+    {
+        events.append(QStringLiteral("+%1%2").arg(depth).arg(element.name()));
+    }
+    bool elementEnded(const XmlNode& element, int depth) override
+    {
+        events.append(QStringLiteral("-%1%2:%3").arg(depth).arg(element.name()).arg(element.childElementCount()));
+        return depth < 1;
+    }
+    QStringList events;
+};
+
+} // namespace
+
+TEST(XmlDocumentStreaming, TellsOfEachElementAndKeepsOnlyWhatTheHandlerKeeps)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.xml"));
+    const auto put = [&path](const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    put("<r><a x=\"1\"><b/><b/></a><c/></r>");
+    RecordingHandler whole;
+    ASSERT_TRUE(XmlDocument::readStreaming(path, {}, whole));
+    EXPECT_EQ(whole.events.join(QLatin1Char(' ')), QStringLiteral("+0r +1a +2b -2b:0 +2b -2b:0 -1a:0 +1c -1c:0 -0r:0"));
+
+    // Cut short: strictly a failure; repaired, the open elements end where the input breaks off.
+    put("<r><a x=\"1\"><b/><b");
+    RecordingHandler strict;
+    QString error;
+    EXPECT_FALSE(XmlDocument::readStreaming(path, {}, strict, &error));
+    EXPECT_FALSE(error.isEmpty());
+    XmlDocument::ReadOptions repair;
+    repair.recover = true;
+    RecordingHandler repaired;
+    ASSERT_TRUE(XmlDocument::readStreaming(path, repair, repaired));
+    EXPECT_TRUE(repaired.events.join(QLatin1Char(' ')).contains(QStringLiteral("-1a:")))
+        << repaired.events.join(QLatin1Char(' ')).toStdString();
+
+    put("<!DOCTYPE q [<!ENTITY a \"aaaa\">]><r>&a;</r>");
+    RecordingHandler refused;
+    EXPECT_FALSE(XmlDocument::readStreaming(path, repair, refused));
+}
