@@ -346,6 +346,17 @@ TEST(XmlDocument, AWriteThatFailsPartWayLeavesTheOldFileWhole)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("Save.xml") });
 }
 
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
 TEST(XmlDocumentLimits, AnElementWithTooManyAttributesFailsInEitherMode)
 {
     const auto withAttributes = [](int count) {
@@ -369,11 +380,7 @@ TEST(XmlDocumentHeader, TheFirstChildsAttributesComeFromTheStartOfTheFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.xml"));
-    const auto put = [&path](const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    };
+    const auto put = [&path](const QByteArray& bytes) { writeFile(path, bytes); };
     put("<?xml version=\"1.0\"?><Quorvel><Head a=\"1\" b=\"x&amp;y\"/><Rest>cut sh");
     const auto header = XmlDocument::firstChildAttributes(path);
     ASSERT_TRUE(header);
@@ -411,11 +418,7 @@ TEST(XmlDocumentStreaming, TellsOfEachElementAndKeepsOnlyWhatTheHandlerKeeps)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.xml"));
-    const auto put = [&path](const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    };
+    const auto put = [&path](const QByteArray& bytes) { writeFile(path, bytes); };
     put("<r><a x=\"1\"><b/><b/></a><c/></r>");
     RecordingHandler whole;
     ASSERT_TRUE(XmlDocument::readStreaming(path, {}, whole));
