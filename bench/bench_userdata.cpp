@@ -1,6 +1,6 @@
 // The user data file of a 100,000-item library: time and peak memory of a save and of a load, beside a plain
-// libxml2 parse (xmlReadFile, then free) and a plain libxml2 write (xmlSaveFormatFileEnc of the parsed tree) of
-// the same file.
+// libxml2 streaming read (xmlTextReader, every element and attribute visited), a plain libxml2 parse
+// (xmlReadFile, then free) and a plain libxml2 write (xmlSaveFormatFileEnc of the parsed tree) of the same file.
 //
 // The library: 100,000 downloaded photos with every field filled, all in the photo library, half of them also in
 // a user collection (written there a second time, as the file keeps shared items), 100 of them in a slideshow.
@@ -26,6 +26,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 
 #include <malloc.h>
 
@@ -224,6 +225,33 @@ void BM_PlainParse(benchmark::State& state)
     report(state, peak);
 }
 
+void BM_PlainStreamingRead(benchmark::State& state)
+{
+    const QByteArray path = fixture().path.toLocal8Bit();
+    const auto read = [&path] {
+        xmlTextReaderPtr reader = xmlReaderForFile(path.constData(), "UTF-8", XML_PARSE_NONET);
+        if (!reader)
+            std::abort();
+        size_t visited = 0;
+        int status;
+        while ((status = xmlTextReaderRead(reader)) == 1) {
+            if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT)
+                continue;
+            ++visited;
+            while (xmlTextReaderMoveToNextAttribute(reader) == 1)
+                visited += size_t(xmlStrlen(xmlTextReaderConstValue(reader)));
+        }
+        xmlFreeTextReader(reader);
+        if (status != 0 || visited == 0)
+            std::abort();
+        benchmark::DoNotOptimize(visited);
+    };
+    const Peak peak = measure(read);
+    for (auto _ : state)
+        read();
+    report(state, peak);
+}
+
 void BM_PlainWrite(benchmark::State& state)
 {
     const QByteArray path = fixture().path.toLocal8Bit();
@@ -243,6 +271,7 @@ void BM_PlainWrite(benchmark::State& state)
 BENCHMARK(BM_SaveUserData)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LoadUserData)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PlainStreamingRead)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PlainParse)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace

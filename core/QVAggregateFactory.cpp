@@ -7,7 +7,11 @@
 #include "core/QVSmartAggregate.h"
 #include "platform/TextValue.h"
 
+#include <algorithm>
+
 namespace {
+
+const QString kKeyPrefix = QStringLiteral("Aggregate");
 
 std::mutex gDefaultMakersLock; // guards gDefaultMakers
 std::array<QVAggregateFactory::Maker, QVAggregateFactory::kMaxAggregateType + 1> gDefaultMakers;
@@ -85,5 +89,40 @@ std::shared_ptr<QVAggregate> QVAggregateFactory::createAggregateOfType(QVariantM
 
 QString QVAggregateFactory::generateAggregateKey()
 {
-    return QStringLiteral("Aggregate") + QString::number(++mAggregateKeyCount);
+    std::function<bool(const QString&)> inUse;
+    {
+        std::lock_guard lock(mKeyInUseLock);
+        inUse = mKeyInUse;
+    }
+    // Bounded: once every number has been tried, the last one is answered as it is.
+    QString key;
+    for (int attempt = 0; attempt <= kMaxKeyNumber; ++attempt) {
+        int current = mAggregateKeyCount.load();
+        int next;
+        do {
+            next = current >= 0 && current < kMaxKeyNumber ? current + 1 : 1;
+        } while (!mAggregateKeyCount.compare_exchange_weak(current, next));
+        key = kKeyPrefix + QString::number(next);
+        if (!inUse || !inUse(key))
+            break;
+    }
+    return key;
+}
+
+void QVAggregateFactory::setKeyInUse(std::function<bool(const QString&)> inUse)
+{
+    std::lock_guard lock(mKeyInUseLock);
+    mKeyInUse = std::move(inUse);
+}
+
+int QVAggregateFactory::keyNumberOf(const QString& key)
+{
+    if (!key.startsWith(kKeyPrefix))
+        return 0;
+    const QStringView digits = QStringView(key).mid(kKeyPrefix.size());
+    if (digits.isEmpty() || digits.size() > 10
+        || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return 0;
+    const long long number = digits.toLongLong();
+    return number > 0 && number <= kMaxKeyNumber ? int(number) : 0;
 }

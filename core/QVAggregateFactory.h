@@ -47,12 +47,23 @@ public:
 
     // "Aggregate" followed by the counter after adding 1 to it: the first key of a fresh installation is
     // "Aggregate1".
+    // Never a negative number and never a key that keyInUse names: past kMaxKeyNumber, or over a key in use,
+    // the next free number is taken.
     QString generateAggregateKey();
     int aggregateKeyCount() const { return mAggregateKeyCount.load(); }
     void setAggregateKeyCount(int count) { mAggregateKeyCount.store(count); }
+    // Tells generateAggregateKey which keys are taken (the registry's collections).
+    void setKeyInUse(std::function<bool(const QString&)> inUse);
+
+    // The largest key number handed out; far below the counter's range, so it can never overflow.
+    static constexpr int kMaxKeyNumber = 1000000000;
+    // The number of a generated key ("Aggregate17" gives 17); 0 for other keys and numbers out of range.
+    static int keyNumberOf(const QString& key);
 
 private:
     mutable std::mutex mMakersLock; // guards mMakers
     std::array<Maker, kMaxAggregateType + 1> mMakers;
     std::atomic<int> mAggregateKeyCount { 0 };
+    mutable std::mutex mKeyInUseLock; // guards mKeyInUse
+    std::function<bool(const QString&)> mKeyInUse;
 };

@@ -314,6 +314,7 @@ QVMediaItemPtr QVCustomAggregate::createItemFromInfoOfType(
         item = std::move(video);
     }
     item->setFieldsFromSiteInfo(info, type, parentKey, site);
+    item->capSiteTexts();
     return item;
 }
 

@@ -292,6 +292,7 @@ std::shared_ptr<QVVideoItem> QVDynamicItemGenerator::createItemFromInfo(const QV
     item->setState(QVMediaItem::kNotDownloaded);
     item->setParentAggregates({ kErrorHandlingMarker });
     item->setSiteKey(mSiteId);
+    item->capSiteTexts();
     return item;
 }
 

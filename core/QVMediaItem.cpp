@@ -1319,6 +1319,41 @@ void QVMediaItem::didConversionErrorOccured(const QVError&)
     conversionDidFail(currentDownloadJob());
 }
 
+// ---- texts from a site ----
+
+QString QVMediaItem::cappedText(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype length = limit;
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
+void QVMediaItem::capSiteTexts()
+{
+    const auto cap = [](auto get, auto set, qsizetype limit) {
+        const QString text = get();
+        if (text.size() > limit)
+            set(cappedText(text, limit));
+    };
+    cap([this] { return title(); }, [this](const QString& t) { setTitle(t); }, kMaxSiteTitleLength);
+    cap([this] { return titleForDisplay(); }, [this](const QString& t) { setTitleForDisplay(t); }, kMaxSiteTitleLength);
+    cap([this] { return description(); }, [this](const QString& t) { setDescription(t); }, kMaxSiteDescriptionLength);
+    cap([this] { return downloadURL(); }, [this](const QString& t) { setDownloadURL(t); }, kMaxSiteAddressLength);
+    cap([this] { return previewURL(); }, [this](const QString& t) { setPreviewURL(t); }, kMaxSiteAddressLength);
+    cap([this] { return thumbnailURL(); }, [this](const QString& t) { setThumbnailURL(t); }, kMaxSiteAddressLength);
+    cap([this] { return itemID(); }, [this](const QString& t) { setItemID(t); }, kMaxSiteFieldLength);
+    cap([this] { return itemLicenseInfo(); }, [this](const QString& t) { setItemLicenseInfo(t); }, kMaxSiteFieldLength);
+    cap([this] { return author(); }, [this](const QString& t) { setAuthor(t); }, kMaxSiteFieldLength);
+    cap([this] { return comment(); }, [this](const QString& t) { setComment(t); }, kMaxSiteFieldLength);
+    cap([this] { return category(); }, [this](const QString& t) { setCategory(t); }, kMaxSiteFieldLength);
+    cap([this] { return size(); }, [this](const QString& t) { setSize(t); }, kMaxSiteFieldLength);
+    cap([this] { return dimension(); }, [this](const QString& t) { setDimension(t); }, kMaxSiteFieldLength);
+    cap([this] { return format(); }, [this](const QString& t) { setFormat(t); }, kMaxSiteFieldLength);
+}
+
 // ---- saving ----
 
 void QVMediaItem::serializeWithObject(QVSaveDataConversion& adapter)
@@ -1385,13 +1420,18 @@ void QVMediaItem::deserializeWithObject(QVSaveDataConversion& adapter)
     setDateAdded(adapter.getDateValueForKey(QStringLiteral("Media_Item_Date_Added")));
     setDateDownloaded(adapter.getDateValueForKey(QStringLiteral("Media_Item_Download_Date")));
     setIsRestricted(adapter.getBoolValueForKey(QStringLiteral("Media_Item_Is_Restricted")));
-    const int parents = adapter.getIntValueForKey(QStringLiteral("Media_Item_Parent_Aggregates_Count"));
-    for (int i = 0; i < parents; ++i) {
-        adapter.setNextNode();
+    // The parents are the element's own parent children, whatever count the file gives: a wrong count must neither
+    // take the next item's elements nor make work out of nothing. The cursor ends on the item's element again.
+    const XmlNode element = adapter.currentNode();
+    for (XmlNode child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (child.name() != QLatin1String("Media_Item_Parent_Aggregates"))
+            continue;
+        adapter.setCurrentNode(child);
         const QString key = adapter.getStringValueForKey(QStringLiteral("Aggregate_ParentAggregate_Id"));
         if (!key.isEmpty())
             addParentAggregateWithKey(key);
     }
+    adapter.setCurrentNode(element);
 }
 
 QVariantMap QVMediaItem::encodeWithCoder() const

@@ -194,6 +194,19 @@ public:
     void didConversionEndAtPath(const QString& path) override;
     void didConversionErrorOccured(const QVError& error) override;
 
+    // ---- texts from a site ----
+    // Longest texts kept from a site, in UTF-16 units: far below what the data file can hold (an attribute
+    // value of 10,000,000 bytes), so that no site can make the library unsavable or slow to show.
+    static constexpr qsizetype kMaxSiteTitleLength = 4096;
+    static constexpr qsizetype kMaxSiteDescriptionLength = 65536;
+    static constexpr qsizetype kMaxSiteAddressLength = 16384;
+    static constexpr qsizetype kMaxSiteFieldLength = 4096; // author, category, comment, licence and the rest
+    // Cuts the site's texts of a new item to the limits above (at a character boundary); called where a
+    // plug-in's dictionary becomes an item.
+    virtual void capSiteTexts();
+    // The text cut to at most `limit` UTF-16 units, never inside a surrogate pair.
+    static QString cappedText(const QString& text, qsizetype limit);
+
     // ---- saving ----
     void serializeWithObject(QVSaveDataConversion& adapter) override;
     void deserializeWithObject(QVSaveDataConversion& adapter) override;

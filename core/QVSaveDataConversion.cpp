@@ -3,6 +3,8 @@
 #include "platform/TextValue.h"
 
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QTime>
 
 #include <algorithm>
@@ -261,17 +263,47 @@ int QVSaveDataConversion::terminateXmlWriter(const QString& path)
 
 // ---- reading ----
 
-bool QVSaveDataConversion::initializeXmlReader(const QString& path)
+bool QVSaveDataConversion::initializeXmlReader(const QString& path, bool recover)
 {
     // A fresh reader, so no cursor of an earlier file survives into this one.
     mXMLReader = std::make_unique<QVXmlReader>();
-    return mXMLReader->initializeXmlReader(path);
+    return mXMLReader->initializeXmlReader(path, recover);
 }
 
-bool QVSaveDataConversion::initializeXmlReaderWithData(const QByteArray& bytes)
+bool QVSaveDataConversion::initializeXmlReaderWithData(const QByteArray& bytes, bool recover)
 {
     mXMLReader = std::make_unique<QVXmlReader>();
-    return mXMLReader->initializeXmlReaderWithData(bytes);
+    return mXMLReader->initializeXmlReaderWithData(bytes, recover);
+}
+
+void QVSaveDataConversion::initializeXmlCursor()
+{
+    mXMLReader = std::make_unique<QVXmlReader>();
+}
+
+XmlNode QVSaveDataConversion::currentNode() const
+{
+    return mXMLReader ? mXMLReader->getNode() : XmlNode();
+}
+
+void QVSaveDataConversion::setCurrentNode(const XmlNode& node)
+{
+    if (mXMLReader)
+        mXMLReader->setNode(node);
+}
+
+QString QVSaveDataConversion::moveFileAside(const QString& path)
+{
+    const QFileInfo info(path);
+    QString base = info.fileName();
+    while (base.startsWith(QLatin1Char('.')))
+        base.remove(0, 1);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = stem;
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = stem + QLatin1Char('-') + QString::number(n);
+    return QFile::rename(path, target) ? target : QString();
 }
 
 void QVSaveDataConversion::setNextNode()

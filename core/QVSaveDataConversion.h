@@ -51,9 +51,12 @@ public:
 
     // ---- reading ----
     // A new reader on the file (replacing any reader still held), its cursor on the root element.
-    // Answers true on failure, false on success.
-    bool initializeXmlReader(const QString& path);
-    bool initializeXmlReaderWithData(const QByteArray& bytes);
+    // Answers true on failure, false on success. recover: see QVXmlReader::initializeXmlReader.
+    bool initializeXmlReader(const QString& path, bool recover = true);
+    bool initializeXmlReaderWithData(const QByteArray& bytes, bool recover = true);
+    // A new reader without a document of its own: a cursor for elements that a streamed reading hands over
+    // (setCurrentNode), read as those of a parsed file are.
+    void initializeXmlCursor();
     void setNextNode();
     void setParentNode();
     void setNamedNode();
@@ -64,6 +67,15 @@ public:
     bool getBoolValueForKey(const QString& key) const;
     QDateTime getDateValueForKey(const QString& key) const;
     void terminateXmlReader();
+    // The element under the cursor, and putting the cursor on an element of the same document: for readers
+    // that find elements by the tree's structure rather than by counts the file gives. Null without a reader.
+    XmlNode currentNode() const;
+    void setCurrentNode(const XmlNode& node);
+
+    // A file that could not be used, renamed aside in its folder ("<name>.unreadable-<UTC date and time>",
+    // without a leading dot) so that no later save writes over it. The new path, or empty when it could not be
+    // moved.
+    static QString moveFileAside(const QString& path);
 
     // ---- the value forms, for callers that convert on their own ----
     static QString stringFromInt(int value);

@@ -15,11 +15,15 @@
 #include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
 #include "platform/VersionCompare.h"
+#include "platform/XmlDocument.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -43,6 +47,7 @@ const QString kEndElement = QStringLiteral("End");
 // Attribute names.
 const QString kKeyCount = QStringLiteral("Aggregate_Key_Count");
 const QString kVersionNumber = QStringLiteral("Application_Version_Number");
+const QString kSaveCounter = QStringLiteral("Save_Counter");
 const QString kAggregateName = QStringLiteral("Aggregate_Name");
 const QString kAggregateKey = QStringLiteral("Aggregate_Key");
 const QString kAggregateType = QStringLiteral("Aggregate_Type");
@@ -84,19 +89,16 @@ int intOf(const QVariant& value)
     return static_cast<int>(std::clamp<long long>(TextValue::intValue(value), INT_MIN, INT_MAX));
 }
 
-// The adapter's reader keeps the cursor; the loader finds elements by the tree's structure and puts the cursor on
-// them, so a miscounted or unknown element cannot shift what is read after it.
+// The loader finds elements by the tree's structure and puts the adapter's cursor on them, so a miscounted or
+// unknown element cannot shift what is read after it.
 XmlNode cursorOf(const QVSaveDataConversion& adapter)
 {
-    return adapter.xmlReader() ? adapter.xmlReader()->getNode() : XmlNode();
+    return adapter.currentNode();
 }
 
 void putCursorOn(QVSaveDataConversion& adapter, const XmlNode& node)
 {
-    // The adapter owns its reader as a mutable object and hands it out read-only; moving its cursor is what the
-    // adapter's own moves do too.
-    if (const QVXmlReader* reader = adapter.xmlReader())
-        const_cast<QVXmlReader*>(reader)->setNode(node);
+    adapter.setCurrentNode(node);
 }
 
 XmlNode firstChildNamed(const XmlNode& parent, const QString& name)
@@ -118,11 +120,50 @@ bool versionRequiresEnd(const QString& version)
 
 // ---- the store ----
 
+// What the collection's element says beyond its own attributes, for reading the rest of it.
+struct QVUserDataFile::AggregateReading {
+    int itemsCount = 0;
+    bool accountPresent = false;
+};
+
 struct QVUserDataFile::Choice {
-    bool used = false; // the adapter's reader is on the chosen file, its cursor on the first element
+    bool used = false; // the chosen file was read whole
+    bool recovered = false; // the chosen file is damaged: only a repaired reading of it could be used
+    bool newer = false; // a file was written by a newer version of the program: nothing is loaded
     QString path;
     QStringList unusable; // files that exist but could not be used
+    std::unique_ptr<StreamLoader> loaded; // what the chosen file holds
 };
+
+namespace {
+
+// One of the two files, with what its first element says.
+struct Candidate {
+    QString path;
+    QString version;
+    qint64 saveCounter = -1; // -1: the file has none (older files) or it cannot be read
+    QDateTime modified;
+};
+
+// The most recent first: by save counter when both files have one, else by modification time; "Save.xml"
+// first on a tie.
+bool isMoreRecent(const Candidate& a, const Candidate& b)
+{
+    if (a.saveCounter >= 0 && b.saveCounter >= 0)
+        return a.saveCounter > b.saveCounter;
+    return a.modified > b.modified;
+}
+
+qint64 saveCounterOf(const QString& text)
+{
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return -1;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? value : -1;
+}
+
+} // namespace
 
 QVUserDataFile::QVUserDataFile(QString folder)
     : mFolder(std::move(folder))
@@ -162,7 +203,7 @@ bool QVUserDataFile::canTemporaryFileBeReadWithObject(QVSaveDataConversion& adap
     if (path.isEmpty())
         return true;
     // A fresh reader: nothing of the first file's walk survives.
-    if (adapter.initializeXmlReader(path))
+    if (adapter.initializeXmlReader(path, false))
         return true;
     if (adapter.getNumberOfElementsForKey(kEndElement) == 0)
         return true;
@@ -170,53 +211,171 @@ bool QVUserDataFile::canTemporaryFileBeReadWithObject(QVSaveDataConversion& adap
     return false;
 }
 
-QVUserDataFile::Choice QVUserDataFile::chooseFile(QVSaveDataConversion& adapter)
+// Reads one file element by element into collections that are not registered yet: the file is used only when
+// it turns out whole, and memory holds one item's elements at a time besides the library itself.
+class QVUserDataFile::StreamLoader : public XmlStreamHandler {
+public:
+    StreamLoader(QVAggregateController& registry, QVSaveDataConversion& adapter)
+        : mRegistry(registry)
+        , mAdapter(adapter)
+    {
+    }
+
+    void elementStarted(const XmlNode& element, int depth) override
+    {
+        if (depth != 1)
+            return;
+        putCursorOn(mAdapter, element);
+        if (++mTopLevelElements == 1) {
+            // The first element is the header, whatever its name.
+            version = mAdapter.getStringValueForKey(kVersionNumber);
+            keyCount = mAdapter.getIntValueForKey(kKeyCount);
+            mRegistry.setVersionOfXMLFileUsedForReading(version);
+            return;
+        }
+        if (element.name() != kAggregateNode)
+            return;
+        // Types this program does not know are left out, and so is a second collection under a key already read.
+        const int type = mAdapter.getIntValueForKey(kAggregateType);
+        const QString key = mAdapter.getStringValueForKey(kAggregateKey);
+        std::shared_ptr<QVAggregate> aggregate = mRegistry.aggregateFactory().newAggregateOfType(type);
+        if (!aggregate || key.isEmpty() || mKeys.contains(key))
+            return;
+        mCurrent = std::move(aggregate);
+        mReading = beginAggregate(*mCurrent, mAdapter);
+    }
+
+    bool elementEnded(const XmlNode& element, int depth) override
+    {
+        if (depth >= 3)
+            return true;
+        if (depth == 2) {
+            if (mCurrent && element.name() == kMediaItemNode) {
+                readItemElement(*mCurrent, element, mAdapter, items);
+                return false;
+            }
+            // The collection's own parts are read once all its items are.
+            return mCurrent != nullptr;
+        }
+        if (depth == 1) {
+            if (element.name() == kEndElement && mTopLevelElements > 1)
+                hasEnd = true;
+            if (mCurrent) {
+                finishAggregate(*mCurrent, element, mReading, version, mAdapter);
+                mKeys.insert(mCurrent->aggregateKey());
+                aggregates.append(std::move(mCurrent));
+                mCurrent.reset();
+            }
+            return false;
+        }
+        return true;
+    }
+
+    QString version;
+    long long keyCount = 0;
+    bool hasEnd = false;
+    QList<std::shared_ptr<QVAggregate>> aggregates;
+    QHash<QString, std::shared_ptr<QVMediaItem>> items;
+
+private:
+    QVAggregateController& mRegistry;
+    QVSaveDataConversion& mAdapter;
+    int mTopLevelElements = 0;
+    std::shared_ptr<QVAggregate> mCurrent;
+    AggregateReading mReading;
+    QSet<QString> mKeys;
+};
+
+std::unique_ptr<QVUserDataFile::StreamLoader> QVUserDataFile::loadWholeFile(
+    QVAggregateController& registry, QVSaveDataConversion& adapter, const QString& path, bool recover)
+{
+    XmlDocument::ReadOptions options;
+    options.recover = recover;
+    options.maxDepth = 64; // saved files are four levels deep; anything far deeper is not ours
+    adapter.initializeXmlCursor();
+    auto loader = std::make_unique<StreamLoader>(registry, adapter);
+    const bool parsed = XmlDocument::readStreaming(path, options, *loader);
+    adapter.terminateXmlReader();
+    if (!parsed || (versionRequiresEnd(loader->version) && !loader->hasEnd))
+        return nullptr;
+    return loader;
+}
+
+QVUserDataFile::Choice QVUserDataFile::chooseFile(QVAggregateController& registry, QVSaveDataConversion& adapter)
 {
     Choice choice;
-    const QString main = fileNameForReading(false);
-    if (!main.isEmpty()) {
-        if (!adapter.initializeXmlReader(main)) {
-            adapter.setNextNode();
-            const QString version = adapter.getStringValueForKey(kVersionNumber);
-            if (!versionRequiresEnd(version) || adapter.getNumberOfElementsForKey(kEndElement) > 0) {
-                choice.used = true;
-                choice.path = main;
-                return choice;
-            }
+    QList<Candidate> candidates;
+    for (const bool alternate : { false, true }) {
+        Candidate candidate;
+        candidate.path = fileNameForReading(alternate);
+        if (candidate.path.isEmpty())
+            continue;
+        const QFileInfo info(candidate.path);
+        candidate.modified = info.lastModified();
+        if (const auto header = XmlDocument::firstChildAttributes(candidate.path)) {
+            candidate.version = header->value(kVersionNumber);
+            candidate.saveCounter = saveCounterOf(header->value(kSaveCounter));
         }
-        choice.unusable.append(main);
+        mSaveCounter = std::max(mSaveCounter, candidate.saveCounter);
+        candidates.append(candidate);
     }
-    if (!canTemporaryFileBeReadWithObject(adapter)) {
-        choice.used = true;
-        choice.path = fileNameForReading(true);
-        return choice;
+    // A newer program's file, even the older of the two, means that program owns the folder now.
+    for (const Candidate& candidate : std::as_const(candidates)) {
+        if (!candidate.version.isEmpty() && VersionCompare::compare(candidate.version, kFileVersion) > 0) {
+            choice.newer = true;
+            return choice;
+        }
     }
-    adapter.terminateXmlReader();
-    const QString alternate = fileNameForReading(true);
-    if (!alternate.isEmpty())
-        choice.unusable.append(alternate);
+    std::stable_sort(candidates.begin(), candidates.end(), isMoreRecent);
+
+    // The most recent whole file; a repaired reading only when no file is whole, since repairing silently
+    // drops what it cannot make sense of.
+    QStringList damaged;
+    for (const Candidate& candidate : std::as_const(candidates)) {
+        choice.loaded = loadWholeFile(registry, adapter, candidate.path, false);
+        if (choice.loaded) {
+            choice.used = true;
+            choice.path = candidate.path;
+            choice.unusable = damaged;
+            return choice;
+        }
+        damaged.append(candidate.path);
+    }
+    for (const QString& path : std::as_const(damaged)) {
+        if (!choice.used && (choice.loaded = loadWholeFile(registry, adapter, path, true))) {
+            choice.used = true;
+            choice.recovered = true;
+            choice.path = path;
+        }
+    }
+    choice.unusable = damaged; // the repaired one too: it is moved aside once it has been read
     return choice;
 }
 
 void QVUserDataFile::moveAside(QVAggregateController& registry, const QString& path)
 {
-    const QFileInfo info(path);
-    // Visible (no leading dot) and never the name of a file the program reads or writes.
-    QString base = info.fileName();
-    while (base.startsWith(QLatin1Char('.')))
-        base.remove(0, 1);
-    const QString stem = info.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".unreadable-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = stem;
-    for (int n = 1; QFileInfo::exists(target); ++n)
-        target = stem + QLatin1Char('-') + QString::number(n);
-    QString movedTo;
-    if (QFile::rename(path, target))
-        movedTo = target;
-    else
+    const QString movedTo = QVSaveDataConversion::moveFileAside(path);
+    if (movedTo.isEmpty())
         mProtectedPaths.insert(QFileInfo(path).absoluteFilePath());
     NotificationCenter::defaultCenter().post(kQVUserDataFileUnreadableNotification, QVariant::fromValue(&registry),
         { { kUserDataFilePathKey, path }, { kUserDataMovedAsidePathKey, movedTo } });
+}
+
+void QVUserDataFile::removeLeftovers() const
+{
+    const QString main = fileNameForReading(false).isEmpty() ? filePath(false) : fileNameForReading(false);
+    if (main.isEmpty())
+        return;
+    const QDir folder = QFileInfo(main).absoluteDir();
+    // The temporary files of our own atomic saves ("Save.xml.AbC123"), left by a save that was killed.
+    static const QRegularExpression temporaryName(QStringLiteral("^(Save\\.xml|\\.~Save\\.xml)\\.[A-Za-z0-9]{6}$"));
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (!temporaryName.match(entry.fileName()).hasMatch())
+            continue;
+        if (entry.isFile() && !entry.isSymLink() && entry.ownerId() == ::getuid())
+            QFile::remove(entry.absoluteFilePath());
+    }
 }
 
 int QVUserDataFile::serializeWithObjectToTemp(
@@ -236,6 +395,9 @@ int QVUserDataFile::serializeWithObjectToTemp(
     adapter.createElementNodeForKey(kKeyCountElement);
     adapter.writeIntToFile(keyCount, kKeyCount, QVFileHeaderNodeType);
     adapter.writeStringToFile(kFileVersion, kVersionNumber, QVFileHeaderNodeType);
+    // The loader takes the more recent of the two files by this count, which only grows.
+    const qint64 saveCounter = mSaveCounter + 1;
+    adapter.writeStringToFile(QString::number(saveCounter), kSaveCounter, QVFileHeaderNodeType);
     adapter.finishAttributesOfNodeType(QVFileHeaderNodeType); // lets the collections stream out behind it
     const QList<std::shared_ptr<QVAggregate>> aggregates = registry.aggregateList();
     for (const std::shared_ptr<QVAggregate>& aggregate : aggregates) {
@@ -243,58 +405,64 @@ int QVUserDataFile::serializeWithObjectToTemp(
             serializeAggregateWithObject(*aggregate, adapter);
     }
     adapter.createElementNodeForKey(kEndElement);
-    return adapter.terminateXmlWriter(path);
+    const int result = adapter.terminateXmlWriter(path);
+    if (result == 0)
+        mSaveCounter = saveCounter;
+    return result;
 }
 
 void QVUserDataFile::deserializeWithObject(QVAggregateController& registry, QVSaveDataConversion& adapter)
 {
     mLoadedFilePath.clear();
-    const Choice choice = chooseFile(adapter);
-    for (const QString& path : choice.unusable)
-        moveAside(registry, path);
+    removeLeftovers();
+    const Choice choice = chooseFile(registry, adapter);
+    if (choice.newer) {
+        mRefusedNewerFile = true;
+        NotificationCenter::defaultCenter().post(kQVLowerVersionOfApplication, QVariant::fromValue(&registry));
+    }
+    for (const QString& path : choice.unusable) {
+        if (!choice.recovered || path != choice.path)
+            moveAside(registry, path);
+    }
 
     int option = 0;
     long long keyCount = 0;
     QHash<QString, std::shared_ptr<QVMediaItem>> items;
-    if (choice.used) {
-        const XmlNode header = cursorOf(adapter);
-        const QString version = adapter.getStringValueForKey(kVersionNumber);
+    if (choice.loaded) {
+        const QString version = choice.loaded->version;
         registry.setVersionOfXMLFileUsedForReading(version);
         if (!version.isEmpty() && VersionCompare::compare(version, kFileVersion) > 0) {
             mRefusedNewerFile = true;
             NotificationCenter::defaultCenter().post(kQVLowerVersionOfApplication, QVariant::fromValue(&registry));
         } else {
             mLoadedFilePath = choice.path;
-            keyCount = adapter.getIntValueForKey(kKeyCount);
-            const XmlNode root = header.parentElement();
-            for (XmlNode element = root.firstChildElement(); !element.isNull();
-                 element = element.nextSiblingElement()) {
-                if (element.name() != kAggregateNode)
-                    continue;
-                putCursorOn(adapter, element);
-                const int type = adapter.getIntValueForKey(kAggregateType);
-                // Types this program does not know are left out, and so is a second collection under a key
-                // already loaded.
-                const std::shared_ptr<QVAggregate> aggregate = registry.aggregateFactory().newAggregateOfType(type);
-                const QString key = adapter.getStringValueForKey(kAggregateKey);
-                if (!aggregate || key.isEmpty() || registry.aggregateForKey(key))
-                    continue;
-                deserializeAggregateWithObject(*aggregate, adapter, version, items);
+            keyCount = choice.loaded->keyCount;
+            items = std::move(choice.loaded->items);
+            for (const std::shared_ptr<QVAggregate>& aggregate : std::as_const(choice.loaded->aggregates)) {
                 registry.addAggregate(aggregate);
                 QVAggregateController::createOptionForAggregateTypeCategoryType(
                     option, aggregate->aggregateType(), aggregate->aggregateCategoryType());
                 // Keys handed out must never come back, whatever counter the file or the defaults remember.
-                if (key.startsWith(QLatin1String("Aggregate")))
-                    keyCount = std::max(keyCount, TextValue::intValue(key.mid(9)));
+                keyCount = std::max<long long>(keyCount, QVAggregateFactory::keyNumberOf(aggregate->aggregateKey()));
             }
         }
+    } else {
+        registry.setVersionOfXMLFileUsedForReading(QString());
     }
-    adapter.terminateXmlReader();
+    // Read whole into memory; the damaged file goes aside before any save can replace it.
+    if (choice.recovered)
+        moveAside(registry, choice.path);
 
     // The alternate file may be older than keys already handed out (and kept in the keychain under them), so
-    // the larger of the file's counter and the defaults' wins.
-    keyCount = std::max(keyCount, UserDefaults::standardUserDefaults().integerValue(kKeyCountDefaultsKey));
-    registry.aggregateFactory().setAggregateKeyCount(static_cast<int>(std::clamp<long long>(keyCount, 0, INT_MAX)));
+    // the larger of the file's counter and the defaults' wins; a counter beyond the keys' range is not taken.
+    QVAggregateFactory& factory = registry.aggregateFactory();
+    const auto inRange
+        = [](long long count) { return count >= 0 && count <= QVAggregateFactory::kMaxKeyNumber ? count : 0LL; };
+    keyCount
+        = std::max(inRange(keyCount), inRange(UserDefaults::standardUserDefaults().integerValue(kKeyCountDefaultsKey)));
+    factory.setAggregateKeyCount(static_cast<int>(keyCount));
+    // A new key must never be one a collection already has.
+    factory.setKeyInUse([&registry](const QString& key) { return registry.aggregateForKey(key) != nullptr; });
     registry.createPredefinedAggregatesWithOption(option);
 
     // Parents that are not kept (unsaved searches, listings without an account) are gone now; an item that named
@@ -556,50 +724,52 @@ void deserializeSlideShow(QVSlideShowAggregate& slideShow, const XmlNode& elemen
 
 } // namespace
 
-void QVUserDataFile::deserializeAggregateWithObject(QVAggregate& aggregate, QVSaveDataConversion& adapter,
-    const QString& version, QHash<QString, std::shared_ptr<QVMediaItem>>& items)
+QVUserDataFile::AggregateReading QVUserDataFile::beginAggregate(QVAggregate& aggregate, QVSaveDataConversion& adapter)
 {
-    const XmlNode element = cursorOf(adapter);
+    AggregateReading reading;
     aggregate.setAggregateName(adapter.getStringValueForKey(kAggregateName));
     aggregate.setAggregateKey(adapter.getStringValueForKey(kAggregateKey));
     aggregate.setAggregateType(adapter.getIntValueForKey(kAggregateType));
     aggregate.setAggregateCategoryType(adapter.getIntValueForKey(kAggregateCategory));
     aggregate.setSiteKey(adapter.getStringValueForKey(kAggregateSite));
     aggregate.setUnviewedItemsCount(adapter.getIntValueForKey(kUnviewedCount));
-    const int itemsCount = adapter.getIntValueForKey(kItemsCount);
-    const int aggregateType = aggregate.aggregateType();
-    const QString key = aggregate.aggregateKey();
-    auto* custom = dynamic_cast<QVCustomAggregate*>(&aggregate);
-    bool accountPresent = false;
-    if (isSiteType(aggregateType)) {
-        accountPresent = adapter.getBoolValueForKey(kUserNamePresent);
-        if (custom)
+    reading.itemsCount = adapter.getIntValueForKey(kItemsCount);
+    if (isSiteType(aggregate.aggregateType())) {
+        reading.accountPresent = adapter.getBoolValueForKey(kUserNamePresent);
+        if (auto* custom = dynamic_cast<QVCustomAggregate*>(&aggregate))
             custom->setSearchTerm(adapter.getStringValueForKey(kSearchTermAttribute));
     }
+    return reading;
+}
 
-    for (XmlNode child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.name() != kMediaItemNode)
-            continue;
-        putCursorOn(adapter, child);
-        const QString itemID = adapter.getStringValueForKey(kItemID);
-        if (itemID.isEmpty())
-            continue;
-        std::shared_ptr<QVMediaItem> item = items.value(itemID);
-        if (!item) {
-            // Read once: every later collection listing the identifier shares this object and its parents.
-            if (adapter.getIntValueForKey(kItemType) == QVMediaItem::kPhotoItem)
-                item = std::make_shared<QVMediaItem>();
-            else
-                item = std::make_shared<QVVideoItem>();
-            item->deserializeWithObject(adapter);
-            item->setItemID(itemID);
-            items.insert(itemID, item);
-        }
-        aggregate.addItem(item);
-        item->addParentAggregateWithKey(key);
+void QVUserDataFile::readItemElement(QVAggregate& aggregate, const XmlNode& element, QVSaveDataConversion& adapter,
+    QHash<QString, std::shared_ptr<QVMediaItem>>& items)
+{
+    putCursorOn(adapter, element);
+    const QString itemID = adapter.getStringValueForKey(kItemID);
+    if (itemID.isEmpty())
+        return;
+    std::shared_ptr<QVMediaItem> item = items.value(itemID);
+    if (!item) {
+        // Read once: every later collection listing the identifier shares this object and its parents.
+        if (adapter.getIntValueForKey(kItemType) == QVMediaItem::kPhotoItem)
+            item = std::make_shared<QVMediaItem>();
+        else
+            item = std::make_shared<QVVideoItem>();
+        item->deserializeWithObject(adapter);
+        item->setItemID(itemID);
+        items.insert(itemID, item);
     }
+    aggregate.addItem(item);
+    item->addParentAggregateWithKey(aggregate.aggregateKey());
+}
 
-    if (accountPresent) {
+void QVUserDataFile::finishAggregate(QVAggregate& aggregate, const XmlNode& element, const AggregateReading& reading,
+    const QString& version, QVSaveDataConversion& adapter)
+{
+    const int aggregateType = aggregate.aggregateType();
+    auto* custom = dynamic_cast<QVCustomAggregate*>(&aggregate);
+    if (reading.accountPresent) {
         const XmlNode authentication = firstChildNamed(element, kAuthenticationNode);
         if (!authentication.isNull()) {
             putCursorOn(adapter, authentication);
@@ -618,5 +788,17 @@ void QVUserDataFile::deserializeAggregateWithObject(QVAggregate& aggregate, QVSa
     else if (aggregateType == QVAggregate::kFavoriteAggregate)
         deserializeFavourites(aggregate, element, adapter);
     else if (auto* slideShow = dynamic_cast<QVSlideShowAggregate*>(&aggregate))
-        deserializeSlideShow(*slideShow, element, itemsCount, version, adapter);
+        deserializeSlideShow(*slideShow, element, reading.itemsCount, version, adapter);
+}
+
+void QVUserDataFile::deserializeAggregateWithObject(QVAggregate& aggregate, QVSaveDataConversion& adapter,
+    const QString& version, QHash<QString, std::shared_ptr<QVMediaItem>>& items)
+{
+    const XmlNode element = cursorOf(adapter);
+    const AggregateReading reading = beginAggregate(aggregate, adapter);
+    for (XmlNode child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (child.name() == kMediaItemNode)
+            readItemElement(aggregate, child, adapter, items);
+    }
+    finishAggregate(aggregate, element, reading, version, adapter);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QVUserDataStore.h"
+#include "platform/XmlDocument.h"
 
 #include <QHash>
 #include <QLatin1String>
@@ -27,13 +28,16 @@ inline const QString kUserDataMovedAsidePathKey = QStringLiteral("MovedAsidePath
 // the autosave writes in turn with it) in the user-data folder. The registry hands it its saves and the one load
 // at start-up. Every value is a string attribute, through one QVSaveDataConversion per save or load.
 //
-// Loading reads "Save.xml" when it parses and, for files of version 3.0 and later, is complete (ends with its
-// "End" element); otherwise ".~Save.xml" when that parses and is complete. A file that exists but cannot be used
-// is renamed aside and the user told (kQVUserDataFileUnreadableNotification), so the next autosave cannot destroy
-// what might still be recovered by hand. Collections are found as the root's "Aggregate_Node" children one after
-// the other and items as the "MediaItem_Node" children of their collection, so an unknown collection type or
-// a miscounted element never shifts what is read after it. An item listed by several collections is read once
-// and shared by all of them.
+// Every save writes a counter one higher than any seen before into the file's first element ("Save_Counter").
+// Loading takes the most recent whole file: the higher counter, or the later modification time when a file has
+// none (files of earlier versions). Whole means well-formed and, for files of version 3.0 and later, complete
+// (ending with its "End" element). Only when neither file is whole is a repaired reading of a damaged one used,
+// and that file is then moved aside as well. A file that exists but cannot be used is renamed aside and the user
+// told (kQVUserDataFileUnreadableNotification), so the next autosave cannot destroy what might still be recovered
+// by hand. Temporary files left by a save that was killed are removed first. Collections are found as the root's
+// "Aggregate_Node" children one after the other and items as the "MediaItem_Node" children of their collection, so an
+// unknown collection type or a miscounted element never shifts what is read after it. An item listed by several
+// collections is read once and shared by all of them.
 //
 // Saving writes the whole file atomically (a temporary file that then replaces the target): a crash or a full
 // disk leaves the previous file whole. Site-account passwords are never written; they stay in the keychain.
@@ -86,11 +90,25 @@ public:
 
 private:
     struct Choice;
-    Choice chooseFile(QVSaveDataConversion& adapter);
+    class StreamLoader;
+    struct AggregateReading;
+    Choice chooseFile(QVAggregateController& registry, QVSaveDataConversion& adapter);
+    // The file's collections, read but not registered; null when it does not parse or is not complete.
+    static std::unique_ptr<StreamLoader> loadWholeFile(
+        QVAggregateController& registry, QVSaveDataConversion& adapter, const QString& path, bool recover);
+    // The three parts of reading a collection's element: its attributes (cursor on the element), each item
+    // element, and the rest of the element once its items are read.
+    static AggregateReading beginAggregate(QVAggregate& aggregate, QVSaveDataConversion& adapter);
+    static void readItemElement(QVAggregate& aggregate, const XmlNode& element, QVSaveDataConversion& adapter,
+        QHash<QString, std::shared_ptr<QVMediaItem>>& items);
+    static void finishAggregate(QVAggregate& aggregate, const XmlNode& element, const AggregateReading& reading,
+        const QString& version, QVSaveDataConversion& adapter);
     void moveAside(QVAggregateController& registry, const QString& path);
+    void removeLeftovers() const;
 
     const QString mFolder;
     QString mLoadedFilePath;
     bool mRefusedNewerFile = false;
+    qint64 mSaveCounter = 0; // of the most recent save written or seen in the folder
     QSet<QString> mProtectedPaths; // unusable files that could not be moved aside: never written over
 };

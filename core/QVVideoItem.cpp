@@ -50,6 +50,14 @@ void QVVideoItem::conversionCompleted()
     MainThread::post([self] { self->setPlayTimeForMovie(); });
 }
 
+void QVVideoItem::capSiteTexts()
+{
+    QVMediaItem::capSiteTexts();
+    const QString time = playTime();
+    if (time.size() > kMaxSiteFieldLength)
+        setPlayTime(cappedText(time, kMaxSiteFieldLength));
+}
+
 void QVVideoItem::serializeWithObject(QVSaveDataConversion& adapter)
 {
     QVMediaItem::serializeWithObject(adapter);
@@ -60,7 +68,18 @@ void QVVideoItem::serializeWithObject(QVSaveDataConversion& adapter)
 void QVVideoItem::deserializeWithObject(QVSaveDataConversion& adapter)
 {
     QVMediaItem::deserializeWithObject(adapter);
-    adapter.setNextNode();
+    // The video's part is its item element's own child, found by name.
+    XmlNode videoElement;
+    for (XmlNode child = adapter.currentNode().firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        if (child.name() == QLatin1String("VideoItem_Node")) {
+            videoElement = child;
+            break;
+        }
+    }
+    if (videoElement.isNull())
+        return;
+    adapter.setCurrentNode(videoElement);
     setPlayTime(adapter.getStringValueForKey(QStringLiteral("Video_Item_Play_Time")));
 
     // Files older than 3.0 (or without a version) kept these on the video element; they win over the item's own

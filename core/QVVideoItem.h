@@ -24,6 +24,8 @@ public:
     // non-finite duration.
     static std::optional<QString> playTimeStringForDuration(double seconds);
 
+    void capSiteTexts() override;
+
     void serializeWithObject(QVSaveDataConversion& adapter) override;
     void deserializeWithObject(QVSaveDataConversion& adapter) override;
 

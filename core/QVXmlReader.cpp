@@ -3,24 +3,24 @@
 namespace {
 
 // Saved files are four levels deep; anything far deeper is not ours.
-XmlDocument::ReadOptions readOptions()
+XmlDocument::ReadOptions readOptions(bool recover)
 {
     XmlDocument::ReadOptions options;
-    options.recover = true;
+    options.recover = recover;
     options.maxDepth = 64;
     return options;
 }
 
 } // namespace
 
-bool QVXmlReader::initializeXmlReader(const QString& path)
+bool QVXmlReader::initializeXmlReader(const QString& path, bool recover)
 {
-    return open(XmlDocument::fromFile(path, readOptions()));
+    return open(XmlDocument::fromFile(path, readOptions(recover)));
 }
 
-bool QVXmlReader::initializeXmlReaderWithData(const QByteArray& bytes)
+bool QVXmlReader::initializeXmlReaderWithData(const QByteArray& bytes, bool recover)
 {
-    return open(XmlDocument::fromBytes(bytes, readOptions()));
+    return open(XmlDocument::fromBytes(bytes, readOptions(recover)));
 }
 
 bool QVXmlReader::open(XmlDocument document)

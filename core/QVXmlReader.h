@@ -17,10 +17,11 @@ public:
 
     // Parses the file leniently (malformed markup is repaired where possible, a truncated file gives the
     // elements before the cut) and puts the cursor on the root element. Answers true on failure: the file is
-    // missing, unreadable, hostile or has no root element.
-    bool initializeXmlReader(const QString& path);
+    // missing, unreadable, hostile or has no root element. With recover false, a file that is not well-formed
+    // fails as well.
+    bool initializeXmlReader(const QString& path, bool recover = true);
     // The same for a document already in memory.
-    bool initializeXmlReaderWithData(const QByteArray& bytes);
+    bool initializeXmlReaderWithData(const QByteArray& bytes, bool recover = true);
 
     void setNode(const XmlNode& node) { mNode = node; }
     XmlNode getNode() const { return mNode; }

@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 
@@ -47,7 +49,8 @@ struct QVXmlWriter::Node {
     std::string body;
     std::vector<std::unique_ptr<Node>> open;
 
-    void setAttribute(const std::string* key, QStringView value)
+    // Answers the length of the value's text as written.
+    size_t setAttribute(const std::string* key, QStringView value)
     {
         for (auto it = attributeIndex.begin(); it != attributeIndex.end(); ++it) {
             if (it->key != key)
@@ -62,7 +65,7 @@ struct QVXmlWriter::Node {
                 later->begin = later->begin - oldEnd + it->end;
                 later->end = later->end - oldEnd + it->end;
             }
-            return;
+            return escaped.size();
         }
         attributes += ' ';
         attributes += *key;
@@ -71,6 +74,7 @@ struct QVXmlWriter::Node {
         XmlDocument::appendAttributeValue(attributes, value);
         attributeIndex.push_back({ key, begin, attributes.size() });
         attributes += '"';
+        return attributes.size() - 1 - begin;
     }
 
     // The element as text, as a libxml2 dump writes it (without what is already out when started).
@@ -158,6 +162,7 @@ void QVXmlWriter::reset()
     mFile.reset();
     mFilePath.clear();
     mFailed = false;
+    mBytesWritten = 0;
     for (Slot slot : { &QVXmlWriter::mAggregateElem, &QVXmlWriter::mMediaElement, &QVXmlWriter::mAuthenticationElem,
              &QVXmlWriter::mSmartElem, &QVXmlWriter::mSlideShowElem, &QVXmlWriter::mVideoElement,
              &QVXmlWriter::mParentAggElement, &QVXmlWriter::mSingleElement, &QVXmlWriter::mSmartActionElem,
@@ -272,8 +277,11 @@ void QVXmlWriter::flushToFile()
 {
     if (!mFile)
         return;
+    mBytesWritten += qint64(mOutput.size());
+    if (!mFailed && mBytesWritten > XmlDocument::Limits::kMaxDocumentBytes)
+        fail(QStringLiteral("the document would be larger than %1 bytes").arg(XmlDocument::Limits::kMaxDocumentBytes));
     if (!mFailed && !mOutput.empty() && mFile->write(mOutput.data(), qint64(mOutput.size())) != qint64(mOutput.size()))
-        mFailed = true;
+        fail(mFile->errorString());
     mOutput.clear(); // keeps the capacity for the next piece
 }
 
@@ -423,7 +431,7 @@ QVXmlWriter::Node* QVXmlWriter::attributeTarget(int nodeType, const QString& key
     case QVVideoItemNodeType:
         return mVideoElement;
     case QVFileHeaderNodeType:
-        if (key == u"Aggregate_Key_Count" || key == u"Application_Version_Number")
+        if (key == u"Aggregate_Key_Count" || key == u"Application_Version_Number" || key == u"Save_Counter")
             return mSingleElement;
         return nullptr;
     case QVScheduleNodeType:
@@ -484,8 +492,22 @@ void QVXmlWriter::setStringAttribute(Node* element, const QString& key, const QS
             "QVXmlWriter: attribute %s after its element's attributes were finished; dropped", qUtf8Printable(key));
         return;
     }
-    if (const std::string* bytes = keyBytes(key))
-        element->setAttribute(bytes, value);
+    const std::string* bytes = keyBytes(key);
+    if (!bytes)
+        return;
+    // Longer than a reader takes: the save fails rather than write a file that would not load.
+    if (element->setAttribute(bytes, value) > size_t(XmlDocument::Limits::kMaxAttributeValueBytes)) {
+        fail(QStringLiteral("the value of %1 is longer than %2 bytes")
+                 .arg(key)
+                 .arg(XmlDocument::Limits::kMaxAttributeValueBytes));
+    }
+}
+
+void QVXmlWriter::fail(const QString& reason)
+{
+    if (!mFailed)
+        qWarning("QVXmlWriter: not written: %s", qUtf8Printable(reason));
+    mFailed = true;
 }
 
 void QVXmlWriter::setAttribute(Node* element, const QString& key, const QVariant& value, bool isString)
@@ -579,6 +601,11 @@ bool QVXmlWriter::streamTo(const QString& path)
         return false;
     }
     mFilePath = path;
+    // A link planted at the file's place must not send the save to its target: the link itself is replaced.
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
+        fail(QStringLiteral("%1 is a symbolic link that cannot be replaced").arg(path));
+        return false;
+    }
     mFile = std::make_unique<QSaveFile>(path);
     if (!mFile->open(QIODevice::WriteOnly)) {
         mFile.reset();

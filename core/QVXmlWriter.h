@@ -73,6 +73,9 @@ public:
 
     // Completes the document and writes it atomically: 0, or -1 when there is no root or the write failed (an
     // earlier file at the path is then left whole). After streamTo, the path must be the one streamed to.
+    // A document that a reader would refuse (an attribute value or the whole larger than XmlDocument::Limits)
+    // fails too, with a warning, and so does a symbolic link at the path that cannot be replaced (a link is
+    // replaced by the file, never written through).
     int writeDataToXml(const QString& path);
 
     // The whole document as it would be written now; for tests and diagnostics. Empty once streaming to a file
@@ -102,6 +105,7 @@ private:
     const std::string* keyBytes(const QString& key);
     std::string tail() const;
     void flushToFile();
+    void fail(const QString& reason);
     void reset();
 
     std::unique_ptr<Node> mRoot;
@@ -110,6 +114,7 @@ private:
     std::unique_ptr<QSaveFile> mFile;
     QString mFilePath;
     bool mFailed = false;
+    qint64 mBytesWritten = 0; // handed to the file so far
     std::vector<std::string> mSpareText; // attribute text of finished elements, for reuse
     std::unordered_map<QString, std::unique_ptr<std::string>> mKeyBytes; // as UTF-8; null for an invalid name
     struct KeyCacheEntry {

@@ -75,7 +75,19 @@ QList<QVScheduleDownload> QVScheduleFile::deserializeWithObject(QVSaveDataConver
     QList<QVScheduleDownload> entries;
     if (path.isEmpty() || !QFileInfo::exists(path))
         return entries;
-    if (adapter.initializeXmlReader(path) || adapter.xmlReader() == nullptr) {
+    QString readPath = path;
+    if (adapter.initializeXmlReader(path, false) && QFileInfo(path).size() > 0) {
+        // Damaged: the file goes aside before any save can replace it, and what can still be read is taken.
+        const QString aside = QVSaveDataConversion::moveFileAside(path);
+        if (aside.isEmpty()) {
+            qWarning("The schedule file %s is damaged and could not be kept aside", qUtf8Printable(path));
+        } else {
+            qWarning("The schedule file %s is damaged; it is kept as %s", qUtf8Printable(path), qUtf8Printable(aside));
+            readPath = aside;
+        }
+        adapter.initializeXmlReader(readPath);
+    }
+    if (adapter.xmlReader() == nullptr || adapter.xmlReader()->errorsOccured()) {
         adapter.terminateXmlReader();
         return entries;
     }

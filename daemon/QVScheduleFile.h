@@ -13,7 +13,8 @@ class QVSaveDataConversion;
 //                              ScheduledDownload_Dates_Count="1">
 //       <ScheduledDownload_Date ScheduledDownload_Date="2008-06-01 21:30:00 +0200"/>
 //     </Scheduled_Download_Node>...</Quorvel>
-// Written whole and atomically; read leniently.
+// Written whole and atomically (a symbolic link at its place is replaced, never written through); read
+// leniently.
 class QVScheduleFile {
 public:
     static QString fileName(); // "ScheduledDownload.xml"
@@ -27,7 +28,8 @@ public:
         QVSaveDataConversion& adapter, const QList<QVScheduleDownload>& entries, const QString& path);
     // The entries of the document the adapter opened: each entry takes the date elements inside its own
     // element, whatever its date count says, and dates that cannot be read are left out. A file that is
-    // missing, empty or not XML gives no entries; a damaged one gives the entries that could be read.
+    // missing, empty or not XML gives no entries; a damaged one gives the entries that could be read, and is
+    // renamed aside ("ScheduledDownload.xml.unreadable-<date>") so that the next save does not destroy it.
     static QList<QVScheduleDownload> deserializeWithObject(QVSaveDataConversion& adapter, const QString& path);
 
     // Convenience forms with an adapter of their own.

@@ -76,7 +76,10 @@ bool isValidName(const QByteArray& name)
 
 // Per-parse state, reached from the SAX callbacks through the parser context's _private field.
 struct ParseState {
+    XmlStreamHandler* handler = nullptr; // streaming: told of every element
     int maxDepth = 0;
+    int maxAttributes = 0;
+    bool tooManyAttributes = false;
     bool declaresEntities = false;
     bool tooDeep = false;
     QString firstError;
@@ -108,7 +111,32 @@ void onStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix
         xmlStopParser(ctxt);
         return;
     }
+    // Stopped before the tree gets them: adding attributes one by one to an element costs the square of
+    // their number.
+    if (state && nbAttributes > state->maxAttributes) {
+        state->tooManyAttributes = true;
+        xmlStopParser(ctxt);
+        return;
+    }
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
+    if (state && state->handler && ctxt->node)
+        state->handler->elementStarted(XmlNode(ctxt->node), ctxt->nodeNr - 1);
+}
+
+void onEndElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    ParseState* state = stateOf(ctx);
+    xmlNodePtr element = ctxt->node;
+    const int depth = ctxt->nodeNr - 1;
+    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+    if (!state || !state->handler || !element || depth < 0)
+        return;
+    if (!state->handler->elementEnded(XmlNode(element), depth) && element->parent
+        && element->parent->type == XML_ELEMENT_NODE) {
+        xmlUnlinkNode(element);
+        xmlFreeNode(element);
+    }
 }
 
 // Entity declarations are how entity bombs and external-entity reads get in; no file of ours has any.
@@ -293,6 +321,7 @@ XmlDocument XmlDocument::fromBytes(const QByteArray& bytes, const ReadOptions& o
 
     ParseState state;
     state.maxDepth = options.maxDepth > 0 ? options.maxDepth : 1;
+    state.maxAttributes = std::max(options.maxAttributesPerElement, 0);
     ctxt->_private = &state;
     ctxt->sax->serror = onStructuredError;
     ctxt->sax->startElementNs = onStartElementNs;
@@ -310,6 +339,8 @@ XmlDocument XmlDocument::fromBytes(const QByteArray& bytes, const ReadOptions& o
     QString reason;
     if (state.declaresEntities)
         reason = QStringLiteral("documents that declare entities are not accepted");
+    else if (state.tooManyAttributes)
+        reason = QStringLiteral("an element has more than %1 attributes").arg(state.maxAttributes);
     else if (state.tooDeep && !options.recover)
         reason = QStringLiteral("elements are nested deeper than %1 levels").arg(state.maxDepth);
     else if (!wellFormed && !options.recover)
@@ -321,6 +352,93 @@ XmlDocument XmlDocument::fromBytes(const QByteArray& bytes, const ReadOptions& o
         return XmlDocument();
     }
     return document;
+}
+
+bool XmlDocument::readStreaming(
+    const QString& path, const ReadOptions& options, XmlStreamHandler& handler, QString* error)
+{
+    ensureLibxmlInitialised();
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        setError(error, QStringLiteral("%1: not a regular file").arg(path));
+        return false;
+    }
+    if (info.size() > options.maxBytes) {
+        setError(error, QStringLiteral("%1: the file is larger than %2 bytes").arg(path).arg(options.maxBytes));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    const GenericErrorsSilenced silenced;
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
+    if (!ctxt) {
+        setError(error, QStringLiteral("the parser could not be made"));
+        return false;
+    }
+    int flags = XML_PARSE_NONET | XML_PARSE_COMPACT;
+    if (options.recover)
+        flags |= XML_PARSE_RECOVER;
+    xmlCtxtUseOptions(ctxt, flags);
+    ParseState state;
+    state.handler = &handler;
+    state.maxDepth = options.maxDepth > 0 ? options.maxDepth : 1;
+    state.maxAttributes = std::max(options.maxAttributesPerElement, 0);
+    ctxt->_private = &state;
+    ctxt->sax->serror = onStructuredError;
+    ctxt->sax->startElementNs = onStartElementNs;
+    ctxt->sax->endElementNs = onEndElementNs;
+    ctxt->sax->entityDecl = onEntityDecl;
+    ctxt->sax->unparsedEntityDecl = onUnparsedEntityDecl;
+    ctxt->sax->externalSubset = nullptr;
+
+    constexpr qint64 kChunk = 1024 * 1024;
+    QByteArray chunk;
+    bool readFailed = false;
+    while (!state.declaresEntities && !state.tooDeep && !state.tooManyAttributes && ctxt->disableSAX == 0) {
+        chunk = file.read(kChunk);
+        if (chunk.isEmpty()) {
+            readFailed = file.error() != QFileDevice::NoError;
+            xmlParseChunk(ctxt, nullptr, 0, 1);
+            break;
+        }
+        if (xmlParseChunk(ctxt, chunk.constData(), int(chunk.size()), 0) != 0 && !options.recover)
+            break;
+    }
+    const bool wellFormed = ctxt->wellFormed != 0;
+    const bool hasRoot = ctxt->myDoc && xmlDocGetRootElement(ctxt->myDoc);
+    // A repaired reading keeps what came before a cut, as a parsed document would: the elements still open there
+    // end, innermost first.
+    if (options.recover && !wellFormed && !state.declaresEntities && !state.tooManyAttributes) {
+        for (int depth = ctxt->nodeNr - 1; depth >= 0; --depth)
+            handler.elementEnded(XmlNode(ctxt->nodeTab[depth]), depth);
+    }
+    if (ctxt->myDoc)
+        xmlFreeDoc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    ctxt->_private = nullptr;
+    xmlFreeParserCtxt(ctxt);
+
+    QString reason;
+    if (readFailed)
+        reason = file.errorString();
+    else if (state.declaresEntities)
+        reason = QStringLiteral("documents that declare entities are not accepted");
+    else if (state.tooManyAttributes)
+        reason = QStringLiteral("an element has more than %1 attributes").arg(state.maxAttributes);
+    else if (state.tooDeep && !options.recover)
+        reason = QStringLiteral("elements are nested deeper than %1 levels").arg(state.maxDepth);
+    else if (!wellFormed && !options.recover)
+        reason = state.firstError.isEmpty() ? QStringLiteral("the document is not well-formed") : state.firstError;
+    else if (!hasRoot)
+        reason = state.firstError.isEmpty() ? QStringLiteral("the document has no root element") : state.firstError;
+    if (!reason.isEmpty()) {
+        setError(error, QStringLiteral("%1: %2").arg(path, reason));
+        return false;
+    }
+    return true;
 }
 
 XmlDocument XmlDocument::fromFile(const QString& path, const ReadOptions& options, QString* error)
@@ -354,6 +472,91 @@ XmlDocument XmlDocument::fromFile(const QString& path, const ReadOptions& option
     if (document.isNull())
         setError(error, QStringLiteral("%1: %2").arg(path, reason));
     return document;
+}
+
+namespace {
+
+struct HeaderState {
+    bool found = false;
+    bool refused = false;
+    QHash<QString, QString> attributes;
+};
+
+void onHeaderStartElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**,
+    int nbAttributes, int, const xmlChar** attributes)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto* state = static_cast<HeaderState*>(ctxt->_private);
+    // nameNr counts the open ancestors: 1 for a child of the root.
+    if (ctxt->nameNr < 1)
+        return;
+    if (nbAttributes > XmlDocument::Limits::kMaxAttributesPerElement) {
+        state->refused = true;
+    } else {
+        for (int i = 0; i < nbAttributes; ++i) {
+            const xmlChar* const* attribute = attributes + 5 * i;
+            const auto* begin = reinterpret_cast<const char*>(attribute[3]);
+            const auto* end = reinterpret_cast<const char*>(attribute[4]);
+            // Without entity substitution the parser hands an ampersand on as its reference.
+            if (end - begin <= 4096)
+                state->attributes.insert(fromXmlText(attribute[0]),
+                    QString::fromUtf8(begin, end - begin).replace(QLatin1String("&#38;"), QLatin1String("&")));
+        }
+        state->found = true;
+    }
+    xmlStopParser(ctxt);
+}
+
+void onHeaderEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    static_cast<HeaderState*>(ctxt->_private)->refused = true;
+    xmlStopParser(ctxt);
+}
+
+} // namespace
+
+std::optional<QHash<QString, QString>> XmlDocument::firstChildAttributes(const QString& path)
+{
+    ensureLibxmlInitialised();
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const GenericErrorsSilenced silenced;
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    xmlSAXVersion(&sax, 2);
+    sax.startElementNs = onHeaderStartElement;
+    sax.entityDecl = onHeaderEntityDecl;
+    sax.externalSubset = nullptr;
+    sax.serror = [](void*, xmlErrorPtr) {};
+    HeaderState state;
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
+    if (!ctxt)
+        return std::nullopt;
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+    ctxt->_private = &state;
+    // The first child of a file of ours starts within a few hundred bytes; a megabyte without one is not ours.
+    constexpr qint64 kChunk = 16 * 1024;
+    constexpr qint64 kMaxRead = 1024 * 1024;
+    qint64 read = 0;
+    while (!state.found && !state.refused && ctxt->disableSAX == 0 && read < kMaxRead) {
+        const QByteArray chunk = file.read(kChunk);
+        if (chunk.isEmpty())
+            break;
+        read += chunk.size();
+        if (xmlParseChunk(ctxt, chunk.constData(), int(chunk.size()), 0) != 0 && !state.found)
+            break;
+    }
+    if (ctxt->myDoc)
+        xmlFreeDoc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    ctxt->_private = nullptr;
+    xmlFreeParserCtxt(ctxt);
+    if (!state.found || state.refused)
+        return std::nullopt;
+    return state.attributes;
 }
 
 XmlNode XmlDocument::root() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -50,20 +51,44 @@ private:
     _xmlNode* m_node = nullptr;
 };
 
+// Told of the elements of a document as they are read (XmlDocument::readStreaming).
+class XmlStreamHandler {
+public:
+    virtual ~XmlStreamHandler() = default;
+    // An element whose attributes are read and whose children are not yet. depth: 0 for the root.
+    virtual void elementStarted(const XmlNode& element, int depth) = 0;
+    // The element and everything inside it are read. Answers whether it stays in its parent; an element let go
+    // is freed at once (and the node must not be used afterwards). In recover mode, elements still open where the
+    // input breaks off end there too (what they answer then is not looked at).
+    virtual bool elementEnded(const XmlNode& element, int depth) = 0;
+};
+
 // An XML document in memory over libxml2: parsed from bytes or a file, or built element by element, and
 // written as UTF-8 without added whitespace.
 //
 // Parsing never touches the network, never loads an external DTD or entity, and refuses documents that
 // declare entities of their own (the way to entity bombs and external-entity reads). Input over the size cap
-// is refused unread; nesting deeper than the depth cap ends the parse there.
+// is refused unread; nesting deeper than the depth cap ends the parse there, and an element with more
+// attributes than the attribute cap fails it in either mode.
 class XmlDocument {
 public:
+    // What a document of ours may hold. Readers refuse more, and writers of saved files check the same limits
+    // before they write, so that nothing is ever saved that could not be read back.
+    struct Limits {
+        // libxml2's own cap on one attribute value (without its "huge" option), in bytes of text.
+        static constexpr qint64 kMaxAttributeValueBytes = 10000000;
+        static constexpr qint64 kMaxDocumentBytes = qint64(256) * 1024 * 1024;
+        // Our elements carry a few dozen attributes; thousands on one element only make the parse crawl.
+        static constexpr int kMaxAttributesPerElement = 256;
+    };
+
     struct ReadOptions {
         // Repair malformed markup where possible and keep what could be read (a truncated file gives the
         // elements before the cut). Without it, any well-formedness error fails the parse.
         bool recover = false;
-        qint64 maxBytes = qint64(256) * 1024 * 1024;
+        qint64 maxBytes = Limits::kMaxDocumentBytes;
         int maxDepth = 128;
+        int maxAttributesPerElement = Limits::kMaxAttributesPerElement;
     };
 
     XmlDocument();
@@ -81,6 +106,18 @@ public:
     // never is.
     static XmlDocument fromBytes(const QByteArray& bytes, const ReadOptions& options, QString* error = nullptr);
     static XmlDocument fromFile(const QString& path, const ReadOptions& options, QString* error = nullptr);
+
+    // Reads the file as fromFile does, with the same options and refusals, but tells the handler of each
+    // element as it is read, so that elements the handler lets go never pile up: memory stays near the size of
+    // what the handler keeps. False, with a reason, when fromFile would have failed (in recover mode the
+    // handler may have been told of elements before the failure).
+    static bool readStreaming(
+        const QString& path, const ReadOptions& options, XmlStreamHandler& handler, QString* error = nullptr);
+
+    // The attributes of the root's first child element, read from the start of the file only (the rest is not
+    // parsed, so this is cheap on a large file and works on one cut short); nothing when the file cannot be
+    // read or does not begin with a root that has a child element. Values over 4,096 bytes are not kept.
+    static std::optional<QHash<QString, QString>> firstChildAttributes(const QString& path);
 
     bool isNull() const { return m_doc == nullptr; }
     XmlNode root() const;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -165,6 +166,51 @@ TEST_F(ScheduleFile, AFailedWriteLeavesTheEarlierFileWhole)
     ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/child")));
     EXPECT_FALSE(QVScheduleFile::write(entries, blocked));
     EXPECT_FALSE(QVScheduleFile::write(entries, QString()));
+    EXPECT_EQ(QVScheduleFile::read(path()), entries);
+}
+
+TEST_F(ScheduleFile, ADamagedFileIsKeptAsideBeforeAnythingWritesOverIt)
+{
+    const QList<QVScheduleDownload> entries { entry(QStringLiteral("kept"), 8, { at("2030-01-02T09:00:00Z") }) };
+    ASSERT_TRUE(QVScheduleFile::write(entries, path()));
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    // A whole file stays where it is.
+    EXPECT_EQ(QVScheduleFile::read(path()), entries);
+    EXPECT_EQ(
+        QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files), QStringList { QVScheduleFile::fileName() });
+
+    const QByteArray damaged = whole.left(whole.size() - 12);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(damaged);
+    file.close();
+    EXPECT_EQ(QVScheduleFile::read(path()).size(), 1); // what could be read
+    EXPECT_FALSE(QFile::exists(path()));
+    ASSERT_TRUE(QVScheduleFile::write({}, path()));
+    const QStringList aside = QDir(QFileInfo(path()).absolutePath())
+                                  .entryList({ QStringLiteral("ScheduledDownload.xml.unreadable-*") }, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(QFileInfo(path()).absolutePath() + QLatin1Char('/') + aside.front());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+}
+
+TEST_F(ScheduleFile, ALinkAtTheFilesPlaceIsReplacedNotWrittenThrough)
+{
+    const QString target = mDir.filePath(QStringLiteral("precious.txt"));
+    QFile precious(target);
+    ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+    precious.write("precious");
+    precious.close();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
+    ASSERT_TRUE(QFile::link(target, path()));
+    const QList<QVScheduleDownload> entries { entry(QStringLiteral("k"), 8, { at("2030-01-02T09:00:00Z") }) };
+    ASSERT_TRUE(QVScheduleFile::write(entries, path()));
+    ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
+    EXPECT_EQ(precious.readAll(), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo(path()).isSymLink());
     EXPECT_EQ(QVScheduleFile::read(path()), entries);
 }
 

@@ -18,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -94,6 +96,42 @@ protected:
     }
 
     QStringList filesInFolder() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    void setModified(const QString& name, const QDateTime& when) const
+    {
+        QFile file(folder + QLatin1Char('/') + name);
+        if (file.exists() && file.open(QIODevice::ReadWrite))
+            file.setFileTime(when, QFileDevice::FileModificationTime);
+    }
+
+    void write(const QString& name, const QByteArray& bytes) const
+    {
+        QDir().mkpath(folder);
+        QFile file(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    // Saves a small library whose user collection is named `name` to the main or the alternate file.
+    void saveLibraryNamed(const QString& name, bool alternate, qint64 afterCounter = 0)
+    {
+        const UserDataRegistry made = fresh();
+        buildPlainLibrary(*made.registry, 3);
+        made.registry->aggregateForKey(QStringLiteral("Aggregate2"))->setAggregateName(name);
+        // A store that has seen `afterCounter` saves (as after loading a folder with them).
+        for (qint64 i = 0; i < afterCounter; ++i) {
+            QVSaveDataConversion scratch;
+            ASSERT_EQ(made.registry->serializeWithObjectToTemp(scratch, alternate), 0);
+        }
+        QVSaveDataConversion adapter;
+        ASSERT_EQ(made.registry->serializeWithObjectToTemp(adapter, alternate), 0);
+    }
+
+    QString loadedName(const UserDataRegistry& loaded) const
+    {
+        const auto collection = loaded.registry->aggregateForKey(QStringLiteral("Aggregate2"));
+        return collection ? collection->aggregateName() : QString();
+    }
 
     QTemporaryDir dir;
     QString folder;
@@ -331,7 +369,11 @@ TEST_F(UserDataFileTest, ALoadedLibrarySavesTheSameFileAgain)
     const UserDataRegistry twice = load();
     QVSaveDataConversion third;
     ASSERT_EQ(twice.registry->serializeWithObjectToTemp(third, true), 0);
-    EXPECT_EQ(readAll(folder + QStringLiteral("/.~Save.xml")), bytes);
+    // The same bytes but for the save counter, one higher.
+    QByteArray expected = bytes;
+    expected.replace(" Save_Counter=\"2\"", " Save_Counter=\"3\"");
+    ASSERT_NE(expected, bytes);
+    EXPECT_EQ(readAll(folder + QStringLiteral("/.~Save.xml")), expected);
 }
 
 // ---- choosing the file and the versions ----
@@ -369,6 +411,8 @@ TEST_P(UserDataFileChoiceTest, LoadsTheUsableFileAndMovesTheOthersAside)
     };
     put(c.main, QStringLiteral("Save.xml"));
     put(c.alternate, QStringLiteral(".~Save.xml"));
+    // The fixtures carry no save counter; "Save.xml" is the more recent file.
+    setModified(QStringLiteral(".~Save.xml"), QDateTime::currentDateTimeUtc().addSecs(-60));
     const QByteArray mainBytes = readAll(folder + QStringLiteral("/Save.xml"));
 
     const UserDataRegistry loaded = load();
@@ -500,6 +544,273 @@ TEST_F(UserDataFileTest, TheKeyCounterNeverGoesBackToKeysAlreadyUsed)
     EXPECT_EQ(load().registry->aggregateFactory().aggregateKeyCount(), 33);
     UserDefaults::standardUserDefaults().setValue(QVUserDataFile::kKeyCountDefaultsKey, 0);
     EXPECT_EQ(load().registry->aggregateFactory().aggregateKeyCount(), 10);
+}
+
+// ---- the most recent whole file wins ----
+
+struct RecencyCase {
+    const char* name;
+    qint64 mainCounterAfter; // saves the main file's writer made before it (-1: the counter is taken out)
+    qint64 alternateCounterAfter;
+    bool mainModifiedLater;
+    const char* loaded; // the collection name that comes back
+};
+
+class UserDataRecencyTest : public UserDataFileTest, public ::testing::WithParamInterface<RecencyCase> { };
+
+TEST_P(UserDataRecencyTest, LoadsTheMoreRecentOfTwoWholeFiles)
+{
+    const RecencyCase& c = GetParam();
+    saveLibraryNamed(QStringLiteral("main"), false, std::max<qint64>(c.mainCounterAfter, 0));
+    saveLibraryNamed(QStringLiteral("alternate"), true, std::max<qint64>(c.alternateCounterAfter, 0));
+    for (const auto& [name, after] : { std::pair { QStringLiteral("Save.xml"), c.mainCounterAfter },
+             std::pair { QStringLiteral(".~Save.xml"), c.alternateCounterAfter } }) {
+        if (after >= 0)
+            continue;
+        QByteArray bytes = readAll(folder + QLatin1Char('/') + name);
+        const qsizetype at = bytes.indexOf(" Save_Counter=\"");
+        ASSERT_GT(at, 0);
+        bytes.remove(at, bytes.indexOf('"', at + 15) + 1 - at);
+        write(name, bytes);
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    setModified(QStringLiteral("Save.xml"), c.mainModifiedLater ? now : now.addSecs(-60));
+    setModified(QStringLiteral(".~Save.xml"), c.mainModifiedLater ? now.addSecs(-60) : now);
+
+    const UserDataRegistry loaded = load();
+    EXPECT_EQ(loadedName(loaded), QString::fromLatin1(c.loaded));
+    EXPECT_EQ(postedCount(kQVUserDataFileUnreadableNotification), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UserDataRecencyTest,
+    ::testing::Values(RecencyCase { "higherCounterBeatsLaterTime", 0, 5, true, "alternate" },
+        RecencyCase { "higherCounterOfTheMainFile", 5, 0, false, "main" },
+        RecencyCase { "withoutCountersTheLaterFile", -1, -1, false, "alternate" },
+        RecencyCase { "withoutCountersTheLaterMainFile", -1, -1, true, "main" },
+        RecencyCase { "oneCounterMissingTheLaterFile", 5, -1, false, "alternate" }),
+    [](const ::testing::TestParamInfo<RecencyCase>& param) { return std::string(param.param.name); });
+
+TEST_F(UserDataFileTest, EachSaveCountsOnFromTheFilesInTheFolder)
+{
+    saveLibraryNamed(QStringLiteral("first"), false, 2); // counters 1, 2, 3 in Save.xml
+    const UserDataRegistry loaded = load();
+    QVSaveDataConversion adapter;
+    ASSERT_EQ(loaded.registry->serializeWithObjectToTemp(adapter, true), 0);
+    EXPECT_TRUE(readAll(folder + QStringLiteral("/.~Save.xml")).contains(" Save_Counter=\"4\""));
+}
+
+// ---- a repaired file never beats a whole one ----
+
+TEST_F(UserDataFileTest, ADamagedNewerFileLosesToAWholeOlderOne)
+{
+    saveLibraryNamed(QStringLiteral("older"), true);
+    saveLibraryNamed(QStringLiteral("newer"), false, 3);
+    // One changed byte: a quote inside the first item becomes a letter. A repairing parser still reaches "End".
+    QByteArray bytes = readAll(folder + QStringLiteral("/Save.xml"));
+    const qsizetype at = bytes.indexOf("Media_Item_Author=\"") + 18;
+    bytes[at] = 'x';
+    write(QStringLiteral("Save.xml"), bytes);
+    ASSERT_FALSE(XmlDocument::fromBytes(bytes, {}).root().raw()) << "the damage must break well-formedness";
+
+    const UserDataRegistry loaded = load();
+    EXPECT_EQ(loadedName(loaded), QStringLiteral("older"));
+    EXPECT_EQ(loaded.store->loadedFilePath(), folder + QStringLiteral("/.~Save.xml"));
+    EXPECT_EQ(loaded.registry->aggregateForKey(QStringLiteral("Aggregate1"))->count(), 3);
+    EXPECT_EQ(postedCount(kQVUserDataFileUnreadableNotification), 1);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Save.xml")));
+}
+
+TEST_F(UserDataFileTest, ARepairedFileIsUsedOnlyAloneAndThenKeptAside)
+{
+    saveLibraryNamed(QStringLiteral("damaged"), false);
+    QByteArray bytes = readAll(folder + QStringLiteral("/Save.xml"));
+    bytes.replace("<End/>", "<End/><Broken attr=\"x></Broken>");
+    write(QStringLiteral("Save.xml"), bytes);
+
+    const UserDataRegistry loaded = load();
+    EXPECT_EQ(loadedName(loaded), QStringLiteral("damaged"));
+    ASSERT_EQ(postedCount(kQVUserDataFileUnreadableNotification), 1);
+    const QString aside = posted.front().userInfo.value(kUserDataMovedAsidePathKey).toString();
+    EXPECT_EQ(readAll(aside), bytes);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Save.xml")));
+}
+
+// ---- what is saved can be loaded ----
+
+TEST_F(UserDataFileTest, ASaveTheReaderWouldRefuseFailsAndKeepsThePreviousFile)
+{
+    const UserDataRegistry made = fresh();
+    buildPlainLibrary(*made.registry, 3);
+    QVSaveDataConversion first;
+    ASSERT_EQ(made.registry->serializeWithObjectToTemp(first, false), 0);
+    const QByteArray before = readAll(folder + QStringLiteral("/Save.xml"));
+    made.registry->aggregateForKey(QStringLiteral("Aggregate1"))
+        ->items()
+        .front()
+        ->setTitle(QString(qsizetype(XmlDocument::Limits::kMaxAttributeValueBytes) + 1, QLatin1Char('t')));
+    QVSaveDataConversion second;
+    EXPECT_EQ(made.registry->serializeWithObjectToTemp(second, false), -1);
+    EXPECT_EQ(readAll(folder + QStringLiteral("/Save.xml")), before);
+    EXPECT_EQ(filesInFolder(), QStringList { QStringLiteral("Save.xml") });
+}
+
+TEST(SiteTextCaps, TextsFromASiteAreCutWhereTheyBecomeItems)
+{
+    const QString huge(11000000, QLatin1Char('a'));
+    auto item = std::make_shared<QVVideoItem>();
+    item->setTitle(huge);
+    item->setTitleForDisplay(huge);
+    item->setDescription(huge);
+    item->setAuthor(huge);
+    item->setCategory(huge);
+    item->setDownloadURL(huge);
+    item->setPlayTime(huge);
+    item->setComment(QStringLiteral("short"));
+    item->capSiteTexts();
+    EXPECT_EQ(item->title().size(), QVMediaItem::kMaxSiteTitleLength);
+    EXPECT_EQ(item->titleForDisplay().size(), QVMediaItem::kMaxSiteTitleLength);
+    EXPECT_EQ(item->description().size(), QVMediaItem::kMaxSiteDescriptionLength);
+    EXPECT_EQ(item->author().size(), QVMediaItem::kMaxSiteFieldLength);
+    EXPECT_EQ(item->category().size(), QVMediaItem::kMaxSiteFieldLength);
+    EXPECT_EQ(item->downloadURL().size(), QVMediaItem::kMaxSiteAddressLength);
+    EXPECT_EQ(item->playTime().size(), QVMediaItem::kMaxSiteFieldLength);
+    EXPECT_EQ(item->comment(), QStringLiteral("short"));
+    // Never half a character.
+    const QString emoji
+        = QString(QVMediaItem::kMaxSiteFieldLength - 1, QLatin1Char('e')) + QStringLiteral("\U0001F3AC");
+    EXPECT_EQ(
+        QVMediaItem::cappedText(emoji, QVMediaItem::kMaxSiteFieldLength).size(), QVMediaItem::kMaxSiteFieldLength - 1);
+}
+
+// ---- counts in the file never drive the reading ----
+
+QByteArray fileWithItems(const QByteArray& items)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvel><Aggregate_Key_Count Aggregate_Key_Count=\"7\" "
+           "Application_Version_Number=\"3.0\"/><Aggregate_Node Aggregate_Name=\"Videos\" Aggregate_Key=\"Aggregate3\" "
+           "Aggregate_Type=\"4\" Aggregate_Category_Type=\"0\" Aggregate_Items_Count=\"2\">"
+        + items + "</Aggregate_Node><End/></Quorvel>\n";
+}
+
+struct CountCase {
+    const char* name;
+    const char* firstCount; // the first item's Media_Item_Parent_Aggregates_Count
+};
+
+class UserDataCountTest : public UserDataFileTest, public ::testing::WithParamInterface<CountCase> { };
+
+TEST_P(UserDataCountTest, ItemsTakeTheirOwnParentsAndPlayTime)
+{
+    const QByteArray count = GetParam().firstCount;
+    write(QStringLiteral("Save.xml"),
+        fileWithItems("<MediaItem_Node Media_Item_ID=\"v1\" Media_Item_Type=\"0\" Media_Item_State=\"3\" "
+                      "Media_Item_Parent_Aggregates_Count=\""
+            + count
+            + "\"><Media_Item_Parent_Aggregates Aggregate_ParentAggregate_Id=\"Aggregate3\"/>"
+              "<VideoItem_Node Video_Item_Play_Time=\"00:01:00\"/></MediaItem_Node>"
+              "<MediaItem_Node Media_Item_ID=\"v2\" Media_Item_Type=\"0\" Media_Item_State=\"3\" "
+              "Media_Item_Parent_Aggregates_Count=\"1\"><Media_Item_Parent_Aggregates "
+              "Aggregate_ParentAggregate_Id=\"Aggregate9\"/><VideoItem_Node Video_Item_Play_Time=\"00:02:00\"/>"
+              "</MediaItem_Node>"));
+    const UserDataRegistry loaded = load();
+    const auto videos = loaded.registry->aggregateForKey(QStringLiteral("Aggregate3"));
+    ASSERT_TRUE(videos);
+    ASSERT_EQ(videos->keyArray(), QStringList({ QStringLiteral("v1"), QStringLiteral("v2") }));
+    const auto first = std::dynamic_pointer_cast<QVVideoItem>(videos->itemForKey(QStringLiteral("v1")));
+    const auto second = std::dynamic_pointer_cast<QVVideoItem>(videos->itemForKey(QStringLiteral("v2")));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->parentAggregates(), QStringList { QStringLiteral("Aggregate3") });
+    EXPECT_EQ(first->playTime(), QStringLiteral("00:01:00"));
+    EXPECT_EQ(second->playTime(), QStringLiteral("00:02:00"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, UserDataCountTest,
+    ::testing::Values(CountCase { "huge", "2147483647" }, CountCase { "tooLarge", "3" }, CountCase { "tooSmall", "0" },
+        CountCase { "negative", "-5" }),
+    [](const ::testing::TestParamInfo<CountCase>& param) { return std::string(param.param.name); });
+
+TEST_F(UserDataFileTest, AnElementWithThousandsOfAttributesIsRefused)
+{
+    QByteArray attributes;
+    for (int i = 0; i < 40000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    write(QStringLiteral("Save.xml"),
+        fileWithItems("<MediaItem_Node Media_Item_ID=\"v1\" Media_Item_Type=\"1\"" + attributes + "/>"));
+    const UserDataRegistry loaded = load();
+    EXPECT_TRUE(loaded.store->loadedFilePath().isEmpty());
+    EXPECT_EQ(postedCount(kQVUserDataFileUnreadableNotification), 1);
+    EXPECT_EQ(loaded.registry->aggregateList().size(), 4);
+}
+
+// ---- keys ----
+
+TEST_F(UserDataFileTest, KeysOutOfRangeNeverWrapAndNewKeysAreFree)
+{
+    write(QStringLiteral("Save.xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorvel><Aggregate_Key_Count Aggregate_Key_Count=\"2147483647\" "
+        "Application_Version_Number=\"3.0\"/><Aggregate_Node Aggregate_Name=\"Far\" "
+        "Aggregate_Key=\"Aggregate2147483647\" "
+        "Aggregate_Type=\"4\" Aggregate_Category_Type=\"1\"/><Aggregate_Node Aggregate_Name=\"Near\" "
+        "Aggregate_Key=\"Aggregate2\" Aggregate_Type=\"4\" Aggregate_Category_Type=\"1\"/><End/></Quorvel>\n");
+    const UserDataRegistry loaded = load();
+    ASSERT_TRUE(loaded.registry->aggregateForKey(QStringLiteral("Aggregate2147483647")));
+    QVAggregateFactory& factory = loaded.registry->aggregateFactory();
+    // The predefined collections took Aggregate3 onwards: Aggregate2 is the file's.
+    EXPECT_EQ(loaded.registry->aggregateForKey(QStringLiteral("Aggregate2"))->aggregateName(), QStringLiteral("Near"));
+    QSet<QString> seen;
+    for (const auto& aggregate : loaded.registry->aggregateList())
+        seen.insert(aggregate->aggregateKey());
+    EXPECT_EQ(seen.size(), 6);
+    for (int i = 0; i < 5; ++i) {
+        const QString key = factory.generateAggregateKey();
+        EXPECT_GT(QVAggregateFactory::keyNumberOf(key), 0) << key.toStdString();
+        EXPECT_FALSE(loaded.registry->aggregateForKey(key)) << key.toStdString();
+    }
+    // At the end of the range the counter starts again at the first free key.
+    factory.setAggregateKeyCount(QVAggregateFactory::kMaxKeyNumber);
+    const QString key = factory.generateAggregateKey();
+    EXPECT_FALSE(loaded.registry->aggregateForKey(key)) << key.toStdString();
+    EXPECT_GT(QVAggregateFactory::keyNumberOf(key), 0) << key.toStdString();
+}
+
+// ---- leftovers and links ----
+
+TEST_F(UserDataFileTest, TemporaryFilesOfKilledSavesAreRemovedAndNothingElse)
+{
+    saveLibraryNamed(QStringLiteral("kept"), false);
+    const QStringList leftovers { QStringLiteral("Save.xml.AbC123"), QStringLiteral(".~Save.xml.x9Yz0Q") };
+    const QStringList others { QStringLiteral("Save.xml.unreadable-20260101-000000"), QStringLiteral("Save.xml.AbC12"),
+        QStringLiteral("notes.txt"), QStringLiteral("Save.xml.link01") };
+    for (const QString& name : leftovers + others.mid(0, 3))
+        write(name, "<half");
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/elsewhere"), folder + QStringLiteral("/Save.xml.link01")));
+    const UserDataRegistry loaded = load();
+    EXPECT_EQ(loadedName(loaded), QStringLiteral("kept"));
+    QStringList expected = others;
+    expected.append(QStringLiteral("Save.xml"));
+    expected.sort();
+    QStringList present = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    present.sort();
+    EXPECT_EQ(present, expected);
+}
+
+TEST_F(UserDataFileTest, ALinkAtTheFilesPlaceIsReplacedNotWrittenThrough)
+{
+    QDir().mkpath(folder);
+    const QString target = dir.path() + QStringLiteral("/precious.txt");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+    }
+    ASSERT_TRUE(QFile::link(target, folder + QStringLiteral("/Save.xml")));
+    const UserDataRegistry made = fresh();
+    buildPlainLibrary(*made.registry, 2);
+    QVSaveDataConversion adapter;
+    ASSERT_EQ(made.registry->serializeWithObjectToTemp(adapter, false), 0);
+    EXPECT_EQ(readAll(target), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo(folder + QStringLiteral("/Save.xml")).isSymLink());
+    EXPECT_TRUE(readAll(folder + QStringLiteral("/Save.xml")).contains("<End/>"));
 }
 
 } // namespace

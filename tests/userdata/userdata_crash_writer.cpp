@@ -1,5 +1,6 @@
-// Saves a library to the user data files in a loop, alternating the two files like the autosave, until it is
-// killed. Prints "saved" once both files have been written whole, so that the test kills it only after that.
+// Saves a library to the user data files in a loop, alternating the two files like the autosave and changing the
+// library before every save, until it is killed. After each save that completed it prints "saved N" (N from 1),
+// and the library of save N names its user collection "save N".
 //
 // usage: userdata_crash_writer <folder> <items>
 
@@ -21,15 +22,15 @@ int main(int argc, char** argv)
     UserDefaults::standardUserDefaults().setStoragePathForTesting(args.at(1) + QStringLiteral(".ini"));
     const qvtest::UserDataRegistry made = qvtest::makeUserDataRegistry(args.at(1));
     qvtest::buildPlainLibrary(*made.registry, args.at(2).toInt());
+    const auto changing = made.registry->aggregateForKey(QStringLiteral("Aggregate2"));
     // Bounded, so that a writer the test failed to kill still ends.
-    for (int round = 0; round < 100000; ++round) {
+    for (int save = 1; save <= 100000; ++save) {
+        changing->setAggregateName(QStringLiteral("save %1").arg(save));
         QVSaveDataConversion adapter;
-        if (made.registry->serializeWithObjectToTemp(adapter, round % 2 == 1) != 0)
+        if (made.registry->serializeWithObjectToTemp(adapter, save % 2 == 0) != 0)
             return 1;
-        if (round == 1) {
-            std::fputs("saved\n", stdout);
-            std::fflush(stdout);
-        }
+        std::printf("saved %d\n", save);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -345,3 +345,99 @@ TEST(XmlDocument, AWriteThatFailsPartWayLeavesTheOldFileWhole)
     EXPECT_EQ(readAll(path), oldBytes);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("Save.xml") });
 }
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(XmlDocumentLimits, AnElementWithTooManyAttributesFailsInEitherMode)
+{
+    const auto withAttributes = [](int count) {
+        QByteArray bytes = "<root><item";
+        for (int i = 0; i < count; ++i)
+            bytes += " a" + QByteArray::number(i) + "=\"1\"";
+        return bytes + "/></root>";
+    };
+    for (const bool recover : { false, true }) {
+        XmlDocument::ReadOptions options;
+        options.recover = recover;
+        QString error;
+        EXPECT_TRUE(XmlDocument::fromBytes(withAttributes(40000), options, &error).isNull()) << recover;
+        EXPECT_TRUE(error.contains(QStringLiteral("attributes"))) << error.toStdString();
+        EXPECT_FALSE(
+            XmlDocument::fromBytes(withAttributes(XmlDocument::Limits::kMaxAttributesPerElement), options).isNull());
+    }
+}
+
+TEST(XmlDocumentHeader, TheFirstChildsAttributesComeFromTheStartOfTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.xml"));
+    const auto put = [&path](const QByteArray& bytes) { writeFile(path, bytes); };
+    put("<?xml version=\"1.0\"?><Quorvel><Head a=\"1\" b=\"x&amp;y\"/><Rest>cut sh");
+    const auto header = XmlDocument::firstChildAttributes(path);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->value(QStringLiteral("a")), QStringLiteral("1"));
+    EXPECT_EQ(header->value(QStringLiteral("b")), QStringLiteral("x&y"));
+    put("<Quorvel>");
+    EXPECT_FALSE(XmlDocument::firstChildAttributes(path));
+    put("not xml at all");
+    EXPECT_FALSE(XmlDocument::firstChildAttributes(path));
+    put("<!DOCTYPE q [<!ENTITY a \"aaaa\">]><Quorvel><Head a=\"&a;\"/></Quorvel>");
+    EXPECT_FALSE(XmlDocument::firstChildAttributes(path));
+    EXPECT_FALSE(XmlDocument::firstChildAttributes(dir.filePath(QStringLiteral("missing.xml"))));
+}
+
+namespace {
+
+// Records the elements as a stream reading tells of them, keeping none below the root's children.
+class RecordingHandler : public XmlStreamHandler {
+public:
+    void elementStarted(const XmlNode& element, int depth) override
+    {
+        events.append(QStringLiteral("+%1%2").arg(depth).arg(element.name()));
+    }
+    bool elementEnded(const XmlNode& element, int depth) override
+    {
+        events.append(QStringLiteral("-%1%2:%3").arg(depth).arg(element.name()).arg(element.childElementCount()));
+        return depth < 1;
+    }
+    QStringList events;
+};
+
+} // namespace
+
+TEST(XmlDocumentStreaming, TellsOfEachElementAndKeepsOnlyWhatTheHandlerKeeps)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.xml"));
+    const auto put = [&path](const QByteArray& bytes) { writeFile(path, bytes); };
+    put("<r><a x=\"1\"><b/><b/></a><c/></r>");
+    RecordingHandler whole;
+    ASSERT_TRUE(XmlDocument::readStreaming(path, {}, whole));
+    EXPECT_EQ(whole.events.join(QLatin1Char(' ')), QStringLiteral("+0r +1a +2b -2b:0 +2b -2b:0 -1a:0 +1c -1c:0 -0r:0"));
+
+    // Cut short: strictly a failure; repaired, the open elements end where the input breaks off.
+    put("<r><a x=\"1\"><b/><b");
+    RecordingHandler strict;
+    QString error;
+    EXPECT_FALSE(XmlDocument::readStreaming(path, {}, strict, &error));
+    EXPECT_FALSE(error.isEmpty());
+    XmlDocument::ReadOptions repair;
+    repair.recover = true;
+    RecordingHandler repaired;
+    ASSERT_TRUE(XmlDocument::readStreaming(path, repair, repaired));
+    EXPECT_TRUE(repaired.events.join(QLatin1Char(' ')).contains(QStringLiteral("-1a:")))
+        << repaired.events.join(QLatin1Char(' ')).toStdString();
+
+    put("<!DOCTYPE q [<!ENTITY a \"aaaa\">]><r>&a;</r>");
+    RecordingHandler refused;
+    EXPECT_FALSE(XmlDocument::readStreaming(path, repair, refused));
+}

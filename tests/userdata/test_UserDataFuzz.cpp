@@ -1,0 +1,128 @@
+// A short, seeded fuzz run of the whole loader: damaged versions of a real file (bytes changed, cut, repeated or
+// removed) load without harm, and whatever was loaded saves, loads and saves again to the same bytes.
+
+#include "tests/userdata/UserDataTestKit.h"
+
+#include "core/QVSaveDataConversion.h"
+#include "platform/Keychain.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qvtest;
+
+constexpr int kRuns = 120;
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The file without its save counter, which every save raises.
+QByteArray withoutCounter(QByteArray bytes)
+{
+    static const QRegularExpression counter(QStringLiteral(" Save_Counter=\"[0-9]+\""));
+    return QString::fromUtf8(bytes).remove(counter).toUtf8();
+}
+
+QByteArray mutate(QByteArray bytes, QRandomGenerator& random)
+{
+    const int edits = 1 + int(random.bounded(4));
+    for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
+        const qsizetype at = qsizetype(random.bounded(quint32(bytes.size())));
+        const qsizetype length = std::min<qsizetype>(1 + random.bounded(40), bytes.size() - at);
+        switch (random.bounded(5)) {
+        case 0:
+            bytes[at] = char(random.bounded(256));
+            break;
+        case 1:
+            bytes.truncate(at);
+            break;
+        case 2:
+            bytes.insert(at, bytes.mid(at, length)); // a piece repeated
+            break;
+        case 3:
+            bytes.remove(at, length);
+            break;
+        default:
+            bytes[at] = "<>\"=/ &0123456789-"[random.bounded(18)];
+            break;
+        }
+    }
+    return bytes;
+}
+
+// Loads the folder into a fresh registry and saves it to the main or alternate file; the bytes saved.
+QByteArray loadAndSave(const QString& folder, bool alternate)
+{
+    const UserDataRegistry made = makeUserDataRegistry(folder);
+    made.registry->install();
+    QVSaveDataConversion reader;
+    made.registry->deserializeWithObject(reader);
+    QVSaveDataConversion writer;
+    const int result = made.registry->serializeWithObjectToTemp(writer, alternate);
+    made.registry->waitForThumbnailPasses();
+    made.registry->uninstall();
+    if (result != 0)
+        return {};
+    return readAll(folder + (alternate ? QStringLiteral("/.~Save.xml") : QStringLiteral("/Save.xml")));
+}
+
+TEST(UserDataFuzzTest, DamagedFilesLoadAndWhatLoadedSavesAndLoadsTheSame)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    UserDefaults::standardUserDefaults().setStoragePathForTesting(dir.path() + QStringLiteral("/defaults.ini"));
+    Keychain::ScopedInMemoryBackend keychain;
+    QByteArray seed;
+    {
+        const QString folder = dir.path() + QStringLiteral("/seed");
+        const UserDataRegistry made = makeUserDataRegistry(folder);
+        made.registry->install();
+        buildPlainLibrary(*made.registry, 6);
+        const auto video = makeFullItem(QStringLiteral("v-1"), QVMediaItem::kVideoItem, QVMediaItem::kViewed);
+        addCollection(*made.registry, QVAggregate::kDefaultAggregate, QVAggregate::kVideoCategory,
+            QStringLiteral("Aggregate4"), QStringLiteral("All Videos"), { video });
+        QVSaveDataConversion adapter;
+        ASSERT_EQ(made.registry->serializeWithObjectToTemp(adapter, false), 0);
+        made.registry->waitForThumbnailPasses();
+        made.registry->uninstall();
+        seed = readAll(folder + QStringLiteral("/Save.xml"));
+        ASSERT_FALSE(seed.isEmpty());
+    }
+    // A fixed seed: a failure can be replayed.
+    QRandomGenerator random(20261216);
+    for (int run = 0; run < kRuns; ++run) {
+        const QString folder = dir.path() + QStringLiteral("/run%1").arg(run);
+        QDir().mkpath(folder);
+        const QByteArray input = mutate(seed, random);
+        writeAll(folder + QStringLiteral("/Save.xml"), input);
+        const QByteArray first = loadAndSave(folder, false);
+        ASSERT_FALSE(first.isEmpty()) << "run " << run;
+        const QByteArray second = loadAndSave(folder, true);
+        EXPECT_EQ(withoutCounter(second), withoutCounter(first)) << "run " << run << ", input:\n"
+                                                                 << input.toStdString();
+        if (HasFailure())
+            break;
+        QDir(folder).removeRecursively();
+    }
+    UserDefaults::standardUserDefaults().setStoragePathForTesting(QString());
+}
+
+} // namespace
