@@ -18,12 +18,7 @@ void QVBox::addRow(QWidget* view)
 {
     if (!view || mRows.contains(view))
         return;
-    if (mRowHeight == 0)
-        mRowHeight = view->sizeHint().height();
-    view->setFixedHeight(mRowHeight);
-    mRows.append(view);
-    mLayout->addWidget(view);
-    view->show();
+    appendRow(view);
     updateHeight();
 }
 
@@ -53,12 +48,7 @@ void QVBox::replaceRows(const QList<QWidget*>& views)
     mRows.clear();
     for (QWidget* view : views) {
         mLayout->removeWidget(view); // a kept row goes to its new place
-        if (mRowHeight == 0)
-            mRowHeight = view->sizeHint().height();
-        view->setFixedHeight(mRowHeight);
-        mRows.append(view);
-        mLayout->addWidget(view);
-        view->show();
+        appendRow(view);
     }
     updateHeight();
 }
@@ -67,6 +57,16 @@ void QVBox::increaseHeight(int delta)
 {
     mExtraHeight += delta;
     updateHeight();
+}
+
+void QVBox::appendRow(QWidget* view)
+{
+    if (mRowHeight == 0)
+        mRowHeight = view->sizeHint().height();
+    view->setFixedHeight(mRowHeight);
+    mRows.append(view);
+    mLayout->addWidget(view);
+    view->show();
 }
 
 void QVBox::takeRow(QWidget* view)

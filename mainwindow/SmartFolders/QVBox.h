@@ -26,6 +26,7 @@ public:
     void increaseHeight(int delta);
 
 private:
+    void appendRow(QWidget* view);
     void takeRow(QWidget* view);
     void updateHeight();
 

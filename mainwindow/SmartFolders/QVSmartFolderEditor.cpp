@@ -78,6 +78,7 @@ QVSmartFolderEditor::QVSmartFolderEditor(QWidget* owner)
     match->addStretch(1);
 
     auto* transfer = new QFormLayout;
+    transfer->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     transfer->addRow(QStringLiteral("When downloaded:"), mTransferOptionPopup);
 
     auto* layout = new QVBoxLayout(this);

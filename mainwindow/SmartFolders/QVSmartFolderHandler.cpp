@@ -48,15 +48,7 @@ void QVSmartFolderHandler::createSmartFolder(int tag)
     mCurrentMediaType = tag == kPhotoSmartFolderTag ? QVAggregate::kPhotoCategory : QVAggregate::kVideoCategory;
     sitesForMediaType(mCurrentMediaType);
     mRules.clear();
-    QVSmartFolderEditor* const editor = QVSmartFolderEditor::editor(mAppWindow);
-    editor->setAlertPresenter(mOptions.alertPresenter);
-    editor->setClock(mOptions.clock);
-    editor->editWithRules(std::nullopt, mSites,
-        [self = QPointer<QVSmartFolderHandler>(this)](
-            QVSmartFolderEditor* sheet, int code, const std::optional<QVariantMap>& rules) {
-            if (self)
-                self->didEndEditor(sheet, code, rules);
-        });
+    openSmartFolderEditor(std::nullopt);
 }
 
 bool QVSmartFolderHandler::validateMenuItem(int tag) const
@@ -72,8 +64,7 @@ bool QVSmartFolderHandler::validateMenuItem(int tag) const
 
 void QVSmartFolderHandler::editSmartAggregateOfInfo(const QVNotification& notification)
 {
-    const std::shared_ptr<QVAggregate> folder
-        = mRegistry ? mRegistry->aggregateForKey(notification.userInfo.value(kAggrKey).toString()) : nullptr;
+    const std::shared_ptr<QVAggregate> folder = aggregateNamedIn(notification);
     if (!folder)
         return;
     mEdited = true;
@@ -92,21 +83,12 @@ void QVSmartFolderHandler::editSmartAggregateOfInfo(const QVNotification& notifi
 
 void QVSmartFolderHandler::editSmartFolder()
 {
-    QVSmartFolderEditor* const editor = QVSmartFolderEditor::editor(mAppWindow);
-    editor->setAlertPresenter(mOptions.alertPresenter);
-    editor->setClock(mOptions.clock);
-    editor->editWithRules(mRules, mSites,
-        [self = QPointer<QVSmartFolderHandler>(this)](
-            QVSmartFolderEditor* sheet, int code, const std::optional<QVariantMap>& rules) {
-            if (self)
-                self->didEndEditor(sheet, code, rules);
-        });
+    openSmartFolderEditor(mRules);
 }
 
 void QVSmartFolderHandler::scheduleFavorite(const QVNotification& notification)
 {
-    const std::shared_ptr<QVAggregate> favorites
-        = mRegistry ? mRegistry->aggregateForKey(notification.userInfo.value(kAggrKey).toString()) : nullptr;
+    const std::shared_ptr<QVAggregate> favorites = aggregateNamedIn(notification);
     if (!favorites)
         return;
     mEdited = false;
@@ -116,8 +98,7 @@ void QVSmartFolderHandler::scheduleFavorite(const QVNotification& notification)
 
 void QVSmartFolderHandler::editFavoriteFolder(const QVNotification& notification)
 {
-    const std::shared_ptr<QVAggregate> favorites
-        = mRegistry ? mRegistry->aggregateForKey(notification.userInfo.value(kAggrKey).toString()) : nullptr;
+    const std::shared_ptr<QVAggregate> favorites = aggregateNamedIn(notification);
     if (!favorites)
         return;
     mEdited = true;
@@ -194,12 +175,31 @@ void QVSmartFolderHandler::dropSecondsOfDownloadTimes(QVariantMap& rules, const 
         rules.insert(R::kActions, actions);
 }
 
+std::shared_ptr<QVAggregate> QVSmartFolderHandler::aggregateNamedIn(const QVNotification& notification) const
+{
+    // The source list names folders it shows; one deleted meanwhile opens nothing.
+    return mRegistry ? mRegistry->aggregateForKey(notification.userInfo.value(kAggrKey).toString()) : nullptr;
+}
+
 void QVSmartFolderHandler::sitesForMediaType(int mediaType)
 {
     QVariantList sites;
     if (mRegistry)
         mRegistry->getInfoOfSitesForType(sites, mediaType);
     mSites = sites;
+}
+
+void QVSmartFolderHandler::openSmartFolderEditor(const std::optional<QVariantMap>& rules)
+{
+    QVSmartFolderEditor* const editor = QVSmartFolderEditor::editor(mAppWindow);
+    editor->setAlertPresenter(mOptions.alertPresenter);
+    editor->setClock(mOptions.clock);
+    editor->editWithRules(rules, mSites,
+        [self = QPointer<QVSmartFolderHandler>(this)](
+            QVSmartFolderEditor* sheet, int code, const std::optional<QVariantMap>& result) {
+            if (self)
+                self->didEndEditor(sheet, code, result);
+        });
 }
 
 void QVSmartFolderHandler::openFavoriteEditor(const std::optional<QVariantMap>& rules)

@@ -88,6 +88,8 @@ public:
 
 private:
     void sitesForMediaType(int mediaType);
+    std::shared_ptr<QVAggregate> aggregateNamedIn(const QVNotification& notification) const;
+    void openSmartFolderEditor(const std::optional<QVariantMap>& rules);
     void openFavoriteEditor(const std::optional<QVariantMap>& rules);
     void postWithAggregate(const QString& name);
     QDateTime now() const;
