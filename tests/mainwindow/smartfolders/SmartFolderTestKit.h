@@ -1,0 +1,74 @@
+#pragma once
+
+// What the sheet tests share: an alert presenter that records, the site-information dictionaries the editors are
+// offered, a shown main window to put sheets on, and small look-ups into an open sheet.
+
+#include "mainwindow/SmartFolders/QVEditorAlertPresenter.h"
+#include "mainwindow/SmartFolders/QVRuleEditor.h"
+#include "support/TestUtil.h"
+
+#include "director/DirectorTestKit.h" // the recording daemon, and readable Qt values in failures
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <memory>
+#include <utility>
+
+namespace smarttest {
+
+class RecordingAlertPresenter : public QVEditorAlertPresenter {
+public:
+    void showAlert(QWidget*, const QString& titleKey, const QString& messageKey) override
+    {
+        alerts.append({ titleKey, messageKey });
+    }
+    QList<std::pair<QString, QString>> alerts;
+};
+
+// {"SiteName", "SiteId", "SiteType", "SearchCapability"} as the registry gives them.
+QVariantMap site(const QString& name, int type, bool title, bool author, bool rating);
+QVariantMap photoSite(); // "Imbrook": photos, every criterion
+QVariantMap videoSite(); // "Clipwell": videos, title and author
+QVariantMap ratingOnlySite(); // "Starlit": photos, rating only
+
+// A fixed moment for the "Download Later" checks.
+QDateTime fixedNow();
+
+// The pop-up's entry titles and IDs.
+QStringList popupTitles(const RuleControllerInterface* row);
+QList<int> popupIDs(const RuleControllerInterface* row);
+
+// A main window, shown and active, for sheets to open on.
+std::unique_ptr<QWidget> makeMainWindow();
+
+// Saves the widget's picture under $QUORVEL_SCREENSHOT_DIR when that is set; answers whether the grab worked.
+bool grabPicture(QWidget* widget, const QString& name);
+
+// The open sheet of that kind on the window (an ended one may wait for its deletion).
+template <class Sheet> Sheet* openSheet(QWidget* window)
+{
+    for (Sheet* sheet : window->findChildren<Sheet*>()) {
+        if (sheet->isVisible())
+            return sheet;
+    }
+    return nullptr;
+}
+
+// Waits until a sheet that ended has deleted itself.
+template <class T> bool waitGone(const QPointer<T>& object)
+{
+    // Deferred deletions wait for an event loop level of their own; deliver them here.
+    return qvtest::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return object.isNull();
+    });
+}
+
+} // namespace smarttest
