@@ -1,9 +1,14 @@
 #include "app/Middleware/QVAppController.h"
 
 #include "app/Middleware/QVDaemonLauncher.h"
+#include "app/Middleware/QVIdleTimer.h"
+#include "app/Middleware/QVIdleWork.h"
+#include "app/Middleware/QVMenuCommands.h"
 #include "app/Middleware/QVPreferenceDefaults.h"
+#include "app/Middleware/QVQuitCheck.h"
 #include "app/Middleware/QVSingleInstance.h"
 #include "app/Middleware/QVSpyLog.h"
+#include "app/Middleware/QVTerminationSignal.h"
 #include "app/Middleware/QVWindowFrame.h"
 #include "app/QVAboutController.h"
 #include "app/QVAppIcon.h"
@@ -12,8 +17,11 @@
 #include "app/QVULA.h"
 #include "core/Network/QVNetworkMonitor.h"
 #include "core/QVAggregateController.h"
+#include "core/QVAppStatus.h"
+#include "core/QVConversion.h"
 #include "core/QVDynamicItemGenerator.h"
 #include "core/QVItemHandler.h"
+#include "core/QVPluginManager.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVScheduleDaemonProtocol.h"
 #include "core/QVScheduleDownloadDirector.h"
@@ -26,22 +34,35 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QStringDecoder>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
 
 namespace {
 
 inline const QString kQVAggregatesDidLoadNotification = QStringLiteral("QVAggregatesDidLoadNotification");
+// From the disc burner.
+inline const QString kQVBurningDidStartNotification = QStringLiteral("QVBurningDidStartNotification");
+inline const QString kQVBurningDidEndNotification = QStringLiteral("QVBurningDidEndNotification");
+// How long the quit waits for a daemon it had to start again to take the schedule back.
+constexpr std::chrono::milliseconds kDaemonHandBackWait { 5000 };
 
 QVAppController* gController = nullptr;
 
@@ -87,10 +108,27 @@ QVAppController::QVAppController(QVLaunchMode launchMode, const QDBusConnection&
     , mVersion(QStringLiteral(QUORVEL_VERSION))
 {
     QVSpyLog::note(QStringLiteral("launch-mode %1").arg(int(launchMode)));
+    makeQuitCheck();
+    QVIdleWork::Hooks hooks;
+    hooks.pluginManagerIdle = [] { QVPluginManager::sharedPluginManager().onIdleEvent(); };
+    hooks.conversionIdle = [] { QVConversion::conversionController().onIdleEvent(); };
+    // Not before the user's data is loaded: an autosave then would write an empty library over it.
+    hooks.registryIdle = [this] {
+        if (mAppIsLaunched && mAggregateController)
+            mAggregateController->onIdleEvent();
+    };
+    hooks.directorIdle = [this] {
+        if (m_SDDirector)
+            m_SDDirector->onIdleTask();
+    };
+    hooks.playDisplayMode = [] { return QVAppStatus::appStatus().appMode(); };
+    mIdleWork = std::make_unique<QVIdleWork>(std::move(hooks));
 }
 
 QVAppController::~QVAppController()
 {
+    if (mIdleTimer)
+        mIdleTimer->remove();
     // The director hands the schedule back to the daemon as it goes.
     delete m_SDDirector;
     delete mMainWindow;
@@ -128,6 +166,15 @@ QVAppController::Start QVAppController::init()
 
     observe(kQVLowerVersionOfApplication, &QVAppController::lowerVersionOfApplication);
     observe(kQVUserDataFileUnreadableNotification, &QVAppController::userDataFileUnreadable);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(
+        kQVBurningDidStartNotification, {}, [this](const QVNotification&) { mQuitCheck->burningStarted(); }, this);
+    center.addObserver(
+        kQVBurningDidEndNotification, {}, [this](const QVNotification&) { mQuitCheck->burningFinish(); }, this);
+    center.addObserver(
+        kQVItemsDownloadErrorCrossedThresholdCountNotification, {}, [this](const QVNotification&) { checkDiskSpace(); },
+        this);
+    installIdleTimer();
     gController = this;
     mDaemonLauncher = std::make_unique<QVDaemonLauncher>(mBus);
     mULA = new QVULA(mVersion, this);
@@ -139,6 +186,20 @@ QVAppController::Start QVAppController::init()
     mAboutController = new QVAboutController(mVersion, this);
     QVSpyLog::note(QStringLiteral("observers"));
     return Start::Run;
+}
+
+void QVAppController::installIdleTimer()
+{
+    mIdleTimer = new QVIdleTimer([this](QVIdleTimer::Message) { mIdleWork->TimerAction(); }, nullptr, true, this);
+    // Ending by a signal or with the session: saved without alerts, since no one is there to answer them.
+    mTerminationSignal = new QVTerminationSignal(this);
+    connect(mTerminationSignal, &QVTerminationSignal::received, this, [this](int number) {
+        QVSpyLog::note(QStringLiteral("signal %1").arg(number));
+        quitWithoutDialogs();
+    });
+#if QT_CONFIG(sessionmanager)
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { quitWithoutDialogs(); });
+#endif
 }
 
 void QVAppController::observe(const QString& name, void (QVAppController::*handler)(const QVNotification&))
@@ -194,6 +255,8 @@ void QVAppController::continueStartup(bool firstRun)
     QVSpyLog::note(QStringLiteral("login-items"));
     mMainWindow = new QVMainWindow;
     mMainWindow->setWindowIcon(QVAppIcon::icon());
+    // Closing the main window quits, through the same check as Quit.
+    mMainWindow->installEventFilter(this);
     makeMenus();
     setAppWindowFrame();
     putUpMainWindow();
@@ -298,7 +361,7 @@ void QVAppController::showTrayIcon()
         auto* menu = new QMenu(mMainWindow);
         menu->addAction(Localization::string(QStringLiteral("Show_Main_Window_Menu_Title")), this,
             [this] { applicationShouldHandleReopen(); });
-        menu->addAction(Localization::string(QStringLiteral("Quit_Menu_Title")), qApp, &QCoreApplication::quit);
+        menu->addAction(Localization::string(QStringLiteral("Quit_Menu_Title")), this, &QVAppController::requestQuit);
         mTrayIcon->setContextMenu(menu);
         connect(mTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
@@ -312,15 +375,30 @@ void QVAppController::showTrayIcon()
 
 void QVAppController::makeMenus()
 {
-    QMenu* menu = mMainWindow->menuBar()->addMenu(QStringLiteral("&Quorvel"));
-    QAction* about = menu->addAction(Localization::string(QStringLiteral("About_Menu_Title")));
-    about->setMenuRole(QAction::AboutRole);
-    connect(about, &QAction::triggered, mAboutController, &QVAboutController::showAboutWindow);
-    menu->addSeparator();
-    QAction* quit = menu->addAction(Localization::string(QStringLiteral("Quit_Menu_Title")));
-    quit->setMenuRole(QAction::QuitRole);
-    quit->setShortcut(QKeySequence::Quit);
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    using Command = QVMenuCommands::Command;
+    QVMenuCommands::Handlers handlers;
+    handlers.insert(Command::About, [this] { mAboutController->showAboutWindow(); });
+    handlers.insert(Command::Quit, [this] { requestQuit(); });
+    handlers.insert(Command::Close, [this] { closeMainWindow(); });
+    // Preferences and Check for Updates have no window yet: without a handler they stay disabled. Help and
+    // the acknowledgements are there when their pages are installed.
+    if (QFileInfo::exists(AppPaths::resourcesDir() + QStringLiteral("/Quorvel Help/QVMain.html")))
+        handlers.insert(Command::Help, [this] { launchHelp(); });
+    if (QFileInfo::exists(AppPaths::resourcesDir() + QStringLiteral("/acknowledgement.html")))
+        handlers.insert(Command::Acknowledgements, [this] { showAcknowledgments(); });
+    mMenuCommands = new QVMenuCommands(
+        mMainWindow, handlers,
+        [this] {
+            const int status = QVAppStatus::appStatus().getAppStatus();
+            QVMenuCommands::MenuState state;
+            state.mainWindowHasSheet = mainWindowHasSheet();
+            state.mainWindowIsKey = mMainWindow && mMainWindow->isActiveWindow();
+            state.videoPlaying = (status & QVAppStatus::kPlaying) != 0;
+            state.slideshowPlaying = (status & QVAppStatus::kSlideshowPlaying) != 0;
+            state.burnInProgress = mQuitCheck->isBurning();
+            return state;
+        },
+        this);
 }
 
 QWidget* QVAppController::alertParent() const
@@ -454,4 +532,200 @@ void QVAppController::checkPreferencesFile()
         { QStringLiteral("OK_Button_Title") });
     alert.message = moved ? alert.message.arg(path, aside) : alert.message.arg(path);
     AlertPresenter::shared().showAlert(alert, nullptr, {});
+}
+
+// ---- quitting ----
+
+void QVAppController::makeQuitCheck()
+{
+    QVQuitCheck::Parts parts;
+    parts.mainWindowHasSheet = [this] { return mainWindowHasSheet(); };
+    parts.switchToNormalModeWhileDisplayingWindow = [this] { switchToNormalModeWhileDisplayingWindow(); };
+    parts.appStatus = [] { return QVAppStatus::appStatus().getAppStatus(); };
+    parts.downloadsInProgress = [this] {
+        return mAggregateController && mAggregateController->checkForOrCancelIncompleteDownloadedFilesWithOption(0);
+    };
+    parts.cancelDownloads = [this] {
+        if (mAggregateController)
+            mAggregateController->checkForOrCancelIncompleteDownloadedFilesWithOption(1);
+    };
+    // Nothing of a library that was never loaded (or was refused) is ever written.
+    parts.unsavedChanges = [this] {
+        return mAppIsLaunched && !mStartupRefused && mAggregateController ? mAggregateController->autoSaveCount() : 0;
+    };
+    parts.save = [this] {
+        mAggregateController->resetSmartFoldersState();
+        QVSaveDataConversion adapter;
+        const int result = mAggregateController->serializeWithObjectToTemp(adapter, false);
+        if (result == 0)
+            mAggregateController->resetAutoSaveCount();
+        return result;
+    };
+    parts.alertParent = [this] { return alertParent(); };
+    parts.documentsPath = [] { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); };
+    mQuitCheck = std::make_unique<QVQuitCheck>(std::move(parts));
+}
+
+bool QVAppController::mainWindowHasSheet() const
+{
+    if (!mMainWindow)
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget* window : windows) {
+        if (window->isVisible() && window->windowModality() == Qt::WindowModal && window->parentWidget()
+            && window->parentWidget()->window() == mMainWindow)
+            return true;
+    }
+    return false;
+}
+
+bool QVAppController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mMainWindow && event->type() == QEvent::Close && !mTerminated) {
+        event->ignore();
+        requestQuit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QVAppController::requestQuit()
+{
+    // A newer program's file was refused: its alert ends the program, and no quit step may touch anything.
+    if (mTerminated || mStartupRefused)
+        return;
+    QVSpyLog::note(QStringLiteral("quit requested"));
+    mQuitCheck->applicationShouldTerminate([this](bool quit) {
+        if (quit)
+            applicationWillTerminate();
+        else
+            QVSpyLog::note(QStringLiteral("quit stays"));
+    });
+}
+
+void QVAppController::quitWithoutDialogs()
+{
+    if (mTerminated)
+        return;
+    QVSpyLog::note(QStringLiteral("quit without dialogs"));
+    if (mStartupRefused || !mAppIsLaunched) {
+        // Nothing was loaded, so there is nothing to keep.
+        mTerminated = true;
+        QCoreApplication::exit(0);
+        return;
+    }
+    if (!mQuitCheck->saveWithoutDialogs())
+        qCritical("Quorvel could not save your library to %s: the changes of this session are lost, the library "
+                  "saved before is unchanged. Check that the disk has room and the folder can be written.",
+            qUtf8Printable(QVAggregateController::saveFilePath(false)));
+    applicationWillTerminate();
+}
+
+void QVAppController::closeMainWindow()
+{
+    QWidget* front = QApplication::activeWindow();
+    if (!front && mMainWindow && mMainWindow->isVisible())
+        front = mMainWindow;
+    if (front)
+        front->close();
+}
+
+bool QVAppController::handBackSchedule()
+{
+    m_SDDirector->invalidateScheduleTimer();
+    if (!m_SDDirector->isDaemonConnected()) {
+        // The daemon went away: start it again and give it a moment to come up, or this run's schedule is lost.
+        if (!mDaemonLauncher->FindProcess() && mDaemonLauncher->launchScheduleDaemon()) {
+            QDBusServiceWatcher watcher(
+                QVScheduleDaemonProtocol::busName(), mBus, QDBusServiceWatcher::WatchForRegistration);
+            QEventLoop loop;
+            connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
+            QTimer::singleShot(kDaemonHandBackWait, &loop, &QEventLoop::quit);
+            if (!mDaemonLauncher->FindProcess())
+                loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        m_SDDirector->updateDaemon();
+    }
+    const bool connected = m_SDDirector->isDaemonConnected();
+    // Its teardown hands the list back, with the relaunch flag.
+    delete m_SDDirector;
+    m_SDDirector = nullptr;
+    return connected;
+}
+
+void QVAppController::applicationWillTerminate()
+{
+    if (mTerminated)
+        return;
+    mTerminated = true;
+    QVSpyLog::note(QStringLiteral("terminate"));
+    mIdleTimer->remove();
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    if (mMainWindow && mAppIsLaunched) {
+        const QRect frame(mMainWindow->frameGeometry().topLeft(), mMainWindow->size());
+        defaults.setValue(QVPreferenceDefaults::kApplicationWindowFrame, QVWindowFrame::toString(frame));
+    }
+    defaults.synchronize();
+    if (m_SDDirector) {
+        if (handBackSchedule()) {
+            QVSpyLog::note(QStringLiteral("schedule handed back"));
+        } else {
+            QVSpyLog::note(QStringLiteral("schedule not handed back"));
+            qWarning("The schedule daemon could not be reached: scheduled downloads will not start while Quorvel "
+                     "is closed. Start Quorvel again to hand them to the daemon.");
+        }
+    }
+    QVSpyLog::note(QStringLiteral("terminated"));
+    QCoreApplication::exit(0);
+}
+
+// ---- services ----
+
+void QVAppController::switchToNormalModeWhileDisplayingWindow()
+{
+    // Full-screen playback and slideshows come with their players; until then there is nothing to leave.
+}
+
+void QVAppController::createIdleEvents()
+{
+    QVPluginManager::sharedPluginManager().onIdleEvent();
+}
+
+void QVAppController::launchHelp()
+{
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(AppPaths::resourcesDir() + QStringLiteral("/Quorvel Help/QVMain.html")));
+}
+
+void QVAppController::showAcknowledgments()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(AppPaths::resourcesDir() + QStringLiteral("/acknowledgement.html")));
+}
+
+QString QVAppController::mediaDownloadPath()
+{
+    // Locations are kept as absolute paths (the old colon form is repaired at the first launch), used as they are.
+    const QString location = downloadLocation();
+    const QString folder = location.isEmpty() ? AppPaths::userDataDir() : location;
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+qint64 QVAppController::freeSpaceFromFileOnDrive(const QString& path)
+{
+    const QStorageInfo volume(path);
+    return volume.isValid() && volume.isReady() ? volume.bytesAvailable() : -1;
+}
+
+void QVAppController::checkDiskSpace()
+{
+    if (mDiskSpaceAlertUp)
+        return; // one alert at a time
+    const qint64 free = freeSpaceFromFileOnDrive(mediaDownloadPath());
+    if (free > 0)
+        return;
+    mDiskSpaceAlertUp = true;
+    QVSpyLog::note(QStringLiteral("disk full"));
+    AlertPresenter::shared().showAlert(Alert::fromKeys(QStringLiteral("Disk_space_title"),
+                                           QStringLiteral("Disk_space_desc"), { QStringLiteral("OK") }),
+        alertParent(), [this](int) { mDiskSpaceAlertUp = false; });
 }

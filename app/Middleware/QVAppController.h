@@ -14,6 +14,11 @@
 
 class QSystemTrayIcon;
 class QVAboutController;
+class QVIdleTimer;
+class QVIdleWork;
+class QVMenuCommands;
+class QVQuitCheck;
+class QVTerminationSignal;
 class QVAggregateController;
 class QVDaemonLauncher;
 class QVScheduleDownloadDirector;
@@ -65,6 +70,37 @@ public:
     // The user's data file was written by a newer version: tell the person and end without writing anything.
     void lowerVersionOfApplication();
 
+    // ---- quitting ----
+    // Quit, Close of the main window, the tray's Quit: the check (one alert naming the work under way), the
+    // save, then the end. Nothing happens while a check's alert is up.
+    void requestQuit();
+    // The session ends or the system asks the program to end: the same without any alert.
+    void quitWithoutDialogs();
+    // closeMainWindow: the frontmost window is closed as by its close button (the main window's quits).
+    void closeMainWindow();
+    // The end, once the quit is decided: the idle timer goes, the window frame is stored, the schedule goes
+    // back to the daemon; then the event loop ends.
+    void applicationWillTerminate();
+    QVQuitCheck& quitCheck() const { return *mQuitCheck; }
+    bool isTerminating() const { return mTerminated; }
+
+    // ---- services ----
+    QVMainWindow* getMainWindow() const { return mMainWindow; }
+    QVScheduleDownloadDirector* getSDDirector() const { return m_SDDirector; }
+    void switchToNormalModeWhileDisplayingWindow();
+    // The plug-in manager runs its pools' idle work now.
+    void createIdleEvents();
+    void checkDiskSpace();
+    // The download location, else the user-data folder, with a closing "/".
+    static QString mediaDownloadPath();
+    // Bytes free on the volume holding path; -1 when it cannot be read.
+    static qint64 freeSpaceFromFileOnDrive(const QString& path);
+    void launchHelp();
+    void showAcknowledgments();
+    QVIdleTimer* idleTimer() const { return mIdleTimer; }
+    QVIdleWork& idleWork() const { return *mIdleWork; }
+    QVMenuCommands* menuCommands() const { return mMenuCommands; }
+
     QVMainWindow* mainWindow() const { return mMainWindow; }
     QVLaunchMode launchMode() const { return mLaunchMode; }
     bool isAppLaunched() const { return mAppIsLaunched; }
@@ -87,6 +123,11 @@ private:
     void showTrayIcon();
     void makeMenus();
     QWidget* alertParent() const;
+    void installIdleTimer();
+    void makeQuitCheck();
+    bool handBackSchedule();
+    bool mainWindowHasSheet() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QVLaunchMode mLaunchMode;
     QDBusConnection mBus;
@@ -104,6 +145,13 @@ private:
     bool mStartupRefused = false;
     bool bDMGLaunch = false;
     bool mFirstRun = false;
+    bool mTerminated = false;
+    bool mDiskSpaceAlertUp = false;
+    QVIdleTimer* mIdleTimer = nullptr;
+    std::unique_ptr<QVIdleWork> mIdleWork;
+    std::unique_ptr<QVQuitCheck> mQuitCheck;
+    QVTerminationSignal* mTerminationSignal = nullptr;
+    QVMenuCommands* mMenuCommands = nullptr;
 
     mutable std::mutex mThumbnailPathLock; // guards mThumbnailPath
     QString mThumbnailPath;

@@ -3,6 +3,7 @@
 
 #include "support/TestUtil.h"
 
+#include "core/QVScheduleDaemonProtocol.h"
 #include "platform/AppPaths.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,8 @@
 
 #include <csignal>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -33,6 +37,41 @@ QByteArray readAll(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// A schedule daemon of the test's own: gives an empty list and records what it is handed back. Calls arrive
+// on the bus connection's thread.
+class FakeScheduleDaemon : public QDBusVirtualObject {
+public:
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        namespace P = QVScheduleDaemonProtocol;
+        if (message.member() == P::kGetScheduleDownloadArray()) {
+            connection.send(message.createReply(QVariant::fromValue(P::WireList())));
+            return true;
+        }
+        if (message.member() == P::kSetScheduleDownLoadArrayAndLaunch() && message.arguments().size() == 2) {
+            std::lock_guard lock(mLock);
+            mHandedBack = message.arguments().at(1).toBool();
+            connection.send(message.createReply());
+            return true;
+        }
+        // Updates are taken; a request to quit is ignored: this daemon stays for the test.
+        connection.send(message.createReply());
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+
+    // The relaunch flag of the hand-back; nothing before one came.
+    std::optional<bool> handedBack() const
+    {
+        std::lock_guard lock(mLock);
+        return mHandedBack;
+    }
+
+private:
+    mutable std::mutex mLock;
+    std::optional<bool> mHandedBack;
+};
 
 class ProgramProcessTest : public ::testing::Test {
 protected:
@@ -252,6 +291,39 @@ TEST_F(ProgramProcessTest, AnUnreadablePreferencesFileIsKeptAsideAndTheProgramSt
         = QDir(folder).entryList({ QStringLiteral("Quorvel.conf.unreadable-*") }, QDir::Files | QDir::Hidden);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readAll(folder + QLatin1Char('/') + aside.first()), garbage);
+}
+
+TEST_F(ProgramProcessTest, TheEndSignalSavesTheLibraryAndHandsTheScheduleBack)
+{
+    QVScheduleDaemonProtocol::registerTypes();
+    QDBusConnection daemonBus
+        = QDBusConnection::connectToBus(mBusAddress, QStringLiteral("fake-daemon-%1").arg(quintptr(this)));
+    FakeScheduleDaemon daemon;
+    ASSERT_TRUE(daemonBus.registerVirtualObject(QVScheduleDaemonProtocol::kObjectPath(), &daemon));
+    ASSERT_TRUE(daemonBus.registerService(kDaemonBus));
+
+    QProcess* program = start({});
+    ASSERT_TRUE(waitForSpy(QStringLiteral("start-up done")));
+    ASSERT_TRUE(waitForSpy(QStringLiteral("director daemon=connected")));
+    const QString saveFile = userDataDir() + QStringLiteral("/Save.xml");
+    ASSERT_FALSE(QFileInfo::exists(saveFile));
+
+    ::kill(pid_t(program->processId()), SIGTERM);
+    ASSERT_TRUE(waitForExit(program));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    expectInOrder({ QStringLiteral("signal 15"), QStringLiteral("quit without dialogs"), QStringLiteral("save written"),
+        QStringLiteral("terminate"), QStringLiteral("schedule handed back"), QStringLiteral("terminated") });
+    // The library made at this first start, whole, and the window's frame for the next start.
+    EXPECT_TRUE(readAll(saveFile).contains("<End"));
+    EXPECT_TRUE(
+        readAll(mHome.filePath(QStringLiteral("config/Quorvel/Quorvel.conf"))).contains("Application_Window_Frame"));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return daemon.handedBack().has_value(); }, 10s));
+    EXPECT_FALSE(*daemon.handedBack());
+
+    daemonBus.unregisterService(kDaemonBus);
+    daemonBus.unregisterObject(QVScheduleDaemonProtocol::kObjectPath());
+    QDBusConnection::disconnectFromBus(daemonBus.name());
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#include "app/Middleware/QVIdleWork.h"
+
+QVIdleWork::QVIdleWork(Hooks hooks)
+    : mHooks(std::move(hooks))
+{
+}
+
+void QVIdleWork::run(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+void QVIdleWork::TimerAction()
+{
+    if (++theIdleCount == kCallsPerHousekeeping) {
+        run(mHooks.pluginManagerIdle);
+        run(mHooks.conversionIdle);
+        run(mHooks.registryIdle);
+        run(mHooks.updateIdle);
+        theIdleCount = 0;
+        run(mHooks.directorIdle);
+    }
+    if (mHooks.playDisplayMode && mHooks.playDisplayMode() == kFullScreenMode)
+        return;
+    const int type = mHooks.viewType ? mHooks.viewType() : -1;
+    if (type == kThumbnailView || type == kListWithThumbnails)
+        run(mHooks.drawProgress);
+    if (type == kListView || type == kListWithThumbnails || type == kListWithCoverFlow)
+        run(mHooks.updateListColumns);
+}

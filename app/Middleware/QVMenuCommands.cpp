@@ -1,0 +1,107 @@
+#include "app/Middleware/QVMenuCommands.h"
+
+#include "app/Middleware/QVSpyLog.h"
+#include "platform/Localization.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+bool isValidated(QVMenuCommands::Command command)
+{
+    using Command = QVMenuCommands::Command;
+    return command != Command::About && command != Command::Quit;
+}
+
+} // namespace
+
+QVMenuCommands::QVMenuCommands(
+    QMainWindow* window, Handlers handlers, std::function<MenuState()> state, QObject* parent)
+    : QObject(parent)
+    , mHandlers(std::move(handlers))
+    , mState(std::move(state))
+{
+    QMenuBar* bar = window->menuBar();
+    QMenu* application = bar->addMenu(Localization::string(QStringLiteral("Application_Menu_Title")));
+    add(application, Command::About, QStringLiteral("About_Menu_Title"))->setMenuRole(QAction::AboutRole);
+    application->addSeparator();
+    add(application, Command::Preferences, QStringLiteral("Preferences_Menu_Title"), QKeySequence::Preferences)
+        ->setMenuRole(QAction::PreferencesRole);
+    add(application, Command::CheckForUpdates, QStringLiteral("Check_For_Updates_Menu_Title"));
+    application->addSeparator();
+    add(application, Command::Quit, QStringLiteral("Quit_Menu_Title"), QKeySequence::Quit)
+        ->setMenuRole(QAction::QuitRole);
+
+    QMenu* file = bar->addMenu(Localization::string(QStringLiteral("File_Menu_Title")));
+    add(file, Command::Close, QStringLiteral("Close_Menu_Title"), QKeySequence::Close);
+
+    QMenu* help = bar->addMenu(Localization::string(QStringLiteral("Help_Menu_Title")));
+    add(help, Command::Help, QStringLiteral("Help_Contents_Menu_Title"), QKeySequence::HelpContents);
+    add(help, Command::Acknowledgements, QStringLiteral("Acknowledgements_Menu_Title"));
+
+    for (QMenu* menu : { application, file, help }) {
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
+        // Out of the menu every command stays enabled, so that its shortcut reaches it and the command itself
+        // decides with the state of that moment.
+        connect(menu, &QMenu::aboutToHide, this, [menu] {
+            for (QAction* each : menu->actions())
+                each->setEnabled(true);
+        });
+    }
+}
+
+QAction* QVMenuCommands::add(QMenu* menu, Command command, const QString& titleKey, int shortcut)
+{
+    QAction* action = menu->addAction(Localization::string(titleKey));
+    action->setObjectName(titleKey);
+    if (shortcut != 0)
+        action->setShortcuts(QKeySequence::keyBindings(QKeySequence::StandardKey(shortcut)));
+    connect(action, &QAction::triggered, this, [this, command] { perform(command); });
+    mActions.insert(command, action);
+    return action;
+}
+
+void QVMenuCommands::validateMenu(QMenu* menu)
+{
+    for (auto it = mActions.cbegin(); it != mActions.cend(); ++it) {
+        if (menu->actions().contains(it.value()))
+            it.value()->setEnabled(validateMenuItem(it.key()));
+    }
+}
+
+bool QVMenuCommands::validateMenuItem(Command command) const
+{
+    if (!mHandlers.value(command))
+        return false;
+    return !isValidated(command) || validate(command, mState ? mState() : MenuState());
+}
+
+bool QVMenuCommands::validate(Command command, const MenuState& state)
+{
+    const bool preferencesOrUpdates = command == Command::Preferences || command == Command::CheckForUpdates;
+    if (command == Command::Preferences && state.mainWindowHasSheet)
+        return false;
+    if (command == Command::Help || command == Command::Acknowledgements)
+        return true;
+    if (!state.mainWindowIsKey && !preferencesOrUpdates)
+        return !state.videoPlaying && !state.slideshowPlaying;
+    if (command == Command::Close)
+        return !state.burnInProgress;
+    if (command == Command::CheckForUpdates)
+        return !state.automaticUpdateInProgress;
+    return true;
+}
+
+bool QVMenuCommands::perform(Command command)
+{
+    if (!validateMenuItem(command)) {
+        QVSpyLog::note(QStringLiteral("command refused ") + mActions.value(command)->objectName());
+        return false;
+    }
+    mHandlers.value(command)();
+    return true;
+}

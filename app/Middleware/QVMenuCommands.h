@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+
+#include <functional>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+
+// The application's own menu commands on the main window's menu bar: About, Preferences, Check for Updates and
+// Quit in the application menu, Close in the File menu, Help and Acknowledgements in the Help menu. Preferences,
+// Help, Acknowledgements, Check for Updates and Close are validated when their menu is about to show, and again
+// when they fire, since a shortcut fires without any menu. A command whose part of the program is not there
+// has no handler and stays disabled. Main thread only.
+class QVMenuCommands : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Command { About, Preferences, CheckForUpdates, Quit, Close, Help, Acknowledgements };
+
+    // What validation reads.
+    struct MenuState {
+        bool mainWindowHasSheet = false;
+        bool mainWindowIsKey = true;
+        bool videoPlaying = false;
+        bool slideshowPlaying = false;
+        bool burnInProgress = false;
+        bool automaticUpdateInProgress = false;
+    };
+    using Handlers = QHash<Command, std::function<void()>>;
+
+    QVMenuCommands(QMainWindow* window, Handlers handlers, std::function<MenuState()> state, QObject* parent = nullptr);
+
+    // validateMenuItem: whether the command may run now. Commands without a handler never may.
+    bool validateMenuItem(Command command) const;
+    // The rules alone, for a command that exists.
+    static bool validate(Command command, const MenuState& state);
+
+    QAction* action(Command command) const { return mActions.value(command); }
+    // What a shortcut or a menu click does: runs the command when validation allows it; false when refused.
+    bool perform(Command command);
+
+private:
+    QAction* add(QMenu* menu, Command command, const QString& titleKey, int shortcut = 0);
+    void validateMenu(QMenu* menu);
+
+    Handlers mHandlers;
+    std::function<MenuState()> mState;
+    QHash<Command, QAction*> mActions;
+};
