@@ -1,6 +1,7 @@
 #include "slideshow/QVSlideshowView.h"
 
 #include "core/QVSlideShowAggregate.h"
+#include "slideshow/QVSlideshowPlaylist.h"
 #include "slideshow/SoundPlayer.h"
 
 #include <QElapsedTimer>
@@ -100,6 +101,14 @@ void QVSlideshowView::setAudioFile(const QString& path)
     mAudioFile = path;
     if (mMusic && !mAudioFile.isEmpty() && isVisible())
         mMusic->playLooping(mAudioFile);
+}
+
+void QVSlideshowView::setPlaylist(const QVSlideshowPlaylist& playlist)
+{
+    setImages(playlist.images);
+    setTransitions(playlist.transitions);
+    setAudioFile(playlist.audioFilePath);
+    setDelays(playlist.delays);
 }
 
 double QVSlideshowView::delayOfImage(int index) const

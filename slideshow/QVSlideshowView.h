@@ -13,6 +13,7 @@
 #include <optional>
 
 class SoundPlayer;
+struct QVSlideshowPlaylist;
 
 // Who runs a slideshow view: the slideshow editor.
 class QVSlideshowViewDelegate {
@@ -57,6 +58,9 @@ public:
     void setSoundPlayer(std::unique_ptr<SoundPlayer> player);
     // The music, looping while the view is shown; empty for none.
     void setAudioFile(const QString& path);
+
+    // Everything at once, in the order a show starts: photos, transitions, music, then the delays.
+    void setPlaylist(const QVSlideshowPlaylist& playlist);
 
     // Ends the show: a running transition completes at once, the timers stop, the music stops (not after a
     // preview) and the delegate hears endSlideshow. Later calls do nothing.

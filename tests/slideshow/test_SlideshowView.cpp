@@ -1,4 +1,5 @@
 #include "slideshow/QVSlideShowWindow.h"
+#include "slideshow/QVSlideshowPlaylist.h"
 #include "slideshow/QVSlideshowView.h"
 #include "slideshow/SoundPlayer.h"
 
@@ -121,6 +122,22 @@ TEST_F(SlideshowViewTest, EachPhotoStaysForItsDelayThenTransitionsForOneSecond)
     EXPECT_EQ(mView->imageIndex(), 1);
     EXPECT_EQ(mView->displayInterval(), 2000);
     EXPECT_EQ(centre(), kColors[1]);
+}
+
+TEST_F(SlideshowViewTest, APlaylistStartsTheShowWithItsMusic)
+{
+    QVSlideshowPlaylist playlist;
+    playlist.images = mPhotos;
+    playlist.transitions = { 4, 4, 4 };
+    playlist.delays = { 7, 1, 1 };
+    playlist.audioFilePath = mDir.filePath(QStringLiteral("song.mp3"));
+    mView->show();
+    mView->setPlaylist(playlist);
+    EXPECT_EQ(mView->displayInterval(), 7000);
+    EXPECT_EQ(mSound->plays, QStringList { playlist.audioFilePath });
+    EXPECT_EQ(centre(), kColors[0]);
+    mView->displayTimeout();
+    EXPECT_TRUE(mView->isDoingTransition());
 }
 
 TEST_F(SlideshowViewTest, WithoutLoopTheShowEndsWhenTheLastPhotoArrives)
