@@ -40,17 +40,20 @@ inline Pixel* row(QImage& image, int y)
     return reinterpret_cast<Pixel*>(image.scanLine(y));
 }
 
-// Bilinear sample at (x, y) in frame coordinates (pixel i covers i..i+1), clamped to the edges.
+// Bilinear sample at (x, y) in frame coordinates (pixel i covers i..i+1), clamped to the edges. Fixed point
+// with 1/256 pixel steps: this runs for every pixel of a ripple's ring.
 Pixel sample(const QImage& image, double x, double y)
 {
-    const double fx = std::clamp(x - 0.5, 0.0, image.width() - 1.0);
-    const double fy = std::clamp(y - 0.5, 0.0, image.height() - 1.0);
-    const int x0 = static_cast<int>(fx);
-    const int y0 = static_cast<int>(fy);
-    const int x1 = std::min(x0 + 1, image.width() - 1);
-    const int y1 = std::min(y0 + 1, image.height() - 1);
-    const std::uint32_t wx = weight(fx - x0);
-    const std::uint32_t wy = weight(fy - y0);
+    const int maxX = (image.width() - 1) * 256;
+    const int maxY = (image.height() - 1) * 256;
+    const int fx = std::clamp(static_cast<int>((x - 0.5) * 256.0), 0, maxX);
+    const int fy = std::clamp(static_cast<int>((y - 0.5) * 256.0), 0, maxY);
+    const int x0 = fx >> 8;
+    const int y0 = fy >> 8;
+    const int x1 = fx < maxX ? x0 + 1 : x0;
+    const int y1 = fy < maxY ? y0 + 1 : y0;
+    const auto wx = static_cast<std::uint32_t>(fx & 255);
+    const auto wy = static_cast<std::uint32_t>(fy & 255);
     const Pixel* r0 = row(image, y0);
     const Pixel* r1 = row(image, y1);
     return mix(mix(r0[x0], r0[x1], wx), mix(r1[x0], r1[x1], wx), wy);
@@ -178,7 +181,23 @@ void QVTransitionHelper::renderDissolve(double progress)
 // both radially and catches the light.
 void QVTransitionHelper::renderRipple(double progress)
 {
+    // The wave's shape across the ring, in steps fine enough not to show: how far it bends, how much of the
+    // target shows through at its front, and how much light it catches.
+    constexpr int kSteps = 1024;
+    struct Step {
+        double bend;
+        std::uint32_t target;
+        std::uint32_t light;
+    };
+    std::array<Step, kSteps> wave;
     const auto& light = shading();
+    for (int i = 0; i < kSteps; ++i) {
+        const double q = (i + 0.5) / kSteps; // 0 at the ring's front, 1 at its back
+        const double glow = light[static_cast<std::size_t>(q * 255.0)] / 255.0 * std::sin(M_PI * q);
+        wave[static_cast<std::size_t>(i)]
+            = { kRippleScale * std::sin(2.0 * M_PI * q), weight(q / 0.25), weight(0.35 * glow) };
+    }
+
     const double cx = mFrame.width() / 2.0;
     const double cy = mFrame.height() / 2.0;
     const double radius = progress * (std::hypot(cx, cy) + kRippleWidth);
@@ -199,13 +218,15 @@ void QVTransitionHelper::renderRipple(double progress)
                 out[x] = to[x];
             } else {
                 const double d = std::sqrt(d2);
-                const double q = (radius - d) / kRippleWidth; // 0 at the ring's front, 1 at its back
-                const double bend = d > 0 ? (d + kRippleScale * std::sin(2.0 * M_PI * q)) / d : 1.0;
+                const int i = std::min(kSteps - 1, static_cast<int>((radius - d) / kRippleWidth * kSteps));
+                const Step& step = wave[static_cast<std::size_t>(i)];
+                const double bend = d > 0 ? (d + step.bend) / d : 1.0;
                 const double sx = cx + dx * bend;
                 const double sy = cy + dy * bend;
-                const Pixel c = mix(sample(mSource, sx, sy), sample(mTarget, sx, sy), weight(q / 0.25));
-                const double glow = light[static_cast<std::size_t>(q * 255.0)] / 255.0 * std::sin(M_PI * q);
-                out[x] = mix(c, kWhite, weight(0.35 * glow));
+                Pixel c = sample(mTarget, sx, sy);
+                if (step.target < 256)
+                    c = mix(sample(mSource, sx, sy), c, step.target);
+                out[x] = mix(c, kWhite, step.light);
             }
         }
     }
