@@ -18,11 +18,13 @@ using namespace simtest;
 
 namespace {
 
-// The settings each site plug-in reads its servers from.
-const QStringList kPluginSettings { QStringLiteral("ClipwellServer"), QStringLiteral("VomaroWebServer"),
-    QStringLiteral("VomaroImageServer"), QStringLiteral("AlbumoraServer"), QStringLiteral("AlbumoraMailDomain"),
-    QStringLiteral("ImbrookServer"), QStringLiteral("PictarnMainServer"), QStringLiteral("PictarnCommunityServer"),
-    QStringLiteral("PictarnImageMarker"), QStringLiteral("PictarnFullPrefix"), QStringLiteral("PictarnFullSuffix") };
+// The settings the site plug-ins and the update check read their servers from.
+const QStringList kServedSettings { QStringLiteral("AppUpdateURL"), QStringLiteral("PluginUpdateURL"),
+    QStringLiteral("UpdatePublicKey"), QStringLiteral("UpdateURL"), QStringLiteral("ClipwellServer"),
+    QStringLiteral("VomaroWebServer"), QStringLiteral("VomaroImageServer"), QStringLiteral("AlbumoraServer"),
+    QStringLiteral("AlbumoraMailDomain"), QStringLiteral("ImbrookServer"), QStringLiteral("PictarnMainServer"),
+    QStringLiteral("PictarnCommunityServer"), QStringLiteral("PictarnImageMarker"), QStringLiteral("PictarnFullPrefix"),
+    QStringLiteral("PictarnFullSuffix") };
 
 // The running program and the lines it printed.
 class Program {
@@ -67,11 +69,11 @@ QMap<QString, QString> printedSettings(const QStringList& lines)
 TEST(SiteSimProgram, FindsItsMediaBesideItselfAndServesAnIndexPage)
 {
     Program program({});
-    const QStringList lines = program.lines(1 + kPluginSettings.size());
-    ASSERT_GE(lines.size(), 1 + kPluginSettings.size()) << program.process().readAllStandardError().constData();
+    const QStringList lines = program.lines(1 + kServedSettings.size());
+    ASSERT_GE(lines.size(), 1 + kServedSettings.size()) << program.process().readAllStandardError().constData();
     const QString base = lines.first();
     ASSERT_TRUE(base.startsWith(QStringLiteral("http://127.0.0.1:"))) << qPrintable(base);
-    QStringList expected = kPluginSettings;
+    QStringList expected = kServedSettings;
     expected.sort();
     EXPECT_EQ(printedSettings(lines).keys(), expected);
 
@@ -84,7 +86,7 @@ TEST(SiteSimProgram, FindsItsMediaBesideItselfAndServesAnIndexPage)
     EXPECT_EQ(index.status, 200);
     EXPECT_TRUE(index.header("Content-Type").startsWith("text/html"));
     EXPECT_LT(index.body.size(), 4096);
-    for (const QString& key : kPluginSettings)
+    for (const QString& key : kServedSettings)
         EXPECT_TRUE(index.body.contains(key.toUtf8())) << qPrintable(key);
     EXPECT_TRUE(index.body.contains("README.md"));
 }
@@ -132,14 +134,14 @@ TEST(SiteSimProgram, WritesTheSettingsFileOfAGivenHomeKeepingItsOtherSettings)
     }
 
     Program program({ QStringLiteral("--write-settings"), home.path() });
-    const QStringList lines = program.lines(1 + kPluginSettings.size() + 2);
-    ASSERT_EQ(lines.size(), 1 + kPluginSettings.size() + 2) << program.process().readAllStandardError().constData();
+    const QStringList lines = program.lines(1 + kServedSettings.size() + 2);
+    ASSERT_EQ(lines.size(), 1 + kServedSettings.size() + 2) << program.process().readAllStandardError().constData();
     EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("Settings written to ") + path);
     EXPECT_TRUE(lines.last().contains(QStringLiteral("HOME=") + home.path())) << qPrintable(lines.last());
 
     // Read back the way the program reads its preferences.
-    const QMap<QString, QString> printed = printedSettings(lines.mid(0, 1 + kPluginSettings.size()));
-    QStringList expected = kPluginSettings;
+    const QMap<QString, QString> printed = printedSettings(lines.mid(0, 1 + kServedSettings.size()));
+    QStringList expected = kServedSettings;
     expected.sort();
     EXPECT_EQ(printed.keys(), expected);
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
