@@ -1,9 +1,12 @@
 #include "mainwindow/QVMainWindow.h"
 
+#include "mainwindow/QVOutlineView.h"
+#include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVSupportInfo.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
@@ -71,6 +74,13 @@ QVMainWindow::QVMainWindow(QWidget* parent)
     mStatusPlace->setFixedHeight(std::max(kStatusHeight, mFrameImages.bottomMiddle.height()));
     layout->addWidget(mStatusPlace);
     setCentralWidget(central);
+
+    mOutlineViewController = new QVOutlineViewController(this);
+    setSourceListView(mOutlineViewController->outlineView());
+    auto* statusLayout = new QHBoxLayout(mStatusPlace);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->addWidget(mOutlineViewController->buttonBar());
+    statusLayout->addStretch(1);
 
     setMinSize(kDefaultMinimumSize);
     updateBackground();
