@@ -127,7 +127,18 @@ void QVImageAndTextCell::drawRowContents(
             || node.collectionType() == QVAggregate::kSmartAggregate;
         const QSize size = QVNamedImage::naturalSize(icon);
         const qreal top = frame.y() + (frame.height() - size.height()) / 2.0 - (flush ? 0.5 : 0.0);
-        QVNamedImage::drawAt(painter, icon, QPointF(frame.x() + 4, top));
+        const QPointF at(frame.x() + 4, top);
+        if (highlighted) {
+            // On the selection's blue the icon shows as a white shape, as the name does.
+            QImage shape = QVNamedImage::imageFor(painter, icon).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QPainter tint(&shape);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(shape.rect(), Qt::white);
+            tint.end();
+            painter.drawImage(at, shape);
+        } else {
+            QVNamedImage::drawAt(painter, icon, at);
+        }
     }
 
     const int count = node.newVideoCount();

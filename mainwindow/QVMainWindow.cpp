@@ -67,7 +67,6 @@ QVMainWindow::QVMainWindow(QWidget* parent)
     mSplitter->widget(kSourceListIndex)->setMinimumWidth(kMinimumSide);
     mSplitter->setStretchFactor(kSourceListIndex, 0);
     mSplitter->setStretchFactor(kContentIndex, 1);
-    mSplitter->setSizes({ 200, 775 });
     layout->addWidget(mSplitter, 1);
     mStatusPlace = new QWidget(central);
     mStatusPlace->setObjectName(QStringLiteral("StatusPlace"));
@@ -81,6 +80,7 @@ QVMainWindow::QVMainWindow(QWidget* parent)
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->addWidget(mOutlineViewController->buttonBar());
     statusLayout->addStretch(1);
+    mSplitter->setSizes({ 200, 775 });
 
     setMinSize(kDefaultMinimumSize);
     updateBackground();

@@ -16,6 +16,7 @@ const QString kPlaySoundEffects = QStringLiteral("PlaySoundEffects");
 const QString kSelectionSound = QStringLiteral("Cut");
 constexpr int kRemoteNext = 4;
 constexpr int kRemotePrevious = 2;
+constexpr int kPreferredWidth = 200; // room for the group names
 
 QLinearGradient selectionGradient(const QColor& top, const QColor& middle, const QColor& bottom)
 {
@@ -56,6 +57,11 @@ QVOutlineView::QVOutlineView(QWidget* parent)
     colours.setColor(QPalette::Highlight, Qt::transparent);
     colours.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
     setPalette(colours);
+}
+
+QSize QVOutlineView::sizeHint() const
+{
+    return { kPreferredWidth, QTreeView::sizeHint().height() };
 }
 
 int QVOutlineView::numberOfRows() const

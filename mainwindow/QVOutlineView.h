@@ -41,6 +41,8 @@ public:
     // An in-place edit of a name is open.
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
+    QSize sizeHint() const override;
+
     // Whether a row (by node) lets the user select it.
     static bool isSelectableNode(const QVOutlineViewNode* node);
 

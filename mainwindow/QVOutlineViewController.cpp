@@ -649,7 +649,8 @@ void QVOutlineViewController::updateButtonLook(bool windowIsKey)
 
 bool QVOutlineViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == mAddButton && event->type() == QEvent::ActivationChange)
+    const bool activation = event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate;
+    if (watched == mAddButton && activation)
         updateButtonLook(mAddButton->window()->isActiveWindow());
     return QObject::eventFilter(watched, event);
 }
