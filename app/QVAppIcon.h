@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <QImage>
 
-// The program's icon ("zerath"): the artwork's file when there is one, else a drawn stand-in.
+// The program's icon ("zerath") from the image store, at the asked size in pixels.
 namespace QVAppIcon {
 
 QImage image(int size);

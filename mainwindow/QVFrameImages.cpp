@@ -1,80 +1,21 @@
 #include "mainwindow/QVFrameImages.h"
 
-#include "platform/AppPaths.h"
+#include "core/QVImageStore.h"
 
-#include <QFileInfo>
-#include <QLinearGradient>
 #include <QPainter>
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kTopHeight = 58; // room for the toolbar
-constexpr int kBottomHeight = 24; // room for the status line
-constexpr int kCornerWidth = 12;
-
-QImage gradientImage(
-    int width, int height, const QColor& top, const QColor& bottom, bool roundedLeft, bool roundedRight, bool topEdge)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 0, height);
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    painter.fillRect(image.rect(), gradient);
-    // A hairline where the frame meets the content.
-    painter.setPen(QColor(0x8a, 0x8f, 0x96));
-    if (topEdge)
-        painter.drawLine(0, height - 1, width - 1, height - 1);
-    else
-        painter.drawLine(0, 0, width - 1, 0);
-    // The corners carry a soft shade towards the window's edge.
-    painter.setPen(QColor(255, 255, 255, 110));
-    if (roundedLeft)
-        painter.drawLine(0, 0, 0, height - 1);
-    if (roundedRight)
-        painter.drawLine(width - 1, 0, width - 1, height - 1);
-    return image;
-}
-
-QImage loadImage(const QString& name)
-{
-    const QString path = AppPaths::resourcesDir() + QStringLiteral("/images/") + name + QStringLiteral(".png");
-    return QFileInfo::exists(path) ? QImage(path) : QImage();
-}
-
-} // namespace
-
-QVFrameImages QVFrameImages::standIns()
-{
-    const QColor topLight(0xe9, 0xeb, 0xee), topDark(0xc9, 0xcd, 0xd3);
-    const QColor bottomLight(0xd6, 0xd9, 0xde), bottomDark(0xbd, 0xc1, 0xc7);
-    QVFrameImages images;
-    images.topLeft = gradientImage(kCornerWidth, kTopHeight, topLight, topDark, true, false, true);
-    images.topMiddle = gradientImage(1, kTopHeight, topLight, topDark, false, false, true);
-    images.topRight = gradientImage(kCornerWidth, kTopHeight, topLight, topDark, false, true, true);
-    images.bottomLeft = gradientImage(kCornerWidth, kBottomHeight, bottomLight, bottomDark, true, false, false);
-    images.bottomMiddle = gradientImage(1, kBottomHeight, bottomLight, bottomDark, false, false, false);
-    images.bottomRight = gradientImage(kCornerWidth, kBottomHeight, bottomLight, bottomDark, false, true, false);
-    return images;
-}
-
 QVFrameImages QVFrameImages::load()
 {
+    QVImageStore& store = QVImageStore::imageStore();
     QVFrameImages images;
-    images.topLeft = loadImage(QStringLiteral("top_left"));
-    images.topMiddle = loadImage(QStringLiteral("top_middle"));
-    images.topRight = loadImage(QStringLiteral("top_right"));
-    images.bottomLeft = loadImage(QStringLiteral("bottom_left"));
-    images.bottomMiddle = loadImage(QStringLiteral("bottom_middle"));
-    images.bottomRight = loadImage(QStringLiteral("bottom_right"));
-    for (const QImage* image : { &images.topLeft, &images.topMiddle, &images.topRight, &images.bottomLeft,
-             &images.bottomMiddle, &images.bottomRight }) {
-        if (image->isNull())
-            return standIns();
-    }
+    images.topLeft = store.topLeftImageForAppWindow();
+    images.topMiddle = store.topMiddleImageForAppWindow();
+    images.topRight = store.topRightImageForAppWindow();
+    images.bottomLeft = store.bottomLeftImageForAppWindow();
+    images.bottomMiddle = store.bottomMiddleImageForAppWindow();
+    images.bottomRight = store.bottomRightImageForAppWindow();
     return images;
 }
 

@@ -5,16 +5,13 @@
 #include <QRect>
 #include <QSize>
 
-// The six images the main window's frame is composed of, by the names the artwork carries ("top_left",
-// "top_middle", "top_right", "bottom_left", "bottom_middle", "bottom_right"). Until the artwork exists they are
-// plain drawn stand-ins of the same roles.
+// The six images the main window's frame is composed of ("top_left", "top_middle", "top_right",
+// "bottom_left", "bottom_middle", "bottom_right"), from the application's image store.
 struct QVFrameImages {
     QImage topLeft, topMiddle, topRight;
     QImage bottomLeft, bottomMiddle, bottomRight;
 
-    // The files of that name in the resources' "images" folder where all six exist, else the stand-ins.
     static QVFrameImages load();
-    static QVFrameImages standIns();
 };
 
 // Where each part of the framed background goes in a window of the given size (top-left origin): the middle

@@ -1,9 +1,12 @@
 #include "mainwindow/QVMainWindow.h"
 
+#include "mainwindow/QVOutlineView.h"
+#include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVSupportInfo.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
@@ -64,13 +67,20 @@ QVMainWindow::QVMainWindow(QWidget* parent)
     mSplitter->widget(kSourceListIndex)->setMinimumWidth(kMinimumSide);
     mSplitter->setStretchFactor(kSourceListIndex, 0);
     mSplitter->setStretchFactor(kContentIndex, 1);
-    mSplitter->setSizes({ 200, 775 });
     layout->addWidget(mSplitter, 1);
     mStatusPlace = new QWidget(central);
     mStatusPlace->setObjectName(QStringLiteral("StatusPlace"));
     mStatusPlace->setFixedHeight(std::max(kStatusHeight, mFrameImages.bottomMiddle.height()));
     layout->addWidget(mStatusPlace);
     setCentralWidget(central);
+
+    mOutlineViewController = new QVOutlineViewController(this);
+    setSourceListView(mOutlineViewController->outlineView());
+    auto* statusLayout = new QHBoxLayout(mStatusPlace);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->addWidget(mOutlineViewController->buttonBar());
+    statusLayout->addStretch(1);
+    mSplitter->setSizes({ 200, 775 });
 
     setMinSize(kDefaultMinimumSize);
     updateBackground();

@@ -8,6 +8,7 @@
 class QSplitter;
 class QToolBar;
 class QVBoxLayout;
+class QVOutlineViewController;
 
 // The program's main window: a framed background composed from the frame images (recomposed at every resize),
 // a minimum size of at least 150 points a side, and the places the toolbar, the source list (left), the
@@ -34,6 +35,8 @@ public:
     QWidget* sourceListView() const;
     QWidget* contentView() const;
     QWidget* statusPlace() const { return mStatusPlace; }
+    // The source list, placed at the left with its add and delete buttons in the bottom band.
+    QVOutlineViewController* outlineViewController() const { return mOutlineViewController; }
 
     // Puts the support information on the clipboard.
     void copyInfo();
@@ -55,4 +58,5 @@ private:
     QToolBar* mToolBar = nullptr;
     QSplitter* mSplitter = nullptr;
     QWidget* mStatusPlace = nullptr;
+    QVOutlineViewController* mOutlineViewController = nullptr;
 };

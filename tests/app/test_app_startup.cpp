@@ -17,6 +17,8 @@
 
 #include "support/TestUtil.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -264,7 +266,9 @@ TEST(MainWindow, ViewsTakeTheirPlacesAndTheBackgroundIsComposed)
     window.resize(975, 630);
     auto* list = new QWidget;
     auto* content = new QWidget;
-    EXPECT_EQ(window.setSourceListView(list), nullptr);
+    // The source list holds the place from the start; whoever replaces it gets it back.
+    const std::unique_ptr<QWidget> sourceList(window.setSourceListView(list));
+    EXPECT_NE(sourceList, nullptr);
     EXPECT_EQ(window.setContentView(content), nullptr);
     EXPECT_EQ(window.sourceListView(), list);
     EXPECT_EQ(window.contentView(), content);
@@ -277,15 +281,17 @@ TEST(MainWindow, ViewsTakeTheirPlacesAndTheBackgroundIsComposed)
 
 TEST(FrameBackground, NarrowWindowsStillCutFrom300PointStrips)
 {
-    const QVFrameImages images = QVFrameImages::standIns();
+    const QVFrameImages images = QVFrameImages::load();
+    ASSERT_EQ(images.topLeft.width(), 8); // the artwork's corner pieces
+    ASSERT_EQ(images.bottomRight.width(), 8);
     const QVFramePlacement narrow = QVFramePlacement::forSize(QSize(200, 400), images);
     EXPECT_EQ(narrow.stripWidth, 300);
-    EXPECT_EQ(narrow.topStrip, QRect(12, 0, 176, images.topLeft.height()));
-    EXPECT_EQ(narrow.topRight.topLeft(), QPoint(188, 0));
+    EXPECT_EQ(narrow.topStrip, QRect(8, 0, 184, images.topLeft.height()));
+    EXPECT_EQ(narrow.topRight.topLeft(), QPoint(192, 0));
     EXPECT_EQ(narrow.bottomLeft.bottom(), 399);
     const QVFramePlacement wide = QVFramePlacement::forSize(QSize(975, 630), images);
     EXPECT_EQ(wide.stripWidth, 975);
-    EXPECT_EQ(wide.bottomStrip.width(), 975 - 24);
+    EXPECT_EQ(wide.bottomStrip.width(), 975 - 16);
     EXPECT_EQ(composeFramedBackground(QSize(200, 400), images).size(), QSize(200, 400));
 }
 

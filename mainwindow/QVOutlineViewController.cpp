@@ -1,0 +1,656 @@
+#include "mainwindow/QVOutlineViewController.h"
+
+#include "core/QVAggregate.h"
+#include "core/QVAggregateController.h"
+#include "core/QVImageStore.h"
+#include "core/QVItemHandler.h"
+#include "core/QVSortDescriptor.h"
+#include "core/contract/QVPluginContract.h"
+#include "mainwindow/QVImageAndTextCell.h"
+#include "mainwindow/QVOutlineView.h"
+#include "mainwindow/QVOutlineViewModel.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/TextValue.h"
+#include "platform/UserDefaults.h"
+#include "views/QVNamedImage.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+namespace C = QVContract;
+
+const QString kSiteInformation = QStringLiteral("SiteInformation");
+constexpr int kProgressColumnWidth = 22;
+
+QString localized(const char* key)
+{
+    return Localization::string(QString::fromLatin1(key));
+}
+
+int intOf(const QVariant& value)
+{
+    return static_cast<int>(TextValue::intValue(value));
+}
+
+// Compares a run of digits by its value: leading zeros aside, the longer run is the larger number.
+int compareDigitRuns(QStringView first, QStringView second)
+{
+    const auto trimmed = [](QStringView run) {
+        qsizetype zeros = 0;
+        while (zeros + 1 < run.size() && run.at(zeros) == QLatin1Char('0'))
+            ++zeros;
+        return run.mid(zeros);
+    };
+    const QStringView a = trimmed(first), b = trimmed(second);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    const int order = a.compare(b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+qsizetype digitRunEnd(const QString& text, qsizetype from)
+{
+    while (from < text.size() && text.at(from).isDigit())
+        ++from;
+    return from;
+}
+
+} // namespace
+
+QVOutlineViewController::QVOutlineViewController(QObject* parent)
+    : QObject(parent)
+    , mModel(new QVOutlineViewModel(this))
+    , mOutlineView(new QVOutlineView)
+    , mButtonBar(new QWidget)
+{
+    mModel->root()->setNoName();
+    mModel->setRenameHandler([this](QVOutlineViewNode* node, const QString& text) { setObjectValue(node, text); });
+    mOutlineView->setModel(mModel);
+    mOutlineView->setItemDelegate(new QVImageAndTextCell(mOutlineView));
+    mOutlineView->header()->setStretchLastSection(false);
+    mOutlineView->header()->setSectionResizeMode(QVOutlineViewModel::kSiteColumn, QHeaderView::Stretch);
+    mOutlineView->header()->setSectionResizeMode(QVOutlineViewModel::kProgressColumn, QHeaderView::Fixed);
+    mOutlineView->header()->resizeSection(QVOutlineViewModel::kProgressColumn, kProgressColumnWidth);
+
+    connect(mOutlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        [this] { outlineViewSelectionDidChange(); });
+    connect(mOutlineView, &QVOutlineView::editRequested, this, [this] { editCollection(); });
+    connect(mOutlineView, &QVOutlineView::responderWillChange, this, [this] { responderWillChange(); });
+    connect(mOutlineView, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        // Collapsing the row that holds the selection hands the selection to the first site.
+        const QVOutlineViewNode* selected = mOutlineView->selectedNode();
+        if (selected != nullptr && selected->parentNode() == QVOutlineViewModel::nodeForIndex(index))
+            selectRow(1);
+    });
+
+    mButtonBar->setObjectName(QStringLiteral("SourceListButtons"));
+    auto* layout = new QHBoxLayout(mButtonBar);
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setSpacing(0);
+    const auto makeButton = [this](const QString& name) {
+        auto* button = new QToolButton(mButtonBar);
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setIconSize(QVNamedImage::naturalSize(QStringLiteral("Leapord_Add_normal.tif")));
+        button->installEventFilter(this);
+        return button;
+    };
+    mAddButton = makeButton(QStringLiteral("SourceListAddButton"));
+    mAddButton->setPopupMode(QToolButton::InstantPopup);
+    mAddButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto* addMenu = new QMenu(mAddButton);
+    addMenu->addAction(localized("New_Video_Collection"), this, [this] { createNewVideoCollection(); });
+    addMenu->addAction(localized("New_Photo_Collection"), this, [this] { createNewPhotoCollection(); });
+    mAddButton->setMenu(addMenu);
+    mDeleteButton = makeButton(QStringLiteral("SourceListDeleteButton"));
+    mDeleteButton->setEnabled(false);
+    layout->addWidget(mAddButton);
+    layout->addWidget(mDeleteButton);
+    layout->addStretch(1);
+    updateButtonLook(false);
+
+    mLoadObserver = NotificationCenter::defaultCenter().addObserver(
+        kAggregatesDidLoadNotification, {}, [this](const QVNotification&) { aggregatesLoaded(); }, this);
+}
+
+QVOutlineViewController::~QVOutlineViewController()
+{
+    NotificationCenter::defaultCenter().removeObserver(mLoadObserver);
+    // Views never placed in a window are still ours.
+    if (mOutlineView && mOutlineView->parent() == nullptr)
+        delete mOutlineView.data();
+    if (mButtonBar && mButtonBar->parent() == nullptr)
+        delete mButtonBar.data();
+}
+
+QVOutlineViewNode* QVOutlineViewController::rootNode() const
+{
+    return mModel->root().get();
+}
+
+std::shared_ptr<QVAggregateController> QVOutlineViewController::registry() const
+{
+    if (mRegistry)
+        return mRegistry;
+    return std::dynamic_pointer_cast<QVAggregateController>(QVAggregateRegistryInterface::aggregateRegistry());
+}
+
+QVOutlineViewNode* QVOutlineViewController::groupOfKind(int kind) const
+{
+    return rootNode()->getNodeOfType(kind).get();
+}
+
+// ---- building the tree ----
+
+void QVOutlineViewController::aggregatesLoaded()
+{
+    const std::shared_ptr<QVAggregateController> source = registry();
+    mIsBuilding = true;
+    mSiteList.clear();
+    if (source)
+        source->getSiteListForDisplay(mSiteList);
+    if (!mSiteList.isEmpty()) {
+        QVariantList sorted;
+        sortAggregatesSortedArray(mSiteList, sorted);
+        createSiteRelatedData(sorted);
+    }
+    QVariantList infos;
+    if (source)
+        source->getAggregateListWithInfo(infos);
+    createDataFromAggregates(infos);
+    sortUINodes();
+    for (const QVOutlineViewNode::Ptr& group : rootNode()->childNodes())
+        expandWithChildren(group.get());
+    mIsBuilding = false;
+    mIsBuilt = true;
+    // The selections made while building reached no one; the first site's selection goes out once.
+    selectSilently(1);
+    outlineViewSelectionDidChange();
+}
+
+void QVOutlineViewController::createSiteRelatedData(const QVariantList& sites)
+{
+    QVOutlineViewNode* group = makeGroup(kSiteGroup, QStringLiteral("Browse_Sites"), rootNode()->numberOfChildren());
+    for (const QVariant& entry : sites) {
+        const QVariantMap site = entry.toMap();
+        auto node = std::make_shared<QVOutlineViewNode>();
+        node->setIsNormalNode(true);
+        node->setCollectionType(0);
+        node->setNodeDictionary(site);
+        node->setNameOfNode(site.value(C::kSiteName).toString());
+        node->setNodeIcon(intOf(site.value(C::kSiteType)) == 1 ? QStringLiteral("panel_photoSite.tif")
+                                                               : QStringLiteral("movieSite_Icon.tif"));
+        mModel->insertNode(group, node, group->numberOfChildren());
+    }
+}
+
+void QVOutlineViewController::createDataFromAggregates(const QVariantList& infos)
+{
+    for (const QVariant& info : infos)
+        addAgregateWithInfo(info.toMap());
+}
+
+QVOutlineViewNode* QVOutlineViewController::makeGroup(int kind, const QString& nameKey, int index)
+{
+    auto group = std::make_shared<QVOutlineViewNode>();
+    group->setNameOfNode(Localization::string(nameKey));
+    group->setCollectionType(kind);
+    group->setIsNormalNode(false);
+    mModel->insertNode(rootNode(), group, index);
+    return group.get();
+}
+
+QVOutlineViewNode* QVOutlineViewController::ensureGroup(int kind, const QString& nameKey, int index)
+{
+    QVOutlineViewNode* group = groupOfKind(kind);
+    return group != nullptr ? group : makeGroup(kind, nameKey, index);
+}
+
+void QVOutlineViewController::addAgregateWithInfo(const QVariantMap& info)
+{
+    const int type = intOf(info.value(kAggrType));
+    const int category = intOf(info.value(kAggrCategory));
+    QVOutlineViewNode* node = nullptr;
+    if (type == QVAggregate::kSiteSearchAggregate) {
+        const int rootCount = rootNode()->numberOfChildren();
+        QVOutlineViewNode* group = ensureGroup(
+            kSearchResultsGroup, QStringLiteral("Search_Results"), rootCount - 1 != 0 ? rootCount - 1 : 2);
+        QVOutlineViewNode::Ptr made = createNodeWithInfoParentNode(info, group);
+        mModel->insertNode(group, made, category == 0 ? 0 : group->numberOfChildren());
+        node = made.get();
+        expandWithChildren(group);
+        sortCollectionCategorySubCategory(kSearchResultsGroup, type, category);
+    } else if (type >= QVAggregate::kSmartAggregate && type <= QVAggregate::kBurnAggregate) {
+        node = placeCollection(info, type, category);
+        sortCollectionCategorySubCategory(kCollectionsGroup, type, category);
+    } else if (type == QVAggregate::kDownloadingAggregate || type == QVAggregate::kFavoriteAggregate) {
+        node = placeMedleyNode(info, type);
+    }
+    if (!mIsSmartFolderSelectionIgnored && node != nullptr)
+        selectItem(node);
+    mIsSmartFolderSelectionIgnored = false;
+}
+
+QVOutlineViewNode* QVOutlineViewController::placeCollection(const QVariantMap& info, int type, int category)
+{
+    QVOutlineViewNode* group
+        = ensureGroup(kCollectionsGroup, QStringLiteral("Collections"), rootNode()->numberOfChildren());
+    if (type == QVAggregate::kSlideShowAggregate && category == QVAggregate::kPhotoCategory) {
+        QVOutlineViewNode* projects = group->getNodeWithName(localized("My_Projects")).get();
+        if (projects == nullptr) {
+            auto made = std::make_shared<QVOutlineViewNode>();
+            made->setIsNormalNode(true);
+            made->setCollectionType(kMyProjectsKind);
+            made->setNameOfNode(localized("My_Projects"));
+            made->setNodeIcon(QStringLiteral("panel_myProjects.tif"));
+            mModel->insertNode(group, made, group->getTheFreeIndexFortypeDataType(type, category));
+            projects = made.get();
+        }
+        QVOutlineViewNode::Ptr node = createNodeWithInfoParentNode(info, projects);
+        mModel->insertNode(projects, node, projects->numberOfChildren());
+        expandWithChildren(projects);
+        return node.get();
+    }
+    int index = group->getTheFreeIndexFortypeDataType(type, category);
+    if (index > group->numberOfChildren())
+        index = 0;
+    QVOutlineViewNode::Ptr node = createNodeWithInfoParentNode(info, group);
+    mModel->insertNode(group, node, index);
+    return node.get();
+}
+
+QVOutlineViewNode* QVOutlineViewController::placeMedleyNode(const QVariantMap& info, int type)
+{
+    QVOutlineViewNode* group = ensureGroup(kMedleyGroup, QStringLiteral("MEDLEY"), 1);
+    if (QVOutlineViewNode* existing = group->getNodeOfType(type).get())
+        return existing;
+    // The selection stays on its row's collection and nothing is posted (the view keeps it by itself).
+    QVOutlineViewNode::Ptr node = createNodeWithInfoParentNode(info, group);
+    mModel->insertNode(group, node, type == QVAggregate::kDownloadingAggregate ? group->numberOfChildren() : 0);
+    expandWithChildren(group);
+    return node.get();
+}
+
+QVOutlineViewNode::Ptr QVOutlineViewController::createNodeWithInfoParentNode(
+    const QVariantMap& info, QVOutlineViewNode*) const
+{
+    auto node = std::make_shared<QVOutlineViewNode>();
+    node->setNodeDictionary(info);
+    const int type = intOf(info.value(kAggrType));
+    node->setCollectionType(type);
+    node->setNewVideoCount(intOf(info.value(kUnviewedItemCount)));
+    node->setIsNormalNode(true);
+    const std::shared_ptr<QVAggregateController> source = registry();
+    node->setNodeIcon(iconForCollection(type, intOf(info.value(kAggrCategory)), !source || source->isTrashEmpty()));
+    return node;
+}
+
+QString QVOutlineViewController::iconForCollection(int type, int category, bool trashEmpty)
+{
+    if (type < 0 || type > QVAggregate::kSearchInAggregate)
+        return {};
+    if (type == QVAggregate::kSiteSearchAggregate) {
+        if (category == QVAggregate::kVideoCategory)
+            return QStringLiteral("Video_Search.tif");
+        return category == QVAggregate::kPhotoCategory ? QStringLiteral("Image_Search.tif") : QString();
+    }
+    switch (category) {
+    case QVAggregate::kVideoCategory:
+        if (type == QVAggregate::kSmartAggregate)
+            return QStringLiteral("smartFolder_movie.tif");
+        return type == QVAggregate::kUserAggregate ? QStringLiteral("new_videoCollections.tif")
+                                                   : QStringLiteral("panel_allVideos.tif");
+    case QVAggregate::kPhotoCategory:
+        switch (type) {
+        case QVAggregate::kSmartAggregate:
+            return QStringLiteral("smartFolder_photo.tif");
+        case QVAggregate::kSlideShowAggregate:
+            return QStringLiteral("panel_slideshow.tif");
+        case QVAggregate::kUserAggregate:
+            return QStringLiteral("new_photoCollections.tif");
+        default:
+            return QStringLiteral("panel_allImages.tif");
+        }
+    case QVAggregate::kMixedCategory:
+        switch (type) {
+        case QVAggregate::kDownloadingAggregate:
+            return QStringLiteral("downloads.tif");
+        case QVAggregate::kFavoriteAggregate:
+            return QStringLiteral("favorites");
+        case QVAggregate::kUserAggregate:
+            return QStringLiteral("panel_folder.tif");
+        case QVAggregate::kBurnAggregate:
+            return QStringLiteral("burn_folder.tif");
+        case QVAggregate::kTrashAggregate:
+            return trashEmpty ? QStringLiteral("panel_trash.tif") : QStringLiteral("trash_full_icon.tif");
+        default:
+            return {};
+        }
+    default:
+        return {};
+    }
+}
+
+void QVOutlineViewController::sortUINodes()
+{
+    QVOutlineViewNode* group = groupOfKind(kCollectionsGroup);
+    if (group == nullptr)
+        return;
+    const auto moveTo = [this](const QVOutlineViewNode::Ptr& node, int index) {
+        if (node)
+            mModel->reorderNode(node.get(), index);
+    };
+    moveTo(group->getNodeWithName(localized("All_Videos")), 0);
+    moveTo(group->getNodeWithName(localized("All_Photos")), 1);
+    moveTo(group->getNodeWithName(localized("Trash")), group->numberOfChildren() - 1);
+    const QVOutlineViewNode::Ptr projects = group->getNodeOfType(kMyProjectsKind);
+    moveTo(projects, 2);
+    int next = projects ? 3 : 2;
+    const std::pair<int, int> runs[] = { { QVAggregate::kUserAggregate, QVAggregate::kVideoCategory },
+        { QVAggregate::kUserAggregate, QVAggregate::kPhotoCategory },
+        { QVAggregate::kSmartAggregate, QVAggregate::kVideoCategory } };
+    for (const auto& [type, category] : runs) {
+        for (const QVOutlineViewNode::Ptr& node : group->getOutlineViewNodesWithCollectionTypeOfSubType(type, category))
+            moveTo(node, next++);
+    }
+    moveTo(group->getNodeOfType(QVAggregate::kBurnAggregate), group->numberOfChildren() - 2);
+}
+
+void QVOutlineViewController::sortCollectionCategorySubCategory(int groupKind, int type, int category)
+{
+    QVOutlineViewNode* group = groupOfKind(groupKind);
+    if (group == nullptr)
+        return;
+    QVOutlineViewNode* holder = group;
+    QList<QVOutlineViewNode::Ptr> nodes;
+    if (type == QVAggregate::kSlideShowAggregate) {
+        holder = group->getNodeOfType(kMyProjectsKind).get();
+        if (holder == nullptr)
+            return;
+        nodes = holder->getAllOutlineNodesOfCollection(QVAggregate::kSlideShowAggregate);
+    } else {
+        nodes = group->getOutlineViewNodesWithCollectionTypeOfSubType(type, category);
+    }
+    if (nodes.size() < 2)
+        return;
+    int start = holder->getTheIndexOfObject(nodes.first().get());
+    // Equal names keep their present order, so the list never shuffles between runs.
+    std::stable_sort(nodes.begin(), nodes.end(), [](const QVOutlineViewNode::Ptr& a, const QVOutlineViewNode::Ptr& b) {
+        QVSortDescriptor first, second;
+        first.setAggName(a->infoDictionary().value(kAggrName).toString());
+        second.setAggName(b->infoDictionary().value(kAggrName).toString());
+        return sortNodes(first, second) < 0;
+    });
+    for (const QVOutlineViewNode::Ptr& node : std::as_const(nodes))
+        mModel->reorderNode(node.get(), start++);
+}
+
+QVariantList QVOutlineViewController::getSiteListArray()
+{
+    return UserDefaults::standardUserDefaults().value(kSiteInformation).toList();
+}
+
+void QVOutlineViewController::sortAggregatesSortedArray(const QVariantList& sites, QVariantList& sorted)
+{
+    for (const QVariant& entry : getSiteListArray()) {
+        const QString siteId = entry.toMap().value(C::kSiteId).toString();
+        const auto found = std::find_if(sites.cbegin(), sites.cend(),
+            [&siteId](const QVariant& site) { return site.toMap().value(C::kSiteId).toString() == siteId; });
+        if (found != sites.cend())
+            sorted.append(*found);
+    }
+}
+
+int QVOutlineViewController::sortNodes(const QVSortDescriptor& first, const QVSortDescriptor& second)
+{
+    const QString a = first.getAggName(), b = second.getAggName();
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            const qsizetype endA = digitRunEnd(a, i), endB = digitRunEnd(b, j);
+            const int order = compareDigitRuns(QStringView(a).mid(i, endA - i), QStringView(b).mid(j, endB - j));
+            if (order != 0)
+                return order;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const char32_t x = a.at(i).toCaseFolded().unicode(), y = b.at(j).toCaseFolded().unicode();
+        if (x != y)
+            return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    return j < b.size() ? -1 : 0;
+}
+
+void QVOutlineViewController::expandWithChildren(const QVOutlineViewNode* node)
+{
+    mOutlineView->expandRecursively(mModel->indexForNode(node));
+}
+
+// ---- the selection ----
+
+void QVOutlineViewController::outlineViewSelectionDidChange()
+{
+    if (mIsBuilding)
+        return;
+    mOutlineView->setFocus();
+    onSelectionChanged();
+    updateDeleteButton();
+}
+
+void QVOutlineViewController::onSelectionChanged()
+{
+    if (mDownloadAggregateRemoved)
+        return;
+    const int row = mOutlineView->selectedRow();
+    const QVOutlineViewNode* node = mOutlineView->nodeAtRow(row);
+    if (node != nullptr && node->isGroupHeader())
+        node = mOutlineView->nodeAtRow(row + 1);
+    if (node == nullptr)
+        return;
+    QVariantMap selection;
+    if (node->collectionType() != 0) {
+        selection = node->infoDictionary();
+    } else {
+        const QVariantMap& site = node->infoDictionary();
+        selection.insert(kAggrCategory, site.value(C::kSiteType));
+        selection.insert(kAggrName, site.value(C::kSiteName));
+        selection.insert(kAggrType, 0);
+        selection.insert(C::kSiteId, site.value(C::kSiteId));
+        if (site.contains(kAggrKey)) {
+            selection.insert(kAggrKey, site.value(kAggrKey));
+            selection.insert(kSearchAggIsPresent, true);
+        } else {
+            selection.insert(kAggrKey, site.value(C::kSiteId));
+        }
+    }
+    updateDeleteButton();
+    mOutlineView->scrollTo(mOutlineView->indexAtRow(row));
+    post(selection);
+}
+
+void QVOutlineViewController::post(const QVariantMap& selection)
+{
+    NotificationCenter::defaultCenter().post(
+        kHierarchySelectionChangedNotification, QVariant::fromValue<QObject*>(this), selection);
+}
+
+void QVOutlineViewController::selectItem(const QVOutlineViewNode* node)
+{
+    const int row = mOutlineView->rowForIndex(mModel->indexForNode(node));
+    if (row == QVOutlineView::kNoRow)
+        return;
+    const bool alreadySelected = row == mOutlineView->selectedRow();
+    selectRow(row);
+    // The view says nothing when the row was selected already: the selection goes out again all the same.
+    if (alreadySelected && mOutlineView->window()->isVisible())
+        outlineViewSelectionDidChange();
+}
+
+void QVOutlineViewController::selectRow(int row)
+{
+    const QVOutlineViewNode* node = mOutlineView->nodeAtRow(row);
+    mOutlineView->selectRowIndex(node != nullptr && node->isGroupHeader() ? row + 1 : row);
+}
+
+void QVOutlineViewController::selectSilently(int row)
+{
+    mDownloadAggregateRemoved = true;
+    selectRow(row);
+    mDownloadAggregateRemoved = false;
+}
+
+void QVOutlineViewController::selectRowForPlay(const QString& key)
+{
+    const QVOutlineViewNode* group = groupOfKind(kCollectionsGroup);
+    if (group == nullptr)
+        return;
+    if (const QVOutlineViewNode::Ptr node = group->getNodeWithKey(key))
+        selectItem(node.get());
+}
+
+QString QVOutlineViewController::getAggregatekey() const
+{
+    const QVOutlineViewNode* node = mOutlineView->selectedNode();
+    if (node == nullptr)
+        return {};
+    const QString key = node->aggregateKey();
+    return !key.isEmpty() ? key : node->infoDictionary().value(C::kSiteId).toString();
+}
+
+QString QVOutlineViewController::getSiteId() const
+{
+    const QVOutlineViewNode* node = mOutlineView->selectedNode();
+    return node != nullptr ? node->infoDictionary().value(C::kSiteId).toString() : QString();
+}
+
+void QVOutlineViewController::displayDefaultUser(const std::optional<QVariantMap>& details)
+{
+    const QVOutlineViewNode* node = mOutlineView->selectedNode();
+    if (node == nullptr || node->parentNode() != groupOfKind(kSiteGroup))
+        return;
+    const QVariantMap& site = node->infoDictionary();
+    QVariantMap selection { { kAggrCategory, site.value(C::kSiteType) }, { kAggrType, 0 },
+        { C::kSiteId, site.value(C::kSiteId) } };
+    if (details) {
+        selection.insert(kAggrName, details->value(kAggrName));
+        selection.insert(C::kUserName, details->value(C::kUserName));
+        if (details->contains(C::kUserPassword))
+            selection.insert(C::kUserPassword, details->value(C::kUserPassword));
+        selection.insert(kAggrKey, details->value(kAggrKey));
+    } else {
+        selection.insert(kAggrName, site.value(C::kSiteName));
+        selection.insert(kAggrKey, site.value(C::kSiteId));
+    }
+    mOutlineView->scrollTo(mOutlineView->indexAtRow(mOutlineView->selectedRow()));
+    post(selection);
+}
+
+void QVOutlineViewController::updateDeleteButton()
+{
+    const QVOutlineViewNode* node = mOutlineView->selectedNode();
+    mDeleteButton->setEnabled(node != nullptr && node->canDeleteNode());
+}
+
+// ---- renaming and new collections ----
+
+void QVOutlineViewController::editCollection()
+{
+    const QVOutlineViewNode* node = mOutlineView->selectedNode();
+    if (node == nullptr || node->collectionType() == QVAggregate::kBurnAggregate
+        || !QVOutlineViewModel::isEditable(node))
+        return;
+    const QModelIndex index = mModel->indexForNode(node);
+    mOutlineView->scrollTo(index);
+    mOutlineView->edit(index);
+}
+
+QString QVOutlineViewController::renameWithGivenName(QVOutlineViewNode* node, const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return node->nameOfNode();
+    if (node->canDeleteNode())
+        node->setNameOfNode(trimmed);
+    return node->nameOfNode();
+}
+
+void QVOutlineViewController::setObjectValue(QVOutlineViewNode* node, const QString& text)
+{
+    if (text.isEmpty() || text == node->nameOfNode())
+        return;
+    const QString name = renameWithGivenName(node, text);
+    node->setAggName(name);
+    mModel->nodeChanged(node);
+    const QVOutlineViewNode* parent = node->parentNode();
+    const int groupKind = parent == groupOfKind(kSearchResultsGroup) ? kSearchResultsGroup : kCollectionsGroup;
+    sortCollectionCategorySubCategory(groupKind, node->collectionType(), node->category());
+    selectItem(node);
+    if (node->hasInfoDictionary()) {
+        NotificationCenter::defaultCenter().post(QString(kQVAggregateTitleDidChangeNotification),
+            QVariant::fromValue<QObject*>(this), { { kAggrKey, node->aggregateKey() }, { kAggrName, name } });
+    }
+}
+
+void QVOutlineViewController::createCollection(int category)
+{
+    const std::shared_ptr<QVAggregateController> source = registry();
+    if (!source)
+        return;
+    auto request = std::make_shared<QVariantMap>();
+    request->insert(kAggrCategory, category);
+    request->insert(kAggrDelegate, QVAggregateController::requestDelegate(this));
+    request->insert(kAggrName, source->uniqueNameForAggregateOfTypeCategoryType(QVAggregate::kUserAggregate, category));
+    request->insert(kAggrType, QVAggregate::kUserAggregate);
+    source->requestForAggregateOfType(request);
+}
+
+void QVOutlineViewController::aggregateDidCreate(const std::shared_ptr<QVAggregate>& aggregate)
+{
+    if (!aggregate)
+        return;
+    addAgregateWithInfo(aggregate->aggregateDetailsOfAggregate());
+    editCollection();
+}
+
+void QVOutlineViewController::responderWillChange()
+{
+    NotificationCenter::defaultCenter().post(kResponderWillChangeNotification, QVariant::fromValue<QObject*>(this));
+}
+
+// ---- the buttons under the list ----
+
+void QVOutlineViewController::updateButtonLook(bool windowIsKey)
+{
+    const auto icon = [this](const QString& name) {
+        QPixmap pixmap
+            = QPixmap::fromImage(QVImageStore::imageStore().imageNamed(name, mAddButton->devicePixelRatioF()));
+        pixmap.setDevicePixelRatio(mAddButton->devicePixelRatioF());
+        return QIcon(pixmap);
+    };
+    mAddButton->setIcon(
+        icon(windowIsKey ? QStringLiteral("Leapord_Add_normal.tif") : QStringLiteral("Leapord_Add_Disable.tif")));
+    mDeleteButton->setIcon(
+        icon(windowIsKey ? QStringLiteral("Leapord_Delete_normal.tif") : QStringLiteral("Leapord_Delete_Disable.tif")));
+}
+
+bool QVOutlineViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool activation = event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate;
+    if (watched == mAddButton && activation)
+        updateButtonLook(mAddButton->window()->isActiveWindow());
+    return QObject::eventFilter(watched, event);
+}
