@@ -22,6 +22,9 @@ packages=(
   ffmpeg
   gnome-keyring
   clang-format
+  gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good
+  gstreamer1.0-libav
 )
 
 sudo_cmd=()
