@@ -8,6 +8,7 @@
 #include <QMediaDevices>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoSink>
 
@@ -17,7 +18,14 @@ QtMovieEngine::QtMovieEngine(Sound sound, QObject* parent)
     : MovieEngine(parent)
     , mPlayer(new QMediaPlayer(this))
     , mSink(new QVideoSink(this))
+    , mLoadWatchdog(new QTimer(this))
 {
+    mLoadWatchdog->setSingleShot(true);
+    mLoadWatchdog->setInterval(kDefaultLoadTimeoutMs);
+    connect(mLoadWatchdog, &QTimer::timeout, this, [this] {
+        if (mStatus == Status::Loading)
+            fail(QVPlaybackTexts::unsupportedFormat());
+    });
     mPlayer->setVideoSink(mSink);
     if (sound == Sound::WhenDeviceExists && !QMediaDevices::defaultAudioOutput().isNull()) {
         mAudio = new QAudioOutput(this);
@@ -55,11 +63,18 @@ void QtMovieEngine::load(const QString& path)
         return;
     }
     mStatus = Status::Loading;
+    mLoadWatchdog->start();
     mPlayer->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
+}
+
+void QtMovieEngine::setLoadTimeout(int ms)
+{
+    mLoadWatchdog->setInterval(ms);
 }
 
 void QtMovieEngine::unload()
 {
+    mLoadWatchdog->stop();
     mStatus = Status::NoMedia;
     mPlayer->stop();
     mPlayer->setSource(QUrl());
@@ -70,6 +85,7 @@ void QtMovieEngine::onMediaStatusChanged()
     switch (mPlayer->mediaStatus()) {
     case QMediaPlayer::LoadedMedia:
         if (mStatus == Status::Loading) {
+            mLoadWatchdog->stop();
             mStatus = Status::Loaded;
             Q_EMIT loaded();
         }
@@ -93,6 +109,7 @@ void QtMovieEngine::fail(const QString& message)
     // One report per load: the backend often sends both an error and an invalid-media status.
     if (mStatus == Status::Failed || mStatus == Status::NoMedia)
         return;
+    mLoadWatchdog->stop();
     mStatus = Status::Failed;
     mPlayer->stop();
     Q_EMIT failed(message);

@@ -4,6 +4,7 @@
 
 class QAudioOutput;
 class QMediaPlayer;
+class QTimer;
 class QVideoSink;
 
 // The movie engine of the program: a QMediaPlayer whose frames go to a QVideoSink (drawn by MovieView), with a
@@ -35,6 +36,10 @@ public:
     bool hasAudio() const override;
 
     bool hasSoundOutput() const { return mAudio != nullptr; }
+    // A load that has neither loaded nor failed after this long fails: the backend can wait forever on a
+    // damaged file.
+    static constexpr int kDefaultLoadTimeoutMs = 20000;
+    void setLoadTimeout(int ms);
 
 private:
     void onMediaStatusChanged();
@@ -43,6 +48,7 @@ private:
     QMediaPlayer* mPlayer = nullptr; // child
     QVideoSink* mSink = nullptr; // child
     QAudioOutput* mAudio = nullptr; // child; null without an audio device
+    QTimer* mLoadWatchdog = nullptr; // child
     Status mStatus = Status::NoMedia;
     float mVolume = 1.0f;
     bool mMuted = false;

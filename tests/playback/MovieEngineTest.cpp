@@ -123,6 +123,7 @@ TEST(RealMovieEngine, FilesThatWillNotPlayGiveAMessageInTheView)
     for (const auto& [path, message] : rows) {
         SCOPED_TRACE(path.toStdString());
         QtMovieEngine engine(QtMovieEngine::Sound::Never);
+        engine.setLoadTimeout(5000);
         MovieView view;
         view.attach(&engine);
         QSignalSpy loaded(&engine, &MovieEngine::loaded);
@@ -136,7 +137,9 @@ TEST(RealMovieEngine, FilesThatWillNotPlayGiveAMessageInTheView)
                     engine.play();
                 return failed.count() > 0 || ended.count() > 0;
             },
-            kEngineWait));
+            kEngineWait))
+            << "status " << int(engine.status()) << " playing " << engine.isPlaying() << " position "
+            << engine.position();
         if (path == movies.truncated && ended.count() > 0)
             continue;
         ASSERT_EQ(failed.count(), 1);
