@@ -122,6 +122,28 @@ std::optional<MediaInfo> probeVideo(const QString& path)
     return info;
 }
 
+struct EditableMovie {
+    Container container;
+    MediaInfo info;
+};
+
+// A movie in a container we can write back, with a picture and a play time; else the reason in `problem`.
+std::optional<EditableMovie> readEditableMovie(const QString& path, QString& problem)
+{
+    const QString name = QFileInfo(path).fileName();
+    const std::optional<Container> container = containerFor(path);
+    if (!container) {
+        problem = QStringLiteral("The video \"%1\" is in a format that cannot be edited.").arg(name);
+        return std::nullopt;
+    }
+    const std::optional<MediaInfo> info = probeVideo(path);
+    if (!info) {
+        problem = QStringLiteral("The video \"%1\" cannot be read.").arg(name);
+        return std::nullopt;
+    }
+    return EditableMovie { *container, *info };
+}
+
 QString audioChain(bool present, int input, double duration, const QString& label)
 {
     if (present)
@@ -147,12 +169,12 @@ std::optional<double> QVMovieClip::taggedClipLength(const QString& comment)
 QVMovieClip::Result QVMovieClip::addClipToMovie(const QString& moviePath, const QString& clipName)
 {
     const QString name = QFileInfo(moviePath).fileName();
-    const std::optional<Container> container = containerFor(moviePath);
-    if (!container)
-        return failure(QStringLiteral("The video \"%1\" is in a format that cannot be edited.").arg(name));
-    const std::optional<MediaInfo> movie = probeVideo(moviePath);
-    if (!movie)
-        return failure(QStringLiteral("The video \"%1\" cannot be read.").arg(name));
+    QString problem;
+    const std::optional<EditableMovie> editable = readEditableMovie(moviePath, problem);
+    if (!editable)
+        return failure(problem);
+    const Container* container = &editable->container;
+    const MediaInfo* movie = &editable->info;
     if (taggedClipLength(movie->comment))
         return failure(QStringLiteral("The video \"%1\" already begins with the restriction clip.").arg(name));
     const QString clipFile = clipPath(clipName);
@@ -194,12 +216,12 @@ QVMovieClip::Result QVMovieClip::deleteClipFromMovie(const QString& moviePath, c
 {
     Q_UNUSED(clipName); // the file itself says how long its clip is
     const QString name = QFileInfo(moviePath).fileName();
-    const std::optional<Container> container = containerFor(moviePath);
-    if (!container)
-        return failure(QStringLiteral("The video \"%1\" is in a format that cannot be edited.").arg(name));
-    const std::optional<MediaInfo> movie = probeVideo(moviePath);
-    if (!movie)
-        return failure(QStringLiteral("The video \"%1\" cannot be read.").arg(name));
+    QString problem;
+    const std::optional<EditableMovie> editable = readEditableMovie(moviePath, problem);
+    if (!editable)
+        return failure(problem);
+    const Container* container = &editable->container;
+    const MediaInfo* movie = &editable->info;
     const std::optional<double> clipLength = taggedClipLength(movie->comment);
     if (!clipLength)
         return failure(QStringLiteral("The video \"%1\" does not begin with the restriction clip.").arg(name));
