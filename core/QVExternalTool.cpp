@@ -47,6 +47,22 @@ std::optional<double> parseSeconds(const QJsonValue& value)
     return seconds;
 }
 
+// "30000/1001" or "25/1"; nothing for "0/0" and other texts that give no rate.
+std::optional<double> parseRate(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('/'));
+    bool okNumerator = false;
+    bool okDenominator = parts.size() == 1;
+    const double numerator = parts.value(0).toDouble(&okNumerator);
+    const double denominator = parts.size() == 2 ? parts.at(1).toDouble(&okDenominator) : 1.0;
+    if (!okNumerator || !okDenominator || parts.size() > 2 || denominator <= 0.0)
+        return std::nullopt;
+    const double rate = numerator / denominator;
+    if (!std::isfinite(rate) || rate <= 0.0)
+        return std::nullopt;
+    return rate;
+}
+
 } // namespace
 
 namespace QVExternalTool {
@@ -157,8 +173,8 @@ std::optional<MediaInfo> probe(const QString& path, int timeoutMs)
 {
     const RunResult r = run(ffprobePath(),
         { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-            QStringLiteral("format=duration:stream=codec_type"), QStringLiteral("-of"), QStringLiteral("json"),
-            fileArgument(path) },
+            QStringLiteral("format=duration:format_tags=comment:stream=codec_type,width,height,avg_frame_rate"),
+            QStringLiteral("-of"), QStringLiteral("json"), fileArgument(path) },
         timeoutMs, 1024 * 1024);
     if (!r.ok()) {
         qCDebug(lcTool).noquote() << "probe failed:" << r.errorText;
@@ -170,9 +186,17 @@ std::optional<MediaInfo> probe(const QString& path, int timeoutMs)
     const QJsonObject root = doc.object();
     MediaInfo info;
     info.duration = parseSeconds(root.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")));
+    const QJsonObject format = root.value(QStringLiteral("format")).toObject();
+    info.comment = format.value(QStringLiteral("tags")).toObject().value(QStringLiteral("comment")).toString();
     const QJsonArray streams = root.value(QStringLiteral("streams")).toArray();
-    for (const QJsonValue& stream : streams) {
-        const QString type = stream.toObject().value(QStringLiteral("codec_type")).toString();
+    for (const QJsonValue& value : streams) {
+        const QJsonObject stream = value.toObject();
+        const QString type = stream.value(QStringLiteral("codec_type")).toString();
+        if (type == QLatin1String("video") && !info.hasVideo) {
+            info.width = stream.value(QStringLiteral("width")).toInt();
+            info.height = stream.value(QStringLiteral("height")).toInt();
+            info.frameRate = parseRate(stream.value(QStringLiteral("avg_frame_rate")).toString());
+        }
         info.hasVideo = info.hasVideo || type == QLatin1String("video");
         info.hasAudio = info.hasAudio || type == QLatin1String("audio");
     }

@@ -51,6 +51,10 @@ struct MediaInfo {
     std::optional<double> duration; // seconds; unset when the file has none
     bool hasVideo = false;
     bool hasAudio = false;
+    int width = 0; // of the first video stream; 0 when unknown
+    int height = 0;
+    std::optional<double> frameRate; // of the first video stream (frames per second)
+    QString comment; // the container's "comment" tag
 };
 std::optional<MediaInfo> probe(const QString& path, int timeoutMs = kDefaultTimeoutMs);
 

@@ -29,6 +29,9 @@ packages=(
   xauth
   imagemagick
   python3
+  gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good
+  gstreamer1.0-libav
 )
 
 sudo_cmd=()

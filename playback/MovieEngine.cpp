@@ -1,0 +1,3 @@
+#include "playback/MovieEngine.h"
+
+MovieEngine::~MovieEngine() = default;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVideoFrame>
+
+// What the players need of a movie: load a file, run it, and hear of its frames, its time and its end. Loading is
+// asynchronous: the duration and whether the file plays at all are known only when loaded() or failed() arrives.
+// The players talk only to this interface; the program uses QtMovieEngine, unit tests a fake.
+// Main thread only.
+class MovieEngine : public QObject {
+    Q_OBJECT
+public:
+    enum class Status { NoMedia, Loading, Loaded, Ended, Failed };
+
+    using QObject::QObject;
+    ~MovieEngine() override;
+
+    // Starts loading the file; any earlier movie is dropped first. loaded() or failed() follows later, never
+    // from inside this call.
+    virtual void load(const QString& path) = 0;
+    // Drops the movie (no signal follows).
+    virtual void unload() = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual bool isPlaying() const = 0;
+    virtual Status status() const = 0;
+
+    // Times in milliseconds; 0 until loaded.
+    virtual qint64 position() const = 0;
+    virtual void setPosition(qint64 ms) = 0;
+    virtual qint64 duration() const = 0;
+
+    virtual void setPlaybackRate(double rate) = 0;
+    virtual double playbackRate() const = 0;
+    // The logical volume (0 to 1.3, as the volume slider goes); the sound output takes at most 1.0.
+    virtual void setVolume(float volume) = 0;
+    virtual float volume() const = 0;
+    virtual void setMuted(bool muted) = 0;
+    virtual bool isMuted() const = 0;
+    // Whether the loaded movie has a sound track.
+    virtual bool hasAudio() const = 0;
+
+Q_SIGNALS:
+    void loaded();
+    // A readable reason; the movie is unusable until the next load().
+    void failed(const QString& message);
+    void positionChanged(qint64 ms);
+    void playingChanged(bool playing);
+    void ended();
+    void frameChanged(const QVideoFrame& frame);
+};

@@ -1,0 +1,462 @@
+#include "playback/QVPlayController.h"
+
+#include "core/QVAggregateRegistryInterface.h"
+#include "core/QVAppStatus.h"
+#include "core/QVItemHandler.h"
+#include "core/QVMediaItem.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "playback/QVFullscreenWindow.h"
+#include "playback/QVPlayHandler.h"
+#include "playback/QVPlaybackDefaults.h"
+#include "playback/SoundPlayer.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+inline const QString kHeaderFontName = QStringLiteral("LucidaGrande-Bold");
+constexpr double kHeaderFontSize = 14.0;
+
+void showStar(QLabel* star, bool lit)
+{
+    // Our own drawing of the two star pictures: a lit and a dimmed star.
+    star->setText(QStringLiteral("\u2605"));
+    star->setStyleSheet(
+        lit ? QStringLiteral("color: #f5c518; font-size: 16px;") : QStringLiteral("color: #5a5a5a; font-size: 16px;"));
+}
+} // namespace
+
+QVPlayController::QVPlayController(QObject* parent)
+    : QObject(parent)
+    , mRatingHeaderViewForMovie(new QWidget)
+{
+    mRatingHeaderViewForMovie->setObjectName(QStringLiteral("playHeader"));
+    mRatingHeaderViewForMovie->setAttribute(Qt::WA_TranslucentBackground);
+    mMovieHeaderString = new QLabel(mRatingHeaderViewForMovie);
+    mSiteName = new QLabel(mRatingHeaderViewForMovie);
+    setFontAndColorToText(mMovieHeaderString);
+    setFontAndColorToText(mSiteName);
+    auto* stars = new QHBoxLayout;
+    stars->setSpacing(2);
+    for (QLabel*& star : mRatingMatrix) {
+        star = new QLabel(mRatingHeaderViewForMovie);
+        showStar(star, false);
+        stars->addWidget(star);
+        mStarNames << kRatingDisable;
+    }
+    stars->addStretch();
+    auto* layout = new QVBoxLayout(mRatingHeaderViewForMovie);
+    layout->addWidget(mMovieHeaderString);
+    layout->addWidget(mSiteName);
+    layout->addLayout(stars);
+
+    const auto* app = qGuiApp;
+    connect(app, &QGuiApplication::applicationStateChanged, this, &QVPlayController::onApplicationStateChanged);
+    connect(app, &QGuiApplication::primaryScreenChanged, this, &QVPlayController::resolutionChanged);
+    connect(app, &QGuiApplication::screenAdded, this, &QVPlayController::resolutionChanged);
+    connect(app, &QGuiApplication::screenRemoved, this, &QVPlayController::resolutionChanged);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        connect(screen, &QScreen::geometryChanged, this, &QVPlayController::resolutionChanged);
+
+    NotificationCenter::defaultCenter().addObserver(
+        kQVItemIsDeletedNotification, {},
+        [this](const QVNotification& note) {
+            const auto item = note.object.value<std::shared_ptr<QVMediaItem>>();
+            if (item && item == mMediaItem)
+                mediaItemWasDeleted();
+        },
+        this);
+}
+
+QVPlayController::~QVPlayController()
+{
+    timerInvalidation();
+    delete mDisplayWindow.data();
+    delete mRatingHeaderViewForMovie;
+}
+
+void QVPlayController::setMediaItem(const std::shared_ptr<QVMediaItem>& item)
+{
+    if (item != mMediaItem)
+        mMediaItem = item;
+}
+
+void QVPlayController::playItemOfAggregate(const std::shared_ptr<QVMediaItem>& item, const QVPlayList& list)
+{
+    setMediaItem(item);
+    setAggregate(list);
+    QVAppStatus::appStatus().setAppStatus(QVAppStatus::kPlaying);
+    setMediaTitle();
+    // Reports the view to the item handler and sets state 4; an item already viewed is not reported again.
+    if (item && item->state() == QVMediaItem::kDownloaded)
+        item->markAsViewed();
+}
+
+bool QVPlayController::isValidItem(const std::shared_ptr<QVMediaItem>& item) const
+{
+    if (!item)
+        return false;
+    const int state = item->state();
+    if (state != QVMediaItem::kDownloaded && state != QVMediaItem::kViewed)
+        return false;
+    if (item->isRestricted() && UserDefaults::standardUserDefaults().integerValue(kViewRestrictedVideos) == 1)
+        return false;
+    const QString path = item->filePath();
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+std::shared_ptr<QVMediaItem> QVPlayController::getNextItem(const std::shared_ptr<QVMediaItem>& item) const
+{
+    const qsizetype index = mAggregate.indexOfObject(item);
+    if (index < 0)
+        return nullptr;
+    for (qsizetype i = index + 1; i < mAggregate.count(); ++i) {
+        auto candidate = mAggregate.objectAtIndex(i);
+        if (isValidItem(candidate))
+            return candidate;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<QVMediaItem> QVPlayController::getPreviousItem(const std::shared_ptr<QVMediaItem>& item) const
+{
+    const qsizetype index = mAggregate.indexOfObject(item);
+    if (index < 0)
+        return nullptr;
+    for (qsizetype i = index - 1; i >= 0; --i) {
+        auto candidate = mAggregate.objectAtIndex(i);
+        if (isValidItem(candidate))
+            return candidate;
+    }
+    return nullptr;
+}
+
+void QVPlayController::setMediaTitle()
+{
+    mMovieHeaderString->setText(mMediaItem ? mMediaItem->titleForDisplay() : QString());
+    const auto registry = QVAggregateRegistryInterface::aggregateRegistry();
+    if (mMediaItem && registry) {
+        // A site that is not loaded has no name; the field then keeps what it showed.
+        const QString site = registry->siteTitleOfSiteWithKey(mMediaItem->siteKey());
+        if (!site.isEmpty())
+            mSiteName->setText(site);
+    }
+    setRating();
+}
+
+void QVPlayController::setRating()
+{
+    const double rating = mMediaItem ? mMediaItem->rating() : 0.0;
+    const int lit = std::isfinite(rating) ? static_cast<int>(std::clamp(rating, 0.0, double(kStarCount))) : 0;
+    mStarNames.clear();
+    for (int i = 0; i < kStarCount; ++i) {
+        showStar(mRatingMatrix[i], i < lit);
+        mStarNames << (i < lit ? kRatingEnable : kRatingDisable);
+    }
+}
+
+QString QVPlayController::headerTitle() const
+{
+    return mMovieHeaderString->text();
+}
+
+QString QVPlayController::headerSiteName() const
+{
+    return mSiteName->text();
+}
+
+void QVPlayController::setFontAndColorToText(QLabel* field)
+{
+    QFont font(kHeaderFontName);
+    font.setPointSizeF(kHeaderFontSize);
+    font.setBold(true);
+    field->setFont(font);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    field->setPalette(palette);
+}
+
+void QVPlayController::giveSoundEffect(const QString& soundName)
+{
+    if (mSoundPlayer && UserDefaults::standardUserDefaults().integerValue(kPlaySoundEffects) == 1)
+        mSoundPlayer->playSound(soundName);
+}
+
+// ---- fade window ----
+
+void QVPlayController::createFadeWindow()
+{
+    if (mFadeWindow)
+        return;
+    mFadeWindow = new QVFullscreenWindow;
+    mFadeAlpha = 0.0;
+    mFadeWindow->setWindowOpacity(0.0);
+    mFadeWindow->show();
+    mFadeWindow->raise();
+    mFadeWindow->activateWindow();
+}
+
+void QVPlayController::setAlphaValueToFadeWindow()
+{
+    if (!mFadeWindow)
+        return;
+    mFadeAlpha += kFadeStep;
+    mFadeWindow->setWindowOpacity(std::min(mFadeAlpha, 1.0));
+    if (!mFadeWindow->isActiveWindow())
+        mFadeWindow->raise();
+}
+
+void QVPlayController::restartFadeTimer(QTimer*& timer, void (QVPlayController::*step)())
+{
+    delete timer;
+    timer = new QTimer(this);
+    timer->setInterval(kFadeIntervalMs);
+    connect(timer, &QTimer::timeout, this, step);
+    timer->start();
+}
+
+void QVPlayController::createFadeInTimer()
+{
+    restartFadeTimer(mFadeInTimer, &QVPlayController::fadeIn);
+}
+
+void QVPlayController::createFadeOutTimer()
+{
+    restartFadeTimer(mFadeOutTimer, &QVPlayController::fadeOut);
+}
+
+void QVPlayController::timerInvalidation()
+{
+    if (mFadeWindow) {
+        mFadeWindow->hide();
+        delete mFadeWindow.data();
+    }
+    delete mFadeOutTimer;
+    mFadeOutTimer = nullptr;
+    delete mFadeInTimer;
+    mFadeInTimer = nullptr;
+}
+
+QWidget* QVPlayController::fadeWindow() const
+{
+    return mFadeWindow.data();
+}
+
+bool QVPlayController::isFadeInRunning() const
+{
+    return mFadeInTimer && mFadeInTimer->isActive();
+}
+
+bool QVPlayController::isFadeOutRunning() const
+{
+    return mFadeOutTimer && mFadeOutTimer->isActive();
+}
+
+// ---- full-screen display window ----
+
+void QVPlayController::createFullScreenWindow()
+{
+    if (!mDisplayWindow) {
+        mDisplayWindow = new QVFullscreenWindow;
+        mDisplayWindow->setGeometry(QVFullscreenWindow::mainScreenFrame());
+    }
+    mDisplayWindow->show();
+    mDisplayWindow->raise();
+    mDisplayWindow->activateWindow();
+}
+
+void QVPlayController::removeFullScreenWindow()
+{
+    if (!mDisplayWindow)
+        return;
+    mDisplayWindow->removeEventFilter(this);
+    mDisplayWindow->hide();
+    // The display view inside belongs to the player; take it out before the window goes.
+    for (QWidget* child : mDisplayWindow->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child == getDisplayView())
+            child->setParent(nullptr);
+    delete mDisplayWindow.data();
+}
+
+QWidget* QVPlayController::displayWindow() const
+{
+    return mDisplayWindow.data();
+}
+
+void QVPlayController::addSubviewToDisplayWindow(QWidget* view)
+{
+    if (!mDisplayWindow || !view)
+        return;
+    view->setGeometry(mDisplayWindow->rect());
+    if (mDisplayWindow->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty()) {
+        view->setParent(mDisplayWindow);
+        view->show();
+    }
+    view->setFocus();
+}
+
+// ---- leaving playback ----
+
+void QVPlayController::changeToBrowserView()
+{
+    mIsPressed = false;
+    removeAnimationWindow();
+    if (mPlayHandler)
+        mPlayHandler->removeQTviewForThumbnail(true);
+    if (mPlayHandler)
+        mPlayHandler->selectThumbnilAggregate(mMediaItem, mAggregate);
+    if (mPlayHandler) {
+        if (QWidget* mainWindow = mPlayHandler->getMainWindow())
+            mainWindow->setFocus();
+        mPlayHandler->makeOrderFront();
+    }
+    // Full screen took no chat status to give back and hid no menu bar here, so only the window goes.
+    if (mPlayMode == kModeFullScreen)
+        removeFullScreenWindow();
+    if (QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kPlaying)
+        QVAppStatus::appStatus().resetAppStatus(QVAppStatus::kPlaying);
+}
+
+QSize QVPlayController::windowWillResizeToSize(int playMode, const QSize& current, const QSizeF& proposed)
+{
+    QSize size = current;
+    const double change = proposed.height() - current.height();
+    const int step = static_cast<int>(std::trunc(std::abs(change)));
+    if (change > 0)
+        size += QSize(step, step);
+    else if (change < 0)
+        size -= QSize(step, step);
+    if (playMode == kModeMainWindow)
+        size = size.expandedTo(QSize(850, 645));
+    else if (playMode == kModeSeparateWindow)
+        size = size.expandedTo(QSize(500, 400));
+    return size;
+}
+
+// ---- window duties ----
+
+void QVPlayController::watchDisplayWindow(QWidget* window)
+{
+    if (mWatchedWindow == window)
+        return;
+    if (mWatchedWindow)
+        mWatchedWindow->removeEventFilter(this);
+    mWatchedWindow = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool QVPlayController::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (window && window == mWatchedWindow) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            windowDidResize(window);
+            break;
+        case QEvent::Move:
+            windowDidMove(window);
+            break;
+        case QEvent::WindowDeactivate:
+            windowDidResignKey(window);
+            break;
+        case QEvent::WindowActivate:
+            windowDidBecomeKey(window);
+            break;
+        case QEvent::WindowStateChange:
+            if (window->isMinimized())
+                windowWillMiniaturize(window);
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QVPlayController::windowDidResize(QWidget* window)
+{
+    const QWidget* view = getDisplayView();
+    if (view && view->window() == window)
+        removeCustomWindowForNotification();
+}
+
+void QVPlayController::windowDidResignKey(QWidget* window)
+{
+    windowDidResize(window);
+}
+
+void QVPlayController::windowDidBecomeKey(QWidget* window)
+{
+    const QWidget* view = getDisplayView();
+    if (!view || view->window() != window || mPlayMode != kModeSeparateWindow)
+        return;
+    if (mMediaItem && !mMediaItem->titleForDisplay().isNull())
+        window->setWindowTitle(mMediaItem->titleForDisplay());
+}
+
+void QVPlayController::windowDidMove(QWidget*)
+{
+    removeCustomWindowForNotification();
+}
+
+void QVPlayController::windowWillMiniaturize(QWidget*)
+{
+    removeCustomWindowForNotification();
+}
+
+// ---- the application's state ----
+
+void QVPlayController::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationHidden) {
+        mApplicationHidden = true;
+        applicationHide();
+    } else if (state == Qt::ApplicationActive) {
+        if (mApplicationHidden) {
+            mApplicationHidden = false;
+            unhide();
+        }
+    } else if (state == Qt::ApplicationInactive || state == Qt::ApplicationSuspended) {
+        resignActive();
+    }
+}
+
+void QVPlayController::resolutionChanged()
+{
+    removeCustomWindowForNotification();
+}
+
+void QVPlayController::applicationHide()
+{
+    removeCustomWindowForNotification();
+}
+
+void QVPlayController::unhide()
+{
+    if (mPlayMode == kModeFullScreen && mDisplayWindow) {
+        mDisplayWindow->raise();
+        mDisplayWindow->activateWindow();
+    }
+}
+
+void QVPlayController::resignActive()
+{
+    // Full-screen playback ends when the user switches to another program; hiding does not count.
+    if (mApplicationHidden || mPlayMode != kModeFullScreen)
+        return;
+    changeToBrowserView();
+    removeQtView();
+    timerInvalidation();
+}
