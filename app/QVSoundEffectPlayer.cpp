@@ -1,8 +1,7 @@
 #include "app/QVSoundEffectPlayer.h"
 
-#include "platform/AppPaths.h"
+#include "core/QVSoundStore.h"
 
-#include <QFileInfo>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -17,8 +16,8 @@ void QVSoundEffectPlayer::play(const QString& name)
 {
     QSoundEffect* effect = mEffects.value(name);
     if (effect == nullptr) {
-        const QString path = AppPaths::resourcesDir() + QStringLiteral("/sounds/") + name + QStringLiteral(".wav");
-        if (!QFileInfo::exists(path))
+        const QString path = QVSoundStore::pathForSoundNamed(name);
+        if (path.isEmpty())
             return;
         effect = new QSoundEffect;
         effect->setSource(QUrl::fromLocalFile(path));

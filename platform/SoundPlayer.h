@@ -10,7 +10,8 @@ class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
 
-    // Plays the sound with this name (the file name without its extension); an unknown name plays nothing.
+    // Plays the sound with this name (the file name the windows give, with or without its extension); an unknown
+    // name plays nothing.
     virtual void play(const QString& name) = 0;
 
     // The installed player; before one is installed, sounds are silent.

@@ -5,11 +5,11 @@
 #include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
 #include "playback/QVFullscreenWindow.h"
 #include "playback/QVPlayHandler.h"
 #include "playback/QVPlaybackDefaults.h"
-#include "playback/SoundPlayer.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -190,7 +190,7 @@ void QVPlayController::setFontAndColorToText(QLabel* field)
 void QVPlayController::giveSoundEffect(const QString& soundName)
 {
     if (mSoundPlayer && UserDefaults::standardUserDefaults().integerValue(kPlaySoundEffects) == 1)
-        mSoundPlayer->playSound(soundName);
+        mSoundPlayer->play(soundName);
 }
 
 // ---- fade window ----

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/SoundPlayer.h"
 #include "playback/MovieView.h"
 #include "playback/QVPlayController.h"
 #include "playback/QVPlayHandlerHost.h"
 #include "playback/QVPlayList.h"
-#include "playback/SoundPlayer.h"
 
 #include <QRect>
 #include <QStringList>
@@ -104,7 +104,7 @@ public:
 
 class RecordingSounds : public SoundPlayer {
 public:
-    void playSound(const QString& name) override { played << name; }
+    void play(const QString& name) override { played << name; }
     QStringList played;
 };
 
