@@ -41,16 +41,10 @@ QRectF barFill(const Counters& counters)
     return QRectF(inside.topLeft(), QSizeF(width, inside.height()));
 }
 
-BadgeLayout badgeLayout(int number, QSize tileSize, QSizeF textSize)
+BadgeLayout badgeLayout(int number, QSize tileSize, QSizeF textSize, QSize badgeSize)
 {
     const int digits = int(QString::number(number).size());
     const int width = tileSize.width();
-    const int height = tileSize.height();
-    int d = int(textSize.width());
-    if (textSize.height() > d)
-        d = int(textSize.height());
-    d += 5;
-
     BadgeLayout layout;
     int offset = 90;
     if (digits == 1) {
@@ -66,17 +60,13 @@ BadgeLayout badgeLayout(int number, QSize tileSize, QSizeF textSize)
         layout.imageName = QStringLiteral("dockBadge5.tiff");
     }
     // The badge's bottom edge is 50 points below the top of the tile.
-    layout.imageOrigin = QPointF(width - offset, 6);
+    const QSizeF badge = badgeSize.isEmpty() ? QSizeF(44, 44) : QSizeF(badgeSize);
+    layout.imageOrigin = QPointF(width - offset, 50 - badge.height());
 
-    const int right = int(width - 5.0);
-    const int centreX = right - d / 2 - 5;
-    const int centreY = d / 2;
-    const qreal shiftX = digits == 1 ? 7 : (digits == 2 ? -2 : -1);
-    const int keep = digits <= 2 ? 75 : (digits == 3 ? 57 : 35);
-    const qreal x = centreX - textSize.width() / 2 + shiftX;
-    const qreal y = centreY - textSize.height() / 2 + 7 - (height - keep);
-    // Drawn top-down with the origin moved down by d + 5.
-    layout.textOrigin = QPointF(x, y + d + 5);
+    // The number sits centred on its badge: laid out from the font's own measure, it would lean out of the
+    // badge and be cut by the tile's edge.
+    layout.textOrigin = layout.imageOrigin
+        + QPointF((badge.width() - textSize.width()) / 2, (badge.height() - textSize.height()) / 2);
     return layout;
 }
 
@@ -92,10 +82,12 @@ void tagImage(QImage& image, int number, QVImageStore& images)
     const QString text = QString::number(number);
     const QFont font = badgeFont();
     const QSizeF textSize = QFontMetricsF(font).size(Qt::TextSingleLine, text);
-    const BadgeLayout layout = badgeLayout(number, image.size(), textSize);
+    const QString badgeName = badgeLayout(number, image.size(), textSize).imageName;
+    const QImage badge = images.imageNamed(badgeName);
+    const BadgeLayout layout = badgeLayout(number, image.size(), textSize, badge.size());
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawImage(layout.imageOrigin, images.imageNamed(layout.imageName));
+    painter.drawImage(layout.imageOrigin, badge);
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(QRectF(layout.textOrigin, textSize), Qt::AlignLeft | Qt::AlignTop, text);

@@ -35,8 +35,9 @@ struct BadgeLayout {
     QPointF imageOrigin; // its top-left corner on the tile
     QPointF textOrigin; // the top-left corner of the number's text
 };
-// Where the badge for number goes on a tile of tileSize, given the number's drawn text size.
-BadgeLayout badgeLayout(int number, QSize tileSize, QSizeF textSize);
+// Where the badge for number goes on a tile of tileSize, given the number's drawn text size and the badge
+// picture's size.
+BadgeLayout badgeLayout(int number, QSize tileSize, QSizeF textSize, QSize badgeSize = {});
 
 // The font of the badge's number.
 QFont badgeFont();

@@ -100,6 +100,11 @@ TEST(DockTile, TheBadgeArtAndPlaceFollowTheNumberOfDigits)
         EXPECT_EQ(layout.imageName, QString::fromUtf8(row.image)) << row.number;
         EXPECT_EQ(layout.imageOrigin, QPointF(row.x, 6)) << row.number;
         EXPECT_TRUE(QVImageStore::imageStore().hasImageNamed(layout.imageName));
+        // The number is centred on its badge.
+        const QSize badge = QVImageStore::imageStore().naturalSize(layout.imageName);
+        const QSizeF text(18.0 * QString::number(row.number).size(), 35);
+        const QVDockTile::BadgeLayout placed = QVDockTile::badgeLayout(row.number, QSize(128, 128), text, badge);
+        EXPECT_EQ(QRectF(placed.textOrigin, text).center(), QRectF(placed.imageOrigin, QSizeF(badge)).center());
     }
 }
 
