@@ -1,6 +1,7 @@
 #include "app/Middleware/QVAppController.h"
 
 #include "app/Middleware/QVDaemonLauncher.h"
+#include "app/Middleware/QVDockIconStatusHandler.h"
 #include "app/Middleware/QVIdleTimer.h"
 #include "app/Middleware/QVIdleWork.h"
 #include "app/Middleware/QVMenuCommands.h"
@@ -45,6 +46,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
@@ -303,6 +305,10 @@ void QVAppController::putUpMainWindow()
 
     const bool networkUp = QVNetworkMonitor::networkMonitor().isNetworkActive();
     QVSpyLog::note(networkUp ? QStringLiteral("network up") : QStringLiteral("network down"));
+    mDockHandler = new QVDockIconStatusHandler(mBus, this);
+    if (!networkUp)
+        mDockHandler->loadNetworkErrorApplicationIcon();
+    mDockHandler->setHidden(mLaunchMode != QVLaunchMode::Scheduled || !networkUp);
     if (mLaunchMode == QVLaunchMode::Scheduled)
         showTrayIcon();
     else
@@ -356,7 +362,9 @@ void QVAppController::showTrayIcon()
     // Nothing shows in a scheduled launch but this icon, so the last window closing must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     if (!mTrayIcon) {
-        mTrayIcon = new QSystemTrayIcon(QVAppIcon::icon(), this);
+        mTrayIcon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(mDockHandler->applicationIcon())), this);
+        connect(mDockHandler, &QVDockIconStatusHandler::applicationIconChanged, mTrayIcon,
+            [this](const QImage& icon) { mTrayIcon->setIcon(QIcon(QPixmap::fromImage(icon))); });
         mTrayIcon->setToolTip(QStringLiteral("Quorvel"));
         auto* menu = new QMenu(mMainWindow);
         menu->addAction(Localization::string(QStringLiteral("Show_Main_Window_Menu_Title")), this,
@@ -475,6 +483,10 @@ bool QVAppController::applicationShouldHandleReopen()
         mLaunchMode = QVLaunchMode::Normal;
         if (mTrayIcon)
             mTrayIcon->hide();
+        if (mDockHandler) {
+            mDockHandler->setHidden(true);
+            mDockHandler->unregisterNotifications();
+        }
         QApplication::setQuitOnLastWindowClosed(true);
         showMainWindow();
     }
@@ -660,6 +672,10 @@ void QVAppController::applicationWillTerminate()
     mTerminated = true;
     QVSpyLog::note(QStringLiteral("terminate"));
     mIdleTimer->remove();
+    if (mDockHandler) {
+        mDockHandler->unregisterNotifications();
+        mDockHandler->loadApplicationIcon();
+    }
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     if (mMainWindow && mAppIsLaunched) {
         const QRect frame(mMainWindow->frameGeometry().topLeft(), mMainWindow->size());

@@ -21,6 +21,7 @@ class QVQuitCheck;
 class QVTerminationSignal;
 class QVAggregateController;
 class QVDaemonLauncher;
+class QVDockIconStatusHandler;
 class QVScheduleDownloadDirector;
 class QVSingleInstance;
 class QVULA;
@@ -141,6 +142,7 @@ private:
     QVAboutController* mAboutController = nullptr;
     QPointer<QVHUDPanel> mErrorPanel;
     QSystemTrayIcon* mTrayIcon = nullptr;
+    QVDockIconStatusHandler* mDockHandler = nullptr;
     bool mAppIsLaunched = false;
     bool mStartupRefused = false;
     bool bDMGLaunch = false;

@@ -237,6 +237,14 @@ TEST_F(ProgramProcessTest, AScheduledLaunchShowsNoWindow)
     EXPECT_TRUE(lines.contains(QStringLiteral("tray shown")) || lines.contains(QStringLiteral("tray unavailable")));
     // Taking the schedule from the daemon removes the marker.
     EXPECT_TRUE(qvtest::waitUntil([&] { return !marker.exists(); }, kStartTimeout));
+    // The tile shows the progress only while the network is up.
+    EXPECT_EQ(lines.contains(QStringLiteral("dock progress shown")), lines.contains(QStringLiteral("network up")));
+
+    // Asked for again (the tray icon's click, or another launch): the window comes and the tile is plain again.
+    QProcess* second = start({});
+    ASSERT_TRUE(waitForExit(second));
+    EXPECT_TRUE(waitForSpy(QStringLiteral("main-window shown")));
+    EXPECT_EQ(spy().contains(QStringLiteral("dock progress hidden")), lines.contains(QStringLiteral("network up")));
 }
 
 TEST_F(ProgramProcessTest, DecliningTheAgreementEndsTheProgramBeforeAnythingStarts)
