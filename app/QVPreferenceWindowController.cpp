@@ -35,6 +35,8 @@ namespace {
 
 using namespace QVPreferenceDefaults;
 
+constexpr int kWindowWidth = 560;
+
 QString text(const char* key)
 {
     return Localization::string(QString::fromLatin1(key));
@@ -132,13 +134,12 @@ QVPreferenceWindowController::QVPreferenceWindowController(
     connect(mOkButton, &QPushButton::clicked, this, &QVPreferenceWindowController::okButtonClick);
     connect(mCancelButton, &QPushButton::clicked, this, &QVPreferenceWindowController::cancelButtonClick);
 
-    const QString last = defaults().stringValue(kLastSelectedView);
-    if (mToolbarIdentifiers.contains(last))
-        toggleActivePreferenceView(last);
     initializeGeneralPreferenceSettings();
     initializePlaybackPreferenceSettings();
     initializeParentalPreferenceSettings();
-    resize(560, 460);
+    const QString last = defaults().stringValue(kLastSelectedView);
+    // A stored pane name that is none of ours (a damaged file) opens the General pane.
+    toggleActivePreferenceView(mToolbarIdentifiers.contains(last) ? last : kGeneral);
 }
 
 void QVPreferenceWindowController::initializeSiteList(const QVariantList& discoveredSites)
@@ -217,6 +218,7 @@ QWidget* QVPreferenceWindowController::makeGeneralPane()
     layout->addWidget(subtitle);
     mSiteTable = new QTableView(pane);
     mTableController->attach(mSiteTable);
+    mSiteTable->setMinimumHeight(150);
     layout->addWidget(mSiteTable, 1);
     return pane;
 }
@@ -289,7 +291,13 @@ void QVPreferenceWindowController::toggleActivePreferenceView(const QString& ide
         return;
     defaults().setValue(kLastSelectedView, identifier);
     mToolbarActions.at(index)->setChecked(true);
+    // The window takes the height of the pane shown, its top edge staying where it is.
+    for (int i = 0; i < mActiveContentView->count(); ++i)
+        mActiveContentView->widget(i)->setSizePolicy(
+            QSizePolicy::Preferred, i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     mActiveContentView->setCurrentIndex(int(index));
+    layout()->activate();
+    resize(kWindowWidth, sizeHint().height());
 }
 
 void QVPreferenceWindowController::initializeGeneralPreferenceSettings()
@@ -432,20 +440,21 @@ void QVPreferenceWindowController::reject()
 
 void QVPreferenceWindowController::showLocked()
 {
-    mDisplayWarningCheckBox->setEnabled(false);
-    mViewingRestrictedVideo->setEnabled(false);
-    mLockButton->setIcon(padlockIcon(true));
-    mLockButton->setObjectName(QStringLiteral("Lock"));
-    mLockButtonText->setText(text("Lock_Button_Text"));
+    showLockState(true);
 }
 
 void QVPreferenceWindowController::enableCheckBoxes()
 {
-    mDisplayWarningCheckBox->setEnabled(true);
-    mViewingRestrictedVideo->setEnabled(true);
-    mLockButton->setIcon(padlockIcon(false));
-    mLockButton->setObjectName(QStringLiteral("unlock"));
-    mLockButtonText->setText(text("Unlock_Button_Text"));
+    showLockState(false);
+}
+
+void QVPreferenceWindowController::showLockState(bool locked)
+{
+    mDisplayWarningCheckBox->setEnabled(!locked);
+    mViewingRestrictedVideo->setEnabled(!locked);
+    mLockButton->setIcon(padlockIcon(locked));
+    mLockButton->setObjectName(locked ? QStringLiteral("Lock") : QStringLiteral("unlock"));
+    mLockButtonText->setText(text(locked ? "Lock_Button_Text" : "Unlock_Button_Text"));
 }
 
 void QVPreferenceWindowController::toggleAuthorization()

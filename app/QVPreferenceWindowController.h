@@ -98,6 +98,7 @@ private:
     void enableCheckBoxes();
     void setLockButtonState();
     void showLocked();
+    void showLockState(bool locked);
 
     SysctlTask& mSysctlTask;
     QStackedWidget* mActiveContentView = nullptr;

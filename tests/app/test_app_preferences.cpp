@@ -260,6 +260,8 @@ TEST_F(PreferencesTest, ThePaneChoiceIsStoredAtOnce)
     w.cancelButtonClick();
     EXPECT_EQ(prefs().stringValue(kLastSelectedView), QStringLiteral("Parental"));
     EXPECT_EQ(window().selectedView(), QStringLiteral("Parental"));
+    prefs().setValue(kLastSelectedView, QStringLiteral("Bogus"));
+    EXPECT_EQ(window().selectedView(), QStringLiteral("General"));
 }
 
 TEST(SiteListMerge, AddsNewSitesAtTheirOrderAndRepairsBadEntries)
@@ -435,6 +437,15 @@ TEST_F(PreferencesTest, TheSuperUserIsNeverLocked)
     EXPECT_EQ(mAuthority->asked, 0);
 }
 
+TEST(PolkitAuthorityTest, WithoutASystemBusTheLockStaysShutAndSaysWhy)
+{
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quorvel-test-bus");
+    PolkitAuthority authority;
+    QString message;
+    EXPECT_EQ(authority.checkAdministrator(false, &message), Answer::Unavailable);
+    EXPECT_TRUE(message.contains(QStringLiteral("stay locked"))) << message.toStdString();
+}
+
 // Saves each pane as a picture when QUORVEL_SCREENSHOT_DIR names a folder, to be looked at.
 TEST_F(PreferencesTest, EachPaneDraws)
 {
@@ -442,14 +453,19 @@ TEST_F(PreferencesTest, EachPaneDraws)
     w.show();
     w.activateWindow();
     const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    QList<int> heights;
     for (const QString& pane : { QStringLiteral("General"), QStringLiteral("Playback"), QStringLiteral("Parental") }) {
         w.toggleActivePreferenceView(pane);
         const QImage image = w.grab().toImage();
         EXPECT_FALSE(image.isNull());
+        heights.append(w.height());
         if (!folder.isEmpty())
             image.save(QDir(folder).filePath(QStringLiteral("preferences-%1.png").arg(pane)));
     }
     w.hide();
+    // Each pane gets the height it needs: the site list makes General the tallest.
+    EXPECT_GT(heights.at(0), heights.at(1));
+    EXPECT_GT(heights.at(0), heights.at(2));
 }
 
 } // namespace
