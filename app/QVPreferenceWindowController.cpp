@@ -256,13 +256,13 @@ QWidget* QVPreferenceWindowController::makeParentalPane()
     mDisplayWarningCheckBox = checkBox("Preferences_Display_Warning", pane);
     layout->addWidget(mViewingRestrictedVideo);
     layout->addWidget(mDisplayWarningCheckBox);
+    layout->addSpacing(12);
     layout->addStretch(1);
     auto* lockRow = new QHBoxLayout;
     mLockButton = new QToolButton(pane);
     mLockButton->setAutoRaise(true); // drawn without a border
     mLockButton->setIconSize(QSize(32, 32));
     mLockButtonText = new QLabel(pane);
-    mLockButtonText->setWordWrap(true);
     lockRow->addWidget(mLockButton);
     lockRow->addWidget(mLockButtonText, 1);
     layout->addLayout(lockRow);
