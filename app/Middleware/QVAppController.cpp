@@ -15,7 +15,9 @@
 #include "app/QVAppIcon.h"
 #include "app/QVHUDPanel.h"
 #include "app/QVHUDPanelPresenter.h"
+#include "app/QVPreferenceWindowController.h"
 #include "app/QVULA.h"
+#include "app/SysctlTask.h"
 #include "core/Network/QVNetworkMonitor.h"
 #include "core/QVAggregateController.h"
 #include "core/QVAppStatus.h"
@@ -291,6 +293,7 @@ void QVAppController::putUpMainWindow()
     QVariantList sites;
     mAggregateController->getDiscoveredSiteList(sites);
     QVSpyLog::note(QStringLiteral("registry sites=%1").arg(sites.size()));
+    mPrefWindowController = new QVPreferenceWindowController(sites, SysctlTask::sharedInstance(), mMainWindow);
     wireLookup();
 
     QVSaveDataConversion adapter;
@@ -388,7 +391,11 @@ void QVAppController::makeMenus()
     handlers.insert(Command::About, [this] { mAboutController->showAboutWindow(); });
     handlers.insert(Command::Quit, [this] { requestQuit(); });
     handlers.insert(Command::Close, [this] { closeMainWindow(); });
-    // Preferences and Check for Updates have no window yet: without a handler they stay disabled. Help and
+    handlers.insert(Command::Preferences, [this] {
+        if (mPrefWindowController)
+            mPrefWindowController->showPrefWindow();
+    });
+    // Check for Updates has no window yet: without a handler it stays disabled. Help and
     // the acknowledgements are there when their pages are installed.
     if (QFileInfo::exists(AppPaths::resourcesDir() + QStringLiteral("/Quorvel Help/QVMain.html")))
         handlers.insert(Command::Help, [this] { launchHelp(); });

@@ -14,6 +14,7 @@
 
 class QSystemTrayIcon;
 class QVAboutController;
+class QVPreferenceWindowController;
 class QVIdleTimer;
 class QVIdleWork;
 class QVMenuCommands;
@@ -140,6 +141,7 @@ private:
     QPointer<QVMainWindow> mMainWindow;
     QVULA* mULA = nullptr;
     QVAboutController* mAboutController = nullptr;
+    QVPreferenceWindowController* mPrefWindowController = nullptr; // made once, in putUpMainWindow
     QPointer<QVHUDPanel> mErrorPanel;
     QSystemTrayIcon* mTrayIcon = nullptr;
     QVDockIconStatusHandler* mDockHandler = nullptr;
