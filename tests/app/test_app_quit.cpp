@@ -363,6 +363,8 @@ TEST(MenuCommands, ValidationFollowsTheRulesInOrder)
     burning.burnInProgress = true;
     S checking;
     checking.automaticUpdateInProgress = true;
+    S photoOnly;
+    photoOnly.photoSmartFolderAllowed = true;
     const Case cases[] = {
         { "preferences under a sheet", C::Preferences, sheet, false },
         { "close under a sheet", C::Close, sheet, true },
@@ -374,6 +376,9 @@ TEST(MenuCommands, ValidationFollowsTheRulesInOrder)
         { "help while burning", C::Help, burning, true },
         { "updates during an automatic check", C::CheckForUpdates, checking, false },
         { "close otherwise", C::Close, S(), true },
+        { "photo smart folder when the handler allows it", C::NewPhotoSmartFolder, photoOnly, true },
+        { "video smart folder when the handler refuses it", C::NewVideoSmartFolder, photoOnly, false },
+        { "photo smart folder when the handler refuses it", C::NewPhotoSmartFolder, S(), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
