@@ -8,6 +8,7 @@
 #include "app/QVScriptedAlertPresenter.h"
 #include "mainwindow/QVMainWindow.h"
 #include "platform/AlertPresenter.h"
+#include "platform/Localization.h"
 
 #include "support/TestUtil.h"
 
@@ -415,6 +416,34 @@ TEST(MenuCommands, AShortcutIsRefusedWhileItsMenuItemWouldBeDisabled)
     // Commands whose part of the program is not there stay disabled.
     EXPECT_FALSE(commands.validateMenuItem(C::Preferences));
     EXPECT_FALSE(commands.perform(C::CheckForUpdates));
+}
+
+TEST(MenuCommands, TheNewSmartFolderItemsFollowTheHandlersAnswers)
+{
+    using C = QVMenuCommands::Command;
+    QVMainWindow window;
+    QList<int> created;
+    QVMenuCommands::MenuState state;
+    QVMenuCommands commands(&window,
+        { { C::NewPhotoSmartFolder, [&created] { created.append(1); } },
+            { C::NewVideoSmartFolder, [&created] { created.append(2); } } },
+        [&state] { return state; });
+    QAction* photo = commands.action(C::NewPhotoSmartFolder);
+    QAction* video = commands.action(C::NewVideoSmartFolder);
+    auto* submenu = qobject_cast<QMenu*>(photo->parent());
+    ASSERT_NE(submenu, nullptr);
+    EXPECT_EQ(submenu->menuAction()->text(), Localization::string(QStringLiteral("New_Smart_Folder_Menu_Title")));
+    EXPECT_EQ(video->parent(), submenu);
+
+    state.photoSmartFolderAllowed = true;
+    Q_EMIT submenu->aboutToShow();
+    EXPECT_TRUE(photo->isEnabled());
+    EXPECT_FALSE(video->isEnabled());
+    Q_EMIT submenu->aboutToHide();
+
+    EXPECT_FALSE(commands.perform(C::NewVideoSmartFolder));
+    EXPECT_TRUE(commands.perform(C::NewPhotoSmartFolder));
+    EXPECT_EQ(created, QList<int> { 1 });
 }
 
 } // namespace
