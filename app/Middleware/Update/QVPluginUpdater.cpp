@@ -198,9 +198,6 @@ void QVPluginUpdater::createRequestObjectAndAddToThreadPoolWithDelegate(
     auto request = std::make_shared<QVRequest>();
     request->setRequestType(kRequestTypeDownload);
     request->setRunner(delegate);
-    request->setExecuteAction(QStringLiteral("executeRequest"));
-    request->setUnExecuteAction(QStringLiteral("unexecuteRequest"));
-    request->setProgressOfTheRequestAction(QStringLiteral("progressOfTheRequest"));
     if (!mThreadPool || !mThreadPool->addRequestToPool(request))
         postFailure(QStringLiteral("the download pool does not take update downloads"));
 }
