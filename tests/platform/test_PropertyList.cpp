@@ -362,7 +362,8 @@ TEST(PropertyList, ReaderEdgesOfNumbersAndData)
         ASSERT_TRUE(result.ok()) << result.error.toStdString();
         EXPECT_EQ(result.value.typeId(), c.expected.typeId());
         EXPECT_EQ(result.value, c.expected);
-        if (c.expected.typeId() == QMetaType::Double)
+        if (c.expected.typeId() == QMetaType::Double) {
             EXPECT_EQ(std::signbit(result.value.toDouble()), std::signbit(c.expected.toDouble()));
+        }
     }
 }
