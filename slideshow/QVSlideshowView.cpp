@@ -1,8 +1,8 @@
 #include "slideshow/QVSlideshowView.h"
 
 #include "core/QVSlideShowAggregate.h"
+#include "slideshow/QVMusicPlayer.h"
 #include "slideshow/QVSlideshowPlaylist.h"
-#include "slideshow/SoundPlayer.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -87,7 +87,7 @@ void QVSlideshowView::setDelegate(QVSlideshowViewDelegate* delegate)
         mDelegate = delegate;
 }
 
-void QVSlideshowView::setSoundPlayer(std::unique_ptr<SoundPlayer> player)
+void QVSlideshowView::setMusicPlayer(std::unique_ptr<QVMusicPlayer> player)
 {
     if (mMusic)
         mMusic->stop();

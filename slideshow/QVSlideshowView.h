@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-class SoundPlayer;
+class QVMusicPlayer;
 struct QVSlideshowPlaylist;
 
 // Who runs a slideshow view: the slideshow editor.
@@ -55,7 +55,7 @@ public:
     QVSlideshowViewDelegate* delegate() const { return mDelegate; }
 
     // Where the music plays (owned). Without one the show is silent.
-    void setSoundPlayer(std::unique_ptr<SoundPlayer> player);
+    void setMusicPlayer(std::unique_ptr<QVMusicPlayer> player);
     // The music, looping while the view is shown; empty for none.
     void setAudioFile(const QString& path);
 
@@ -113,7 +113,7 @@ private:
     int mImageIndex = 0;
     bool mLoop = false;
     bool mEnded = false;
-    std::unique_ptr<SoundPlayer> mMusic;
+    std::unique_ptr<QVMusicPlayer> mMusic;
     QString mAudioFile;
     std::function<double()> mClock;
 };

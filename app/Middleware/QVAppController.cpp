@@ -30,6 +30,7 @@
 #include "core/QVScheduleDownloadDirector.h"
 #include "core/QVUserDataFile.h"
 #include "mainwindow/QVMainWindow.h"
+#include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppPaths.h"
 #include "platform/Localization.h"
@@ -317,8 +318,9 @@ void QVAppController::putUpMainWindow()
     else
         showMainWindow();
 
+    mSmartFolderHandler = new QVSmartFolderHandler(mMainWindow, mAggregateController, {}, this);
     QVScheduleDaemonProtocol::registerTypes();
-    m_SDDirector = new QVScheduleDownloadDirector(nullptr, this);
+    m_SDDirector = new QVScheduleDownloadDirector(mSmartFolderHandler, this);
     QVSpyLog::note(m_SDDirector->isDaemonConnected() ? QStringLiteral("director daemon=connected")
                                                      : QStringLiteral("director daemon=absent"));
     // A daemon started just now may register on the bus a moment later: the director takes its list then.
@@ -395,6 +397,15 @@ void QVAppController::makeMenus()
         if (mPrefWindowController)
             mPrefWindowController->showPrefWindow();
     });
+    // The smart-folder handler comes with the user's data; before that its items stay disabled.
+    const auto createSmartFolder = [this](int tag) {
+        if (mSmartFolderHandler)
+            mSmartFolderHandler->createSmartFolder(tag);
+    };
+    handlers.insert(Command::NewPhotoSmartFolder,
+        [createSmartFolder] { createSmartFolder(QVSmartFolderHandler::kPhotoSmartFolderTag); });
+    handlers.insert(Command::NewVideoSmartFolder,
+        [createSmartFolder] { createSmartFolder(QVSmartFolderHandler::kVideoSmartFolderTag); });
     // Check for Updates has no window yet: without a handler it stays disabled. Help and
     // the acknowledgements are there when their pages are installed.
     if (QFileInfo::exists(AppPaths::resourcesDir() + QStringLiteral("/Quorvel Help/QVMain.html")))
@@ -411,6 +422,10 @@ void QVAppController::makeMenus()
             state.videoPlaying = (status & QVAppStatus::kPlaying) != 0;
             state.slideshowPlaying = (status & QVAppStatus::kSlideshowPlaying) != 0;
             state.burnInProgress = mQuitCheck->isBurning();
+            state.photoSmartFolderAllowed = mSmartFolderHandler
+                && mSmartFolderHandler->validateMenuItem(QVSmartFolderHandler::kPhotoSmartFolderTag);
+            state.videoSmartFolderAllowed = mSmartFolderHandler
+                && mSmartFolderHandler->validateMenuItem(QVSmartFolderHandler::kVideoSmartFolderTag);
             return state;
         },
         this);

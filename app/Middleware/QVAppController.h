@@ -24,6 +24,7 @@ class QVAggregateController;
 class QVDaemonLauncher;
 class QVDockIconStatusHandler;
 class QVScheduleDownloadDirector;
+class QVSmartFolderHandler;
 class QVSingleInstance;
 class QVULA;
 struct QVNotification;
@@ -102,6 +103,8 @@ public:
     QVIdleTimer* idleTimer() const { return mIdleTimer; }
     QVIdleWork& idleWork() const { return *mIdleWork; }
     QVMenuCommands* menuCommands() const { return mMenuCommands; }
+    // Makes and edits smart folders and the favourites' schedule; there once the user's data is loaded.
+    QVSmartFolderHandler* smartFolderHandler() const { return mSmartFolderHandler; }
 
     QVMainWindow* mainWindow() const { return mMainWindow; }
     QVLaunchMode launchMode() const { return mLaunchMode; }
@@ -156,6 +159,7 @@ private:
     std::unique_ptr<QVQuitCheck> mQuitCheck;
     QVTerminationSignal* mTerminationSignal = nullptr;
     QVMenuCommands* mMenuCommands = nullptr;
+    QVSmartFolderHandler* mSmartFolderHandler = nullptr;
 
     mutable std::mutex mThumbnailPathLock; // guards mThumbnailPath
     QString mThumbnailPath;

@@ -37,13 +37,17 @@ QVMenuCommands::QVMenuCommands(
         ->setMenuRole(QAction::QuitRole);
 
     QMenu* file = bar->addMenu(Localization::string(QStringLiteral("File_Menu_Title")));
+    QMenu* newSmartFolder = file->addMenu(Localization::string(QStringLiteral("New_Smart_Folder_Menu_Title")));
+    add(newSmartFolder, Command::NewPhotoSmartFolder, QStringLiteral("Photo_Smart_Folder_Menu_Title"));
+    add(newSmartFolder, Command::NewVideoSmartFolder, QStringLiteral("Video_Smart_Folder_Menu_Title"));
+    file->addSeparator();
     add(file, Command::Close, QStringLiteral("Close_Menu_Title"), QKeySequence::Close);
 
     QMenu* help = bar->addMenu(Localization::string(QStringLiteral("Help_Menu_Title")));
     add(help, Command::Help, QStringLiteral("Help_Contents_Menu_Title"), QKeySequence::HelpContents);
     add(help, Command::Acknowledgements, QStringLiteral("Acknowledgements_Menu_Title"));
 
-    for (QMenu* menu : { application, file, help }) {
+    for (QMenu* menu : { application, file, newSmartFolder, help }) {
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
         // Out of the menu every command stays enabled, so that its shortcut reaches it and the command itself
         // decides with the state of that moment.
@@ -87,6 +91,11 @@ bool QVMenuCommands::validate(Command command, const MenuState& state)
         return false;
     if (command == Command::Help || command == Command::Acknowledgements)
         return true;
+    // The handler's own check includes the main window being the key window.
+    if (command == Command::NewPhotoSmartFolder)
+        return state.photoSmartFolderAllowed;
+    if (command == Command::NewVideoSmartFolder)
+        return state.videoSmartFolderAllowed;
     if (!state.mainWindowIsKey && !preferencesOrUpdates)
         return !state.videoPlaying && !state.slideshowPlaying;
     if (command == Command::Close)

@@ -10,15 +10,25 @@ class QMainWindow;
 class QMenu;
 
 // The application's own menu commands on the main window's menu bar: About, Preferences, Check for Updates and
-// Quit in the application menu, Close in the File menu, Help and Acknowledgements in the Help menu. Preferences,
-// Help, Acknowledgements, Check for Updates and Close are validated when their menu is about to show, and again
+// Quit in the application menu, New Smart Folder (photo and video) and Close in the File menu, Help and
+// Acknowledgements in the Help menu. All but About and Quit are validated when their menu is about to show, and again
 // when they fire, since a shortcut fires without any menu. A command whose part of the program is not there
 // has no handler and stays disabled. Main thread only.
 class QVMenuCommands : public QObject {
     Q_OBJECT
 
 public:
-    enum class Command { About, Preferences, CheckForUpdates, Quit, Close, Help, Acknowledgements };
+    enum class Command {
+        About,
+        Preferences,
+        CheckForUpdates,
+        Quit,
+        NewPhotoSmartFolder,
+        NewVideoSmartFolder,
+        Close,
+        Help,
+        Acknowledgements
+    };
 
     // What validation reads.
     struct MenuState {
@@ -28,6 +38,9 @@ public:
         bool slideshowPlaying = false;
         bool burnInProgress = false;
         bool automaticUpdateInProgress = false;
+        // The smart-folder handler's answers for its two items.
+        bool photoSmartFolderAllowed = false;
+        bool videoSmartFolderAllowed = false;
     };
     using Handlers = QHash<Command, std::function<void()>>;
 

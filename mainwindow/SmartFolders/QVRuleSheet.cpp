@@ -1,7 +1,7 @@
 #include "mainwindow/SmartFolders/QVRuleSheet.h"
 
 #include "core/contract/QVSmartFolderRules.h"
-#include "mainwindow/SmartFolders/QVMessageBoxAlertPresenter.h"
+#include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 
 #include <QDialogButtonBox>
@@ -14,7 +14,6 @@ namespace R = QVSmartFolderRules;
 QVRuleSheet::QVRuleSheet(QWidget* owner)
     : QDialog(owner)
     , mButtonBox(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
-    , mAlertPresenter(std::make_shared<QVMessageBoxAlertPresenter>())
 {
     setWindowModality(Qt::WindowModal);
     connect(mButtonBox, &QDialogButtonBox::accepted, this, &QVRuleSheet::accept);
@@ -22,17 +21,18 @@ QVRuleSheet::QVRuleSheet(QWidget* owner)
     connect(this, &QDialog::finished, this, &QVRuleSheet::didEndSheet);
 }
 
-void QVRuleSheet::setAlertPresenter(std::shared_ptr<QVEditorAlertPresenter> presenter)
+void QVRuleSheet::setAlertPresenter(std::shared_ptr<AlertPresenter> presenter)
 {
-    if (presenter)
-        mAlertPresenter = std::move(presenter);
+    mAlertPresenter = std::move(presenter);
 }
 
 void QVRuleSheet::accept()
 {
     const QVariantMap rules = currentRules();
     if (const std::optional<QVRuleAlert> alert = validateRules(rules)) {
-        mAlertPresenter->showAlert(this, alert->titleKey, alert->messageKey);
+        AlertPresenter& presenter = mAlertPresenter ? *mAlertPresenter : AlertPresenter::shared();
+        presenter.showAlert(
+            Alert::fromKeys(alert->titleKey, alert->messageKey, { QStringLiteral("OK_Button_Title") }), this, {});
         return;
     }
     mModifiedRules = rules;

@@ -12,8 +12,8 @@
 #include <optional>
 #include <set>
 
+class AlertPresenter;
 class QDialogButtonBox;
-class QVEditorAlertPresenter;
 
 // Why a sheet refused its rules: the string-table keys of the alert's title and message.
 struct QVRuleAlert {
@@ -23,15 +23,16 @@ struct QVRuleAlert {
 };
 
 // What the smart-folder and favourites sheets share: a window-modal dialog with OK and Cancel whose OK checks
-// the rules first (an alert tells what is wrong, and the sheet stays open with everything entered), the free-ID
-// bookkeeping of their rule editors, and the end: the owner's callback gets the return code (1 OK, 0 Cancel)
-// and the rules (only with 1), then the sheet deletes itself.
+// the rules first (an alert with its OK button only tells what is wrong, and the sheet stays open with everything
+// entered), the free-ID bookkeeping of their rule editors, and the end: the owner's callback gets the return code (1
+// OK, 0 Cancel) and the rules (only with 1), then the sheet deletes itself.
 class QVRuleSheet : public QDialog, public QVRuleEditorDelegate {
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;
 
-    void setAlertPresenter(std::shared_ptr<QVEditorAlertPresenter> presenter);
+    // Where the refusals go; without one, the program's shared presenter.
+    void setAlertPresenter(std::shared_ptr<AlertPresenter> presenter);
     // The current time the "Download Later" check compares with.
     void setClock(Clock clock) { mClock = std::move(clock); }
     QDialogButtonBox* buttonBox() const { return mButtonBox; }
@@ -63,7 +64,7 @@ private:
     void didEndSheet(int returnCode);
 
     QDialogButtonBox* mButtonBox;
-    std::shared_ptr<QVEditorAlertPresenter> mAlertPresenter;
+    std::shared_ptr<AlertPresenter> mAlertPresenter;
     Clock mClock;
     std::function<void(int, const std::optional<QVariantMap>&)> mDidEnd;
     QVariantMap mModifiedRules;

@@ -15,9 +15,9 @@
 #include <memory>
 #include <optional>
 
+class AlertPresenter;
 class QVAggregate;
 class QVAggregateController;
-class QVEditorAlertPresenter;
 class QVFavoriteFolderEditor;
 class QVSmartFolderEditor;
 class QWidget;
@@ -40,8 +40,8 @@ class QVSmartFolderHandler : public QObject, public QVAggregateCreationResponse 
     Q_OBJECT
 public:
     struct Options {
-        // How the editors show their refusals; default a message box.
-        std::shared_ptr<QVEditorAlertPresenter> alertPresenter;
+        // How the editors show their refusals; default the program's shared presenter.
+        std::shared_ptr<AlertPresenter> alertPresenter;
         // The current time; default the system clock.
         std::function<QDateTime()> clock;
     };

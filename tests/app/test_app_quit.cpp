@@ -8,6 +8,7 @@
 #include "app/QVScriptedAlertPresenter.h"
 #include "mainwindow/QVMainWindow.h"
 #include "platform/AlertPresenter.h"
+#include "platform/Localization.h"
 
 #include "support/TestUtil.h"
 
@@ -363,6 +364,8 @@ TEST(MenuCommands, ValidationFollowsTheRulesInOrder)
     burning.burnInProgress = true;
     S checking;
     checking.automaticUpdateInProgress = true;
+    S photoOnly;
+    photoOnly.photoSmartFolderAllowed = true;
     const Case cases[] = {
         { "preferences under a sheet", C::Preferences, sheet, false },
         { "close under a sheet", C::Close, sheet, true },
@@ -374,6 +377,9 @@ TEST(MenuCommands, ValidationFollowsTheRulesInOrder)
         { "help while burning", C::Help, burning, true },
         { "updates during an automatic check", C::CheckForUpdates, checking, false },
         { "close otherwise", C::Close, S(), true },
+        { "photo smart folder when the handler allows it", C::NewPhotoSmartFolder, photoOnly, true },
+        { "video smart folder when the handler refuses it", C::NewVideoSmartFolder, photoOnly, false },
+        { "photo smart folder when the handler refuses it", C::NewPhotoSmartFolder, S(), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,6 +416,34 @@ TEST(MenuCommands, AShortcutIsRefusedWhileItsMenuItemWouldBeDisabled)
     // Commands whose part of the program is not there stay disabled.
     EXPECT_FALSE(commands.validateMenuItem(C::Preferences));
     EXPECT_FALSE(commands.perform(C::CheckForUpdates));
+}
+
+TEST(MenuCommands, TheNewSmartFolderItemsFollowTheHandlersAnswers)
+{
+    using C = QVMenuCommands::Command;
+    QVMainWindow window;
+    QList<int> created;
+    QVMenuCommands::MenuState state;
+    QVMenuCommands commands(&window,
+        { { C::NewPhotoSmartFolder, [&created] { created.append(1); } },
+            { C::NewVideoSmartFolder, [&created] { created.append(2); } } },
+        [&state] { return state; });
+    QAction* photo = commands.action(C::NewPhotoSmartFolder);
+    QAction* video = commands.action(C::NewVideoSmartFolder);
+    auto* submenu = qobject_cast<QMenu*>(photo->parent());
+    ASSERT_NE(submenu, nullptr);
+    EXPECT_EQ(submenu->menuAction()->text(), Localization::string(QStringLiteral("New_Smart_Folder_Menu_Title")));
+    EXPECT_EQ(video->parent(), submenu);
+
+    state.photoSmartFolderAllowed = true;
+    Q_EMIT submenu->aboutToShow();
+    EXPECT_TRUE(photo->isEnabled());
+    EXPECT_FALSE(video->isEnabled());
+    Q_EMIT submenu->aboutToHide();
+
+    EXPECT_FALSE(commands.perform(C::NewVideoSmartFolder));
+    EXPECT_TRUE(commands.perform(C::NewPhotoSmartFolder));
+    EXPECT_EQ(created, QList<int> { 1 });
 }
 
 } // namespace

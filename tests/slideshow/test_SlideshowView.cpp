@@ -1,7 +1,7 @@
+#include "slideshow/QVMusicPlayer.h"
 #include "slideshow/QVSlideShowWindow.h"
 #include "slideshow/QVSlideshowPlaylist.h"
 #include "slideshow/QVSlideshowView.h"
-#include "slideshow/SoundPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,9 @@ struct SoundLog {
     bool playing = false;
 };
 
-class FakeSoundPlayer : public SoundPlayer {
+class FakeMusicPlayer : public QVMusicPlayer {
 public:
-    explicit FakeSoundPlayer(std::shared_ptr<SoundLog> log)
+    explicit FakeMusicPlayer(std::shared_ptr<SoundLog> log)
         : mLog(std::move(log))
     {
     }
@@ -75,7 +75,7 @@ protected:
         mView->resize(160, 120);
         mView->setClock([this] { return mNow; });
         mView->setDelegate(&mEditor);
-        mView->setSoundPlayer(std::make_unique<FakeSoundPlayer>(mSound));
+        mView->setMusicPlayer(std::make_unique<FakeMusicPlayer>(mSound));
         mView->setImages(mPhotos);
     }
 

@@ -3,8 +3,9 @@
 // What the sheet tests share: an alert presenter that records, the site-information dictionaries the editors are
 // offered, a shown main window to put sheets on, and small look-ups into an open sheet.
 
-#include "mainwindow/SmartFolders/QVEditorAlertPresenter.h"
 #include "mainwindow/SmartFolders/QVRuleEditor.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Localization.h"
 #include "support/TestUtil.h"
 
 #include "director/DirectorTestKit.h" // the recording daemon, and readable Qt values in failures
@@ -23,14 +24,19 @@
 
 namespace smarttest {
 
-class RecordingAlertPresenter : public QVEditorAlertPresenter {
+// Records each alert as its title text and message key, and answers nothing: the sheets ask for no answer.
+class RecordingAlertPresenter : public AlertPresenter {
 public:
-    void showAlert(QWidget*, const QString& titleKey, const QString& messageKey) override
-    {
-        alerts.append({ titleKey, messageKey });
-    }
+    void showAlert(const Alert& alert, QWidget*, Answer) override { alerts.append({ alert.title, alert.key }); }
+    void openDialog(QDialog*, Answer) override { }
     QList<std::pair<QString, QString>> alerts;
 };
+
+// An alert as RecordingAlertPresenter records it.
+inline std::pair<QString, QString> alertOf(const QString& titleKey, const QString& messageKey)
+{
+    return { Localization::string(titleKey), messageKey };
+}
 
 // {"SiteName", "SiteId", "SiteType", "SearchCapability"} as the registry gives them.
 QVariantMap site(const QString& name, int type, bool title, bool author, bool rating);

@@ -94,7 +94,7 @@ TEST_F(FavoriteEditorTest, APastTimeIsRefusedAndCancelGivesNothing)
     clickOk();
     ASSERT_EQ(mAlerts->alerts.size(), 1);
     EXPECT_EQ(mAlerts->alerts.first(),
-        std::make_pair(QStringLiteral("ERROR_EARLIER_DOWNLOAD_DATE"), QStringLiteral("MSG_EARLIER_DOWNLOAD_DATE")));
+        alertOf(QStringLiteral("ERROR_EARLIER_DOWNLOAD_DATE"), QStringLiteral("MSG_EARLIER_DOWNLOAD_DATE")));
     EXPECT_EQ(mEnds, 0);
     EXPECT_TRUE(editor->isVisible());
 

@@ -241,6 +241,23 @@ TEST_F(SmartFolderEditorTest, OkHandsBackTheRulesOfTheSheet)
     EXPECT_TRUE(waitGone(mEditor));
 }
 
+TEST_F(SmartFolderEditorTest, WithoutAPresenterOfItsOwnARefusalGoesToTheProgramsAlerts)
+{
+    auto programAlerts = std::make_shared<RecordingAlertPresenter>();
+    AlertPresenter::setShared(programAlerts);
+    QVSmartFolderEditor* editor = open(std::nullopt, { videoSite() });
+    editor->setAlertPresenter(nullptr);
+    editor->nameField()->clear();
+    QTest::keyClicks(criterionRow(editor, 0)->nameField(), QStringLiteral("clip"));
+    clickOk();
+    AlertPresenter::setShared(nullptr);
+    ASSERT_EQ(programAlerts->alerts.size(), 1);
+    EXPECT_EQ(programAlerts->alerts.first(),
+        alertOf(QStringLiteral("ERROR_NO_FOLDER_NAME"), QStringLiteral("MSG_NO_FOLDER_NAME")));
+    EXPECT_TRUE(mAlerts->alerts.isEmpty());
+    EXPECT_TRUE(editor->isVisible());
+}
+
 TEST_F(SmartFolderEditorTest, ARefusalKeepsTheSheetOpenWithWhatWasTyped)
 {
     QVSmartFolderEditor* editor = open(std::nullopt, { videoSite() });
@@ -248,8 +265,8 @@ TEST_F(SmartFolderEditorTest, ARefusalKeepsTheSheetOpenWithWhatWasTyped)
     QTest::keyClicks(criterionRow(editor, 0)->nameField(), QStringLiteral("clip"));
     clickOk();
     ASSERT_EQ(mAlerts->alerts.size(), 1);
-    EXPECT_EQ(mAlerts->alerts.first(),
-        std::make_pair(QStringLiteral("ERROR_NO_FOLDER_NAME"), QStringLiteral("MSG_NO_FOLDER_NAME")));
+    EXPECT_EQ(
+        mAlerts->alerts.first(), alertOf(QStringLiteral("ERROR_NO_FOLDER_NAME"), QStringLiteral("MSG_NO_FOLDER_NAME")));
     EXPECT_EQ(mEnds, 0);
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(criterionRow(editor, 0)->nameField()->text(), QStringLiteral("clip"));
@@ -259,7 +276,8 @@ TEST_F(SmartFolderEditorTest, ARefusalKeepsTheSheetOpenWithWhatWasTyped)
     actionRow(editor, 1)->downloadTimeField()->setDateTime(fixedNow().addSecs(-60));
     clickOk();
     ASSERT_EQ(mAlerts->alerts.size(), 2);
-    EXPECT_EQ(mAlerts->alerts.last().first, QStringLiteral("ERROR_EARLIER_DOWNLOAD_DATE"));
+    EXPECT_EQ(mAlerts->alerts.last(),
+        alertOf(QStringLiteral("ERROR_EARLIER_DOWNLOAD_DATE"), QStringLiteral("MSG_EARLIER_DOWNLOAD_DATE")));
     EXPECT_EQ(mEnds, 0);
 }
 

@@ -1,4 +1,4 @@
-#include "slideshow/QVMediaSoundPlayer.h"
+#include "slideshow/QVMediaMusicPlayer.h"
 
 #include <QAudioOutput>
 #include <QLoggingCategory>
@@ -9,7 +9,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcSound, "quorvel.slideshow.music", QtInfoMsg)
 }
 
-QVMediaSoundPlayer::QVMediaSoundPlayer()
+QVMediaMusicPlayer::QVMediaMusicPlayer()
     : mOutput(std::make_unique<QAudioOutput>())
     , mPlayer(std::make_unique<QMediaPlayer>())
 {
@@ -19,20 +19,20 @@ QVMediaSoundPlayer::QVMediaSoundPlayer()
         [](QMediaPlayer::Error, const QString& text) { qCWarning(lcSound).noquote() << "music:" << text; });
 }
 
-QVMediaSoundPlayer::~QVMediaSoundPlayer()
+QVMediaMusicPlayer::~QVMediaMusicPlayer()
 {
     mPlayer->stop();
     mPlayer->setAudioOutput(nullptr);
 }
 
-void QVMediaSoundPlayer::playLooping(const QString& path)
+void QVMediaMusicPlayer::playLooping(const QString& path)
 {
     mPlayer->stop();
     mPlayer->setSource(QUrl::fromLocalFile(path));
     mPlayer->play();
 }
 
-void QVMediaSoundPlayer::stop()
+void QVMediaMusicPlayer::stop()
 {
     mPlayer->stop();
 }

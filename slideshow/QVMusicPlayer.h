@@ -2,11 +2,12 @@
 
 #include <QString>
 
-// Music under a slideshow. The player only needs to start a file looping and to stop it; tests give it a
-// recording fake, the program a QMediaPlayer (QVMediaSoundPlayer).
-class SoundPlayer {
+// Music under a slideshow: any file, looping until stopped. Short interface sounds by name are another job and go
+// through platform/SoundPlayer. Tests give the view a recording fake, the program a QMediaPlayer
+// (QVMediaMusicPlayer).
+class QVMusicPlayer {
 public:
-    virtual ~SoundPlayer() = default;
+    virtual ~QVMusicPlayer() = default;
     // Plays the file from its start and again from its start each time it ends, until stop(); replaces what
     // played before. A file that cannot be played gives silence.
     virtual void playLooping(const QString& path) = 0;

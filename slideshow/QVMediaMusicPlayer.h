@@ -1,6 +1,6 @@
 #pragma once
 
-#include "slideshow/SoundPlayer.h"
+#include "slideshow/QVMusicPlayer.h"
 
 #include <memory>
 
@@ -8,10 +8,10 @@ class QAudioOutput;
 class QMediaPlayer;
 
 // The slideshow's music through Qt Multimedia. Main thread.
-class QVMediaSoundPlayer : public SoundPlayer {
+class QVMediaMusicPlayer : public QVMusicPlayer {
 public:
-    QVMediaSoundPlayer();
-    ~QVMediaSoundPlayer() override;
+    QVMediaMusicPlayer();
+    ~QVMediaMusicPlayer() override;
 
     void playLooping(const QString& path) override;
     void stop() override;
