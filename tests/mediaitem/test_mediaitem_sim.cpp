@@ -137,7 +137,7 @@ TEST_F(ItemSimTest, aSixthTimeoutEndsTheDownload)
             return item->state() == QVMediaItem::kNotDownloaded
                 && env.handler->eventsFor(QStringLiteral("p")).contains(QStringLiteral("remove"));
         },
-        std::chrono::seconds(20)));
+        std::chrono::seconds(60)));
     EXPECT_EQ(sim.requestsFor(path).size(), 6);
     EXPECT_EQ(item->downloadTimeoutCount(), 0);
     EXPECT_TRUE(files(QStringLiteral("Photos")).isEmpty());

@@ -165,7 +165,9 @@ TEST_P(QVThreadPoolLiveness, QueuedRequestStartsAsSoonAsAPlaceFreesWithoutAnIdle
 
     ASSERT_TRUE(waitUntil([&] { return second->executeCount() == 1; }));
     EXPECT_EQ(third->executeCount(), 0);
-    EXPECT_EQ(pool.queuedRequests(), std::vector<QVRequestPtr> { thirdRequest });
+    // The worker may be between taking the third request and putting it back (it is full), so the queue is
+    // read on the worker's own loop, where that step never stands half done.
+    EXPECT_EQ(onWorker(worker, [&] { return pool.queuedRequests(); }), std::vector<QVRequestPtr> { thirdRequest });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QVThreadPoolLiveness,
