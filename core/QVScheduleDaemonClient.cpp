@@ -85,7 +85,7 @@ std::optional<QList<QVScheduleDownload>> QVScheduleDaemonClient::getScheduleDown
         return std::nullopt;
     }
     const QDBusMessage call
-        = QDBusMessage::createMethodCall(owner, P::kObjectPath(), P::kInterfaceName(), P::kGetScheduleDownloadArray());
+        = QDBusMessage::createMethodCall(owner, P::kObjectPath, P::kInterfaceName, P::kGetScheduleDownloadArray);
     const QDBusMessage reply = m_Bus.call(call, QDBus::Block, milliseconds(m_CallTimeout));
     if (reply.type() != QDBusMessage::ReplyMessage) {
         qWarning("QVScheduleDaemonClient: the schedule daemon did not hand over its list: %s",
@@ -111,8 +111,8 @@ bool QVScheduleDaemonClient::updateSDArray(const QList<QVScheduleDownload>& entr
 {
     if (!isConnected())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        m_DaemonConnection, P::kObjectPath(), P::kInterfaceName(), P::kUpdateSDArray());
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(m_DaemonConnection, P::kObjectPath, P::kInterfaceName, P::kUpdateSDArray);
     call << QVariant::fromValue(P::toWire(entries));
     // No waiting: the bus keeps our calls in order, and a failure only means the next update must reconnect.
     const QString sentTo = m_DaemonConnection;
@@ -123,7 +123,7 @@ bool QVScheduleDaemonClient::updateSDArray(const QList<QVScheduleDownload>& entr
                 qPrintable(finished->error().message()));
             const bool wasConnected = isConnected();
             lose(sentTo);
-            if (wasConnected && !isConnected() && finished->error().name() == P::kErrorNotInControl())
+            if (wasConnected && !isConnected() && finished->error().name() == P::kErrorNotInControl)
                 controlLost();
         }
         finished->deleteLater();
@@ -136,7 +136,7 @@ bool QVScheduleDaemonClient::setScheduleDownLoadArrayAndLaunch(const QList<QVSch
     if (!isConnected())
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
-        m_DaemonConnection, P::kObjectPath(), P::kInterfaceName(), P::kSetScheduleDownLoadArrayAndLaunch());
+        m_DaemonConnection, P::kObjectPath, P::kInterfaceName, P::kSetScheduleDownLoadArrayAndLaunch);
     call << QVariant::fromValue(P::toWire(entries)) << launch;
     m_DaemonConnection.clear();
     const QDBusMessage reply = m_Bus.call(call, QDBus::Block, milliseconds(m_CallTimeout));

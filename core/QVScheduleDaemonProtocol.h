@@ -32,61 +32,31 @@
 // whole with org.freedesktop.DBus.Error.InvalidArgs and nothing changes.
 namespace QVScheduleDaemonProtocol {
 
-inline QString kBusName()
-{
-    return QStringLiteral("org.quorvel.scheduledaemon");
-}
-inline QString kObjectPath()
-{
-    return QStringLiteral("/scheduledaemon");
-}
+inline const QString kBusName = QStringLiteral("org.quorvel.scheduledaemon");
+inline const QString kObjectPath = QStringLiteral("/scheduledaemon");
 // Spelled out again in the daemon's D-Bus class information, which must be a literal.
-inline QString kInterfaceName()
-{
-    return QStringLiteral("org.quorvel.ScheduleDaemonProtocol");
-}
-inline QString kGetScheduleDownloadArray()
-{
-    return QStringLiteral("getScheduleDownloadArray");
-}
-inline QString kSetScheduleDownLoadArrayAndLaunch()
-{
-    return QStringLiteral("setScheduleDownLoadArrayAndLaunch");
-}
-inline QString kUpdateSDArray()
-{
-    return QStringLiteral("updateSDArray");
-}
-inline QString kQuit()
-{
-    return QStringLiteral("quit");
-}
+inline const QString kInterfaceName = QStringLiteral("org.quorvel.ScheduleDaemonProtocol");
+inline const QString kGetScheduleDownloadArray = QStringLiteral("getScheduleDownloadArray");
+inline const QString kSetScheduleDownLoadArrayAndLaunch = QStringLiteral("setScheduleDownLoadArrayAndLaunch");
+inline const QString kUpdateSDArray = QStringLiteral("updateSDArray");
+inline const QString kQuit = QStringLiteral("quit");
 
 // Environment variable that gives both programs another bus name (tests run several daemons on one bus).
 inline constexpr const char* kBusNameEnvironment = "QUORVEL_SCHEDULE_DAEMON_BUS_NAME";
 inline QString busName()
 {
     const QString overridden = qEnvironmentVariable(kBusNameEnvironment);
-    return overridden.isEmpty() ? kBusName() : overridden;
+    return overridden.isEmpty() ? kBusName : overridden;
 }
 
 // The empty marker file the daemon leaves in the user's private temporary folder before it opens the
 // application for a due download; the application at start takes it to mean "run hidden, scheduled".
-inline QString kMarkerFileName()
-{
-    return QStringLiteral("zerathArg");
-}
+inline const QString kMarkerFileName = QStringLiteral("zerathArg");
 // The argument the daemon always starts the application with: open without showing a window.
-inline QString kHiddenArgument()
-{
-    return QStringLiteral("--hidden");
-}
+inline const QString kHiddenArgument = QStringLiteral("--hidden");
 
 // The error an update from a connection that does not hold the schedule gets.
-inline QString kErrorNotInControl()
-{
-    return QStringLiteral("org.quorvel.ScheduleDaemonProtocol.Error.NotInControl");
-}
+inline const QString kErrorNotInControl = QStringLiteral("org.quorvel.ScheduleDaemonProtocol.Error.NotInControl");
 
 // Limits of what one call may carry (and of what the schedule file is read for): far beyond what a person makes
 // (one entry per scheduled folder, a date or two each), and small enough that a list at the limit is handled and

@@ -116,7 +116,6 @@ public:
 
 private:
     QDateTime now() const;
-    void startDownloadForKey(const QString& key);
     // Takes the daemon's list: its entries for collections this run has not decided about join the list.
     bool connectToDaemon();
     void dropUnusable();

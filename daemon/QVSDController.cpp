@@ -71,8 +71,8 @@ bool QVSDController::vendObject(const QDBusConnection& bus, const QString& busNa
     m_Bus = bus;
     QVScheduleDaemonProtocol::registerTypes();
     auto* service = new QVScheduleDaemonService(this);
-    if (!m_Bus.registerObject(QVScheduleDaemonProtocol::kObjectPath(), service, QDBusConnection::ExportAllSlots)) {
-        qWarning("Cannot serve %s on the bus", qUtf8Printable(QVScheduleDaemonProtocol::kObjectPath()));
+    if (!m_Bus.registerObject(QVScheduleDaemonProtocol::kObjectPath, service, QDBusConnection::ExportAllSlots)) {
+        qWarning("Cannot serve %s on the bus", qUtf8Printable(QVScheduleDaemonProtocol::kObjectPath));
         return false;
     }
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = m_Bus.interface()->registerService(
@@ -80,7 +80,7 @@ bool QVSDController::vendObject(const QDBusConnection& bus, const QString& busNa
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
         qWarning("The bus name %s is taken or refused: %s", qUtf8Printable(busName),
             qUtf8Printable(reply.error().message()));
-        m_Bus.unregisterObject(QVScheduleDaemonProtocol::kObjectPath());
+        m_Bus.unregisterObject(QVScheduleDaemonProtocol::kObjectPath);
         return false;
     }
     return true;
@@ -278,7 +278,7 @@ bool QVSDController::launchQuorvel()
         qWarning("No application to start");
         return false;
     }
-    const bool started = QProcess::startDetached(m_Settings.appPath, { QVScheduleDaemonProtocol::kHiddenArgument() });
+    const bool started = QProcess::startDetached(m_Settings.appPath, { QVScheduleDaemonProtocol::kHiddenArgument });
     if (!started)
         qWarning("Cannot start %s", qUtf8Printable(m_Settings.appPath));
     return started;
@@ -288,7 +288,7 @@ QString QVSDController::markerPath() const
 {
     if (m_Settings.markerFolder.isEmpty())
         return {};
-    return m_Settings.markerFolder + QLatin1Char('/') + QVScheduleDaemonProtocol::kMarkerFileName();
+    return m_Settings.markerFolder + QLatin1Char('/') + QVScheduleDaemonProtocol::kMarkerFileName;
 }
 
 bool QVSDController::createMarker()

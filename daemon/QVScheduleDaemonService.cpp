@@ -55,7 +55,7 @@ void QVScheduleDaemonService::updateSDArray(const QList<QVScheduleDaemonProtocol
         return;
     const auto list = entriesOrError(entries);
     if (list && !m_Controller->updateSDArray(*list, message().service()))
-        sendErrorReply(QVScheduleDaemonProtocol::kErrorNotInControl(),
+        sendErrorReply(QVScheduleDaemonProtocol::kErrorNotInControl,
             QStringLiteral("This connection does not hold the schedule; take it first"));
 }
 

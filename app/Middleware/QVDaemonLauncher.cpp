@@ -78,8 +78,8 @@ bool QVDaemonLauncher::quitRunningDaemon(std::chrono::milliseconds timeout)
     QEventLoop loop;
     QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &loop, &QEventLoop::quit);
     QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    const QDBusMessage call = QDBusMessage::createMethodCall(mSettings.busName, QVScheduleDaemonProtocol::kObjectPath(),
-        QVScheduleDaemonProtocol::kInterfaceName(), QVScheduleDaemonProtocol::kQuit());
+    const QDBusMessage call = QDBusMessage::createMethodCall(mSettings.busName, QVScheduleDaemonProtocol::kObjectPath,
+        QVScheduleDaemonProtocol::kInterfaceName, QVScheduleDaemonProtocol::kQuit);
     mBus.asyncCall(call);
     // The name may already be gone by the time the watcher listens.
     if (FindProcess())

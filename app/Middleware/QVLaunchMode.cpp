@@ -11,11 +11,11 @@ namespace QVLaunch {
 
 QVLaunchMode decideLaunchMode(const QString& markerFolder, const QStringList& arguments)
 {
-    if (arguments.mid(1).contains(QVScheduleDaemonProtocol::kHiddenArgument()))
+    if (arguments.mid(1).contains(QVScheduleDaemonProtocol::kHiddenArgument))
         return QVLaunchMode::Scheduled;
     if (markerFolder.isEmpty())
         return QVLaunchMode::Normal;
-    const QString marker = markerFolder + QLatin1Char('/') + QVScheduleDaemonProtocol::kMarkerFileName();
+    const QString marker = markerFolder + QLatin1Char('/') + QVScheduleDaemonProtocol::kMarkerFileName;
     struct stat info { };
     if (::lstat(QFile::encodeName(marker).constData(), &info) != 0)
         return QVLaunchMode::Normal;

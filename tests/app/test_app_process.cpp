@@ -45,11 +45,11 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         namespace P = QVScheduleDaemonProtocol;
-        if (message.member() == P::kGetScheduleDownloadArray()) {
+        if (message.member() == P::kGetScheduleDownloadArray) {
             connection.send(message.createReply(QVariant::fromValue(P::WireList())));
             return true;
         }
-        if (message.member() == P::kSetScheduleDownLoadArrayAndLaunch() && message.arguments().size() == 2) {
+        if (message.member() == P::kSetScheduleDownLoadArrayAndLaunch && message.arguments().size() == 2) {
             std::lock_guard lock(mLock);
             mHandedBack = message.arguments().at(1).toBool();
             connection.send(message.createReply());
@@ -307,7 +307,7 @@ TEST_F(ProgramProcessTest, TheEndSignalSavesTheLibraryAndHandsTheScheduleBack)
     QDBusConnection daemonBus
         = QDBusConnection::connectToBus(mBusAddress, QStringLiteral("fake-daemon-%1").arg(quintptr(this)));
     FakeScheduleDaemon daemon;
-    ASSERT_TRUE(daemonBus.registerVirtualObject(QVScheduleDaemonProtocol::kObjectPath(), &daemon));
+    ASSERT_TRUE(daemonBus.registerVirtualObject(QVScheduleDaemonProtocol::kObjectPath, &daemon));
     ASSERT_TRUE(daemonBus.registerService(kDaemonBus));
 
     QProcess* program = start({});
@@ -330,7 +330,7 @@ TEST_F(ProgramProcessTest, TheEndSignalSavesTheLibraryAndHandsTheScheduleBack)
     EXPECT_FALSE(*daemon.handedBack());
 
     daemonBus.unregisterService(kDaemonBus);
-    daemonBus.unregisterObject(QVScheduleDaemonProtocol::kObjectPath());
+    daemonBus.unregisterObject(QVScheduleDaemonProtocol::kObjectPath);
     QDBusConnection::disconnectFromBus(daemonBus.name());
 }
 

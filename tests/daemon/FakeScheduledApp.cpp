@@ -35,7 +35,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString mode = qEnvironmentVariable("QUORVEL_FAKE_APP_MODE", QStringLiteral("record"));
-    const QString marker = AppPaths::privateTempDir() + QLatin1Char('/') + QVScheduleDaemonProtocol::kMarkerFileName();
+    const QString marker = AppPaths::privateTempDir() + QLatin1Char('/') + QVScheduleDaemonProtocol::kMarkerFileName;
     const qint64 pid = QCoreApplication::applicationPid();
 
     QJsonObject start;
@@ -49,8 +49,8 @@ int main(int argc, char** argv)
 
     QVScheduleDaemonProtocol::registerTypes();
     QDBusMessage call
-        = QDBusMessage::createMethodCall(QVScheduleDaemonProtocol::busName(), QVScheduleDaemonProtocol::kObjectPath(),
-            QVScheduleDaemonProtocol::kInterfaceName(), QVScheduleDaemonProtocol::kGetScheduleDownloadArray());
+        = QDBusMessage::createMethodCall(QVScheduleDaemonProtocol::busName(), QVScheduleDaemonProtocol::kObjectPath,
+            QVScheduleDaemonProtocol::kInterfaceName, QVScheduleDaemonProtocol::kGetScheduleDownloadArray);
     const QDBusReply<QVScheduleDaemonProtocol::WireList> reply = QDBusConnection::sessionBus().call(call);
     QJsonObject got;
     got[QStringLiteral("event")] = QStringLiteral("got");

@@ -131,7 +131,7 @@ protected:
     QDBusMessage call(const QString& method, const QVariantList& arguments = {})
     {
         QDBusMessage message = QDBusMessage::createMethodCall(
-            mBusName, QVScheduleDaemonProtocol::kObjectPath(), QVScheduleDaemonProtocol::kInterfaceName(), method);
+            mBusName, QVScheduleDaemonProtocol::kObjectPath, QVScheduleDaemonProtocol::kInterfaceName, method);
         message.setArguments(arguments);
         return QDBusConnection::sessionBus().call(message, QDBus::Block, 10000);
     }
@@ -139,17 +139,17 @@ protected:
     QDBusMessage set(const WireList& entries, bool launch)
     {
         return call(
-            QVScheduleDaemonProtocol::kSetScheduleDownLoadArrayAndLaunch(), { QVariant::fromValue(entries), launch });
+            QVScheduleDaemonProtocol::kSetScheduleDownLoadArrayAndLaunch, { QVariant::fromValue(entries), launch });
     }
 
     QDBusMessage update(const WireList& entries)
     {
-        return call(QVScheduleDaemonProtocol::kUpdateSDArray(), { QVariant::fromValue(entries) });
+        return call(QVScheduleDaemonProtocol::kUpdateSDArray, { QVariant::fromValue(entries) });
     }
 
     WireList get()
     {
-        const QDBusReply<WireList> reply = call(QVScheduleDaemonProtocol::kGetScheduleDownloadArray());
+        const QDBusReply<WireList> reply = call(QVScheduleDaemonProtocol::kGetScheduleDownloadArray);
         EXPECT_TRUE(reply.isValid()) << qPrintable(reply.error().message());
         return reply.value();
     }
@@ -194,7 +194,7 @@ TEST_F(DaemonProcess, HandsTheListBackAndForth)
     const WireList other { wire(QStringLiteral("other"), 16, { fromNow(std::chrono::hours(48)) }) };
     const QDBusMessage refused = update(other);
     ASSERT_EQ(refused.type(), QDBusMessage::ErrorMessage);
-    EXPECT_EQ(refused.errorName(), QVScheduleDaemonProtocol::kErrorNotInControl());
+    EXPECT_EQ(refused.errorName(), QVScheduleDaemonProtocol::kErrorNotInControl);
     EXPECT_EQ(get(), first);
 
     // Once taken, updates from the connection holding it replace the list; dates come back in order.
@@ -236,7 +236,7 @@ TEST_F(DaemonProcess, RefusesBadCallsAndKeepsServing)
     const QList<QVariantList> wrongShapes { { QStringLiteral("not a list"), true }, { QVariant::fromValue(good) },
         { 42 } };
     for (const QVariantList& arguments : wrongShapes)
-        EXPECT_EQ(call(QVScheduleDaemonProtocol::kSetScheduleDownLoadArrayAndLaunch(), arguments).type(),
+        EXPECT_EQ(call(QVScheduleDaemonProtocol::kSetScheduleDownLoadArrayAndLaunch, arguments).type(),
             QDBusMessage::ErrorMessage);
     EXPECT_EQ(call(QStringLiteral("launchSomethingElse")).type(), QDBusMessage::ErrorMessage);
 
@@ -274,12 +274,12 @@ TEST_F(DaemonProcess, AnotherConnectionsUpdateIsRefused)
     const QString otherName = QStringLiteral("daemon-test-other-%1").arg(mBusName);
     {
         QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, otherName);
-        QDBusMessage message = QDBusMessage::createMethodCall(mBusName, QVScheduleDaemonProtocol::kObjectPath(),
-            QVScheduleDaemonProtocol::kInterfaceName(), QVScheduleDaemonProtocol::kUpdateSDArray());
+        QDBusMessage message = QDBusMessage::createMethodCall(mBusName, QVScheduleDaemonProtocol::kObjectPath,
+            QVScheduleDaemonProtocol::kInterfaceName, QVScheduleDaemonProtocol::kUpdateSDArray);
         message << QVariant::fromValue(WireList { wire(QStringLiteral("theirs"), 4, { fromNow(60s) }) });
         const QDBusMessage reply = other.call(message, QDBus::Block, 10000);
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
-        EXPECT_EQ(reply.errorName(), QVScheduleDaemonProtocol::kErrorNotInControl());
+        EXPECT_EQ(reply.errorName(), QVScheduleDaemonProtocol::kErrorNotInControl);
     }
     QDBusConnection::disconnectFromBus(otherName);
     // The holder's own update still goes through.
@@ -360,7 +360,7 @@ TEST_F(DaemonProcess, ScheduleFileSurvivesAKillAndAQuit)
 
     startServingDaemon();
     EXPECT_EQ(get(), changed);
-    ASSERT_EQ(call(QVScheduleDaemonProtocol::kQuit()).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(call(QVScheduleDaemonProtocol::kQuit).type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(mDaemons.back()->waitForFinished(10000));
     EXPECT_EQ(mDaemons.back()->exitCode(), 0);
 }

@@ -124,19 +124,19 @@ protected:
     // The daemon called from a connection of its own, as another program would.
     QDBusMessage seedCall(const QString& method, const QVariantList& arguments)
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(mBusName, P::kObjectPath(), P::kInterfaceName(), method);
+        QDBusMessage message = QDBusMessage::createMethodCall(mBusName, P::kObjectPath, P::kInterfaceName, method);
         message.setArguments(arguments);
         return mSeed->call(message, QDBus::Block, 10000);
     }
     void seedList(const QList<QVScheduleDownload>& entries)
     {
-        ASSERT_EQ(seedCall(P::kSetScheduleDownLoadArrayAndLaunch(), { QVariant::fromValue(P::toWire(entries)), false })
-                      .type(),
+        ASSERT_EQ(
+            seedCall(P::kSetScheduleDownLoadArrayAndLaunch, { QVariant::fromValue(P::toWire(entries)), false }).type(),
             QDBusMessage::ReplyMessage);
     }
     QList<QVScheduleDownload> takeList()
     {
-        const QDBusReply<P::WireList> reply = seedCall(P::kGetScheduleDownloadArray(), {});
+        const QDBusReply<P::WireList> reply = seedCall(P::kGetScheduleDownloadArray, {});
         EXPECT_TRUE(reply.isValid()) << qPrintable(reply.error().message());
         return P::fromWire(reply.value()).value_or(QList<QVScheduleDownload> {});
     }
@@ -323,11 +323,11 @@ TEST_F(DirectorWithDaemon, AnotherConnectionTakingTheScheduleLosesItToTheDirecto
     EXPECT_TRUE(director.isDaemonConnected());
 
     // The other program no longer holds it: its update is refused, with a reason.
-    const QDBusMessage refused = seedCall(P::kUpdateSDArray(),
+    const QDBusMessage refused = seedCall(P::kUpdateSDArray,
         { QVariant::fromValue(P::toWire(
             QList<QVScheduleDownload> { entry(QStringLiteral("intruder"), R::kScheduleOnce, { ahead(1) }) })) });
     EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
-    EXPECT_EQ(refused.errorName(), P::kErrorNotInControl());
+    EXPECT_EQ(refused.errorName(), P::kErrorNotInControl);
     EXPECT_EQ(keysInScheduleFile(), (QStringList { QStringLiteral("Fav"), QStringLiteral("Later") }));
     EXPECT_TRUE(started.isEmpty());
 }
