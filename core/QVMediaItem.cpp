@@ -583,61 +583,76 @@ void QVMediaItem::download()
 
 void QVMediaItem::startDownload(bool retry, std::uint64_t retryJob)
 {
-    const std::shared_ptr<QVMediaItem> self = shared_from_this();
     auto request = std::make_shared<QVRequest>();
     request->setRequestType(QVContract::kRequestDownload);
-    std::uint64_t job = 0;
-    {
-        std::unique_lock lock(mDownloadLock);
-        const int current = state();
-        if (retry) {
-            // A retry belongs to a job still downloading with nothing under way; a cancel or pause since the
-            // failure ends it here.
-            if (retryJob != mDownloadJob || current != kDownloading || mItemDownloadRequest || mConversionPending)
-                return;
-            job = mDownloadJob;
-        } else {
-            if (current == kDownloadPaused) {
-                lock.unlock();
-                if (MainThread::isMainThread())
-                    resumeDownload();
-                else
-                    MainThread::post([self] { self->resumeDownload(); });
-                return;
-            }
-            if (current != kNotDownloaded)
-                return; // already downloading, converting or downloaded
-            job = ++mDownloadJob;
-            mDownloadCountOfReq.store(0);
-        }
-        mItemState.store(kDownloading);
-        mItemDownloadRequest = request;
-    }
+    const std::optional<std::uint64_t> job = claimDownloadJob(retry, retryJob, request);
+    if (!job)
+        return;
 
+    const QString destination = downloadDestination();
+    if (destination.isEmpty()) {
+        qCWarning(lcItem).noquote() << "cannot make the download folders below" << downloadLocation();
+        failDownloadLater(*job, true);
+        return;
+    }
+    mDownloadType.store(kFileTransfer);
+    mProgressOfDownload.store(0.0);
+    request->setRequestInfo(downloadRequestInfo(*job, destination));
+    queueDownloadRequest(request, *job);
+}
+
+std::optional<std::uint64_t> QVMediaItem::claimDownloadJob(
+    bool retry, std::uint64_t retryJob, const QVRequestPtr& request)
+{
+    std::unique_lock lock(mDownloadLock);
+    const int current = state();
+    std::uint64_t job = 0;
+    if (retry) {
+        // A retry belongs to a job still downloading with nothing under way; a cancel or pause since the
+        // failure ends it here.
+        if (retryJob != mDownloadJob || current != kDownloading || mItemDownloadRequest || mConversionPending)
+            return std::nullopt;
+        job = mDownloadJob;
+    } else {
+        if (current == kDownloadPaused) {
+            lock.unlock();
+            const std::shared_ptr<QVMediaItem> self = shared_from_this();
+            if (MainThread::isMainThread())
+                resumeDownload();
+            else
+                MainThread::post([self] { self->resumeDownload(); });
+            return std::nullopt;
+        }
+        if (current != kNotDownloaded)
+            return std::nullopt; // already downloading, converting or downloaded
+        job = ++mDownloadJob;
+        mDownloadCountOfReq.store(0);
+    }
+    mItemState.store(kDownloading);
+    mItemDownloadRequest = request;
+    return job;
+}
+
+QVRequestInfoPtr QVMediaItem::downloadRequestInfo(std::uint64_t job, const QString& destination)
+{
     auto info = std::make_shared<QVRequestInfo>();
     info->setValue(QVContract::kSiteId, siteKey());
     info->setValue(QVContract::kMediaId, itemID());
-    info->setResponder(std::make_shared<RequestResponder>(self, QVContract::kRequestDownload, job));
+    info->setResponder(std::make_shared<RequestResponder>(shared_from_this(), QVContract::kRequestDownload, job));
     info->setValue(QVContract::kMediaTitle, title());
     if (const QVariant pluginData = downloadURLInfo(); pluginData.isValid() && !pluginData.isNull())
         info->setValue(QVContract::kPluginData, pluginData);
     info->setValue(QVContract::kHQVideo, UserDefaults::standardUserDefaults().integerValue(kHighQualityPref));
     if (const QString preview = previewURL(); !preview.isEmpty())
         info->setValue(QVContract::kMediaPreviewUrl, preview);
-
-    const QString destination = downloadDestination();
-    if (destination.isEmpty()) {
-        qCWarning(lcItem).noquote() << "cannot make the download folders below" << downloadLocation();
-        failDownloadLater(job, true);
-        return;
-    }
     info->setValue(QVContract::kDownloadLocationKey, destination);
     if (const QString address = downloadURL(); !address.isEmpty())
         info->setValue(QVContract::kMediaUrlKey, address);
+    return info;
+}
 
-    mDownloadType.store(kFileTransfer);
-    mProgressOfDownload.store(0.0);
-    request->setRequestInfo(info);
+void QVMediaItem::queueDownloadRequest(const QVRequestPtr& request, std::uint64_t job)
+{
     const std::shared_ptr<QVRequestRouter> router = requestRouter();
     if (!router) {
         failDownloadLater(job, false);

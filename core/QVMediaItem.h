@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QVPreviewURLReceiver;
 class QVRequestRouter;
@@ -256,6 +257,11 @@ private:
     }
 
     void startDownload(bool retry, std::uint64_t retryJob);
+    // Marks the item downloading under a job for the request; no job when a retry is stale, the item is already
+    // under way or done, or a paused download is resumed instead.
+    std::optional<std::uint64_t> claimDownloadJob(bool retry, std::uint64_t retryJob, const QVRequestPtr& request);
+    QVRequestInfoPtr downloadRequestInfo(std::uint64_t job, const QString& destination);
+    void queueDownloadRequest(const QVRequestPtr& request, std::uint64_t job);
     void failDownloadLater(std::uint64_t job, bool countError);
     bool isCurrentJob(std::uint64_t job) const;
 

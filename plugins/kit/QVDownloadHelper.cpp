@@ -205,62 +205,76 @@ void QVDownloadHelper::didReceiveResponse(std::uint64_t generation, QNetworkRepl
         ? std::min(mMaximumContentLength, QVKitTransport::maximumDownloadSize())
         : QVKitTransport::maximumDownloadSize();
 
-    if (mResuming) {
-        const ResumeData resume = *mResumeData;
-        qint64 start = -1;
-        qint64 total = -1;
-        const bool hasRange = parseContentRange(reply->rawHeader("Content-Range"), start, total);
-        if (status == 206) {
-            if (!hasRange || start != resume.offset) {
-                restartFromScratch();
-                return;
-            }
-            if (total < 0) {
-                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-                total = length.isValid() ? resume.offset + length.toLongLong() : -1;
-            }
-            if (total < 0 || total > limit) {
-                failWithText(QVContract::kErrorDownloadFileNotFound);
-                return;
-            }
-            if (mInMemory) {
-                if (mBody.size() < resume.offset) {
-                    restartFromScratch();
-                    return;
-                }
-                mBody.truncate(resume.offset);
-                mBodyOpen = true;
-            } else if (!reopenForResume(resume.offset)) {
-                return;
-            }
-            mWritten = resume.offset;
-            mExpectedContentLength = double(total);
-            mReceivedContentLength = double(resume.offset);
-            if (!validator.isEmpty())
-                mValidator = validator;
-            return;
-        }
-        const bool complete = mInMemory ? mBody.size() == resume.offset
-                                        : QFileInfo::exists(mDestPath) && QFileInfo(mDestPath).size() == resume.offset;
-        if (status == 416 && hasRange && total == resume.offset && complete) {
-            mAlreadyComplete = true;
-            mWritten = resume.offset;
-            mExpectedContentLength = double(total);
-            mReceivedContentLength = double(resume.offset);
-            return;
-        }
-        if (status < 400 || status == 416) {
-            // The server sends the whole resource again (or cannot serve the range): begin anew.
-            restartFromScratch();
-            return;
-        }
-    }
-
+    if (mResuming && answerResume(status, reply, validator, limit))
+        return;
     if (status >= 400) {
         failWithText(status == 404 || status == 410 ? QVKitTransport::kErrorFileDoesntExist
                                                     : QVContract::kErrorDownloadFileNotFound);
         return;
     }
+    beginWholeBody(reply, validator, limit);
+}
+
+bool QVDownloadHelper::answerResume(int status, QNetworkReply* reply, const QByteArray& validator, qint64 limit)
+{
+    const ResumeData resume = *mResumeData;
+    qint64 start = -1;
+    qint64 total = -1;
+    const bool hasRange = parseContentRange(reply->rawHeader("Content-Range"), start, total);
+    if (status == 206) {
+        if (!hasRange || start != resume.offset) {
+            restartFromScratch();
+            return true;
+        }
+        if (total < 0) {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            total = length.isValid() ? resume.offset + length.toLongLong() : -1;
+        }
+        continueResumedBody(resume.offset, total, validator, limit);
+        return true;
+    }
+    const bool complete = mInMemory ? mBody.size() == resume.offset
+                                    : QFileInfo::exists(mDestPath) && QFileInfo(mDestPath).size() == resume.offset;
+    if (status == 416 && hasRange && total == resume.offset && complete) {
+        mAlreadyComplete = true;
+        mWritten = resume.offset;
+        mExpectedContentLength = double(total);
+        mReceivedContentLength = double(resume.offset);
+        return true;
+    }
+    if (status < 400 || status == 416) {
+        // The server sends the whole resource again (or cannot serve the range): begin anew.
+        restartFromScratch();
+        return true;
+    }
+    return false;
+}
+
+void QVDownloadHelper::continueResumedBody(qint64 offset, qint64 total, const QByteArray& validator, qint64 limit)
+{
+    if (total < 0 || total > limit) {
+        failWithText(QVContract::kErrorDownloadFileNotFound);
+        return;
+    }
+    if (mInMemory) {
+        if (mBody.size() < offset) {
+            restartFromScratch();
+            return;
+        }
+        mBody.truncate(offset);
+        mBodyOpen = true;
+    } else if (!reopenForResume(offset)) {
+        return;
+    }
+    mWritten = offset;
+    mExpectedContentLength = double(total);
+    mReceivedContentLength = double(offset);
+    if (!validator.isEmpty())
+        mValidator = validator;
+}
+
+void QVDownloadHelper::beginWholeBody(QNetworkReply* reply, const QByteArray& validator, qint64 limit)
+{
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const qint64 announced = length.isValid() ? length.toLongLong() : -1;
     mExpectedContentLength = double(announced);

@@ -95,6 +95,11 @@ private:
     // Fails the transfer as "timed out" when a window passes with too few bytes (QVKitTransport's minimum rate).
     void watchRate(std::uint64_t generation, QNetworkReply* reply);
     void didReceiveResponse(std::uint64_t generation, QNetworkReply* reply);
+    // The answer to a resumed transfer: true when it was settled here (continued, found complete, begun anew or
+    // failed), false when it is an error the caller reports.
+    bool answerResume(int status, QNetworkReply* reply, const QByteArray& validator, qint64 limit);
+    void continueResumedBody(qint64 offset, qint64 total, const QByteArray& validator, qint64 limit);
+    void beginWholeBody(QNetworkReply* reply, const QByteArray& validator, qint64 limit);
     void didReceiveData(std::uint64_t generation, QNetworkReply* reply);
     void didFinish(std::uint64_t generation, QNetworkReply* reply);
     void restartFromScratch();

@@ -1,5 +1,5 @@
-#include "core/Network/QVNetworkMonitor.h"
 #include "core/Network/CNetworkStatus.h"
+#include "core/Network/QVNetworkMonitor.h"
 #include "core/QVSharedHelpers.h"
 
 #include "platform/NotificationCenter.h"

@@ -1,5 +1,5 @@
-#include "core/ThreadPool/QVThreadPool.h"
 #include "core/ThreadPool/QVThread.h"
+#include "core/ThreadPool/QVThreadPool.h"
 #include "core/contract/QVPluginContract.h"
 #include "support/FakeDelegate.h"
 #include "support/TestUtil.h"

@@ -253,25 +253,19 @@ Response SimConnection::answerFor(const Fault* fault)
     }
 }
 
-void SimConnection::send(Response response, const Fault& fault)
+SimConnection::Validators SimConnection::takeSource(Response& response)
 {
-    m_phase = Phase::Answering;
-    m_timer->stop();
-
-    qint64 total = 0;
-    bool resource = false;
-    QByteArray etag;
-    QDateTime modified;
+    Validators v;
     if (!response.filePath.isEmpty()) {
         const QFileInfo info(response.filePath);
         auto file = std::make_unique<QFile>(response.filePath);
         if (info.isFile() && file->open(QIODevice::ReadOnly)) {
             m_source = Source::File;
             m_file = std::move(file);
-            total = m_file->size();
-            resource = true;
-            modified = info.lastModified().toUTC();
-            etag = '"' + hex(quint64(total)) + '-' + hex(quint64(modified.toMSecsSinceEpoch())) + '"';
+            v.total = m_file->size();
+            v.resource = true;
+            v.modified = info.lastModified().toUTC();
+            v.etag = '"' + hex(quint64(v.total)) + '-' + hex(quint64(v.modified.toMSecsSinceEpoch())) + '"';
             if (response.header("Content-Type").isEmpty())
                 response.setHeader("Content-Type", Response::contentTypeForFile(response.filePath));
         } else {
@@ -280,24 +274,27 @@ void SimConnection::send(Response response, const Fault& fault)
     } else if (response.generatedSize >= 0) {
         m_source = Source::Generated;
         m_seed = response.generatedSeed;
-        total = response.generatedSize;
-        resource = true;
-        etag = "\"g" + hex(m_seed) + '-' + hex(quint64(total)) + '"';
+        v.total = response.generatedSize;
+        v.resource = true;
+        v.etag = "\"g" + hex(m_seed) + '-' + hex(quint64(v.total)) + '"';
     } else if (response.resource) {
-        resource = true;
-        etag = '"' + QCryptographicHash::hash(response.body, QCryptographicHash::Sha1).toHex().left(20) + '"';
+        v.resource = true;
+        v.etag = '"' + QCryptographicHash::hash(response.body, QCryptographicHash::Sha1).toHex().left(20) + '"';
     }
     if (m_source == Source::None) {
         m_source = Source::Bytes;
         m_bytes = response.body;
-        total = m_bytes.size();
+        v.total = m_bytes.size();
     }
-    if (resource && !modified.isValid())
-        modified = response.lastModified.isValid() ? response.lastModified.toUTC() : kFixedModified;
+    if (v.resource && !v.modified.isValid())
+        v.modified = response.lastModified.isValid() ? response.lastModified.toUTC() : kFixedModified;
+    return v;
+}
 
-    int status = response.status;
+SimConnection::Headers SimConnection::handlerHeaders(const Response& response)
+{
     // The framing headers are the server's business: what a handler put there is dropped.
-    QList<QPair<QByteArray, QByteArray>> headers;
+    Headers headers;
     for (const auto& item : std::as_const(response.headers)) {
         const QByteArray& name = item.first;
         if (name.compare("Connection", Qt::CaseInsensitive) != 0
@@ -305,68 +302,90 @@ void SimConnection::send(Response response, const Fault& fault)
             && name.compare("Transfer-Encoding", Qt::CaseInsensitive) != 0)
             headers.append(item);
     }
-    const auto add = [&headers](const QByteArray& name, const QByteArray& value) { headers.append({ name, value }); };
-    m_pos = 0;
-    qint64 length = total;
-    const bool getOrHead = m_request.method == "GET" || m_request.method == "HEAD";
-    if (resource && status == 200) {
-        add("Accept-Ranges", "bytes");
-        add("ETag", etag);
-        add("Last-Modified", http::formatDate(modified));
-        bool notModified = false;
-        if (getOrHead && m_request.hasHeader("If-None-Match")) {
-            notModified = http::etagListMatches(m_request.header("If-None-Match"), etag);
-        } else if (getOrHead && m_request.hasHeader("If-Modified-Since")) {
-            const QDateTime since = http::parseDate(m_request.header("If-Modified-Since"));
-            notModified = since.isValid() && modified.toSecsSinceEpoch() <= since.toSecsSinceEpoch();
-        }
-        const QByteArray rangeHeader = m_request.header("Range");
-        bool useRange = !notModified && getOrHead && !rangeHeader.isEmpty() && !fault.ignoreRange;
-        if (useRange && m_request.hasHeader("If-Range")) {
-            // Only a strong, exact validator keeps the range; anything else means "send it all".
-            const QByteArray ifRange = m_request.header("If-Range").trimmed();
-            if (ifRange.startsWith('"')) {
-                useRange = ifRange == etag;
-            } else {
-                const QDateTime date = http::parseDate(ifRange);
-                useRange = date.isValid() && date.toSecsSinceEpoch() == modified.toSecsSinceEpoch();
-            }
-        }
-        if (notModified) {
-            status = 304;
-            length = 0;
-        } else if (useRange) {
-            http::ByteRange range;
-            switch (http::parseRange(rangeHeader, total, &range)) {
-            case http::RangeResult::None:
-                break;
-            case http::RangeResult::Satisfiable:
-                status = 206;
-                m_pos = range.first;
-                length = range.length;
-                add("Content-Range",
-                    "bytes " + QByteArray::number(range.first) + '-'
-                        + QByteArray::number(range.first + range.length - 1) + '/' + QByteArray::number(total));
-                break;
-            case http::RangeResult::Unsatisfiable:
-                status = 416;
-                length = 0;
-                add("Content-Range", "bytes */" + QByteArray::number(total));
-                break;
-            }
-        }
-    }
+    return headers;
+}
 
-    const bool noBody = bodyless(status);
+bool SimConnection::notModifiedSince(const Validators& v) const
+{
+    if (m_request.hasHeader("If-None-Match"))
+        return http::etagListMatches(m_request.header("If-None-Match"), v.etag);
+    if (m_request.hasHeader("If-Modified-Since")) {
+        const QDateTime since = http::parseDate(m_request.header("If-Modified-Since"));
+        return since.isValid() && v.modified.toSecsSinceEpoch() <= since.toSecsSinceEpoch();
+    }
+    return false;
+}
+
+bool SimConnection::rangeStillApplies(const Validators& v) const
+{
+    if (!m_request.hasHeader("If-Range"))
+        return true;
+    // Only a strong, exact validator keeps the range; anything else means "send it all".
+    const QByteArray ifRange = m_request.header("If-Range").trimmed();
+    if (ifRange.startsWith('"'))
+        return ifRange == v.etag;
+    const QDateTime date = http::parseDate(ifRange);
+    return date.isValid() && date.toSecsSinceEpoch() == v.modified.toSecsSinceEpoch();
+}
+
+void SimConnection::answerConditions(const Validators& v, const Fault& fault, Answer& answer)
+{
+    const auto add = [&answer](const QByteArray& name, const QByteArray& value) {
+        answer.headers.append({ name, value });
+    };
+    add("Accept-Ranges", "bytes");
+    add("ETag", v.etag);
+    add("Last-Modified", http::formatDate(v.modified));
+    const bool getOrHead = m_request.method == "GET" || m_request.method == "HEAD";
+    if (getOrHead && notModifiedSince(v)) {
+        answer.status = 304;
+        answer.length = 0;
+        return;
+    }
+    const QByteArray rangeHeader = m_request.header("Range");
+    if (!getOrHead || rangeHeader.isEmpty() || fault.ignoreRange || !rangeStillApplies(v))
+        return;
+    http::ByteRange range;
+    switch (http::parseRange(rangeHeader, v.total, &range)) {
+    case http::RangeResult::None:
+        break;
+    case http::RangeResult::Satisfiable:
+        answer.status = 206;
+        m_pos = range.first;
+        answer.length = range.length;
+        add("Content-Range",
+            "bytes " + QByteArray::number(range.first) + '-' + QByteArray::number(range.first + range.length - 1) + '/'
+                + QByteArray::number(v.total));
+        break;
+    case http::RangeResult::Unsatisfiable:
+        answer.status = 416;
+        answer.length = 0;
+        add("Content-Range", "bytes */" + QByteArray::number(v.total));
+        break;
+    }
+}
+
+void SimConnection::send(Response response, const Fault& fault)
+{
+    m_phase = Phase::Answering;
+    m_timer->stop();
+
+    const Validators validators = takeSource(response);
+    Answer answer { response.status, validators.total, handlerHeaders(response) };
+    m_pos = 0;
+    if (validators.resource && answer.status == 200)
+        answerConditions(validators, fault, answer);
+
+    const bool noBody = bodyless(answer.status);
     if (noBody)
-        length = 0;
+        answer.length = 0;
     const bool head = m_request.method == "HEAD";
     if (fault.chunked && !noBody)
-        add("Transfer-Encoding", "chunked");
-    else if (!fault.noLength && status != 304)
-        add("Content-Length", QByteArray::number(length));
+        answer.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
+    else if (!fault.noLength && answer.status != 304)
+        answer.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(answer.length)));
     m_chunked = fault.chunked && !noBody && !head;
-    m_left = head ? 0 : length;
+    m_left = head ? 0 : answer.length;
     if (fault.shortBody >= 0 && fault.shortBody < m_left) {
         m_left = fault.shortBody;
         m_complete = false;
@@ -374,23 +393,28 @@ void SimConnection::send(Response response, const Fault& fault)
     if (m_file && m_pos > 0)
         m_file->seek(m_pos);
 
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + Response::reasonPhrase(status) + "\r\n";
-    out += "Date: " + http::formatDate(QDateTime::currentDateTimeUtc()) + "\r\n";
-    out += "Server: quorvel-sitesim\r\n";
-    out += "Connection: close\r\n";
-    for (const auto& [name, value] : std::as_const(headers))
-        out += name + ": " + value + "\r\n";
-    out += "\r\n";
-    m_headSize = out.size();
-    m_state->updateLogEntry(m_logId, [status](LogEntry& e) { e.status = status; });
-    m_socket->write(out);
-
+    writeHead(answer);
     m_slowBytes = fault.slowBytes;
     if (m_slowBytes > 0 && m_left > 0) {
         m_timer->setSingleShot(false);
         m_timer->start(fault.slowIntervalMs);
     }
     pump();
+}
+
+void SimConnection::writeHead(const Answer& answer)
+{
+    const int status = answer.status;
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + Response::reasonPhrase(status) + "\r\n";
+    out += "Date: " + http::formatDate(QDateTime::currentDateTimeUtc()) + "\r\n";
+    out += "Server: quorvel-sitesim\r\n";
+    out += "Connection: close\r\n";
+    for (const auto& [name, value] : std::as_const(answer.headers))
+        out += name + ": " + value + "\r\n";
+    out += "\r\n";
+    m_headSize = out.size();
+    m_state->updateLogEntry(m_logId, [status](LogEntry& e) { e.status = status; });
+    m_socket->write(out);
 }
 
 void SimConnection::onSlowTick()

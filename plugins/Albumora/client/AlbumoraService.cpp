@@ -179,50 +179,20 @@ Ticket Service::fetchFeed(
     Ticket ticket = TicketState::ticketFor(state);
 
     QVNetworkAccessManager* manager = QVNetworkAccessManager::forCurrentThread();
-    QObject* context = QVNetworkAccessManager::newContextForCurrentThread();
-    {
-        std::lock_guard<std::recursive_mutex> guard(state->lock);
-        state->context = context;
-    }
-    // A thread that ends with the fetch still open takes the fetch with it: drop the callbacks then, so that
-    // they do not keep their receivers alive for good.
-    QObject::connect(context, &QObject::destroyed, [weak = std::weak_ptr<TicketState>(state)] {
-        if (const auto alive = weak.lock()) {
-            std::lock_guard<std::recursive_mutex> guard(alive->lock);
-            alive->finished = nullptr;
-            alive->failed = nullptr;
-        }
-    });
+    QObject* context = fetchContext(state);
 
     const QUrl address = QVKitTransport::urlFromText(url.toString(QUrl::FullyEncoded));
     if (!address.isValid()) {
         failLater(context, state, pluginError(QVContract::kErrorNoResultsFound));
         return ticket;
     }
-    const bool anonymous = credentials.isAnonymous();
-    if (!anonymous && !mayCarryCredentials(address)) {
+    if (!credentials.isAnonymous() && !mayCarryCredentials(address)) {
         failLater(context, state, pluginError(QVContract::kErrorCannotConnectToSite));
         return ticket;
     }
 
-    QString agent;
-    bool caching = false;
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        agent = mUserAgent;
-        caching = mCachesDatedData;
-    }
-    QNetworkRequest request = QVKitTransport::makeRequest(address);
-    if (!agent.isEmpty())
-        request.setRawHeader("User-Agent", agent.toUtf8());
-    request.setRawHeader("Accept", "application/atom+xml");
-    // Qt keeps no credentials of its own for these fetches: each one carries its account's.
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    if (!anonymous) {
-        request.setRawHeader("Authorization",
-            "Basic " + (credentials.userName + QLatin1Char(':') + credentials.password).toUtf8().toBase64());
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    }
+    QNetworkRequest request = feedRequest(address, credentials);
+    const bool caching = serviceShouldCacheDatedData();
     const QByteArray cacheKey = readerKey(credentials) + ' ' + address.toString(QUrl::FullyEncoded).toUtf8();
     std::optional<Cache::Answer> kept = caching ? mCache->find(cacheKey) : std::nullopt;
     if (kept)
@@ -242,45 +212,80 @@ Ticket Service::fetchFeed(
     });
     QObject::connect(reply, &QNetworkReply::finished, context,
         [state, reply, cache = mCache, cacheKey, caching, kept = std::move(kept)] {
-            const int status = QVKitTransport::httpStatus(reply);
-            if (status == 401 || status == 403) {
-                TicketState::deliverError(state, QVError(kServiceErrorDomain, status, kBadAuthentication));
+            const std::optional<Feed> feed = answeredFeed(state, reply, kept ? &kept->feed : nullptr);
+            if (!feed)
                 return;
-            }
-            if (status == 304) {
-                if (kept)
-                    TicketState::deliverFeed(state, kept->feed);
-                else
-                    TicketState::deliverError(state, pluginError(QVContract::kErrorCannotConnectToSite));
-                return;
-            }
-            if (status >= 400) {
-                TicketState::deliverError(state, pluginError(QVContract::kErrorCannotConnectToSite));
-                return;
-            }
-            if (reply->error() != QNetworkReply::NoError) {
-                TicketState::deliverError(state, transportError(reply->error(), reply->errorString()));
-                return;
-            }
-            const QByteArray body = reply->readAll();
-            // A body that ends before the announced length is a dropped connection, not a whole feed.
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid() && length.toLongLong() != body.size()) {
-                TicketState::deliverError(state, transportError(QNetworkReply::RemoteHostClosedError, QString()));
-                return;
-            }
-            std::optional<Feed> feed
-                = body.size() <= QVKitTransport::maximumFeedSize() ? Feed::fromXml(body) : std::nullopt;
-            if (!feed) {
-                TicketState::deliverError(state, pluginError(QVContract::kErrorCannotConnectToSite));
-                return;
-            }
             const QByteArray lastModified = reply->rawHeader("Last-Modified").trimmed();
-            if (caching && !lastModified.isEmpty())
+            if (caching && !lastModified.isEmpty() && QVKitTransport::httpStatus(reply) != 304)
                 cache->store(cacheKey, Cache::Answer { lastModified, *feed });
             TicketState::deliverFeed(state, *feed);
         });
     return ticket;
+}
+
+QObject* Service::fetchContext(const std::shared_ptr<TicketState>& state)
+{
+    QObject* context = QVNetworkAccessManager::newContextForCurrentThread();
+    {
+        std::lock_guard<std::recursive_mutex> guard(state->lock);
+        state->context = context;
+    }
+    // A thread that ends with the fetch still open takes the fetch with it: drop the callbacks then, so that
+    // they do not keep their receivers alive for good.
+    QObject::connect(context, &QObject::destroyed, [weak = std::weak_ptr<TicketState>(state)] {
+        if (const auto alive = weak.lock()) {
+            std::lock_guard<std::recursive_mutex> guard(alive->lock);
+            alive->finished = nullptr;
+            alive->failed = nullptr;
+        }
+    });
+    return context;
+}
+
+QNetworkRequest Service::feedRequest(const QUrl& address, const Credentials& credentials) const
+{
+    QNetworkRequest request = QVKitTransport::makeRequest(address);
+    if (const QString agent = userAgent(); !agent.isEmpty())
+        request.setRawHeader("User-Agent", agent.toUtf8());
+    request.setRawHeader("Accept", "application/atom+xml");
+    // Qt keeps no credentials of its own for these fetches: each one carries its account's.
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    if (!credentials.isAnonymous()) {
+        request.setRawHeader("Authorization",
+            "Basic " + (credentials.userName + QLatin1Char(':') + credentials.password).toUtf8().toBase64());
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    }
+    return request;
+}
+
+std::optional<Feed> Service::answeredFeed(
+    const std::shared_ptr<TicketState>& state, QNetworkReply* reply, const Feed* kept)
+{
+    const auto fail = [&state](const QVError& error) {
+        TicketState::deliverError(state, error);
+        return std::nullopt;
+    };
+    const int status = QVKitTransport::httpStatus(reply);
+    if (status == 401 || status == 403)
+        return fail(QVError(kServiceErrorDomain, status, kBadAuthentication));
+    if (status == 304) {
+        if (kept)
+            return *kept;
+        return fail(pluginError(QVContract::kErrorCannotConnectToSite));
+    }
+    if (status >= 400)
+        return fail(pluginError(QVContract::kErrorCannotConnectToSite));
+    if (reply->error() != QNetworkReply::NoError)
+        return fail(transportError(reply->error(), reply->errorString()));
+    const QByteArray body = reply->readAll();
+    // A body that ends before the announced length is a dropped connection, not a whole feed.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() != body.size())
+        return fail(transportError(QNetworkReply::RemoteHostClosedError, QString()));
+    std::optional<Feed> feed = body.size() <= QVKitTransport::maximumFeedSize() ? Feed::fromXml(body) : std::nullopt;
+    if (!feed)
+        return fail(pluginError(QVContract::kErrorCannotConnectToSite));
+    return feed;
 }
 
 CredentialedService::CredentialedService(Service& service, Credentials credentials)

@@ -3,11 +3,16 @@
 #include "plugins/Albumora/client/AlbumoraFeed.h"
 #include "plugins/Albumora/client/AlbumoraTicket.h"
 
+#include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
 
 #include <memory>
 #include <mutex>
+#include <optional>
+
+class QNetworkReply;
+class QObject;
 
 namespace albumora {
 
@@ -76,6 +81,13 @@ public:
 
 private:
     struct Cache;
+
+    // The fetch's context object on this thread, which drops the callbacks if the thread ends first.
+    static QObject* fetchContext(const std::shared_ptr<detail::TicketState>& state);
+    QNetworkRequest feedRequest(const QUrl& address, const Credentials& credentials) const;
+    // The feed a finished fetch answered (the kept one for "not modified"), or none after its error was delivered.
+    static std::optional<Feed> answeredFeed(
+        const std::shared_ptr<detail::TicketState>& state, QNetworkReply* reply, const Feed* kept);
 
     mutable std::mutex mLock; // guards the two fields below
     QString mUserAgent;
