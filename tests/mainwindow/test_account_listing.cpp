@@ -73,10 +73,10 @@ protected:
             QVariantList { QVariantMap { { C::kSiteId, kAlbumora }, { QStringLiteral("checkboxstate"), true } } });
 
         manager = std::make_unique<QVPluginManager>();
+        QVAggregateController::Options options;
+        options.siteList = manager->getSiteList(); // loads the plug-ins
         ASSERT_NE(manager->pluginForSite(kAlbumora), nullptr) << "the Albumora plug-in did not load";
         QVMediaItem::setRequestRouter(std::shared_ptr<QVRequestRouter>(manager.get(), [](QVRequestRouter*) {}));
-        QVAggregateController::Options options;
-        options.siteList = manager->getSiteList();
         options.siteOrder = QVariantMap {};
         registry = QVAggregateController::create(options);
         registry->install();
@@ -189,7 +189,8 @@ TEST_F(AccountListing, AnAccountAddedInTheSheetListsItsAlbums)
     ASSERT_TRUE(waitUntil(
         [&] {
             listing = std::dynamic_pointer_cast<QVCustomAggregate>(registry->aggregateForKey(key));
-            return listing && settled(listing) && contentPane->answers.contains(key);
+            // The albums answer one by one: wait for the third.
+            return listing && settled(listing) && contentPane->answers.contains(key) && listing->count() >= 90;
         },
         kNetworkWait));
     EXPECT_EQ(listing->userName(), QStringLiteral("ann"));
