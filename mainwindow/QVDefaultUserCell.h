@@ -12,6 +12,7 @@ class QVDefaultUserCell : public QStyledItemDelegate {
 public:
     static constexpr int kDefaultRole = Qt::UserRole + 1;
     static constexpr int kNamePointSize = 12;
+    static constexpr int kInset = 4;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 

@@ -493,6 +493,9 @@ TEST_F(AccountProfiles, TheSheetDrawsItsRows)
     build();
     openSheet();
     EXPECT_TRUE(profiletest::grabPicture(handler->userProfileWindow(), QStringLiteral("account-sheet")));
+    // The default's mark on a row that is not selected.
+    handler->selectRow(1);
+    EXPECT_TRUE(profiletest::grabPicture(handler->userProfileWindow(), QStringLiteral("account-sheet-other")));
 }
 
 } // namespace
