@@ -3,6 +3,7 @@
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVSupportInfo.h"
+#include "mainwindow/QVUserProfileHandler.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -76,6 +77,8 @@ QVMainWindow::QVMainWindow(QWidget* parent)
 
     mOutlineViewController = new QVOutlineViewController(this);
     setSourceListView(mOutlineViewController->outlineView());
+    mUserProfileHandler = new QVUserProfileHandler(this, this);
+    mOutlineViewController->setUserProfileHandler(mUserProfileHandler);
     auto* statusLayout = new QHBoxLayout(mStatusPlace);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->addWidget(mOutlineViewController->buttonBar());

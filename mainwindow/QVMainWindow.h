@@ -9,6 +9,7 @@ class QSplitter;
 class QToolBar;
 class QVBoxLayout;
 class QVOutlineViewController;
+class QVUserProfileHandler;
 
 // The program's main window: a framed background composed from the frame images (recomposed at every resize),
 // a minimum size of at least 150 points a side, and the places the toolbar, the source list (left), the
@@ -37,6 +38,8 @@ public:
     QWidget* statusPlace() const { return mStatusPlace; }
     // The source list, placed at the left with its add and delete buttons in the bottom band.
     QVOutlineViewController* outlineViewController() const { return mOutlineViewController; }
+    // The photo-album site's accounts: their sheet, and the pop-up the content pane shows.
+    QVUserProfileHandler* userProfileHandler() const { return mUserProfileHandler; }
 
     // Puts the support information on the clipboard.
     void copyInfo();
@@ -59,4 +62,5 @@ private:
     QSplitter* mSplitter = nullptr;
     QWidget* mStatusPlace = nullptr;
     QVOutlineViewController* mOutlineViewController = nullptr;
+    QVUserProfileHandler* mUserProfileHandler = nullptr;
 };

@@ -1,15 +1,24 @@
 #include "mainwindow/QVOutlineViewController.h"
 
+#include "core/Network/QVNetworkMonitor.h"
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
+#include "core/QVAppStatus.h"
 #include "core/QVImageStore.h"
 #include "core/QVItemHandler.h"
+#include "core/QVScheduledAggregateInterface.h"
+#include "core/QVSiteAggregateInterface.h"
+#include "core/QVSmartAggregate.h"
 #include "core/QVSortDescriptor.h"
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVImageAndTextCell.h"
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewModel.h"
+#include "mainwindow/QVUserProfileHandler.h"
+#include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
+#include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
@@ -118,13 +127,13 @@ QVOutlineViewController::QVOutlineViewController(QObject* parent)
     layout->addStretch(1);
     updateButtonLook(false);
 
-    mLoadObserver = NotificationCenter::defaultCenter().addObserver(
-        kAggregatesDidLoadNotification, {}, [this](const QVNotification&) { aggregatesLoaded(); }, this);
+    observeNotifications();
 }
 
 QVOutlineViewController::~QVOutlineViewController()
 {
-    NotificationCenter::defaultCenter().removeObserver(mLoadObserver);
+    for (const std::uint64_t token : mObservers)
+        NotificationCenter::defaultCenter().removeObserver(token);
     // Views never placed in a window are still ours.
     if (mOutlineView && mOutlineView->parent() == nullptr)
         delete mOutlineView.data();
@@ -167,6 +176,10 @@ void QVOutlineViewController::aggregatesLoaded()
     if (source)
         source->getAggregateListWithInfo(infos);
     createDataFromAggregates(infos);
+    if (mUserProfileHandler) {
+        mUserProfileHandler->setOutLineController(this);
+        mUserProfileHandler->setProfileList(accountProfiles(infos));
+    }
     sortUINodes();
     for (const QVOutlineViewNode::Ptr& group : rootNode()->childNodes())
         expandWithChildren(group.get());
@@ -175,6 +188,34 @@ void QVOutlineViewController::aggregatesLoaded()
     // The selections made while building reached no one; the first site's selection goes out once.
     selectSilently(1);
     outlineViewSelectionDidChange();
+}
+
+QList<QVariantMap> QVOutlineViewController::accountProfiles(const QVariantList& infos) const
+{
+    QList<QVariantMap> profiles;
+    const std::shared_ptr<QVAggregateController> source = registry();
+    if (!source)
+        return profiles;
+    for (const QVariant& entry : infos) {
+        const QVariantMap info = entry.toMap();
+        if (intOf(info.value(kAggrType)) != QVAggregate::kSiteListingAggregate)
+            continue;
+        const std::shared_ptr<QVAggregate> listing = source->aggregateForKey(info.value(kAggrKey).toString());
+        const auto* account = dynamic_cast<const QVSiteAggregateInterface*>(listing.get());
+        if (account == nullptr || account->userName().isEmpty())
+            continue;
+        QVariantMap profile { { C::kUserName, account->userName() }, { kAggrName, info.value(kAggrName) },
+            { kAggrKey, info.value(kAggrKey) } };
+        if (const QString password = account->userPassword(); !password.isEmpty())
+            profile.insert(C::kUserPassword, password);
+        profiles.append(profile);
+    }
+    return profiles;
+}
+
+void QVOutlineViewController::setUserProfileHandler(QVUserProfileHandler* handler)
+{
+    mUserProfileHandler = handler;
 }
 
 void QVOutlineViewController::createSiteRelatedData(const QVariantList& sites)
@@ -473,6 +514,18 @@ void QVOutlineViewController::onSelectionChanged()
         if (site.contains(kAggrKey)) {
             selection.insert(kAggrKey, site.value(kAggrKey));
             selection.insert(kSearchAggIsPresent, true);
+        } else if (node->nameOfNode() == kAlbumoraSiteName && mUserProfileHandler) {
+            // The photo-album site lists an account: the default one, else the site itself.
+            if (const std::optional<QVariantMap> account = mUserProfileHandler->getDefaultUserDetails()) {
+                selection.insert(C::kUserName, account->value(C::kUserName));
+                selection.insert(kAggrName, account->value(kAggrName));
+                selection.insert(kAggrKey, account->value(kAggrKey));
+                if (account->contains(C::kUserPassword))
+                    selection.insert(C::kUserPassword, account->value(C::kUserPassword));
+            } else {
+                selection.insert(kAggrKey, site.value(C::kSiteId));
+            }
+            mUserProfileHandler->setSelectedItem();
         } else {
             selection.insert(kAggrKey, site.value(C::kSiteId));
         }
@@ -653,4 +706,306 @@ bool QVOutlineViewController::eventFilter(QObject* watched, QEvent* event)
     if (watched == mAddButton && activation)
         updateButtonLook(mAddButton->window()->isActiveWindow());
     return QObject::eventFilter(watched, event);
+}
+
+// ---- live updates ----
+
+void QVOutlineViewController::observe(const QString& name, Observer observer)
+{
+    mObservers.push_back(NotificationCenter::defaultCenter().addObserver(
+        name, {},
+        [this, observer](const QVNotification& notification) {
+            if (MainThread::isMainThread()) {
+                (this->*observer)(notification);
+                return;
+            }
+            // A worker's post: the copy travels to the main thread, where the tree lives.
+            QMetaObject::invokeMethod(
+                this, [this, observer, notification] { (this->*observer)(notification); }, Qt::QueuedConnection);
+        },
+        this));
+}
+
+void QVOutlineViewController::observeNotifications()
+{
+    observe(kAggregatesDidLoadNotification, &QVOutlineViewController::aggregatesDidLoad);
+    observe(kQVNewItemIsDownloadedNotification, &QVOutlineViewController::updateCount);
+    observe(kQVDownloadingIsInProgressNotification, &QVOutlineViewController::startUpdateProgress);
+    observe(kQVDownloadingIsCompletedNotification, &QVOutlineViewController::stopUpdateProgress);
+    observe(kQVAggregateDidCreatedNotification, &QVOutlineViewController::addAggregate);
+    observe(kQVNewItemIsViewedNotification, &QVOutlineViewController::updateCount);
+    observe(kQVSmartFolderIsEditedNotification, &QVOutlineViewController::smartFolderRenamed);
+    observe(kRemoveBurnAggregateNotification, &QVOutlineViewController::removeAgrregate);
+    observe(kQVItemIsAddedToTrashNotification, &QVOutlineViewController::trashFull);
+    observe(kBurningDidStart, &QVOutlineViewController::burnStarted);
+    observe(kBurningDidEnd, &QVOutlineViewController::burnCompleted);
+    observe(kNetworkStatusChangedNotification, &QVOutlineViewController::changeNetworkElapsedIcon);
+    observe(kSaveSearchAggUpdateNotification, &QVOutlineViewController::updateNodeForSearch);
+    observe(kQVItemsCouldNotBeDeletedDueToBurnNotification, &QVOutlineViewController::itemsAreDeletedFromTrash);
+    observe(kQVSmartFolderDownloadCancelledNotification, &QVOutlineViewController::smartFolderDownloadCancelled);
+    observe(kQVDownloadsAggregateRemoveNotification, &QVOutlineViewController::removeDownloadsCollection);
+    observe(kQVDownloadsAggregateAddNotification, &QVOutlineViewController::addAggregate);
+}
+
+void QVOutlineViewController::aggregatesDidLoad(const QVNotification&)
+{
+    aggregatesLoaded();
+}
+
+QVOutlineViewNode* QVOutlineViewController::collectionsNodeOfKey(const QString& key) const
+{
+    const QVOutlineViewNode* group = groupOfKind(kCollectionsGroup);
+    return group != nullptr && !key.isEmpty() ? group->getNodeWithKey(key).get() : nullptr;
+}
+
+QVOutlineViewNode* QVOutlineViewController::medleyNodeOfKey(const QString& key) const
+{
+    const QVOutlineViewNode* group = groupOfKind(kMedleyGroup);
+    return group != nullptr && !key.isEmpty() ? group->getNodeWithKey(key).get() : nullptr;
+}
+
+void QVOutlineViewController::redraw(const QVOutlineViewNode* node)
+{
+    if (node != nullptr)
+        mModel->nodeChanged(node);
+}
+
+void QVOutlineViewController::removeNodeKeepingSelection(const QVOutlineViewNode* node)
+{
+    if (node == nullptr)
+        return;
+    const int row = mOutlineView->selectedRow();
+    const bool wasSelected = mOutlineView->selectedNode() == node;
+    const bool silent = mDownloadAggregateRemoved;
+    mDownloadAggregateRemoved = true;
+    mModel->removeNode(node);
+    if (wasSelected && mOutlineView->numberOfRows() > 0)
+        selectRow(std::min(row, mOutlineView->numberOfRows() - 1));
+    mDownloadAggregateRemoved = silent;
+    updateDeleteButton();
+}
+
+void QVOutlineViewController::addAggregate(const QVNotification& notification)
+{
+    const auto aggregate = notification.userInfo.value(kAggregateInfoKey).value<std::shared_ptr<QVAggregate>>();
+    if (!aggregate)
+        return;
+    const QVariantMap info = aggregate->aggregateDetailsOfAggregate();
+    const int type = intOf(info.value(kAggrType));
+    const bool ignoreSelection = type == QVAggregate::kDownloadingAggregate
+        || notification.userInfo.value(kIgnoreSmartFolderSelection).toBool();
+    mIsSmartFolderSelectionIgnored = ignoreSelection;
+    addAgregateWithInfo(info);
+    mOutlineView->setFocus();
+    const QVOutlineViewNode* selected = mOutlineView->selectedNode();
+    if (ignoreSelection || type == QVAggregate::kBurnAggregate || selected == nullptr
+        || selected->aggregateKey() != info.value(kAggrKey).toString())
+        return;
+    editCollection();
+}
+
+void QVOutlineViewController::updateCount(const QVNotification& notification)
+{
+    const QString key = notification.userInfo.value(kAggrKey).toString();
+    // The libraries and collections first; the Downloads and Favourites rows and the slideshows under
+    // "My_Projects" follow their counts too, so no badge goes stale.
+    QVOutlineViewNode* node = collectionsNodeOfKey(key);
+    if (node == nullptr)
+        node = medleyNodeOfKey(key);
+    if (node == nullptr) {
+        if (const QVOutlineViewNode* group = groupOfKind(kCollectionsGroup)) {
+            if (const QVOutlineViewNode::Ptr projects = group->getNodeOfType(kMyProjectsKind))
+                node = projects->getNodeWithKey(key).get();
+        }
+    }
+    if (node == nullptr)
+        return;
+    node->setNewVideoCount(intOf(notification.userInfo.value(kUnviewedItemCount)));
+    redraw(node);
+}
+
+void QVOutlineViewController::startUpdateProgress(const QVNotification& notification)
+{
+    if (const auto aggregate = notification.object.value<std::shared_ptr<QVAggregate>>())
+        setBusyProcessingForAggregateKey(true, aggregate->aggregateType(), aggregate->aggregateKey());
+}
+
+void QVOutlineViewController::stopUpdateProgress(const QVNotification& notification)
+{
+    if (const auto aggregate = notification.object.value<std::shared_ptr<QVAggregate>>())
+        setBusyProcessingForAggregateKey(false, aggregate->aggregateType(), aggregate->aggregateKey());
+}
+
+void QVOutlineViewController::setBusyProcessingForAggregateKey(bool busy, int type, const QString& key)
+{
+    QVOutlineViewNode* node = nullptr;
+    if (type == QVAggregate::kDownloadingAggregate || type == QVAggregate::kFavoriteAggregate)
+        node = medleyNodeOfKey(key);
+    else if (type == QVAggregate::kSmartAggregate)
+        node = collectionsNodeOfKey(key);
+    if (node == nullptr)
+        return;
+    node->setIsBusyProcessing(busy);
+    redraw(node);
+}
+
+void QVOutlineViewController::smartFolderRenamed(const QVNotification& notification)
+{
+    QVOutlineViewNode* node = collectionsNodeOfKey(notification.userInfo.value(kAggrKey).toString());
+    if (node == nullptr)
+        return;
+    const QString name = notification.userInfo.value(kAggrName).toString();
+    node->setNameOfNode(name);
+    node->setAggName(name);
+    redraw(node);
+    sortCollectionCategorySubCategory(kCollectionsGroup, QVAggregate::kSmartAggregate, node->category());
+    selectItem(node);
+}
+
+void QVOutlineViewController::burnStarted(const QVNotification&)
+{
+    mBurnStarted = true;
+    if (const QVOutlineViewNode* group = groupOfKind(kCollectionsGroup)) {
+        if (const QVOutlineViewNode::Ptr burn = group->getNodeOfType(QVAggregate::kBurnAggregate)) {
+            burn->setNodeIcon(QStringLiteral("burn_progress.tif"));
+            redraw(burn.get());
+        }
+    }
+}
+
+void QVOutlineViewController::burnCompleted(const QVNotification&)
+{
+    mBurnStarted = false;
+    const QVOutlineViewNode* group = groupOfKind(kCollectionsGroup);
+    const QVOutlineViewNode::Ptr burn
+        = group != nullptr ? group->getNodeOfType(QVAggregate::kBurnAggregate) : QVOutlineViewNode::Ptr();
+    if (!burn)
+        return;
+    // The burn collection lives for one burn, whether it succeeded or not.
+    if (const std::shared_ptr<QVAggregateController> source = registry())
+        source->deleteAggregateForKey(burn->aggregateKey());
+    removeNodeKeepingSelection(burn.get());
+    onSelectionChanged();
+}
+
+void QVOutlineViewController::removeAgrregate(const QVNotification& notification)
+{
+    mBurnStarted = false;
+    const QString key = notification.userInfo.value(kAggrKey).toString();
+    removeNodeKeepingSelection(collectionsNodeOfKey(key));
+    if (const std::shared_ptr<QVAggregateController> source = registry(); source && !key.isEmpty())
+        source->deleteAggregateForKey(key);
+    onSelectionChanged();
+}
+
+void QVOutlineViewController::trashFull(const QVNotification&)
+{
+    changeTrashIconToFull(true);
+}
+
+void QVOutlineViewController::changeTrashIconToFull(bool full)
+{
+    const QVOutlineViewNode* group = groupOfKind(kCollectionsGroup);
+    const QVOutlineViewNode::Ptr trash
+        = group != nullptr ? group->getNodeWithName(localized("Trash")) : QVOutlineViewNode::Ptr();
+    if (!trash)
+        return;
+    trash->setNodeIcon(full ? QStringLiteral("trash_full_icon.tif") : QStringLiteral("panel_trash.tif"));
+    redraw(trash.get());
+}
+
+void QVOutlineViewController::itemsAreDeletedFromTrash(const QVNotification& notification)
+{
+    if (notification.userInfo.value(kIsTrashEmpty).toBool()) {
+        // The running burn still holds some of the Trash's items: they stay, and so does the full icon.
+        AlertPresenter::shared().showAlert(
+            Alert::fromKeys({}, QStringLiteral("Trash_Alert_Msg"), { QStringLiteral("Ok_Msg") }),
+            mOutlineView->window(), {});
+    } else {
+        changeTrashIconToFull(false);
+    }
+    const QVOutlineViewNode* selected = mOutlineView->selectedNode();
+    if (selected != nullptr && selected->collectionType() == QVAggregate::kTrashAggregate)
+        onSelectionChanged();
+}
+
+void QVOutlineViewController::removeDownloadsCollection(const QVNotification& notification)
+{
+    if (intOf(notification.userInfo.value(kAggrType)) != QVAggregate::kDownloadingAggregate)
+        return;
+    const QVOutlineViewNode* downloads = medleyNodeOfKey(notification.userInfo.value(kAggrKey).toString());
+    if (downloads == nullptr)
+        return;
+    const int row = mOutlineView->selectedRow();
+    const bool wasSelected = mOutlineView->selectedNode() == downloads;
+    // A selection elsewhere stays on its node and is not posted again.
+    mDownloadAggregateRemoved = true;
+    mModel->removeNode(downloads);
+    mDownloadAggregateRemoved = false;
+    if (wasSelected && mOutlineView->numberOfRows() > 0) {
+        // The neighbour that took the row is selected and posted; a header or "My_Projects" passes it on.
+        int next = std::min(row, mOutlineView->numberOfRows() - 1);
+        const QVOutlineViewNode* node = mOutlineView->nodeAtRow(next);
+        if (node != nullptr && (node->isGroupHeader() || node->collectionType() == kMyProjectsKind))
+            ++next;
+        selectRow(std::min(next, mOutlineView->numberOfRows() - 1));
+    }
+    updateDeleteButton();
+}
+
+void QVOutlineViewController::updateNodeForSearch(const QVNotification& notification)
+{
+    const QVOutlineViewNode* group = groupOfKind(kSiteGroup);
+    const QVOutlineViewNode::Ptr site = group != nullptr
+        ? group->getSiteNodeWithKey(notification.userInfo.value(C::kSiteId).toString())
+        : QVOutlineViewNode::Ptr();
+    if (!site)
+        return;
+    if (notification.userInfo.value(kSearchUpdate).toBool()) {
+        site->updateNodeDict(kAggrKey, notification.userInfo.value(kAggrKey), true);
+        return;
+    }
+    site->updateNodeDict(kAggrKey, {}, false);
+    // The search was given up: the site's listing shows again.
+    onSelectionChanged();
+}
+
+void QVOutlineViewController::changeNetworkElapsedIcon(const QVNotification& notification)
+{
+    const bool reachable = notification.object.toBool();
+    if (reachable && QVAppStatus::appStatus().appMode() != QVAppStatus::kModeMainWindow)
+        onSelectionChanged();
+    const QVOutlineViewNode* group = groupOfKind(kCollectionsGroup);
+    if (group == nullptr)
+        return;
+    const std::shared_ptr<QVAggregateController> source = registry();
+    for (const QVOutlineViewNode::Ptr& node : group->getAllOutlineNodesOfCollection(QVAggregate::kSmartAggregate)) {
+        int state = QVScheduledAggregateInterface::kScheduleIdle;
+        if (source) {
+            if (const auto* scheduled = dynamic_cast<const QVScheduledAggregateInterface*>(
+                    source->aggregateForKey(node->aggregateKey()).get()))
+                state = scheduled->scheduledDownloadState();
+        }
+        const bool waiting = !reachable
+            && (state == QVScheduledAggregateInterface::kScheduleScheduled
+                || state == QVScheduledAggregateInterface::kScheduleDownloading);
+        if (node->category() == QVAggregate::kVideoCategory)
+            node->setNodeIcon(
+                waiting ? QStringLiteral("video_nw_elapsed.tif") : QStringLiteral("smartFolder_movie.tif"));
+        else if (node->category() == QVAggregate::kPhotoCategory)
+            node->setNodeIcon(
+                waiting ? QStringLiteral("photo_nw_elapsed.tif") : QStringLiteral("smartFolder_photo.tif"));
+        redraw(node.get());
+    }
+}
+
+void QVOutlineViewController::smartFolderDownloadCancelled(const QVNotification&)
+{
+    QVOutlineViewNode* selected = mOutlineView->selectedNode();
+    if (selected == nullptr || selected->collectionType() != QVAggregate::kSmartAggregate)
+        return;
+    selected->setNodeIcon(selected->category() == QVAggregate::kPhotoCategory
+            ? QStringLiteral("smartFolder_photo.tif")
+            : QStringLiteral("smartFolder_movie.tif"));
+    redraw(selected);
 }

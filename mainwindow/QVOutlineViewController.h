@@ -4,6 +4,7 @@
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewNode.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,9 +15,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QVAggregateController;
 class QVOutlineViewModel;
+class QVUserProfileHandler;
 class QVSortDescriptor;
 class QWidget;
 struct QVNotification;
@@ -30,11 +33,26 @@ inline const QString kResponderWillChangeNotification = QStringLiteral("QVRespon
 inline const QString kAggregatesDidLoadNotification = QStringLiteral("QVAggregatesDidLoadNotification");
 inline const QString kSearchAggIsPresent = QStringLiteral("Search_Agg_Is_Present");
 inline const QString kAlbumoraSiteName = QStringLiteral("Albumora");
+// Observed, from the content pane: a cancelled burn's collection goes; userInfo {"aggr_key"}.
+inline const QString kRemoveBurnAggregateNotification = QStringLiteral("QVRemoveBurnAggregateNotification");
+// Observed, from the disc burner: a burn started or ended (whatever its outcome).
+inline const QString kBurningDidStart = QStringLiteral("QVBurningDidStartNotification");
+inline const QString kBurningDidEnd = QStringLiteral("QVBurningDidEndNotification");
+// Observed, from the toolbar: a site's unsaved search came or went; userInfo {"SiteId", "aggr_key",
+// "Search_Update"}.
+inline const QString kSaveSearchAggUpdateNotification = QStringLiteral("QVSaveSearchAggUpdateNotification");
+inline const QString kSearchUpdate = QStringLiteral("Search_Update");
+// In the userInfo of a created collection's announcement: YES keeps the selection where it is.
+inline const QString kIgnoreSmartFolderSelection = QStringLiteral("ignore_smart_folder_selection");
 
 // The source list on the left of the main window: builds the tree of sites, Downloads and Favourites, saved
 // searches and the user's collections from the registry when the user's data has loaded, keeps the order of
 // each group, and posts what the selected row shows (kHierarchySelectionChangedNotification). It also renames
 // collections in place and makes new user collections from the add button. Main thread only.
+//
+// Once built, the list follows the rest of the program through notifications (new, renamed and removed
+// collections, unviewed counts, downloads, the Trash, burns, the network and the toolbar's unsaved searches).
+// Their posters may be on any thread: each one reaches the list on the main thread.
 //
 // Rows are counted as the view shows them (row 0 the first group header, row 1 the first site). The list
 // never has an empty selection once built; group headers and "My_Projects" are never selected.
@@ -62,11 +80,17 @@ public:
 
     // The registry the tree is built from; by default the program's installed registry.
     void setRegistry(std::shared_ptr<QVAggregateController> registry) { mRegistry = std::move(registry); }
+    // The account-profile sheet of the photo-album site: told the accounts when the tree is built, and asked
+    // for the default account when that site is selected. Not owned.
+    void setUserProfileHandler(QVUserProfileHandler* handler);
 
     // ---- building the tree ----
     void aggregatesLoaded();
     void createSiteRelatedData(const QVariantList& sites);
     void createDataFromAggregates(const QVariantList& infos);
+    // The account listings among the collections, as profiles {"UserName", "UserPassword" when there is one,
+    // "aggr_name", "aggr_key"}.
+    QList<QVariantMap> accountProfiles(const QVariantList& infos) const;
     void addAgregateWithInfo(const QVariantMap& info);
     QVOutlineViewNode::Ptr createNodeWithInfoParentNode(const QVariantMap& info, QVOutlineViewNode* parent) const;
     void sortUINodes();
@@ -105,6 +129,28 @@ public:
     // The named group header, nullptr when the tree has none.
     QVOutlineViewNode* groupOfKind(int kind) const;
 
+    // ---- live updates (each the answer to one observed notification) ----
+    void addAggregate(const QVNotification& notification);
+    void updateCount(const QVNotification& notification);
+    void startUpdateProgress(const QVNotification& notification);
+    void stopUpdateProgress(const QVNotification& notification);
+    void smartFolderRenamed(const QVNotification& notification);
+    void burnStarted(const QVNotification& notification);
+    void burnCompleted(const QVNotification& notification);
+    void removeAgrregate(const QVNotification& notification);
+    void trashFull(const QVNotification& notification);
+    void itemsAreDeletedFromTrash(const QVNotification& notification);
+    void removeDownloadsCollection(const QVNotification& notification);
+    void updateNodeForSearch(const QVNotification& notification);
+    void changeNetworkElapsedIcon(const QVNotification& notification);
+    void smartFolderDownloadCancelled(const QVNotification& notification);
+    // The busy mark of a collection's row: the Downloads and Favourites rows for types 8 and 9, else the
+    // collections group's; a key without a row changes nothing.
+    void setBusyProcessingForAggregateKey(bool busy, int type, const QString& key);
+    void changeTrashIconToFull(bool full);
+    // Between the start and the end of a burn (or the removal of a cancelled one).
+    bool isBurnStarted() const { return mBurnStarted; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -119,6 +165,16 @@ private:
     void updateButtonLook(bool windowIsKey);
     void selectSilently(int row);
     void post(const QVariantMap& selection);
+    void observeNotifications();
+    void aggregatesDidLoad(const QVNotification& notification);
+    using Observer = void (QVOutlineViewController::*)(const QVNotification&);
+    void observe(const QString& name, Observer observer);
+    // Removes the node; the selection stays on its node, or, when it was that node, goes to the row that took
+    // its place (the row after when that is a group header). Posts nothing.
+    void removeNodeKeepingSelection(const QVOutlineViewNode* node);
+    QVOutlineViewNode* collectionsNodeOfKey(const QString& key) const;
+    QVOutlineViewNode* medleyNodeOfKey(const QString& key) const;
+    void redraw(const QVOutlineViewNode* node);
 
     QVOutlineViewModel* mModel = nullptr;
     QPointer<QVOutlineView> mOutlineView;
@@ -131,5 +187,7 @@ private:
     bool mDownloadAggregateRemoved = false; // while set, selection changes post nothing
     bool mIsBuilding = false; // the selections made while the tree is built post nothing
     bool mIsBuilt = false;
-    std::uint64_t mLoadObserver = 0;
+    bool mBurnStarted = false;
+    QPointer<QVUserProfileHandler> mUserProfileHandler;
+    std::vector<std::uint64_t> mObservers;
 };

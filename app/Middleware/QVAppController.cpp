@@ -30,6 +30,7 @@
 #include "core/QVScheduleDownloadDirector.h"
 #include "core/QVUserDataFile.h"
 #include "mainwindow/QVMainWindow.h"
+#include "mainwindow/QVUserProfileHandler.h"
 #include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppPaths.h"
@@ -702,6 +703,7 @@ void QVAppController::applicationWillTerminate()
     if (mMainWindow && mAppIsLaunched) {
         const QRect frame(mMainWindow->frameGeometry().topLeft(), mMainWindow->size());
         defaults.setValue(QVPreferenceDefaults::kApplicationWindowFrame, QVWindowFrame::toString(frame));
+        mMainWindow->userProfileHandler()->writeToUserDefaults();
     }
     defaults.synchronize();
     if (m_SDDirector) {
