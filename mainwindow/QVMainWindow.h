@@ -9,6 +9,7 @@ class QSplitter;
 class QToolBar;
 class QVBoxLayout;
 class QVOutlineViewController;
+class QVToolBarHandlr;
 
 // The program's main window: a framed background composed from the frame images (recomposed at every resize),
 // a minimum size of at least 150 points a side, and the places the toolbar, the source list (left), the
@@ -37,6 +38,8 @@ public:
     QWidget* statusPlace() const { return mStatusPlace; }
     // The source list, placed at the left with its add and delete buttons in the bottom band.
     QVOutlineViewController* outlineViewController() const { return mOutlineViewController; }
+    // The toolbar's view-type switch, search field and View menu.
+    QVToolBarHandlr* toolBarHandlr() const { return mToolBarHandlr; }
 
     // Puts the support information on the clipboard.
     void copyInfo();
@@ -46,6 +49,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -59,4 +63,5 @@ private:
     QSplitter* mSplitter = nullptr;
     QWidget* mStatusPlace = nullptr;
     QVOutlineViewController* mOutlineViewController = nullptr;
+    QVToolBarHandlr* mToolBarHandlr = nullptr;
 };
