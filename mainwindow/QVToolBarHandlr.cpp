@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kSearchFieldWidth = 220;
 constexpr int kSearchFontPoints = 12;
+constexpr int kToolbarEdgeMargin = 8;
 
 QString L(const char* key)
 {
@@ -142,6 +143,9 @@ void QVToolBarHandlr::placeIn(QToolBar* toolBar)
     toolBar->addWidget(spacer);
     toolBar->addWidget(mSaveSearchResults);
     toolBar->addWidget(mItmSearchField);
+    auto* margin = new QWidget(toolBar); // keeps the field off the window's edge
+    margin->setFixedWidth(kToolbarEdgeMargin);
+    toolBar->addWidget(margin);
     if (mViewMenu->parent() == nullptr)
         mViewMenu->setParent(toolBar, mViewMenu->windowFlags());
 }
