@@ -3,12 +3,14 @@
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVSupportInfo.h"
+#include "mainwindow/QVToolBarHandlr.h"
 #include "mainwindow/QVUserProfileHandler.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPalette>
 #include <QSplitter>
@@ -85,6 +87,13 @@ QVMainWindow::QVMainWindow(QWidget* parent)
     statusLayout->addStretch(1);
     mSplitter->setSizes({ 200, 775 });
 
+    mToolBarHandlr = new QVToolBarHandlr(this);
+    mToolBarHandlr->placeIn(mToolBar);
+    mToolBarHandlr->setMainWindow(this);
+    // The recent searches outlive the run.
+    connect(qApp, &QCoreApplication::aboutToQuit, mToolBarHandlr,
+        [handler = mToolBarHandlr] { handler->writeRecentSearchInToUserDefaults(); });
+
     setMinSize(kDefaultMinimumSize);
     updateBackground();
     qApp->installEventFilter(this);
@@ -145,6 +154,19 @@ bool QVMainWindow::isSupportInfoChord(int key, Qt::KeyboardModifiers modifiers)
 {
     const Qt::KeyboardModifiers needed = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     return key == Qt::Key_I && (modifiers & needed) == needed;
+}
+
+void QVMainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The program's menus are in by now: the View menu goes before the last of them (Help). A window without
+    // menus (a test's) gets no menu bar for it.
+    auto* bar = qobject_cast<QMenuBar*>(menuWidget());
+    QMenu* viewMenu = mToolBarHandlr->viewMenu();
+    if (bar != nullptr && !bar->actions().contains(viewMenu->menuAction())) {
+        const QList<QAction*> menus = bar->actions();
+        bar->insertMenu(menus.size() >= 2 ? menus.last() : nullptr, viewMenu);
+    }
 }
 
 void QVMainWindow::resizeEvent(QResizeEvent* event)

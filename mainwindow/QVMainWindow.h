@@ -10,6 +10,7 @@ class QToolBar;
 class QVBoxLayout;
 class QVOutlineViewController;
 class QVUserProfileHandler;
+class QVToolBarHandlr;
 
 // The program's main window: a framed background composed from the frame images (recomposed at every resize),
 // a minimum size of at least 150 points a side, and the places the toolbar, the source list (left), the
@@ -40,6 +41,8 @@ public:
     QVOutlineViewController* outlineViewController() const { return mOutlineViewController; }
     // The photo-album site's accounts: their sheet, and the pop-up the content pane shows.
     QVUserProfileHandler* userProfileHandler() const { return mUserProfileHandler; }
+    // The toolbar's view-type switch, search field and View menu.
+    QVToolBarHandlr* toolBarHandlr() const { return mToolBarHandlr; }
 
     // Puts the support information on the clipboard.
     void copyInfo();
@@ -49,6 +52,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -63,4 +67,5 @@ private:
     QWidget* mStatusPlace = nullptr;
     QVOutlineViewController* mOutlineViewController = nullptr;
     QVUserProfileHandler* mUserProfileHandler = nullptr;
+    QVToolBarHandlr* mToolBarHandlr = nullptr;
 };
