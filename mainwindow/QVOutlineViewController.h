@@ -3,6 +3,7 @@
 #include "core/QVAggregateCreationResponse.h"
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewNode.h"
+#include "mainwindow/QVSearchNotifications.h"
 
 #include <QList>
 #include <QObject>
@@ -38,10 +39,6 @@ inline const QString kRemoveBurnAggregateNotification = QStringLiteral("QVRemove
 // Observed, from the disc burner: a burn started or ended (whatever its outcome).
 inline const QString kBurningDidStart = QStringLiteral("QVBurningDidStartNotification");
 inline const QString kBurningDidEnd = QStringLiteral("QVBurningDidEndNotification");
-// Observed, from the toolbar: a site's unsaved search came or went; userInfo {"SiteId", "aggr_key",
-// "Search_Update"}.
-inline const QString kSaveSearchAggUpdateNotification = QStringLiteral("QVSaveSearchAggUpdateNotification");
-inline const QString kSearchUpdate = QStringLiteral("Search_Update");
 // In the userInfo of a created collection's announcement: YES keeps the selection where it is.
 inline const QString kIgnoreSmartFolderSelection = QStringLiteral("ignore_smart_folder_selection");
 

@@ -2,6 +2,7 @@
 
 #include "core/QVAggregateCreationResponse.h"
 #include "mainwindow/QVSearchField.h"
+#include "mainwindow/QVSearchNotifications.h"
 #include "views/QVSegmentedControl.h"
 
 #include <QMenu>
@@ -23,10 +24,6 @@ class QVAggregate;
 class QVAggregateController;
 class QWidget;
 
-// Posted with the toolbar as object when a site's unsaved search changes: userInfo {"SiteId", "aggr_key" of the
-// search, "Search_Update": true when the site now carries it, false when it no longer does}.
-inline const QString kSaveSearchAggUpdateNotification = QStringLiteral("QVSaveSearchAggUpdateNotification");
-inline const QString kSearchUpdate = QStringLiteral("Search_Update");
 inline const QString kSearchKey = QStringLiteral("search_key");
 // The recent searches in the preferences.
 inline const QString kRecentSearchResults = QStringLiteral("Recent_Search_Results");
