@@ -161,7 +161,18 @@ void QVMovieController::buildControlBar()
     layout->addWidget(mFastForwardBtn);
     layout->addWidget(mPlayRateText);
     layout->addWidget(mMovieTime);
-    layout->addWidget(mPlayControlSlider, 1);
+    // The position slider draws only its knob; the bar shows the groove it runs along.
+    auto* groove = new QWidget(mPlayControllerViewForMovie);
+    groove->setObjectName(QStringLiteral("positionGroove"));
+    groove->setAttribute(Qt::WA_StyledBackground);
+    groove->setStyleSheet(QStringLiteral("#positionGroove { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                         "stop:0 transparent, stop:0.44 transparent, stop:0.45 #8a8a8a, "
+                                         "stop:0.55 #8a8a8a, stop:0.56 transparent, stop:1 transparent); }"));
+    auto* grooveLayout = new QHBoxLayout(groove);
+    grooveLayout->setContentsMargins(0, 0, 0, 0);
+    mPlayControlSlider->setParent(groove);
+    grooveLayout->addWidget(mPlayControlSlider);
+    layout->addWidget(groove, 1);
     layout->addWidget(mDuration);
     layout->addWidget(mChannelModeBtn);
     layout->addWidget(mModeBtn);
@@ -184,7 +195,6 @@ void QVMovieController::drawSliderInView()
     // The position slider has no bar picture of its own: a thin line shows where it runs.
     mPlayControlSlider->settingImageToSliderCellImageforKnob(
         QImage(), QVPlayerPictures::picture(QVPlayerPictures::kPlayerSroll));
-    mPlayControlSlider->setStyleSheet(QString());
     mPlayControlSlider->setDelegate(this);
     connect(mPlayControlSlider, &QVSlider::sliderAction, this, &QVMovieController::setPlayController);
 }

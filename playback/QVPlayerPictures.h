@@ -5,7 +5,7 @@
 
 // The movie player's pictures by their file names: the transport buttons, the slider tracks and knobs, the mode
 // buttons and the remote feedback pictures ("17_pause.tif" to "20_rewind.tif", and "0.tif" to "20.tif" for the
-// volume). Artwork in the image store wins; otherwise the player draws its own.
+// volume), all from the image store; only the bar's step buttons, which have no artwork there, are drawn here.
 namespace QVPlayerPictures {
 
 inline const QString kPauseImage = QStringLiteral("pause.tif");

@@ -10,6 +10,7 @@
 #include "playback/QVSlider.h"
 #include "playback/QtMovieEngine.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "support/QtPrinters.h"
@@ -61,6 +62,17 @@ TEST(MovieControllerRealEngine, StepsFramesAndHoldsFastRatesOnAGeneratedClip)
     EXPECT_EQ(controller.movieDurationInSeconds(), 4);
     EXPECT_EQ(controller.remainingText().left(3), QStringLiteral("-00"));
     EXPECT_EQ(engine->frameDuration(), 40);
+
+    // The movie with its bar, as the user sees it in the main window.
+    QWidget* view = controller.getDisplayView();
+    ASSERT_NE(view, nullptr);
+    view->resize(720, 480);
+    view->show();
+    controller.setCurrentTimeDisplay();
+    const QImage shot = view->grab().toImage();
+    EXPECT_FALSE(controller.getViewRect().isEmpty());
+    shot.save(
+        QDir(qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR", dir.path())).filePath(QStringLiteral("movie-bar.png")));
 
     // Paused, forward and rewind move by one frame each.
     controller.onPauseBtnClk();

@@ -239,6 +239,12 @@ TEST(MovieMessageView, TheMessageIsCentred)
     message.resize(500, 400);
     message.setMessage(QStringLiteral("Nothing to display"));
     const QImage shot = message.grab().toImage();
+    if (const QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        shot.save(dir + QStringLiteral("/movie-message.png"));
+        QVPlayerPictures::picture(QStringLiteral("20.tif")).save(dir + QStringLiteral("/remote-volume-20.png"));
+        QVPlayerPictures::picture(QVPlayerPictures::kAppleRemoteForward)
+            .save(dir + QStringLiteral("/remote-forward.png"));
+    }
     EXPECT_EQ(QColor(shot.pixel(3, 3)), QColor(Qt::white));
     bool grey = false;
     for (int x = 0; x < shot.width() && !grey; ++x)
