@@ -20,6 +20,7 @@
 #include "playback/QtMovieEngine.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -884,9 +885,22 @@ void QVMovieController::createSeperateWindowAndAddQTView()
 
 void QVMovieController::removeSeperateWindow()
 {
-    if (!mSeperateWindow || !mPreferenceOptionIsChanged)
-        return;
-    removeSeperateWindowAndRemoveMovie();
+    if (mPreferenceOptionIsChanged)
+        removeSeperateWindowAndRemoveMovie();
+}
+
+bool QVMovieController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Closing the separate window ends its playback; the window itself is kept for the next video.
+    if (watched == mSeperateWindow && event->type() == QEvent::Close) {
+        mSeperateWindowframe = mSeperateWindow->geometry();
+        if (getState() != kStateNothingLoaded) {
+            removeQtView();
+            if (mPlayHandler)
+                mPlayHandler->makeOrderFront();
+        }
+    }
+    return QVPlayController::eventFilter(watched, event);
 }
 
 void QVMovieController::removeSeperateWindowAndRemoveMovie()

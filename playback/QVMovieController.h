@@ -153,6 +153,7 @@ public:
     QAction* muteMenuItem() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void stopTimers();
     void movieLoaded();
     void movieFailed(const QString& message);

@@ -7,6 +7,7 @@
 #include "core/QVMediaItem.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "playback/QVMovieMessage.h"
 #include "playback/QVMovieTimeText.h"
 #include "playback/QVPlayControlButton.h"
@@ -460,4 +461,45 @@ TEST(MovieController, RemoteFeedbackPictureLevels)
     const std::pair<double, int> rows[] = { { 0.0625, 1 }, { 1.0, 16 }, { 1.3, 20 }, { 0.0, 0 }, { 0.65, 10 } };
     for (const auto& [value, level] : rows)
         EXPECT_EQ(QVMovieController::volumeLevel(value), level) << value;
+}
+
+TEST(MovieController, ClosingTheSeparateWindowEndsItsPlayback)
+{
+    MovieFixture f;
+    const auto movie = f.item(QStringLiteral("m"));
+    ASSERT_TRUE(f.play(movie, QVPlayList({ movie }), kSeparate));
+    QWidget* window = f.controller->getSeperateWindow();
+    ASSERT_NE(window, nullptr);
+    window->setGeometry(100, 120, 640, 480);
+    window->close();
+    EXPECT_EQ(f.controller->getState(), QVPlayController::kStateNothingLoaded);
+    EXPECT_EQ(f.engine->status(), MovieEngine::Status::NoMedia);
+    EXPECT_EQ(f.controller->getWindowFrame(), QRect(100, 120, 640, 480));
+    EXPECT_FALSE(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kPlaying);
+}
+
+TEST(MovieController, TheHandlerStoresTheLogicalVolumeAboveOne)
+{
+    MovieFixture f;
+    QVPlayHandler handler;
+    handler.setAppController(&f.host);
+    FakeMovieEngine* engine = nullptr;
+    handler.setPlayerMakers(
+        [&engine] {
+            engine = new FakeMovieEngine;
+            engine->setNextLoad(3000, false);
+            return std::unique_ptr<QVPlayController>(std::make_unique<QVMovieController>(engine));
+        },
+        [] { return std::unique_ptr<QVPlayController>(std::make_unique<TestPlayer>()); });
+    f.defaults.set(kWindowForVideoDisplay, 0);
+    const auto movie = f.item(QStringLiteral("m"));
+    handler.playItemInAggregate(movie, QVPlayList({ movie }));
+    ASSERT_NE(engine, nullptr);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return engine->status() == MovieEngine::Status::Loaded; }));
+    handler.increaseVolume(); // 0.65 and up, to the top of the slider
+    for (int i = 0; i < 12; ++i)
+        handler.increaseVolume();
+    handler.saveVolumeToUserDefaults();
+    EXPECT_NEAR(UserDefaults::standardUserDefaults().value(kMovieVolume).toDouble(), 1.3, 1e-6);
+    EXPECT_NEAR(engine->volume(), 1.3, 1e-6); // the sound output itself takes at most 1.0
 }
