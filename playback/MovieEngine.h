@@ -31,8 +31,14 @@ public:
     virtual void setPosition(qint64 ms) = 0;
     virtual qint64 duration() const = 0;
 
+    // Negative rates run the movie backwards; an engine whose backend cannot does it by timed seeks.
     virtual void setPlaybackRate(double rate) = 0;
     virtual double playbackRate() const = 0;
+    // Moves by whole frames (negative: back) and leaves the movie paused there.
+    virtual void stepFrames(int frames);
+    // The length of one frame of the loaded movie; 40 ms when the file does not say.
+    virtual qint64 frameDuration() const { return kDefaultFrameMs; }
+    static constexpr qint64 kDefaultFrameMs = 40;
     // The logical volume (0 to 1.3, as the volume slider goes); the sound output takes at most 1.0.
     virtual void setVolume(float volume) = 0;
     virtual float volume() const = 0;

@@ -19,7 +19,10 @@ QtMovieEngine::QtMovieEngine(Sound sound, QObject* parent)
     , mPlayer(new QMediaPlayer(this))
     , mSink(new QVideoSink(this))
     , mLoadWatchdog(new QTimer(this))
+    , mRewindTimer(new QTimer(this))
 {
+    mRewindTimer->setInterval(kRewindTickMs);
+    connect(mRewindTimer, &QTimer::timeout, this, &QtMovieEngine::rewindTick);
     mLoadWatchdog->setSingleShot(true);
     mLoadWatchdog->setInterval(kDefaultLoadTimeoutMs);
     connect(mLoadWatchdog, &QTimer::timeout, this, [this] {
@@ -75,7 +78,10 @@ void QtMovieEngine::setLoadTimeout(int ms)
 void QtMovieEngine::unload()
 {
     mLoadWatchdog->stop();
+    mRewindTimer->stop();
     mStatus = Status::NoMedia;
+    mRate = 1.0;
+    mPlayer->setPlaybackRate(1.0);
     mPlayer->stop();
     mPlayer->setSource(QUrl());
 }
@@ -110,6 +116,7 @@ void QtMovieEngine::fail(const QString& message)
     if (mStatus == Status::Failed || mStatus == Status::NoMedia)
         return;
     mLoadWatchdog->stop();
+    mRewindTimer->stop();
     mStatus = Status::Failed;
     mPlayer->stop();
     Q_EMIT failed(message);
@@ -119,19 +126,36 @@ void QtMovieEngine::play()
 {
     if (mStatus == Status::Ended)
         mStatus = Status::Loaded; // play() after the end starts again from the beginning
-    if (mStatus == Status::Loaded)
+    if (mStatus != Status::Loaded)
+        return;
+    if (mRate < 0) {
+        mPlayer->pause();
+        mRewindTimer->start();
+    } else {
         mPlayer->play();
+    }
 }
 
 void QtMovieEngine::pause()
 {
+    mRewindTimer->stop();
     if (mStatus == Status::Loaded)
         mPlayer->pause();
 }
 
 bool QtMovieEngine::isPlaying() const
 {
-    return mPlayer->playbackState() == QMediaPlayer::PlayingState;
+    return mPlayer->playbackState() == QMediaPlayer::PlayingState || mRewindTimer->isActive();
+}
+
+void QtMovieEngine::rewindTick()
+{
+    if (mStatus != Status::Loaded || mRate >= 0) {
+        mRewindTimer->stop();
+        return;
+    }
+    const qint64 back = static_cast<qint64>(-mRate * kRewindTickMs);
+    mPlayer->setPosition(std::max<qint64>(0, mPlayer->position() - back));
 }
 
 qint64 QtMovieEngine::position() const
@@ -153,12 +177,34 @@ qint64 QtMovieEngine::duration() const
 
 void QtMovieEngine::setPlaybackRate(double rate)
 {
-    mPlayer->setPlaybackRate(rate);
+    const bool running = isPlaying();
+    mRate = rate;
+    if (rate < 0) {
+        if (running) {
+            mPlayer->pause();
+            mRewindTimer->start();
+        }
+        return;
+    }
+    const bool wasRewinding = mRewindTimer->isActive();
+    mRewindTimer->stop();
+    if (rate > 0)
+        mPlayer->setPlaybackRate(rate);
+    if (wasRewinding && rate > 0)
+        mPlayer->play();
+    else if (rate == 0)
+        mPlayer->pause();
 }
 
 double QtMovieEngine::playbackRate() const
 {
-    return mPlayer->playbackRate();
+    return mRate;
+}
+
+qint64 QtMovieEngine::frameDuration() const
+{
+    const double fps = mPlayer->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
+    return fps > 0 ? std::max<qint64>(1, qRound64(1000.0 / fps)) : kDefaultFrameMs;
 }
 
 void QtMovieEngine::setVolume(float volume)

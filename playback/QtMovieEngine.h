@@ -29,6 +29,7 @@ public:
     qint64 duration() const override;
     void setPlaybackRate(double rate) override;
     double playbackRate() const override;
+    qint64 frameDuration() const override;
     void setVolume(float volume) override;
     float volume() const override { return mVolume; }
     void setMuted(bool muted) override;
@@ -39,16 +40,22 @@ public:
     // A load that has neither loaded nor failed after this long fails: the backend can wait forever on a
     // damaged file.
     static constexpr int kDefaultLoadTimeoutMs = 20000;
+    static constexpr int kRewindTickMs = 200;
     void setLoadTimeout(int ms);
 
 private:
     void onMediaStatusChanged();
     void fail(const QString& message);
+    void rewindTick();
 
     QMediaPlayer* mPlayer = nullptr; // child
     QVideoSink* mSink = nullptr; // child
     QAudioOutput* mAudio = nullptr; // child; null without an audio device
     QTimer* mLoadWatchdog = nullptr; // child
+    // Backends play backwards unreliably or not at all, so a negative rate pauses the player and seeks back
+    // by the rate's share of each tick.
+    QTimer* mRewindTimer = nullptr; // child
+    double mRate = 1.0;
     Status mStatus = Status::NoMedia;
     float mVolume = 1.0f;
     bool mMuted = false;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "FakeMovieEngine.h"
+#include "PlaybackFixtures.h"
+
+#include "playback/QVMovieController.h"
+#include "playback/QVPlayHandler.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace playbacktest {
+
+// A movie controller over a fake engine, handed a play handler and a recording host, with downloaded items whose
+// files exist in a folder of the test's own. The user defaults and the status bits start empty.
+class MovieFixture {
+public:
+    explicit MovieFixture(qint64 durationMs = 10000);
+    ~MovieFixture();
+
+    // A downloaded video (or photo) whose file exists.
+    std::shared_ptr<QVMediaItem> item(const QString& id, int itemType = 0);
+    // Plays the item from the list in the mode and waits until the movie has loaded.
+    bool play(const std::shared_ptr<QVMediaItem>& item, const QVPlayList& list, int mode);
+
+    ScopedDefaults defaults;
+    QTemporaryDir dir;
+    FakeHost host;
+    QVPlayHandler handler;
+    FakeMovieEngine* engine = nullptr; // owned by the controller
+    std::unique_ptr<QVMovieController> controller;
+};
+
+} // namespace playbacktest

@@ -1,0 +1,118 @@
+#include "PlaybackFixtures.h"
+#include "support/TestUtil.h"
+
+#include "core/QVAppStatus.h"
+#include "core/QVExternalTool.h"
+#include "core/QVMediaItem.h"
+#include "playback/QVMovieController.h"
+#include "playback/QVPlayControlButton.h"
+#include "playback/QVPlayHandler.h"
+#include "playback/QVSlider.h"
+#include "playback/QtMovieEngine.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kEngineWait = 60s;
+
+// A four-second 25-frame movie without sound, made by ffmpeg's test source.
+QString makeClip(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("clip.mp4"));
+    const QStringList args
+        = { QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+              QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25"),
+              QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+              QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QVExternalTool::fileArgument(path) };
+    return QVExternalTool::run(QVExternalTool::ffmpegPath(), args, 60000).ok() ? path : QString();
+}
+
+} // namespace
+
+TEST(MovieControllerRealEngine, StepsFramesAndHoldsFastRatesOnAGeneratedClip)
+{
+    QTemporaryDir dir;
+    const QString clip = makeClip(dir);
+    ASSERT_FALSE(clip.isEmpty()) << "ffmpeg could not make the test movie";
+    ScopedDefaults defaults;
+    QVAppStatus::appStatus().resetAppStatus(QVAppStatus::appStatus().getAppStatus());
+    FakeHost host;
+    QVPlayHandler handler;
+    handler.setAppController(&host);
+    auto* engine = new QtMovieEngine(QtMovieEngine::Sound::Never);
+    QVMovieController controller(engine);
+    controller.setPlayHandler(&handler);
+    controller.setPlayMode(QVPlayController::kModeMainWindow);
+    const auto movie = makeItem(QStringLiteral("clip"), QVMediaItem::kViewed, clip);
+
+    controller.playItemOfAggregate(movie, QVPlayList({ movie }));
+    ASSERT_TRUE(qvtest::waitUntil(
+        [&] { return controller.getState() == QVPlayController::kStatePlaying && engine->position() > 400; },
+        kEngineWait))
+        << "status " << int(engine->status());
+    EXPECT_EQ(controller.movieDurationInSeconds(), 4);
+    EXPECT_EQ(controller.remainingText().left(3), QStringLiteral("-00"));
+    EXPECT_EQ(engine->frameDuration(), 40);
+
+    // The movie with its bar, as the user sees it in the main window.
+    QWidget* view = controller.getDisplayView();
+    ASSERT_NE(view, nullptr);
+    view->resize(720, 480);
+    view->show();
+    controller.setCurrentTimeDisplay();
+    const QImage shot = view->grab().toImage();
+    EXPECT_FALSE(controller.getViewRect().isEmpty());
+    shot.save(
+        QDir(qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR", dir.path())).filePath(QStringLiteral("movie-bar.png")));
+
+    // Paused, forward and rewind move by one frame each.
+    controller.onPauseBtnClk();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !engine->isPlaying(); }, kEngineWait));
+    const qint64 start = engine->position();
+    controller.onForwardBtnClk();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return engine->position() != start; }, kEngineWait));
+    EXPECT_NEAR(engine->position(), start + 40, 5);
+    controller.onRewindBtnClk();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return engine->position() < start + 20; }, kEngineWait));
+    EXPECT_NEAR(engine->position(), start, 5);
+    EXPECT_FALSE(engine->isPlaying());
+
+    // Held forward on a paused movie: it runs at twice the rate until the release, which stops it again.
+    controller.fastForward(1);
+    EXPECT_DOUBLE_EQ(engine->playbackRate(), 2.0);
+    EXPECT_EQ(controller.rateText(), QStringLiteral("1X"));
+    const qint64 before = engine->position();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return engine->position() > before + 600; }, kEngineWait));
+    controller.playWithNormalRate();
+    EXPECT_FALSE(engine->isPlaying());
+
+    // Playing on, the position slider follows; a held rewind then runs backwards by timed seeks down to the start,
+    // pauses there, and the release plays on.
+    controller.onPauseBtnClk();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return controller.positionSlider()->doubleValue() >= 2; }, kEngineWait));
+    QVPlayControlButton* rewind = controller.getBtnController(false);
+    rewind->setFastRewindTimer();
+    rewind->fastRewind();
+    EXPECT_DOUBLE_EQ(engine->playbackRate(), -2.0);
+    const qint64 high = engine->position();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return engine->position() < high - 300; }, kEngineWait));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return controller.isMovieStarted(); }, kEngineWait));
+    EXPECT_LT(engine->position(), 1000); // the slider reads whole seconds: it reached 0
+    EXPECT_FALSE(engine->isPlaying());
+    rewind->mouseupWitheRewind();
+    EXPECT_FALSE(controller.isMovieStarted());
+    EXPECT_DOUBLE_EQ(engine->playbackRate(), 1.0);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return engine->position() > 200; }, kEngineWait));
+
+    controller.removeQtView();
+    EXPECT_EQ(engine->status(), MovieEngine::Status::NoMedia);
+}
