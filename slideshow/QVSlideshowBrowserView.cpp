@@ -258,6 +258,10 @@ void QVSlideshowBrowserView::keyPressEvent(QKeyEvent* event)
     const int count = show ? show->count() : 0;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     QList<int> selection = mViewController.mediaSelectionIndexArray();
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Right: {
         if (count == 0)

@@ -1,6 +1,7 @@
 #include "slideshow/QVSlideshowHandler.h"
 
 #include "core/QVAggregate.h"
+#include "core/QVAggregateController.h"
 #include "core/QVAggregateRegistryInterface.h"
 #include "core/QVAppStatus.h"
 #include "core/QVMediaItem.h"
@@ -76,11 +77,22 @@ QVSlideshowHandler::QVSlideshowHandler(std::shared_ptr<QVAggregate> aggregate, Q
     buildViews();
     disableButtons();
     defaultValues();
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    mSelectionObserver = center.addObserver(
+        kHierarchySelectionChangedNotification, {},
+        [this](const QVNotification& notification) { displayContentForChangedItem(notification.userInfo); }, this);
+    mDeletionObserver = center.addObserver(
+        kAggregateIsDeletedNotification, {},
+        [this](
+            const QVNotification& notification) { deleteAggregate(notification.userInfo.value(kAggrKey).toString()); },
+        this);
     displayAggregate(aggregate);
 }
 
 QVSlideshowHandler::~QVSlideshowHandler()
 {
+    NotificationCenter::defaultCenter().removeObserver(mSelectionObserver);
+    NotificationCenter::defaultCenter().removeObserver(mDeletionObserver);
     if (mSlideshowView)
         mSlideshowView->setDelegate(nullptr);
     delete mSlideshowWindow;
@@ -189,6 +201,9 @@ void QVSlideshowHandler::displayAggregate(const std::shared_ptr<QVAggregate>& ag
         redrawStripAndPreview();
         return;
     }
+    // The edits of the show left behind are counted for the autosave before its flag is cleared.
+    if (aggregate != mAggregate)
+        setAggregates();
     mIsAnyChangeDone = false;
     mAggregate = aggregate;
     mIsPreviewActive = false;
@@ -216,10 +231,91 @@ void QVSlideshowHandler::displayAggregate(const std::shared_ptr<QVAggregate>& ag
     redrawStripAndPreview();
 }
 
+void QVSlideshowHandler::displayContentForChangedItem(const QVariantMap& selection)
+{
+    if (selection.value(kAggrType).toInt() != QVAggregate::kSlideShowAggregate) {
+        mThumbnailBrowserView->setSelectAllFlag(false);
+        if (mIsPreviewActive)
+            stopSlideshow();
+        return;
+    }
+    const auto registry = QVAggregateRegistryInterface::aggregateRegistry();
+    const std::shared_ptr<QVAggregate> shown
+        = registry ? registry->aggregateForKey(selection.value(kAggrKey).toString()) : nullptr;
+    if (shown)
+        displayAggregate(shown);
+    else
+        redrawStripAndPreview();
+}
+
+void QVSlideshowHandler::messageFromContentView(const QList<std::shared_ptr<QVMediaItem>>& items)
+{
+    requestSlideshowOf(items);
+}
+
+void QVSlideshowHandler::messageFromSmartFolder(const QList<std::shared_ptr<QVMediaItem>>& items)
+{
+    mIsMessageFromSmartFolder = true;
+    QList<QVMediaItemPtr> withFiles;
+    for (const QVMediaItemPtr& item : items) {
+        if (item && !item->filePath().isEmpty())
+            withFiles.append(item);
+    }
+    requestSlideshowOf(withFiles);
+}
+
+void QVSlideshowHandler::requestSlideshowOf(const QList<std::shared_ptr<QVMediaItem>>& items)
+{
+    const auto registry
+        = std::dynamic_pointer_cast<QVAggregateController>(QVAggregateRegistryInterface::aggregateRegistry());
+    if (!registry) {
+        mIsMessageFromSmartFolder = false;
+        return;
+    }
+    const QString name = registry->uniqueNameForAggregateOfTypeCategoryType(
+        QVAggregate::kSlideShowAggregate, QVAggregate::kPhotoCategory);
+    auto request = std::make_shared<QVariantMap>(QVariantMap {
+        { kAggrItemList, QVAggregate::variantFromItems(items) },
+        { kAggrType, QVAggregate::kSlideShowAggregate },
+        { kAggrName, name },
+        { kSlideShowAudioFilePath, QVSlideShowAggregate::nullMarker() },
+        { kAggrCategory, QVAggregate::kPhotoCategory },
+        { kAggrDelegate, QVAggregateController::requestDelegate(static_cast<QObject*>(this)) },
+    });
+    registry->requestForAggregateOfType(request);
+}
+
+void QVSlideshowHandler::aggregateDidCreate(const std::shared_ptr<QVAggregate>& aggregate)
+{
+    mThumbnailBrowserView->setIsAnimationNeeded(false);
+    mThumbnailBrowserView->setIsMouseDragged(false);
+    QVariantMap userInfo { { kCreatedAggregateKey, aggregate ? aggregate->selfVariant() : QVariant() } };
+    if (mIsMessageFromSmartFolder) {
+        userInfo.insert(kIgnoreSmartFolderSelectionKey, true);
+        mIsMessageFromSmartFolder = false;
+    }
+    NotificationCenter::defaultCenter().post(
+        kAggregateDidCreatedNotification, QVariant::fromValue<QObject*>(this), userInfo);
+}
+
 void QVSlideshowHandler::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The in-place preview is drawn for the size it started with.
+    if (mIsPreviewActive)
+        stopSlideshow();
     mThumbnailBrowserView->updateFrameSize();
+}
+
+void QVSlideshowHandler::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow())
+        widowBecomekey();
+    else
+        widowResignkey();
 }
 
 void QVSlideshowHandler::redrawStripAndPreview()

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/QVAggregateCreationResponse.h"
+#include "platform/NotificationCenter.h"
 #include "slideshow/QVSlideShowWindow.h"
 #include "slideshow/QVSlideshowCreator.h"
 #include "slideshow/QVSlideshowView.h"
 #include "views/QVActivateButtonDelegate.h"
 
+#include <QLatin1String>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -32,11 +35,23 @@ class QVStepper;
 // photo and the delay of each selected photo, the music file, the order, removed and added photos) and counted
 // as an unsaved change of the registry when the strip loses the keyboard or setAggregates is called.
 // Main thread.
-class QVSlideshowHandler : public QWidget, public QVActivateButtonDelegate, public QVSlideshowViewDelegate {
+class QVSlideshowHandler : public QWidget,
+                           public QVActivateButtonDelegate,
+                           public QVSlideshowViewDelegate,
+                           public QVAggregateCreationResponse {
     Q_OBJECT
 public:
     static constexpr int kMinDelay = 1;
     static constexpr int kMaxDelay = 60;
+    // Posted when a slideshow the editor asked for exists, with the editor (QObject*) as object and the user
+    // info {"Aggregate": the collection, "ignore_smart_folder_selection": true for one made by a smart folder}.
+    static constexpr QLatin1String kAggregateDidCreatedNotification { "QVAggregateDidCreatedNotification" };
+    static constexpr QLatin1String kCreatedAggregateKey { "Aggregate" };
+    static constexpr QLatin1String kIgnoreSmartFolderSelectionKey { "ignore_smart_folder_selection" };
+    // Observed: the source list's selection (user info with "aggr_type" and "aggr_key") and the registry's
+    // deletions (user info with "aggr_key").
+    static constexpr QLatin1String kHierarchySelectionChangedNotification { "QVHierarchySelectionChangedNotification" };
+    static constexpr QLatin1String kAggregateIsDeletedNotification { "QVAggregateIsDeletedNotification" };
 
     // Edits `aggregate` (a slideshow; may be null: the editor then shows nothing until displayAggregate).
     explicit QVSlideshowHandler(std::shared_ptr<QVAggregate> aggregate = {}, QWidget* parent = nullptr);
@@ -48,6 +63,18 @@ public:
     // Shows another slideshow (a selection change in the source list): a running preview stops, the first
     // photo is pressed and selected, or the controls are disabled for an empty show. Null keeps the current one.
     void displayAggregate(const std::shared_ptr<QVAggregate>& aggregate);
+    // The source list's selection changed (its notification's user info): a slideshow is looked up in the
+    // registry and shown.
+    void displayContentForChangedItem(const QVariantMap& selection);
+
+    // ---- making slideshows ----
+    // A new slideshow of these photos (the content pane's selected downloaded photos), named uniquely; the
+    // registry answers with aggregateDidCreate.
+    void messageFromContentView(const QList<std::shared_ptr<QVMediaItem>>& items);
+    // The same for the items of a finished smart folder whose action makes a slideshow: items without a file are
+    // left out (an empty slideshow is still made).
+    void messageFromSmartFolder(const QList<std::shared_ptr<QVMediaItem>>& items);
+    void aggregateDidCreate(const std::shared_ptr<QVAggregate>& aggregate) override;
     // Counts the pending changes as an unsaved change of the registry (and writes the music path).
     void setAggregates();
     // The collection with this key was deleted: the editor lets go of it when it is the edited one.
@@ -138,6 +165,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 Q_SIGNALS:
     // An export ended: ok, or why not (for the user).
@@ -151,6 +179,7 @@ private:
     int transitionOfItemAt(int index) const;
     void markChanged() { mIsAnyChangeDone = true; }
     QStringList imageFilesInShowOrder() const;
+    void requestSlideshowOf(const QList<std::shared_ptr<QVMediaItem>>& items);
 
     // Views (made by buildViews, owned through the widget tree).
     QVSlideshowBrowserView* mThumbnailBrowserView = nullptr;
@@ -185,6 +214,9 @@ private:
     bool mIsAnyChangeDone = false;
     bool mIsSlideshowViewVisible = false;
     bool mControlsEnabled = false;
+    bool mIsMessageFromSmartFolder = false;
+    NotificationCenter::Token mSelectionObserver = 0;
+    NotificationCenter::Token mDeletionObserver = 0;
 
     QPointer<QVSlideShowWindow> mSlideshowWindow;
     QPointer<QVSlideshowView> mSlideshowView;

@@ -6,8 +6,10 @@
 #include "core/QVSlideShowAggregate.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
 #include "slideshow/QVPreview.h"
 #include "slideshow/QVSlideshowBrowserView.h"
+#include "slideshow/QVSlideshowCreator.h"
 #include "slideshow/QVSlideshowHandler.h"
 #include "slideshow/QVSlideshowLayoutManager.h"
 #include "slideshow/QVStripDragReorder.h"
@@ -582,6 +584,91 @@ TEST_F(EditorTest, TheDeletionOfAnotherShowOfTheSameNameKeepsTheEditedOne)
     EXPECT_FALSE(mEditor->areButtonsEnabled());
 }
 
+// ---- making slideshows and following the source list ----
+
+// Records the slideshows the editor announces.
+class CreatedRecorder {
+public:
+    CreatedRecorder()
+    {
+        mToken = NotificationCenter::defaultCenter().addObserver(
+            QVSlideshowHandler::kAggregateDidCreatedNotification, {},
+            [this](const QVNotification& n) { infos.push_back(n.userInfo); }, &mContext);
+    }
+    ~CreatedRecorder() { NotificationCenter::defaultCenter().removeObserver(mToken); }
+    std::shared_ptr<QVAggregate> aggregate(size_t i) const
+    {
+        return infos.at(i).value(QVSlideshowHandler::kCreatedAggregateKey).value<std::shared_ptr<QVAggregate>>();
+    }
+    std::vector<QVariantMap> infos;
+
+private:
+    QObject mContext;
+    NotificationCenter::Token mToken = 0;
+};
+
+TEST_F(EditorTest, ASlideshowIsMadeFromSelectedPhotosWithAUniqueName)
+{
+    CreatedRecorder created;
+    mEditor->messageFromContentView(mItems.mid(0, 3));
+    ASSERT_EQ(created.infos.size(), 1u);
+    EXPECT_FALSE(created.infos.at(0).contains(QVSlideshowHandler::kIgnoreSmartFolderSelectionKey));
+    const auto show = std::dynamic_pointer_cast<QVSlideShowAggregate>(created.aggregate(0));
+    ASSERT_TRUE(show);
+    EXPECT_EQ(show->aggregateType(), QVAggregate::kSlideShowAggregate);
+    EXPECT_EQ(show->aggregateName(), Localization::string(QStringLiteral("Slide_Show_Name")));
+    EXPECT_EQ(show->keyArray(), letters("ABC"));
+    for (const QString& itemID : letters("ABC")) {
+        EXPECT_EQ(show->transitionOfItemWithKey(itemID), 1);
+        EXPECT_DOUBLE_EQ(show->timeDelayOfItemWithKey(itemID), 1.0);
+    }
+    EXPECT_EQ(show->audioFilePath(), QString());
+    // A second one gets the next free name.
+    mEditor->messageFromContentView(mItems.mid(3, 1));
+    ASSERT_EQ(created.infos.size(), 2u);
+    EXPECT_NE(created.aggregate(1)->aggregateName(), show->aggregateName());
+    // Shown, its first photo is pressed and selected.
+    mEditor->displayAggregate(show);
+    EXPECT_EQ(mEditor->mouseDownIndex(), 0);
+    EXPECT_EQ(mEditor->mediaSelectionIndexArray(), ints({ 0 }));
+}
+
+TEST_F(EditorTest, ASmartFolderSlideshowLeavesOutItemsWithoutFiles)
+{
+    CreatedRecorder created;
+    auto fileless = qvtest::makeFullItem(QStringLiteral("N"), QVMediaItem::kPhotoItem, QVMediaItem::kNotDownloaded);
+    fileless->setFilePath(QString());
+    mEditor->messageFromSmartFolder({ fileless });
+    ASSERT_EQ(created.infos.size(), 1u);
+    EXPECT_TRUE(created.infos.at(0).value(QVSlideshowHandler::kIgnoreSmartFolderSelectionKey).toBool());
+    EXPECT_EQ(created.aggregate(0)->count(), 0);
+    mEditor->messageFromSmartFolder({ fileless, mItems.at(4) });
+    ASSERT_EQ(created.infos.size(), 2u);
+    EXPECT_EQ(created.aggregate(1)->keyArray(), letters("E"));
+    // The flag belongs to one answer only.
+    mEditor->messageFromContentView({ mItems.at(0) });
+    ASSERT_EQ(created.infos.size(), 3u);
+    EXPECT_FALSE(created.infos.at(2).contains(QVSlideshowHandler::kIgnoreSmartFolderSelectionKey));
+}
+
+TEST_F(EditorTest, FollowsTheSourceListAndTheRegistrysDeletions)
+{
+    auto other = qvtest::addCollection(*mMade.registry, QVAggregate::kSlideShowAggregate, QVAggregate::kPhotoCategory,
+        QStringLiteral("Aggregate7"), QStringLiteral("Show"), mItems.mid(3, 2));
+    NotificationCenter::defaultCenter().post(QVSlideshowHandler::kHierarchySelectionChangedNotification, {},
+        { { kAggrType, QVAggregate::kSlideShowAggregate }, { kAggrKey, QStringLiteral("Aggregate7") } });
+    EXPECT_EQ(mEditor->mediaAggregate(), other);
+    NotificationCenter::defaultCenter().post(QVSlideshowHandler::kHierarchySelectionChangedNotification, {},
+        { { kAggrType, QVAggregate::kUserAggregate }, { kAggrKey, QStringLiteral("Aggregate1") } });
+    EXPECT_EQ(mEditor->mediaAggregate(), other);
+    // Another show of the same name goes; this one stays.
+    mMade.registry->deleteAggregateForKey(QStringLiteral("Aggregate2"));
+    EXPECT_EQ(mEditor->mediaAggregate(), other);
+    mMade.registry->deleteAggregateForKey(QStringLiteral("Aggregate7"));
+    EXPECT_EQ(mEditor->mediaAggregate(), nullptr);
+    EXPECT_FALSE(mEditor->areButtonsEnabled());
+}
+
 // ---- the preview ----
 
 TEST(PreviewGeometry, FitsWithoutEnlarging)
@@ -715,6 +802,20 @@ TEST_F(EditorTest, ExportingAnEmptyShowIsRefusedWithAMessage)
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     EXPECT_EQ(mAlerts->keys, QStringList { QStringLiteral("Slideshow_Export_Failed") });
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(EditorTest, ExportWritesTheShowAsAMovie)
+{
+    QSignalSpy finished(mEditor.get(), &QVSlideshowHandler::exportFinished);
+    const QString target = mDir.filePath(QStringLiteral("show.mov"));
+    mEditor->exportToMovieAt(target);
+    ASSERT_NE(mEditor->runningExport(), nullptr);
+    EXPECT_EQ(mEditor->runningExport()->images().size(), 5);
+    EXPECT_TRUE(mEditor->runningExport()->transitions().isEmpty());
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(240000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool()) << finished.at(0).at(1).toString().toStdString();
+    EXPECT_GT(QFileInfo(target).size(), 0);
+    EXPECT_TRUE(mAlerts->keys.isEmpty());
 }
 
 // ---- how it looks ----
