@@ -563,28 +563,26 @@ Qt::DropAction QVSlideshowBrowserView::dropActionFor(const QMimeData* data, bool
     return payload->filesMissing ? Qt::IgnoreAction : Qt::CopyAction;
 }
 
+Qt::DropAction QVSlideshowBrowserView::acceptOrIgnore(QDropEvent& event) const
+{
+    const Qt::DropAction action = dropActionFor(event.mimeData(), event.source() == this);
+    if (action == Qt::IgnoreAction) {
+        event.ignore();
+        return action;
+    }
+    event.setDropAction(action);
+    event.accept();
+    return action;
+}
+
 void QVSlideshowBrowserView::dragEnterEvent(QDragEnterEvent* event)
 {
-    const Qt::DropAction action = dropActionFor(event->mimeData(), event->source() == this);
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
+    acceptOrIgnore(*event);
 }
 
 void QVSlideshowBrowserView::dragMoveEvent(QDragMoveEvent* event)
 {
-    const bool fromThisStrip = event->source() == this;
-    const Qt::DropAction action = dropActionFor(event->mimeData(), fromThisStrip);
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
-    if (fromThisStrip)
+    if (acceptOrIgnore(*event) == Qt::MoveAction)
         draggedImageMovedTo(event->position());
 }
 
@@ -599,15 +597,8 @@ void QVSlideshowBrowserView::dragLeaveEvent(QDragLeaveEvent* event)
 
 void QVSlideshowBrowserView::dropEvent(QDropEvent* event)
 {
-    const bool fromThisStrip = event->source() == this;
-    const Qt::DropAction action = dropActionFor(event->mimeData(), fromThisStrip);
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    performDragOperation(event->mimeData(), event->position(), fromThisStrip);
-    event->setDropAction(action);
-    event->accept();
+    if (acceptOrIgnore(*event) != Qt::IgnoreAction)
+        performDragOperation(event->mimeData(), event->position(), event->source() == this);
 }
 
 bool QVSlideshowBrowserView::performDragOperation(const QMimeData* data, const QPointF& point, bool fromThisStrip)

@@ -99,6 +99,8 @@ protected:
 private:
     class ThumbnailReceiver;
 
+    // Accepts the drag with the action it gets here, or ignores it; answers the action.
+    Qt::DropAction acceptOrIgnore(QDropEvent& event) const;
     void drawImageInRectWithSelection(QPainter& painter, const QImage& image, const QRectF& cell, bool selected);
     void drawDragFeedback(QPainter& painter, const QRectF& visible);
     QRectF visibleRect() const;

@@ -93,8 +93,6 @@ QVSlideshowHandler::~QVSlideshowHandler()
 {
     NotificationCenter::defaultCenter().removeObserver(mSelectionObserver);
     NotificationCenter::defaultCenter().removeObserver(mDeletionObserver);
-    if (mSlideshowView)
-        mSlideshowView->setDelegate(nullptr);
     delete mSlideshowWindow;
     if (mIsPlayActive)
         QVAppStatus::appStatus().resetAppStatus(QVAppStatus::kSlideshowPlaying);
@@ -583,11 +581,17 @@ void QVSlideshowHandler::loadSoundOpenPanel()
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setNameFilter(
         Localization::string(QStringLiteral("Slideshow_Music_Files")) + QLatin1Char(' ') + kSoundFilter);
+    openFilePanel(panel, [this](const QString& file) { openPanelDidEnd(file); });
+}
+
+void QVSlideshowHandler::openFilePanel(QFileDialog* panel, const std::function<void(const QString&)>& chosen)
+{
     panel->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QFileDialog> guard(panel);
-    AlertPresenter::shared().openDialog(panel, [this, guard](int result) {
-        if (result == QDialog::Accepted && guard && !guard->selectedFiles().isEmpty())
-            openPanelDidEnd(guard->selectedFiles().constFirst());
+    QPointer<QVSlideshowHandler> self(this);
+    AlertPresenter::shared().openDialog(panel, [self, guard, chosen](int result) {
+        if (self && result == QDialog::Accepted && guard && !guard->selectedFiles().isEmpty())
+            chosen(guard->selectedFiles().constFirst());
     });
 }
 
@@ -765,12 +769,7 @@ void QVSlideshowHandler::exportToMovie()
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setNameFilter(Localization::string(QStringLiteral("Slideshow_Movie_Files")) + QStringLiteral(" (*.mov)"));
     panel->setDefaultSuffix(QStringLiteral("mov"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<QFileDialog> guard(panel);
-    AlertPresenter::shared().openDialog(panel, [this, guard](int result) {
-        if (result == QDialog::Accepted && guard && !guard->selectedFiles().isEmpty())
-            exportToMovieAt(guard->selectedFiles().constFirst());
-    });
+    openFilePanel(panel, [this](const QString& file) { exportToMovieAt(file); });
 }
 
 void QVSlideshowHandler::exportToMovieAt(const QString& path)

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QAbstractButton;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -179,6 +180,8 @@ private:
     int transitionOfItemAt(int index) const;
     void markChanged() { mIsAnyChangeDone = true; }
     QStringList imageFilesInShowOrder() const;
+    // Opens the file panel window-modally; `chosen` gets the file when the user accepts.
+    void openFilePanel(QFileDialog* panel, const std::function<void(const QString&)>& chosen);
     void requestSlideshowOf(const QList<std::shared_ptr<QVMediaItem>>& items);
 
     // Views (made by buildViews, owned through the widget tree).

@@ -1,8 +1,11 @@
 #include "views/QVItemDragPasteboard.h"
 
+#include "core/QVAggregate.h"
 #include "core/QVImageStore.h"
+#include "core/QVMediaItem.h"
 #include "platform/PropertyList.h"
 
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QMimeData>
@@ -52,6 +55,32 @@ std::optional<QVItemDragPayload> decode(const QByteArray& data)
     payload.filesMissing = flag == kFlagYes;
     for (qsizetype i = 2; i < array.size(); ++i)
         payload.itemIDs.append(array.at(i).toString());
+    return payload;
+}
+
+QVItemDragPayload payloadForItems(
+    const QString& aggregateKey, int aggregateType, const QList<std::shared_ptr<QVMediaItem>>& items)
+{
+    QVItemDragPayload payload;
+    payload.sourceAggregateKey = aggregateKey;
+    const bool site
+        = aggregateType == QVAggregate::kSiteListingAggregate || aggregateType == QVAggregate::kSiteSearchAggregate;
+    const bool library = aggregateType == QVAggregate::kDefaultAggregate;
+    int missing = 0;
+    for (const std::shared_ptr<QVMediaItem>& item : items) {
+        if (!item)
+            continue;
+        const int state = item->state();
+        if (site && state == QVMediaItem::kNotDownloaded) {
+            payload.itemIDs.append(item->itemID());
+        } else if (library && (state == QVMediaItem::kDownloaded || state == QVMediaItem::kViewed)) {
+            payload.itemIDs.append(item->itemID());
+            const QString path = item->filePath();
+            if (path.isEmpty() || !QFileInfo::exists(path))
+                ++missing;
+        }
+    }
+    payload.filesMissing = library && !items.isEmpty() && missing == items.size();
     return payload;
 }
 

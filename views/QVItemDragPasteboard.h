@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QMimeData;
+class QVMediaItem;
 
 // The one format in which items are dragged between the program's views: the grid, the list and the cover flow
 // write it, the source list and the slideshow strip read it. It lives only on the drag's own QMimeData (never on
@@ -37,6 +39,13 @@ QByteArray encode(const QVItemDragPayload& payload);
 // The payload of those bytes; nothing when they are not an array of strings [key, "0" or "1", identifiers...]
 // with a non-empty key and non-empty identifiers.
 std::optional<QVItemDragPayload> decode(const QByteArray& data);
+
+// What a drag of these items (in the order of the dragged rows) from a collection of this type carries: from a
+// site listing or search the items not downloaded; from a library the downloaded ones, flagged when every dragged
+// row is a downloaded item whose file is gone; from any other collection none. A drag starts only when at least
+// one identifier is carried.
+QVItemDragPayload payloadForItems(
+    const QString& aggregateKey, int aggregateType, const QList<std::shared_ptr<QVMediaItem>>& items);
 
 // Puts the payload on the drag's data under the private type (replacing what that type held).
 void write(QMimeData& mimeData, const QVItemDragPayload& payload);

@@ -1,8 +1,13 @@
 #include "views/QVItemDragPasteboard.h"
 
+#include "core/QVAggregate.h"
+#include "core/QVMediaItem.h"
+
 #include "platform/PropertyList.h"
 
+#include <QFile>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QVariantList>
 
 #include <gtest/gtest.h>
@@ -109,6 +114,50 @@ TEST(Pasteboard, ListDragImageOnlyForSeveralRowsUnderThePointer)
     EXPECT_EQ(layout.badgeTopLeft, QPointF(30, 5));
     // Two digits sit at (w, 0) of the mirrored frame, whose line lies 10 + 15 down.
     EXPECT_EQ(layout.textOrigin, QPointF(40, 25));
+}
+
+std::shared_ptr<QVMediaItem> item(const char* itemID, int state, const QString& path = {})
+{
+    auto made = std::make_shared<QVMediaItem>();
+    made->setItemID(QString::fromUtf8(itemID));
+    made->setItemType(QVMediaItem::kPhotoItem);
+    made->setState(state);
+    made->setFilePath(path);
+    return made;
+}
+
+TEST(Pasteboard, EachKindOfCollectionLetsGoItsOwnItems)
+{
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("kept.jpg"));
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString gone = dir.filePath(QStringLiteral("gone.jpg"));
+    const QString key = QStringLiteral("Aggregate4");
+    using Items = QList<std::shared_ptr<QVMediaItem>>;
+
+    // A site listing lets go what is not downloaded yet.
+    QVItemDragPayload listing = QVItemDragPasteboard::payloadForItems(key, QVAggregate::kSiteListingAggregate,
+        Items { item("id1", QVMediaItem::kNotDownloaded), item("id2", QVMediaItem::kNotDownloaded),
+            item("id3", QVMediaItem::kViewed, kept) });
+    EXPECT_EQ(listing, (QVItemDragPayload { key, false, ids({ "id1", "id2" }) }));
+    EXPECT_TRUE(QVItemDragPasteboard::payloadForItems(
+        key, QVAggregate::kSiteSearchAggregate, Items { item("id3", QVMediaItem::kViewed, kept) })
+                    .itemIDs.isEmpty());
+
+    // A library lets go its downloaded items, flagged when all of their files are gone.
+    const Items allGone { item("a", QVMediaItem::kViewed, gone), item("b", QVMediaItem::kDownloaded),
+        item("c", QVMediaItem::kViewed, gone) };
+    EXPECT_EQ(QVItemDragPasteboard::payloadForItems(key, QVAggregate::kDefaultAggregate, allGone),
+        (QVItemDragPayload { key, true, ids({ "a", "b", "c" }) }));
+    const Items someKept { item("a", QVMediaItem::kViewed, gone), item("d", QVMediaItem::kViewed, kept) };
+    EXPECT_EQ(QVItemDragPasteboard::payloadForItems(key, QVAggregate::kDefaultAggregate, someKept),
+        (QVItemDragPayload { key, false, ids({ "a", "d" }) }));
+
+    // Any other collection lets nothing go.
+    EXPECT_EQ(QVItemDragPasteboard::payloadForItems(key, QVAggregate::kUserAggregate, someKept),
+        (QVItemDragPayload { key, false, {} }));
 }
 
 } // namespace
