@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "playback/QVCustomTextView.h"
 #include "playback/QVDescriptionBox.h"
+#include "playback/QVFullscreenWindow.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -29,6 +30,7 @@ inline const QString kDimensionLabel = QStringLiteral("Dimensions:");
 inline const QString kRatingLabel = QStringLiteral("Rating:");
 inline const QString kPanelTitle = QStringLiteral("Info");
 constexpr int kPanelWidth = 320;
+constexpr int kPanelMargin = 40;
 
 QColor idleFrameColor()
 {
@@ -41,10 +43,6 @@ void showCell(QToolButton* cell, bool star)
     cell->setText(star ? QStringLiteral("\u2605") : QStringLiteral("\u2022"));
 }
 
-QString formatNumber(double value)
-{
-    return QString::number(value, 'g', 12);
-}
 } // namespace
 
 QVFullScreenInfoController::QVFullScreenInfoController(QObject* parent)
@@ -110,6 +108,7 @@ void QVFullScreenInfoController::buildPanel()
     mDescriptionField = new QVCustomTextView(mDescriptionBox);
     mDescriptionField->setInfoDelegate(this);
     mDescriptionField->setMinimumHeight(90);
+    mDescriptionField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     boxLayout->addWidget(mDescriptionField);
 
     auto* form = new QFormLayout;
@@ -141,6 +140,12 @@ void QVFullScreenInfoController::showItemInfo()
     mDescriptionField->setMediaItemType(mItem ? mItem->itemType() : QVMediaItem::kVideoItem);
     validateFields();
     updateItemInfo();
+    if (!mShowInfoPanel->isVisible()) {
+        // Near the top right corner of the screen, clear of the middle of the picture.
+        const QRect screen = QVFullscreenWindow::mainScreenFrame();
+        mShowInfoPanel->adjustSize();
+        mShowInfoPanel->move(screen.right() - mShowInfoPanel->width() - kPanelMargin, screen.top() + kPanelMargin);
+    }
     mShowInfoPanel->show();
     mShowInfoPanel->raise();
     mShowInfoPanel->activateWindow();
@@ -230,11 +235,16 @@ void QVFullScreenInfoController::setItemSizeAndDimension()
         // An unreadable file has no size to give; an invented 0x0 is not stored in the item.
         const QSizeF size = getDimensionsForImageAtPath(mItem->filePath());
         if (size.width() > 0 && size.height() > 0) {
-            dimension = formatNumber(size.width()) + QLatin1Char('x') + formatNumber(size.height());
+            dimension = dimensionText(size);
             mItem->setDimension(dimension);
         }
     }
     mDimensionField->setText(dimension);
+}
+
+QString QVFullScreenInfoController::dimensionText(const QSizeF& size)
+{
+    return QString::number(size.width(), 'g', 12) + QLatin1Char('x') + QString::number(size.height(), 'g', 12);
 }
 
 QString QVFullScreenInfoController::sizeText(qint64 bytes)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QStringList>
 
 #include <array>
@@ -63,6 +64,8 @@ public:
 
     // A file's size as the panel shows it: nothing below 1 KB, then whole KB, MB or GB.
     static QString sizeText(qint64 bytes);
+    // A pixel size as items keep it: "1600x1200".
+    static QString dimensionText(const QSizeF& size);
 
     // ---- the panel's parts, for the players and tests ----
     QWidget* panel() const { return mShowInfoPanel; }

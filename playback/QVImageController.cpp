@@ -8,6 +8,7 @@
 #include "core/QVSharedHelpers.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SoundPlayer.h"
+#include "playback/QVFullScreenInfoController.h"
 #include "playback/QVFullscreenWindow.h"
 #include "playback/QVImageView.h"
 
@@ -25,11 +26,6 @@ namespace {
 inline const QString kPhotoMissing = QStringLiteral("This photo cannot be shown because its file is missing.");
 inline const QString kPhotoUnreadable
     = QStringLiteral("This photo cannot be shown: its file is damaged or is not a picture this program can read.");
-
-QString formatNumber(double value)
-{
-    return QString::number(value, 'g', 12);
-}
 
 // "1600x1200" gives 1600 by 1200; anything else (one part, three parts, no numbers) gives an empty size.
 QSizeF sizeFromDimension(const QString& dimension)
@@ -112,6 +108,19 @@ void QVImageController::createDisplayView()
     mQuickImageView->setDelegate(this);
 }
 
+void QVImageController::releaseDisplayView()
+{
+    // The view may be the one whose key or remote button brought us here: it goes once that call is over.
+    QVImageView* view = mQuickImageView.data();
+    mQuickImageView = nullptr;
+    if (!view)
+        return;
+    view->setDelegate(nullptr);
+    view->hide();
+    view->setParent(nullptr);
+    view->deleteLater();
+}
+
 QWidget* QVImageController::getDisplayView() const
 {
     return mQuickImageView.data();
@@ -132,22 +141,32 @@ void QVImageController::playItemInFullScreen()
 
 void QVImageController::fadeIn()
 {
+    fadeTick(true, &QVImageController::finishFadeIn);
+}
+
+void QVImageController::finishFadeIn()
+{
+    // Black at last: the photo takes the screen.
+    if (mQuickImageView && getState() == kStatePhotoFullScreen && mMediaItem) {
+        createFullScreenWindow();
+        addSubviewToDisplayWindow(mQuickImageView);
+        imageQuicklook(mMediaItem->filePath());
+    }
+    timerInvalidation();
+}
+
+void QVImageController::fadeTick(bool fadingIn, void (QVImageController::*finish)())
+{
     if (fadeWindow() && fadeAlpha() < 1.0) {
         setAlphaValueToFadeWindow();
         return;
     }
-    // Black at last: the photo takes the screen. The fade timer is ended outside its own tick.
+    // The fade's timer is ended outside its own tick, and only once.
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            if (!isFadeInRunning())
-                return;
-            if (mQuickImageView && getState() == kStatePhotoFullScreen && mMediaItem) {
-                createFullScreenWindow();
-                addSubviewToDisplayWindow(mQuickImageView);
-                imageQuicklook(mMediaItem->filePath());
-            }
-            timerInvalidation();
+        [this, fadingIn, finish] {
+            if (fadingIn ? isFadeInRunning() : isFadeOutRunning())
+                (this->*finish)();
         },
         Qt::QueuedConnection);
 }
@@ -186,7 +205,7 @@ void QVImageController::imageQuicklook(const QString& path)
         size = getDimensionsForImageAtPath(path);
         // A file that cannot be read has no size: the item keeps what it had rather than a made-up 0x0.
         if (size.width() > 0 && size.height() > 0 && mMediaItem)
-            mMediaItem->setDimension(formatNumber(size.width()) + QLatin1Char('x') + formatNumber(size.height()));
+            mMediaItem->setDimension(QVFullScreenInfoController::dimensionText(size));
         else if (!image.isNull())
             size = image.size();
     }
@@ -412,20 +431,14 @@ void QVImageController::changeToThumbNail()
 
 void QVImageController::fadeOut()
 {
-    if (fadeWindow() && fadeAlpha() < 1.0) {
-        setAlphaValueToFadeWindow();
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!isFadeOutRunning())
-                return;
-            changeToBrowserView();
-            timerInvalidation();
-            QVAppStatus::appStatus().setAppMode(QVAppStatus::kModeNoPlayback);
-        },
-        Qt::QueuedConnection);
+    fadeTick(false, &QVImageController::finishFadeOut);
+}
+
+void QVImageController::finishFadeOut()
+{
+    changeToBrowserView();
+    timerInvalidation();
+    QVAppStatus::appStatus().setAppMode(QVAppStatus::kModeNoPlayback);
 }
 
 void QVImageController::changeToBrowserView()
@@ -434,7 +447,7 @@ void QVImageController::changeToBrowserView()
     invalidateSlideShowTimer();
     mIsSlideShowInPogress = false;
     setPlayPauseImage();
-    delete mQuickImageView.data();
+    releaseDisplayView();
     mIsPlayFromApp = true;
     setState(kStatePhotoClosed);
     setPlayMode(kModeIdle);
@@ -442,7 +455,7 @@ void QVImageController::changeToBrowserView()
 
 void QVImageController::removePhotoDisplay()
 {
-    delete mQuickImageView.data();
+    releaseDisplayView();
     mIsPlayFromApp = true;
     setState(kStatePhotoClosed);
     removeFullScreenWindow();

@@ -83,6 +83,10 @@ private:
     std::shared_ptr<QVMediaItem> nextPhotoFrom(const std::shared_ptr<QVMediaItem>& item) const;
     std::shared_ptr<QVMediaItem> firstValidPhoto(qsizetype from = 0) const;
     void acceptMouseEvent();
+    void fadeTick(bool fadingIn, void (QVImageController::*finish)());
+    void finishFadeIn();
+    void finishFadeOut();
+    void releaseDisplayView();
     void updateNeighbourButtons();
     void resignActiveNow();
 

@@ -108,11 +108,13 @@ void QVImageView::onRemoteButtonDown(int button)
     if (!mDelegate)
         return;
     switch (button) {
-    case kRemoteMenu:
-        mDelegate->changeToBrowserView();
-        if (QWidget* mainWindow = mDelegate->playHandler() ? mDelegate->playHandler()->getMainWindow() : nullptr)
+    case kRemoteMenu: {
+        QVImageController* player = mDelegate; // leaving lets go of this view
+        player->changeToBrowserView();
+        if (QWidget* mainWindow = player->playHandler() ? player->playHandler()->getMainWindow() : nullptr)
             mainWindow->setFocus();
         break;
+    }
     case kRemoteRight:
         mDelegate->displayNextImage();
         break;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 #include <QToolButton>
 
@@ -217,23 +218,50 @@ TEST_F(InfoPanelTest, TheEmptyDescriptionShowsAHintForTheItemType)
     EXPECT_EQ(text.descriptionHint(), QStringLiteral("No description for this video."));
 }
 
-TEST_F(InfoPanelTest, ScreenshotsOfThePhotoAndThePanel)
+TEST_F(InfoPanelTest, ScreenshotsOfThePhotoThePanelAndAMissingFile)
 {
-    const QString path = writePhoto(dir, QStringLiteral("scene.jpg"), QSize(1200, 800), QColor(40, 120, 200));
+    // A sky over a sea, so that fitting and centring can be seen.
+    QImage scene(1200, 800, QImage::Format_RGB32);
+    {
+        QPainter painter(&scene);
+        QLinearGradient sky(0, 0, 0, 500);
+        sky.setColorAt(0, QColor(250, 170, 90));
+        sky.setColorAt(1, QColor(90, 140, 210));
+        painter.fillRect(QRect(0, 0, 1200, 500), sky);
+        painter.fillRect(QRect(0, 500, 1200, 300), QColor(20, 60, 110));
+        painter.setBrush(QColor(255, 230, 150));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(800, 430), 70, 70);
+    }
+    const QString path = dir.filePath(QStringLiteral("scene.jpg"));
+    ASSERT_TRUE(scene.save(path, "JPEG"));
     const auto item = photo(QStringLiteral("scene"), QVMediaItem::kDownloaded, path);
     item->setDescription(QStringLiteral("Harbour at dawn"));
     item->setRating(4);
-    list = collection(QStringLiteral("c"), QVAggregate::kUserAggregate, { item });
+    const auto gone = photo(QStringLiteral("gone"), QVMediaItem::kDownloaded, path);
+    list = collection(QStringLiteral("c"), QVAggregate::kUserAggregate, { item, gone });
     startAndWait(item, QVPlayList(list));
-    const QImage photoShot = player.displayWindow()->grab().toImage();
+    QWidget* screen = player.displayWindow();
+    const QImage photoShot = screen->grab().toImage();
     ASSERT_FALSE(photoShot.isNull());
-    // The photo is fitted across the width and centred: black above and below it, blue in the middle.
+    // Fitted across the width and centred: black above and below the picture, the picture in the middle.
     EXPECT_EQ(QColor(photoShot.pixel(photoShot.width() / 2, 2)), QColor(Qt::black));
     EXPECT_NE(QColor(photoShot.pixel(photoShot.width() / 2, photoShot.height() / 2)), QColor(Qt::black));
 
     QTest::keyClick(player.imageView(), Qt::Key_I, Qt::ControlModifier);
-    const QImage panelShot = info().panel()->grab().toImage();
-    ASSERT_FALSE(panelShot.isNull());
+    ASSERT_TRUE(screen->geometry().contains(info().panel()->geometry()));
+    QImage panelShot = photoShot;
+    {
+        QPainter painter(&panelShot);
+        painter.drawImage(info().panel()->pos() - screen->pos(), info().panel()->grab().toImage());
+    }
+    player.removeInfoPanel();
+
+    // The file of the next photo goes away before it is shown.
+    QFile::remove(path);
+    player.playNextPreviousItem(gone);
+    EXPECT_TRUE(player.imageView()->message().contains(QStringLiteral("missing")));
+    const QImage missingShot = screen->grab().toImage();
 
     // Kept for a person to look at when asked for.
     const QString out = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
@@ -241,5 +269,6 @@ TEST_F(InfoPanelTest, ScreenshotsOfThePhotoAndThePanel)
         QDir().mkpath(out);
         photoShot.save(QDir(out).filePath(QStringLiteral("photo-fullscreen.png")));
         panelShot.save(QDir(out).filePath(QStringLiteral("photo-info-panel.png")));
+        missingShot.save(QDir(out).filePath(QStringLiteral("photo-missing.png")));
     }
 }

@@ -324,3 +324,21 @@ TEST_F(PhotoPlayerTest, TheHandlerShowsPhotosFullScreenWithThisPlayer)
     EXPECT_TRUE(wired.isWindowClosed());
     EXPECT_FALSE(photos->imageView());
 }
+
+TEST_F(PhotoPlayerTest, RemoteButtonsStepAndLeave)
+{
+    const auto a = photo(QStringLiteral("a"));
+    const auto b = photo(QStringLiteral("b"));
+    startAndWait(a, QVPlayList({ a, b }));
+    view(player)->onRemoteButtonDown(QVImageView::kRemoteRight);
+    EXPECT_EQ(shownId(), QStringLiteral("b"));
+    view(player)->onRemoteButtonDown(QVImageView::kRemoteLeft);
+    EXPECT_EQ(shownId(), QStringLiteral("a"));
+    view(player)->onRemoteButtonDown(4); // volume: nothing for photos
+    EXPECT_EQ(shownId(), QStringLiteral("a"));
+    // Menu leaves at once, without the fade.
+    view(player)->onRemoteButtonDown(QVImageView::kRemoteMenu);
+    EXPECT_FALSE(player.imageView());
+    EXPECT_EQ(player.getState(), QVImageController::kStatePhotoClosed);
+    EXPECT_EQ(host.browserRestores, QList<bool>({ true }));
+}
