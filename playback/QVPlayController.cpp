@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
+#include "playback/QVFullScreenInfoController.h"
 #include "playback/QVFullscreenWindow.h"
 #include "playback/QVPlayHandler.h"
 #include "playback/QVPlaybackDefaults.h"
@@ -77,6 +78,9 @@ QVPlayController::QVPlayController(QObject* parent)
                 mediaItemWasDeleted();
         },
         this);
+    // Edits in the information panel (and any window closing) refresh the header.
+    NotificationCenter::defaultCenter().addObserver(
+        kInfoChangedNotification, {}, [this](const QVNotification&) { setMediaTitle(); }, this);
 }
 
 QVPlayController::~QVPlayController()
@@ -306,11 +310,50 @@ void QVPlayController::addSubviewToDisplayWindow(QWidget* view)
     view->setFocus();
 }
 
+// ---- the full-screen information panel ----
+
+QVFullScreenInfoController* QVPlayController::infoController()
+{
+    if (!mInfoController)
+        mInfoController = new QVFullScreenInfoController(this);
+    return mInfoController;
+}
+
+void QVPlayController::showItemInfo()
+{
+    std::shared_ptr<QVAggregate> collection = mAggregate.aggregate();
+    if (!collection && mPlayHandler)
+        collection = mPlayHandler->getSelectedAggregate();
+    infoController()->setPlayItemWithAggregate(mMediaItem, collection);
+    mInfoController->showItemInfo();
+}
+
+void QVPlayController::showNextPreviousInfo()
+{
+    if (!isInfoPanelVisible())
+        return;
+    mInfoController->saveItemData();
+    showItemInfo();
+}
+
+bool QVPlayController::isInfoPanelVisible() const
+{
+    return mInfoController && mInfoController->isInfoPanelVisible();
+}
+
+void QVPlayController::removeInfoPanel()
+{
+    if (mInfoController)
+        mInfoController->removeInfoPanel();
+}
+
 // ---- leaving playback ----
 
 void QVPlayController::changeToBrowserView()
 {
     mIsPressed = false;
+    if (isInfoPanelVisible())
+        removeInfoPanel();
     removeAnimationWindow();
     if (mPlayHandler)
         mPlayHandler->removeQTviewForThumbnail(true);

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QTimer;
+class QVFullScreenInfoController;
 class QVFullscreenWindow;
 class QVMediaItem;
 class QVPlayHandler;
@@ -98,6 +99,16 @@ public:
     QWidget* displayWindow() const;
     void addSubviewToDisplayWindow(QWidget* view);
 
+    // ---- the full-screen information panel ----
+    // Opens the panel on the current item and the collection it plays from (else the source list's selection).
+    void showItemInfo();
+    // While the panel is up, its edits are saved and it moves on to the current item.
+    void showNextPreviousInfo();
+    bool isInfoPanelVisible() const;
+    void removeInfoPanel();
+    // Made on first use; owned.
+    QVFullScreenInfoController* infoController();
+
     // ---- leaving playback ----
     virtual void changeToBrowserView();
 
@@ -146,9 +157,10 @@ public:
 
     // ---- the application's state ----
     void resolutionChanged();
-    void applicationHide();
-    void unhide();
-    void resignActive();
+    virtual void applicationHide();
+    virtual void unhide();
+    virtual void resignActive();
+    bool isApplicationHidden() const { return mApplicationHidden; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -171,6 +183,7 @@ protected:
     std::shared_ptr<QVMediaItem> mMediaItem;
     QVPlayList mAggregate;
     int mLastAppstatus = 0;
+    QVFullScreenInfoController* mInfoController = nullptr; // child, made on first use
 
 private:
     void onApplicationStateChanged(Qt::ApplicationState state);

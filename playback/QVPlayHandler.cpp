@@ -3,6 +3,7 @@
 #include "core/QVAppStatus.h"
 #include "core/QVMediaItem.h"
 #include "platform/UserDefaults.h"
+#include "playback/QVImageController.h"
 #include "playback/QVPlayController.h"
 #include "playback/QVPlayHandlerHost.h"
 #include "playback/QVPlaybackDefaults.h"
@@ -41,6 +42,7 @@ int videoDisplayMode()
 
 QVPlayHandler::QVPlayHandler(QObject* parent)
     : QObject(parent)
+    , mMakeImageController([] { return std::make_unique<QVImageController>(); })
     , mFileOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
 }

@@ -31,7 +31,8 @@ public:
     explicit QVPlayHandler(QObject* parent = nullptr);
     ~QVPlayHandler() override;
 
-    // How the players are made. Until both are given, nothing can play inside the program.
+    // How the players are made (the photo player is ours unless replaced). Until both are given, nothing can
+    // play inside the program.
     void setPlayerMakers(PlayerMaker makeMovieController, PlayerMaker makeImageController);
     bool canPlayInApplication() const;
     // How a file opens in the default application (the desktop's opener unless replaced, for tests).
