@@ -1,3 +1,4 @@
+#include "UpdateTestSupport.h"
 #include "app/Middleware/Update/QVPluginUpdateManager.h"
 #include "app/Middleware/Update/QVPluginUpdater.h"
 #include "app/Middleware/Update/QVUpdateConfiguration.h"
@@ -19,6 +20,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using qvsim::UpdateSite;
 using qvtest::waitUntil;
@@ -148,21 +151,6 @@ TEST_F(UpdateInstaller, AFailingMovePutsEverythingBack)
 const QString kClipwellId = QStringLiteral("org.quorvel.clipwell");
 const QString kSupportId = QStringLiteral("org.quorvel.support");
 
-std::shared_ptr<QVThreadPool> makePool()
-{
-    const QVariantMap values {
-        { QStringLiteral("MAX_REQ_PER_THREAD"), 4 },
-        { QStringLiteral("REQ_CIELING"), 1000 },
-        { QStringLiteral("NUMBER_ROWS"), 1 },
-        { QStringLiteral("NUMBER_COLS"), 1 },
-        { QStringLiteral("DISTRIB_ARRAY"), QVariantList { 2 } },
-        { QStringLiteral("PRE_EMPT_REQ"), false },
-    };
-    auto pool = std::make_shared<QVThreadPool>(std::make_shared<const QVConfigStrategy>(values));
-    pool->createThreads(2);
-    return pool;
-}
-
 class UpdateManagerInstall : public ::testing::Test {
 protected:
     void SetUp() override
@@ -172,13 +160,7 @@ protected:
         mInstall = mDir.filePath(QStringLiteral("Quorvel"));
         mConfiguration.resourcesDir = mInstall + QStringLiteral("/share/quorvel");
         ASSERT_TRUE(QDir().mkpath(mConfiguration.resourcesDir));
-        ASSERT_EQ(PropertyList::writeFile(mConfiguration.resourcesDir + QStringLiteral("/SoftwareUpdate.plist"),
-                      QVariantMap {
-                          { QStringLiteral("UpdateURL"), UpdateSite::listUrl(mSimulator) },
-                          { QStringLiteral("PluginUpdateURL"), UpdateSite::pluginBase(mSimulator) },
-                          { QStringLiteral("AppUpdateURL"), UpdateSite::appBase(mSimulator) },
-                      }),
-            QString());
+        ASSERT_EQ(writeSoftwareUpdateSettings(mConfiguration.resourcesDir, mSimulator), QString());
         ASSERT_EQ(
             PropertyList::writeFile(versionsPath(), QVariantMap { { kClipwellId, QStringLiteral("1.0") } }), QString());
         ASSERT_TRUE(
@@ -200,7 +182,7 @@ protected:
 
         mPresenter = std::make_shared<RecordingPresenter>();
         AlertPresenter::setShared(mPresenter);
-        mPool = makePool();
+        mPool = makeUpdateTestPool();
         QVPluginUpdateManager::Installation installation;
         installation.installFolder = mInstall;
         installation.pluginsFolder = pluginsFolder();
@@ -355,6 +337,80 @@ TEST_F(UpdateManagerInstall, ACheckIsDueEightHoursAfterTheLastOne)
     EXPECT_FALSE(mManager->updateMonitorTimer().isActive());
     mManager->monitorForUpdates();
     EXPECT_EQ(mManager->updateState(), QVPluginUpdateManager::kIdle);
+}
+
+TEST_F(UpdateManagerInstall, ANewProgramReplacesTheUsersOwnInstallationAndIsStartedAgain)
+{
+    ASSERT_TRUE(writeText(mInstall + QStringLiteral("/bin/quorvel"), "old program"));
+    mSite.addAppArchive(QStringLiteral("Quorvel.zip"),
+        UpdateSite::makeZip({ { QStringLiteral("Quorvel.app/bin/quorvel"), "new program", 0100755 } }));
+    mSite.setList({ { QStringLiteral("AppInfoKey"),
+                      QVariantMap { { QStringLiteral("AppVersion"), QStringLiteral("2.1") },
+                          { QStringLiteral("AppInfoDescriptionKey"), QStringLiteral("Faster.") } } } },
+        QStringLiteral("Quorvel.zip"));
+    QStringList started;
+    QVPluginUpdateManager::Hooks hooks = mHooks;
+    hooks.startDetached = [&started](const QString& program, const QStringList& arguments) {
+        started << program << arguments;
+        return true;
+    };
+    mManager->setDelegate(hooks);
+    mPresenter->answers = { 0, 0 }; // install it, restart now
+
+    mManager->manageUpdates();
+    ASSERT_TRUE(waitUntil([this] { return mEvents.contains(QStringLiteral("terminate")); }));
+    EXPECT_EQ(mPresenter->shown, (QStringList { u"Update_Available_Title"_s, u"App_Install_Complete_Title"_s }));
+    EXPECT_EQ(readText(mInstall + QStringLiteral("/bin/quorvel")), QStringLiteral("new program"));
+    EXPECT_FALSE(QFileInfo::exists(mInstall + QStringLiteral(".old"))) << "the old copy is not left behind";
+    ASSERT_EQ(started.size(), 4);
+    EXPECT_EQ(started.at(0), mInstall + QStringLiteral("/bin/quorvel-relaunch"));
+    EXPECT_EQ(started.at(1), QString::number(::getpid())) << "the helper waits for this process";
+    EXPECT_EQ(started.at(2), mInstall + QStringLiteral("/bin/quorvel"));
+    EXPECT_EQ(started.at(3), QStringLiteral("--relaunched"));
+    EXPECT_EQ(mManager->updateState(), QVPluginUpdateManager::kIdle);
+}
+
+TEST_F(UpdateManagerInstall, RestartLaterReplacesTheProgramAtQuitWithoutStartingIt)
+{
+    ASSERT_TRUE(writeText(mInstall + QStringLiteral("/bin/quorvel"), "old program"));
+    mSite.addAppArchive(QStringLiteral("Quorvel.zip"),
+        UpdateSite::makeZip({ { QStringLiteral("Quorvel.app/bin/quorvel"), "new program", 0100755 } }));
+    mSite.setList(
+        { { QStringLiteral("AppInfoKey"), QVariantMap { { QStringLiteral("AppVersion"), QStringLiteral("2.1") } } } },
+        QStringLiteral("Quorvel.zip"));
+    mPresenter->answers = { 0, 1 }; // install it, restart later
+    ASSERT_TRUE(runCheck());
+    ASSERT_TRUE(mManager->isAppUpdateDownloadedButYetToBeReplaced());
+    EXPECT_EQ(readText(mInstall + QStringLiteral("/bin/quorvel")), QStringLiteral("old program"));
+
+    mManager->replaceTheApp();
+    EXPECT_EQ(readText(mInstall + QStringLiteral("/bin/quorvel")), QStringLiteral("new program"));
+    EXPECT_FALSE(mManager->isAppUpdateDownloadedButYetToBeReplaced());
+    EXPECT_TRUE(mEvents.isEmpty()) << "nothing restarts at quit";
+    EXPECT_TRUE(QDir(mConfiguration.stagingRoot).isEmpty());
+}
+
+TEST_F(UpdateManagerInstall, APackagedInstallationIsNeverReplaced)
+{
+    QVPluginUpdateManager::Installation installation = mManager->installation();
+    installation.ownership = QVPluginUpdateManager::Ownership::PackageManaged;
+    installation.releaseNotesURL = QStringLiteral("https://example.invalid/notes");
+    mManager = std::make_unique<QVPluginUpdateManager>(mConfiguration, installation);
+    QList<QUrl> opened;
+    QVPluginUpdateManager::Hooks hooks = mHooks;
+    hooks.openUrl = [&opened](const QUrl& address) { opened << address; };
+    mManager->setDelegate(hooks);
+    mSite.addAppArchive(QStringLiteral("Quorvel.zip"),
+        UpdateSite::makeZip({ { QStringLiteral("Quorvel.app/bin/quorvel"), "new program", 0100755 } }));
+    mSite.setList(
+        { { QStringLiteral("AppInfoKey"), QVariantMap { { QStringLiteral("AppVersion"), QStringLiteral("2.1") } } } },
+        QStringLiteral("Quorvel.zip"));
+    mPresenter->answers = { 0 }; // More Info
+    ASSERT_TRUE(runCheck());
+    EXPECT_EQ(mPresenter->shown, QStringList { u"Update_Available_Title"_s });
+    EXPECT_EQ(opened, QList<QUrl> { QUrl(QStringLiteral("https://example.invalid/notes")) });
+    EXPECT_EQ(installedLibrary(), QStringLiteral("old"));
+    EXPECT_FALSE(mManager->isAppUpdateDownloadedButYetToBeReplaced());
 }
 
 } // namespace

@@ -219,12 +219,8 @@ void QVPluginUpdateManager::appUpdateAvailable(const QVariantMap& appInfo)
 {
     mDescription = appInfo.value(QVUpdateKeys::kAppInfoDescriptionKey).toString();
     mVersion = appInfo.value(QVUpdateKeys::kAppVersion).toString();
-    if (isBusy()) {
-        mAppUpdateDownloadWindowDisplayIsPending = true;
-        if (isBusyWithPlayback())
-            waitForStatusChanges();
+    if (holdBackWhileBusy(mAppUpdateDownloadWindowDisplayIsPending))
         return;
-    }
     putUpUpdateAvailableWindowWithDescriptionAndVersion(mDescription, mVersion);
 }
 
@@ -287,12 +283,8 @@ void QVPluginUpdateManager::newUpdatesDownloadedAtPath(const QString& path)
         mUpdateIsYetToBeInstalledDueToBurn = true;
         return;
     }
-    if (isBusy()) {
-        mAppUpdateInstallWindowDisplayIsPending = true;
-        if (isBusyWithPlayback())
-            waitForStatusChanges();
+    if (holdBackWhileBusy(mAppUpdateInstallWindowDisplayIsPending))
         return;
-    }
     putUpInstallNewUpdateWindow();
 }
 
@@ -443,12 +435,8 @@ void QVPluginUpdateManager::replacePluginAtPathWithIdType(
         return;
     }
     mReplacedPluginCount = 1;
-    if (isBusy()) {
-        mPluginUpdateInstallWindowDisplayIsPending = true;
-        if (isBusyWithPlayback())
-            waitForStatusChanges();
+    if (holdBackWhileBusy(mPluginUpdateInstallWindowDisplayIsPending))
         return;
-    }
     putUpInstallNewPluginsWindow();
 }
 
@@ -561,6 +549,17 @@ bool QVPluginUpdateManager::isBusyWithPlayback() const
     const QVAppStatus& status = QVAppStatus::appStatus();
     return status.appMode() == QVAppStatus::kModeFullScreen
         || (status.getAppStatus() & QVAppStatus::kSlideshowPlaying) != 0;
+}
+
+bool QVPluginUpdateManager::holdBackWhileBusy(bool& pending)
+{
+    if (!isBusy())
+        return false;
+    pending = true;
+    // Playback and slideshows say when they end; a modal window or a sheet is looked at on the idle calls.
+    if (isBusyWithPlayback())
+        waitForStatusChanges();
+    return true;
 }
 
 void QVPluginUpdateManager::waitForStatusChanges()

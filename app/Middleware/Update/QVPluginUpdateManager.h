@@ -142,6 +142,8 @@ public:
 private:
     bool isBusy() const;
     bool isBusyWithPlayback() const;
+    // When busy, marks the window as waiting and answers true.
+    bool holdBackWhileBusy(bool& pending);
     void waitForStatusChanges();
     void stopWaitingForStatusChanges();
     bool showFirstWaitingWindow();
