@@ -11,11 +11,13 @@
 #include "app/Middleware/QVSpyLog.h"
 #include "app/Middleware/QVTerminationSignal.h"
 #include "app/Middleware/QVWindowFrame.h"
+#include "app/Middleware/Update/QVPluginUpdateManager.h"
 #include "app/QVAboutController.h"
 #include "app/QVAppIcon.h"
 #include "app/QVHUDPanel.h"
 #include "app/QVHUDPanelPresenter.h"
 #include "app/QVPreferenceWindowController.h"
+#include "app/QVSoftwareUpdateUI.h"
 #include "app/QVULA.h"
 #include "app/SysctlTask.h"
 #include "core/Network/QVNetworkMonitor.h"
@@ -23,6 +25,7 @@
 #include "core/QVAppStatus.h"
 #include "core/QVConversion.h"
 #include "core/QVDynamicItemGenerator.h"
+#include "core/QVExternalTool.h"
 #include "core/QVItemHandler.h"
 #include "core/QVPluginManager.h"
 #include "core/QVSaveDataConversion.h"
@@ -51,6 +54,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
@@ -69,6 +73,13 @@ inline const QString kQVBurningDidStartNotification = QStringLiteral("QVBurningD
 inline const QString kQVBurningDidEndNotification = QStringLiteral("QVBurningDidEndNotification");
 // How long the quit waits for a daemon it had to start again to take the schedule back.
 constexpr std::chrono::milliseconds kDaemonHandBackWait { 5000 };
+// How long a copy started again after an update waits for the old copy's name to come free.
+constexpr std::chrono::milliseconds kRelaunchClaimGrace { 5000 };
+// The first update check waits until start-up has settled.
+constexpr std::chrono::seconds kFirstUpdateCheck { 120 };
+// An administrator may take a while to answer the password question.
+constexpr int kInstallHelperTimeoutMs = 15 * 60 * 1000;
+inline const QString kPkexec = QStringLiteral("/usr/bin/pkexec");
 
 QVAppController* gController = nullptr;
 
@@ -127,6 +138,10 @@ QVAppController::QVAppController(QVLaunchMode launchMode, const QDBusConnection&
         if (m_SDDirector)
             m_SDDirector->onIdleTask();
     };
+    hooks.updateIdle = [this] {
+        if (mUpdateUIHandler)
+            QVPluginUpdateManager::sharedPluginUpdateManager().onIdleEvent();
+    };
     hooks.playDisplayMode = [] { return QVAppStatus::appStatus().appMode(); };
     mIdleWork = std::make_unique<QVIdleWork>(std::move(hooks));
 }
@@ -135,6 +150,8 @@ QVAppController::~QVAppController()
 {
     if (mIdleTimer)
         mIdleTimer->remove();
+    if (mUpdateUIHandler)
+        QVPluginUpdateManager::sharedPluginUpdateManager().detach();
     // The director hands the schedule back to the daemon as it goes.
     delete m_SDDirector;
     delete mMainWindow;
@@ -153,7 +170,9 @@ QVAppController* QVAppController::self_App_Controller()
 QVAppController::Start QVAppController::init()
 {
     mSingleInstance = new QVSingleInstance(mBus, installFolder(), this);
-    switch (mSingleInstance->claim()) {
+    // Started again after an update: the copy that started this one may still be letting go of the name.
+    const bool relaunched = QCoreApplication::arguments().contains(QVPluginUpdateManager::kRelaunchedArgument);
+    switch (mSingleInstance->claim(relaunched ? kRelaunchClaimGrace : std::chrono::milliseconds(0))) {
     case QVSingleInstance::Claim::Claimed:
         QVSpyLog::note(QStringLiteral("single-instance claimed"));
         break;
@@ -296,6 +315,10 @@ void QVAppController::putUpMainWindow()
     mAggregateController->getDiscoveredSiteList(sites);
     QVSpyLog::note(QStringLiteral("registry sites=%1").arg(sites.size()));
     mPrefWindowController = new QVPreferenceWindowController(sites, SysctlTask::sharedInstance(), mMainWindow);
+    mPrefWindowController->setCheckForUpdatesChanged([this](bool checked) {
+        if (mUpdateUIHandler)
+            QVPluginUpdateManager::sharedPluginUpdateManager().checkForUpdateButtonStateDidChange(checked);
+    });
     wireLookup();
 
     QVSaveDataConversion adapter;
@@ -305,6 +328,7 @@ void QVAppController::putUpMainWindow()
     mAppIsLaunched = true;
     QVSpyLog::note(QStringLiteral("user-data loaded"));
 
+    startUpdateManager();
     NotificationCenter::defaultCenter().post(kQVAggregatesDidLoadNotification, QVariant::fromValue<QObject*>(this));
     QVSpyLog::note(QStringLiteral("aggregates-loaded"));
 
@@ -407,8 +431,9 @@ void QVAppController::makeMenus()
         [createSmartFolder] { createSmartFolder(QVSmartFolderHandler::kPhotoSmartFolderTag); });
     handlers.insert(Command::NewVideoSmartFolder,
         [createSmartFolder] { createSmartFolder(QVSmartFolderHandler::kVideoSmartFolderTag); });
-    // Check for Updates has no window yet: without a handler it stays disabled. Help and
-    // the acknowledgements are there when their pages are installed.
+    // Until the update manager starts with the user's data, Check for Updates has no handler and stays disabled.
+    handlers.insert(Command::CheckForUpdates, [this] { checkForUpdatesManually(); });
+    // Help and the acknowledgements are there when their pages are installed.
     if (QFileInfo::exists(AppPaths::resourcesDir() + QStringLiteral("/Quorvel Help/QVMain.html")))
         handlers.insert(Command::Help, [this] { launchHelp(); });
     if (QFileInfo::exists(AppPaths::resourcesDir() + QStringLiteral("/acknowledgement.html")))
@@ -423,6 +448,8 @@ void QVAppController::makeMenus()
             state.videoPlaying = (status & QVAppStatus::kPlaying) != 0;
             state.slideshowPlaying = (status & QVAppStatus::kSlideshowPlaying) != 0;
             state.burnInProgress = mQuitCheck->isBurning();
+            state.automaticUpdateInProgress
+                = !mUpdateUIHandler || QVPluginUpdateManager::sharedPluginUpdateManager().isAutomaticUpdateInProgress();
             state.photoSmartFolderAllowed = mSmartFolderHandler
                 && mSmartFolderHandler->validateMenuItem(QVSmartFolderHandler::kPhotoSmartFolderTag);
             state.videoSmartFolderAllowed = mSmartFolderHandler
@@ -715,6 +742,7 @@ void QVAppController::applicationWillTerminate()
                      "is closed. Start Quorvel again to hand them to the daemon.");
         }
     }
+    finishUpdatesAtQuit();
     QVSpyLog::note(QStringLiteral("terminated"));
     QCoreApplication::exit(0);
 }
@@ -735,6 +763,75 @@ void QVAppController::launchHelp()
 {
     QDesktopServices::openUrl(
         QUrl::fromLocalFile(AppPaths::resourcesDir() + QStringLiteral("/Quorvel Help/QVMain.html")));
+}
+
+// ---- updates ----
+
+void QVAppController::startUpdateManager()
+{
+    QVPluginUpdateManager& manager = QVPluginUpdateManager::sharedPluginUpdateManager();
+    mUpdateUIHandler = new QVSoftwareUpdateUI(&manager, mMainWindow);
+    mUpdateUIHandler->setParent(this);
+    QVPluginUpdateManager::Hooks hooks;
+    hooks.downloadPool = [] { return QVPluginManager::sharedPluginManager().getDownloadPool(); };
+    hooks.otherModalWindowOpen = [this] {
+        const QWidget* modal = QApplication::activeModalWidget();
+        return modal != nullptr && !mUpdateUIHandler->isProgressWindow(modal);
+    };
+    hooks.mainWindowHasSheet = [this] { return mainWindowHasSheet(); };
+    hooks.downloadsInProgress = [this] {
+        return mAggregateController && mAggregateController->checkForOrCancelIncompleteDownloadedFilesWithOption(0);
+    };
+    hooks.cancelDownloads = [this] {
+        if (mAggregateController)
+            mAggregateController->checkForOrCancelIncompleteDownloadedFilesWithOption(1);
+    };
+    hooks.launchScheduleDaemon = [this] { launchScheduleDaemon(); };
+    hooks.setRelaunchMode = [this](bool relaunch) {
+        if (m_SDDirector)
+            m_SDDirector->setRelaunchMode(relaunch);
+    };
+    hooks.orderOutSheet = [this] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->windowModality() == Qt::WindowModal && window->parentWidget()
+                && window->parentWidget()->window() == mMainWindow)
+                window->hide();
+        }
+    };
+    // The update is in place: no question is left to ask, the data is saved as at any quit.
+    hooks.terminate = [this] { quitWithoutDialogs(); };
+    hooks.alertParent = [this] { return alertParent(); };
+    hooks.startDetached = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
+    hooks.runAsAdministrator = [](const QString& helper, const QStringList& arguments) {
+        const QVExternalTool::RunResult result
+            = QVExternalTool::run(kPkexec, QStringList { helper } + arguments, kInstallHelperTimeoutMs);
+        return result.started && !result.timedOut && result.exitStatus == QProcess::NormalExit ? result.exitCode : -1;
+    };
+    hooks.openUrl = [](const QUrl& address) { QDesktopServices::openUrl(address); };
+    manager.setDelegate(std::move(hooks));
+    QTimer::singleShot(
+        kFirstUpdateCheck, this, [] { QVPluginUpdateManager::sharedPluginUpdateManager().monitorForUpdates(); });
+    QVSpyLog::note(QStringLiteral("update manager"));
+}
+
+void QVAppController::checkForUpdatesManually()
+{
+    if (!mUpdateUIHandler)
+        return;
+    QVPluginUpdateManager::sharedPluginUpdateManager().checkForUpdatesManuallyWithUIHandler(mUpdateUIHandler);
+}
+
+void QVAppController::finishUpdatesAtQuit()
+{
+    if (!mUpdateUIHandler)
+        return;
+    QVPluginUpdateManager& manager = QVPluginUpdateManager::sharedPluginUpdateManager();
+    if (manager.isAppUpdateDownloadedButYetToBeReplaced())
+        manager.replaceTheApp();
+    if (manager.oldPluginsHaveToBeDeleted())
+        manager.deleteOldPlugins();
 }
 
 void QVAppController::showAcknowledgments()

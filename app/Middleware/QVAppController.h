@@ -26,6 +26,7 @@ class QVDockIconStatusHandler;
 class QVScheduleDownloadDirector;
 class QVSmartFolderHandler;
 class QVSingleInstance;
+class QVSoftwareUpdateUI;
 class QVULA;
 struct QVNotification;
 
@@ -100,6 +101,9 @@ public:
     static qint64 freeSpaceFromFileOnDrive(const QString& path);
     void launchHelp();
     void showAcknowledgments();
+    // Check for Updates: a run whose questions come through the update dialogs.
+    void checkForUpdatesManually();
+    QVSoftwareUpdateUI* updateUIHandler() const { return mUpdateUIHandler; }
     QVIdleTimer* idleTimer() const { return mIdleTimer; }
     QVIdleWork& idleWork() const { return *mIdleWork; }
     QVMenuCommands* menuCommands() const { return mMenuCommands; }
@@ -132,6 +136,8 @@ private:
     void makeQuitCheck();
     bool handBackSchedule();
     bool mainWindowHasSheet() const;
+    void startUpdateManager();
+    void finishUpdatesAtQuit();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QVLaunchMode mLaunchMode;
@@ -160,6 +166,7 @@ private:
     QVTerminationSignal* mTerminationSignal = nullptr;
     QVMenuCommands* mMenuCommands = nullptr;
     QVSmartFolderHandler* mSmartFolderHandler = nullptr;
+    QVSoftwareUpdateUI* mUpdateUIHandler = nullptr; // made with the update manager's start, in putUpMainWindow
 
     mutable std::mutex mThumbnailPathLock; // guards mThumbnailPath
     QString mThumbnailPath;

@@ -3,11 +3,14 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDeadlineTimer>
 #include <QMetaObject>
+#include <QThread>
 
 namespace {
 
 constexpr int kReopenTimeoutMs = 3000;
+constexpr int kClaimRetryMs = 100;
 
 } // namespace
 
@@ -18,17 +21,23 @@ QVSingleInstance::QVSingleInstance(const QDBusConnection& bus, QString installPa
 {
 }
 
-QVSingleInstance::Claim QVSingleInstance::claim()
+QVSingleInstance::Claim QVSingleInstance::claim(std::chrono::milliseconds grace)
 {
     if (!mBus.isConnected() || mBus.interface() == nullptr) {
         qWarning("No session bus: a second copy of the program cannot be noticed");
         return Claim::Claimed;
     }
     mBus.registerObject(kObjectPath, this, QDBusConnection::ExportScriptableSlots);
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = mBus.interface()->registerService(
-        kBusName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
-    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
-        return Claim::Claimed;
+    const QDeadlineTimer deadline(grace);
+    for (;;) {
+        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = mBus.interface()->registerService(
+            kBusName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+        if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
+            return Claim::Claimed;
+        if (deadline.hasExpired())
+            break;
+        QThread::msleep(kClaimRetryMs);
+    }
     mBus.unregisterObject(kObjectPath);
 
     QDBusMessage call = QDBusMessage::createMethodCall(kBusName, kObjectPath, kInterface, QStringLiteral("Reopen"));

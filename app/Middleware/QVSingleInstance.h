@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+
 // One running copy per user session: the first copy holds the bus name kBusName and answers Reopen; a later
 // launch of the same installation asks it to come forward and ends, a launch of another installation is told
 // that a copy already runs. Main thread only.
@@ -25,7 +27,9 @@ public:
     // installPath: the folder of this installation (the copy that runs compares it with its own).
     QVSingleInstance(const QDBusConnection& bus, QString installPath, QObject* parent = nullptr);
 
-    Claim claim();
+    // grace: how long to keep trying for the name before asking the running copy to come forward. A copy
+    // started again after an update gives the ending copy this long to let go of it.
+    Claim claim(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
 
 public Q_SLOTS:
     // Called over the bus by a later launch: true, and reopenRequested() soon after, when it is this

@@ -1,3 +1,4 @@
+#include "UpdateTestSupport.h"
 #include "app/Middleware/Update/QVPluginUpdateManagerInterface.h"
 #include "app/Middleware/Update/QVPluginUpdater.h"
 #include "app/Middleware/Update/QVUpdateConfiguration.h"
@@ -53,21 +54,6 @@ public:
     }
 };
 
-std::shared_ptr<QVThreadPool> makePool()
-{
-    const QVariantMap values {
-        { QStringLiteral("MAX_REQ_PER_THREAD"), 4 },
-        { QStringLiteral("REQ_CIELING"), 1000 },
-        { QStringLiteral("NUMBER_ROWS"), 1 },
-        { QStringLiteral("NUMBER_COLS"), 1 },
-        { QStringLiteral("DISTRIB_ARRAY"), QVariantList { 2 } },
-        { QStringLiteral("PRE_EMPT_REQ"), false },
-    };
-    auto pool = std::make_shared<QVThreadPool>(std::make_shared<const QVConfigStrategy>(values));
-    pool->createThreads(2);
-    return pool;
-}
-
 QVariantMap appInfo(const QString& version)
 {
     return { { QStringLiteral("AppVersion"), version },
@@ -103,13 +89,7 @@ protected:
         mSite.install(mSimulator);
         mConfiguration.resourcesDir = mDir.filePath(QStringLiteral("resources"));
         ASSERT_TRUE(QDir().mkpath(mConfiguration.resourcesDir));
-        ASSERT_EQ(PropertyList::writeFile(mConfiguration.resourcesDir + QStringLiteral("/SoftwareUpdate.plist"),
-                      QVariantMap {
-                          { QStringLiteral("UpdateURL"), UpdateSite::listUrl(mSimulator) },
-                          { QStringLiteral("PluginUpdateURL"), UpdateSite::pluginBase(mSimulator) },
-                          { QStringLiteral("AppUpdateURL"), UpdateSite::appBase(mSimulator) },
-                      }),
-            QString());
+        ASSERT_EQ(writeSoftwareUpdateSettings(mConfiguration.resourcesDir, mSimulator), QString());
         ASSERT_EQ(PropertyList::writeFile(mConfiguration.resourcesDir + QStringLiteral("/PluginVersions.plist"),
                       QVariantMap { { kClipwellId, QStringLiteral("1.0") }, { kVomaroId, QStringLiteral("2.0") } }),
             QString());
@@ -119,7 +99,7 @@ protected:
         mConfiguration.stagingRoot = mDir.filePath(QStringLiteral("cache/Updates"));
         mConfiguration.maximumListSize = 64 * 1024;
         mConfiguration.maximumArchiveSize = 64 * 1024;
-        mManager.pool = makePool();
+        mManager.pool = makeUpdateTestPool();
         mSite.addArchive(QStringLiteral("Clipwell.plugin.zip"), clipwellZip());
         mSite.addArchive(QStringLiteral("Support.zip"), supportZip());
     }

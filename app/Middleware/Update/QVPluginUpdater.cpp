@@ -391,7 +391,8 @@ void QVPluginUpdater::downloadCompletedAtPath(const QString& path)
         failRun(QStringLiteral("the application archive does not unpack"));
         return;
     }
-    QFile::remove(path);
+    if (!mConfiguration.keepApplicationArchive)
+        QFile::remove(path);
     takeHelper();
     mManager->newUpdatesDownloadedAtPath(mStagingFolder + QLatin1Char('/') + mConfiguration.bundleName);
 }

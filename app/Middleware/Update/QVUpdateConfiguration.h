@@ -15,6 +15,8 @@ struct QVUpdateConfiguration {
     qint64 maximumListSize = qint64(1) << 20;
     qint64 maximumArchiveSize = qint64(1) << 30;
     qint64 maximumUnpackedSize = qint64(4) << 30;
+    // The application archive stays beside its unpacked copy (an installer that proves it again needs it).
+    bool keepApplicationArchive = false;
 
     // The installed program's: its resources folder, the application's name and version, the public key of the
     // resources ("UpdateSigningKey.pub", base64) unless the setting "UpdatePublicKey" names another, and

@@ -1,0 +1,645 @@
+#include "app/Middleware/Update/QVPluginUpdateManager.h"
+
+#include "app/Middleware/Update/QVPluginUpdater.h"
+#include "app/Middleware/Update/QVSoftwareUpdateUIInterface.h"
+#include "app/Middleware/Update/QVUpdateInstaller.h"
+#include "app/Middleware/Update/QVUpdateStaging.h"
+#include "core/QVAppStatus.h"
+#include "platform/AlertPresenter.h"
+#include "platform/AppPaths.h"
+#include "platform/Localization.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcUpdateManager, "quorvel.update")
+
+inline const QString kBurningDidStartNotification = QStringLiteral("QVBurningDidStartNotification");
+inline const QString kBurningDidEndNotification = QStringLiteral("QVBurningDidEndNotification");
+inline const QString kPackageManagedMarker = QStringLiteral("PackageManaged");
+inline const QString kReleaseNotesSetting = QStringLiteral("ReleaseNotesURL");
+constexpr int kAllStatusBits = QVAppStatus::kBurning | QVAppStatus::kPlaying | QVAppStatus::kSlideshowPlaying
+    | QVAppStatus::kUpdateInstalling | QVAppStatus::kVideoExporting;
+
+bool canWrite(const QString& path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+} // namespace
+
+// ---- installation
+
+QVPluginUpdateManager::Installation QVPluginUpdateManager::Installation::forRunningProgram()
+{
+    Installation installation;
+    installation.binFolder = AppPaths::binDir();
+    installation.installFolder = QDir::cleanPath(installation.binFolder + QStringLiteral("/.."));
+    installation.pluginsFolder = AppPaths::pluginsDir();
+    installation.releaseNotesURL = UserDefaults::standardUserDefaults().stringValue(kReleaseNotesSetting);
+    installation.ownership = ownershipOf(installation.installFolder, AppPaths::resourcesDir());
+    return installation;
+}
+
+QVPluginUpdateManager::Ownership QVPluginUpdateManager::Installation::ownershipOf(
+    const QString& installFolder, const QString& resourcesDir)
+{
+    if (QFileInfo::exists(resourcesDir + QLatin1Char('/') + kPackageManagedMarker)
+        || QDir::cleanPath(installFolder) == QStringLiteral("/usr"))
+        return Ownership::PackageManaged;
+    const QString parent = QFileInfo(installFolder).absolutePath();
+    return canWrite(installFolder) && canWrite(parent) ? Ownership::UserOwned : Ownership::AdministratorOwned;
+}
+
+// ---- life
+
+QVPluginUpdateManager::QVPluginUpdateManager(
+    QVUpdateConfiguration configuration, Installation installation, QObject* parent)
+    : QObject(parent)
+    , mConfiguration(std::move(configuration))
+    , mInstallation(std::move(installation))
+{
+    mUpdateMonitorTimer.setInterval(std::chrono::seconds(kUpdateInterval));
+    connect(&mUpdateMonitorTimer, &QTimer::timeout, this, &QVPluginUpdateManager::monitorForUpdates);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(
+        QVUpdateKeys::kAppUpdateAvailableNotification, {},
+        [this](const QVNotification& notification) { appUpdateAvailable(notification.userInfo); }, this);
+    center.addObserver(
+        kBurningDidStartNotification, {}, [this](const QVNotification&) { burnDidStart(); }, this);
+    center.addObserver(
+        kBurningDidEndNotification, {}, [this](const QVNotification&) { burnDidFinish(); }, this);
+}
+
+QVPluginUpdateManager::~QVPluginUpdateManager()
+{
+    stopWaitingForStatusChanges();
+    mUpdateHelper.reset();
+}
+
+QVPluginUpdateManager& QVPluginUpdateManager::sharedPluginUpdateManager()
+{
+    static QVPluginUpdateManager* manager
+        = new QVPluginUpdateManager(QVUpdateConfiguration::forInstallation(), Installation::forRunningProgram());
+    return *manager;
+}
+
+void QVPluginUpdateManager::setDelegate(Hooks hooks)
+{
+    mHooks = std::move(hooks);
+}
+
+void QVPluginUpdateManager::detach()
+{
+    invalidateUpdateMonitorTimer();
+    mHooks = {};
+    mSoftwareUpdateUI = nullptr;
+}
+
+// ---- schedule
+
+bool QVPluginUpdateManager::isCheckingForUpdatesRequired() const
+{
+    return (mUpdateState & kIdle) != 0 && UserDefaults::standardUserDefaults().integerValue(kCheckForUpdates, 1) == 1;
+}
+
+void QVPluginUpdateManager::monitorForUpdates()
+{
+    if (!isCheckingForUpdatesRequired())
+        return;
+    const QDateTime last = UserDefaults::standardUserDefaults().value(kLastUpdateCheck).toDateTime();
+    // A last check "in the future" (the clock was set back) counts as long ago.
+    const qint64 age = last.isValid() ? last.secsTo(QDateTime::currentDateTimeUtc()) : -1;
+    if (!last.isValid() || age > kUpdateInterval || age < 0)
+        manageUpdates();
+    else
+        startTheUpdateTimer();
+}
+
+void QVPluginUpdateManager::startTheUpdateTimer()
+{
+    if (!isCheckingForUpdatesRequired())
+        return;
+    mUpdateMonitorTimer.start();
+}
+
+void QVPluginUpdateManager::invalidateUpdateMonitorTimer()
+{
+    mUpdateMonitorTimer.stop();
+}
+
+void QVPluginUpdateManager::checkForUpdateButtonStateDidChange(bool checked)
+{
+    if (checked)
+        startTheUpdateTimer();
+    else
+        invalidateUpdateMonitorTimer();
+}
+
+void QVPluginUpdateManager::manageUpdates()
+{
+    mUpdateState = kAutomatic;
+    invalidateUpdateMonitorTimer();
+    UserDefaults::standardUserDefaults().setValue(kLastUpdateCheck, QDateTime::currentDateTimeUtc());
+    mFailedPlugins.clear();
+    if (!mUpdateHelper) {
+        QVUpdateConfiguration configuration = mConfiguration;
+        // The administrator's helper proves the archive again itself, so it must still be there.
+        configuration.keepApplicationArchive = mInstallation.ownership == Ownership::AdministratorOwned;
+        mUpdateHelper = std::make_shared<QVPluginUpdater>(this, configuration);
+    }
+    mUpdateHelper->handleUpdates();
+}
+
+void QVPluginUpdateManager::checkForUpdatesManuallyWithUIHandler(QVSoftwareUpdateUIInterface* ui)
+{
+    mSoftwareUpdateUI = ui;
+    manageUpdates();
+    mUpdateState = kManual;
+}
+
+// ---- ends of a run
+
+std::shared_ptr<QVThreadPool> QVPluginUpdateManager::getDownloadPool()
+{
+    return mHooks.downloadPool ? mHooks.downloadPool() : nullptr;
+}
+
+void QVPluginUpdateManager::noUpdatesAvailable()
+{
+    if ((mUpdateState & kManual) != 0 && mSoftwareUpdateUI)
+        mSoftwareUpdateUI->displayNoUpdateDialog();
+    endRun();
+}
+
+void QVPluginUpdateManager::connectiontoTheSiteFailed()
+{
+    if ((mUpdateState & kManual) != 0) {
+        if (mSoftwareUpdateUI)
+            mSoftwareUpdateUI->networkErrorOccured();
+        if (!(mHooks.downloadsInProgress && mHooks.downloadsInProgress()))
+            showAlert(QStringLiteral("Network Disconnection"), Localization::string(QStringLiteral("Network Error")),
+                { QStringLiteral("OK_Button_Title") }, {});
+        if (QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kUpdateInstalling)
+            QVAppStatus::appStatus().resetAppStatus(QVAppStatus::kUpdateInstalling);
+    }
+    // The updater stays, and the timer waits for the next start or the preference switched on again.
+    mUpdateState = kIdle;
+}
+
+void QVPluginUpdateManager::cancelUpdate()
+{
+    if (mUpdateHelper)
+        mUpdateHelper->cancelUpdate();
+    endRun();
+}
+
+void QVPluginUpdateManager::endRun()
+{
+    mUpdateState = kIdle;
+    letUpdaterGo();
+}
+
+void QVPluginUpdateManager::letUpdaterGo()
+{
+    mUpdateHelper.reset();
+}
+
+// ---- the offer of a new program
+
+void QVPluginUpdateManager::appUpdateAvailable(const QVariantMap& appInfo)
+{
+    mDescription = appInfo.value(QVUpdateKeys::kAppInfoDescriptionKey).toString();
+    mVersion = appInfo.value(QVUpdateKeys::kAppVersion).toString();
+    if (holdBackWhileBusy(mAppUpdateDownloadWindowDisplayIsPending))
+        return;
+    putUpUpdateAvailableWindowWithDescriptionAndVersion(mDescription, mVersion);
+}
+
+void QVPluginUpdateManager::putUpUpdateAvailableWindowWithDescriptionAndVersion(
+    const QString& description, const QString& version)
+{
+    Q_UNUSED(version)
+    mAppUpdateDownloadWindowDisplayIsPending = false;
+    const bool installable = mInstallation.ownership != Ownership::PackageManaged;
+    if ((mUpdateState & kManual) != 0 && mSoftwareUpdateUI) {
+        mSoftwareUpdateUI->displayUpdateAvailableDialogWithMessage(description, installable);
+        return;
+    }
+    if (!installable) {
+        // The system's packages bring the new version; the person may read about it.
+        showAlert(QStringLiteral("Update_Available_Title"), description,
+            { QStringLiteral("More_Info_Button_Title"), QStringLiteral("Cancel_Button_Title") }, [this](int answer) {
+                if (answer == 0)
+                    moreInfo();
+                else
+                    cancelUpdate();
+            });
+        return;
+    }
+    showAlert(QStringLiteral("Update_Available_Title"), description,
+        { QStringLiteral("OK_Button_Title"), QStringLiteral("Cancel_Button_Title") },
+        [this](int answer) { handleUpdateWithStatus(answer == 0); });
+}
+
+void QVPluginUpdateManager::moreInfo()
+{
+    const QUrl address(mInstallation.releaseNotesURL);
+    if (mHooks.openUrl && address.isValid() && address.scheme() == QStringLiteral("https"))
+        mHooks.openUrl(address);
+    cancelUpdate();
+}
+
+void QVPluginUpdateManager::handleUpdateWithStatus(bool install)
+{
+    if (!mUpdateHelper)
+        return;
+    if (!install) {
+        mUpdateHelper->newAppDownloadCancelled();
+        return;
+    }
+    if (mInstallation.ownership == Ownership::PackageManaged) {
+        moreInfo();
+        return;
+    }
+    // The administrator is asked when the copy is put in place, by the install helper.
+    mUpdateHelper->downloadNewApp();
+    if ((mUpdateState & kManual) != 0 && mSoftwareUpdateUI)
+        mSoftwareUpdateUI->displayProgressDialogWithProgressDelegate(mUpdateHelper);
+}
+
+void QVPluginUpdateManager::newUpdatesDownloadedAtPath(const QString& path)
+{
+    mUpdateDownloadedPath = path;
+    if (mIsBurnInProgress) {
+        mUpdateIsYetToBeInstalledDueToBurn = true;
+        return;
+    }
+    if (holdBackWhileBusy(mAppUpdateInstallWindowDisplayIsPending))
+        return;
+    putUpInstallNewUpdateWindow();
+}
+
+void QVPluginUpdateManager::putUpInstallNewUpdateWindow()
+{
+    mUpdateIsYetToBeInstalledDueToBurn = false;
+    mAppUpdateInstallWindowDisplayIsPending = false;
+    if ((mUpdateState & kManual) != 0 && mSoftwareUpdateUI) {
+        mSoftwareUpdateUI->downloadCompleted(QVSoftwareUpdateUIInterface::kApplication);
+        return;
+    }
+    showAlert(QStringLiteral("App_Install_Complete_Title"),
+        Localization::string(QStringLiteral("App_Install_Complete_Msg")),
+        { QStringLiteral("Restart_Now"), QStringLiteral("Restart_Later") }, [this](int answer) {
+            invalidateUpdateMonitorTimer();
+            if (answer == 0) {
+                installAndRestartAppFromPath(mUpdateDownloadedPath);
+                return;
+            }
+            // The new copy waits in its staging folder until the program quits.
+            mUpdateState = kIdle;
+            mUpdateDownloadedButNotReplaced = true;
+            letUpdaterGo();
+        });
+}
+
+bool QVPluginUpdateManager::installNewApp(const QString& path)
+{
+    const QString newCopy = path + QStringLiteral(".app");
+    bool installed = false;
+    QString reason;
+    switch (mInstallation.ownership) {
+    case Ownership::PackageManaged:
+        reason = QStringLiteral("the system's packages keep this copy");
+        break;
+    case Ownership::UserOwned: {
+        QVUpdateInstaller installer = mHooks.rename ? QVUpdateInstaller(mHooks.rename) : QVUpdateInstaller();
+        const QString backup = QVUpdateInstaller::backupPath(mInstallation.installFolder);
+        installed = installer.install({ { newCopy, mInstallation.installFolder, backup } });
+        if (installed) {
+            // The running program's files stay readable for it until it ends, even once removed.
+            for (const QString& kept : installer.backups())
+                QDir(kept).removeRecursively();
+        }
+        reason = installer.errorString();
+        break;
+    }
+    case Ownership::AdministratorOwned: {
+        const QString digest = mUpdateHelper ? mUpdateHelper->siteInformationDictionary()
+                                                   .value(QVUpdateKeys::kAppInfoKey)
+                                                   .toMap()
+                                                   .value(QVUpdateKeys::kAppSHA256)
+                                                   .toString()
+                                             : QString();
+        const QStringList arguments { QStringLiteral("--archive"), path + QStringLiteral(".zip"),
+            QStringLiteral("--sha256"), digest, QStringLiteral("--name"), QFileInfo(newCopy).fileName(),
+            QStringLiteral("--install"), mInstallation.installFolder };
+        const int status = mHooks.runAsAdministrator
+            ? mHooks.runAsAdministrator(mInstallation.binFolder + QLatin1Char('/') + kInstallHelper, arguments)
+            : -1;
+        installed = status == 0;
+        reason = QStringLiteral("the install helper ended with %1").arg(status);
+        break;
+    }
+    }
+    QVUpdateStaging::removeRunFolder(QFileInfo(path).absolutePath());
+    if (!installed) {
+        qCWarning(lcUpdateManager).noquote() << "the new version could not be installed:" << reason;
+        reportInstallFailure(mInstallation.installFolder);
+    }
+    return installed;
+}
+
+void QVPluginUpdateManager::installAndRestartAppFromPath(const QString& path)
+{
+    mUpdateState = kIdle;
+    if (!installNewApp(path)) {
+        letUpdaterGo();
+        return;
+    }
+    // The helper waits for this process to end before it starts the new copy, so the new copy is the only one.
+    const QString program = mInstallation.installFolder + QStringLiteral("/bin/quorvel");
+    const QStringList arguments { QString::number(::getpid()), program, kRelaunchedArgument };
+    QString helper = mInstallation.installFolder + QLatin1Char('/') + QStringLiteral("bin/") + kRelaunchHelper;
+    if (!QFileInfo(helper).isExecutable())
+        helper = mInstallation.binFolder + QLatin1Char('/') + kRelaunchHelper;
+    if (!(mHooks.startDetached && mHooks.startDetached(helper, arguments)))
+        qCWarning(lcUpdateManager) << "the new version is installed but could not be started again; start it by hand";
+    if (mHooks.cancelDownloads)
+        mHooks.cancelDownloads();
+    QVAppStatus::appStatus().resetAppStatus(kAllStatusBits);
+    letUpdaterGo();
+    if (mHooks.orderOutSheet)
+        mHooks.orderOutSheet();
+    if (mHooks.terminate)
+        mHooks.terminate();
+}
+
+void QVPluginUpdateManager::replaceTheApp()
+{
+    mUpdateDownloadedButNotReplaced = false;
+    installNewApp(mUpdateDownloadedPath);
+}
+
+// ---- plug-ins
+
+void QVPluginUpdateManager::newPluginsAvailable(const QStringList& pluginIds)
+{
+    if (mInstallation.ownership == Ownership::PackageManaged) {
+        // The plug-ins come with the program's package.
+        noUpdatesAvailable();
+        startTheUpdateTimer();
+        return;
+    }
+    mPluginToBeReplaced = pluginIds;
+    mReplacedPluginCount = 1;
+    mFailedPlugins.clear();
+    if ((mUpdateState & kManual) != 0 && mSoftwareUpdateUI) {
+        mSoftwareUpdateUI->displayPluginUpdateAvailableDialog();
+        return;
+    }
+    if (mUpdateHelper)
+        mUpdateHelper->downloadNewPlugins(mPluginToBeReplaced);
+}
+
+void QVPluginUpdateManager::handlePluginUpdate()
+{
+    if (!mUpdateHelper)
+        return;
+    mUpdateHelper->downloadNewPlugins(mPluginToBeReplaced);
+    if (mSoftwareUpdateUI)
+        mSoftwareUpdateUI->displayProgressDialogWithProgressDelegate(mUpdateHelper);
+}
+
+void QVPluginUpdateManager::replacePluginAtPathWithIdType(
+    const QString& path, const QString& pluginId, const QString& type)
+{
+    QVUpdateInstaller installer = mHooks.rename ? QVUpdateInstaller(mHooks.rename) : QVUpdateInstaller();
+    const auto moves = QVUpdateInstaller::planPluginReplacement(path, mInstallation.pluginsFolder, type);
+    if (installer.install(moves) && updatePluginVersionPlistForPluginWithID(pluginId)) {
+        mOldPluginPaths.append(installer.backups());
+    } else {
+        qCWarning(lcUpdateManager).noquote() << "plug-in" << pluginId << "not installed:" << installer.errorString();
+        mFailedPlugins.append(QFileInfo(path).fileName());
+    }
+    if (mReplacedPluginCount < mPluginToBeReplaced.size()) {
+        ++mReplacedPluginCount;
+        return;
+    }
+    mReplacedPluginCount = 1;
+    if (holdBackWhileBusy(mPluginUpdateInstallWindowDisplayIsPending))
+        return;
+    putUpInstallNewPluginsWindow();
+}
+
+bool QVPluginUpdateManager::updatePluginVersionPlistForPluginWithID(const QString& pluginId)
+{
+    if (!mUpdateHelper)
+        return false;
+    const QString version
+        = mUpdateHelper->siteInformationDictionary().value(pluginId).toMap().value(QVUpdateKeys::kVersion).toString();
+    QVariantMap versions = mConfiguration.installedPluginVersions();
+    versions.insert(pluginId, version);
+    const QString error = PropertyList::writeFile(
+        mConfiguration.resourcesDir + QLatin1Char('/') + QVUpdateKeys::kPluginVersionsPlist, versions);
+    if (!error.isEmpty())
+        qCWarning(lcUpdateManager).noquote() << "the installed versions could not be written:" << error;
+    return error.isEmpty();
+}
+
+void QVPluginUpdateManager::putUpInstallNewPluginsWindow()
+{
+    mPluginUpdateInstallWindowDisplayIsPending = false;
+    const bool anyInstalled = mFailedPlugins.size() < mPluginToBeReplaced.size();
+    if (!mFailedPlugins.isEmpty()) {
+        reportInstallFailure(mFailedPlugins.join(QStringLiteral(", ")));
+        mFailedPlugins.clear();
+    }
+    if (!anyInstalled) {
+        // Nothing changed, so there is nothing to restart for.
+        if (mSoftwareUpdateUI && (mUpdateState & kManual) != 0)
+            mSoftwareUpdateUI->networkErrorOccured();
+        QVAppStatus::appStatus().resetAppStatus(QVAppStatus::kUpdateInstalling);
+        if (mUpdateHelper)
+            mUpdateHelper->removeStagingFolder();
+        endRun();
+        startTheUpdateTimer();
+        return;
+    }
+    if (mUpdateHelper)
+        mUpdateHelper->removeStagingFolder();
+    if ((mUpdateState & kManual) != 0 && mSoftwareUpdateUI) {
+        mSoftwareUpdateUI->downloadCompleted(QVSoftwareUpdateUIInterface::kPlugins);
+        return;
+    }
+    showAlert(QStringLiteral("plugin_Install_Complete_Title"),
+        Localization::string(QStringLiteral("plugin_Install_Complete_Msg")),
+        { QStringLiteral("Restart_Now"), QStringLiteral("Restart_Later") }, [this](int answer) {
+            if (answer == 0) {
+                invalidateUpdateMonitorTimer();
+                restartThroughDaemon();
+                return;
+            }
+            mUpdateState = kIdle;
+            mPluginsReplacedButNotYetDeleted = true;
+            letUpdaterGo();
+        });
+}
+
+void QVPluginUpdateManager::extractUpdate(int type)
+{
+    if (type == QVSoftwareUpdateUIInterface::kApplication)
+        installAndRestartAppFromPath(mUpdateDownloadedPath);
+    else
+        restartThroughDaemon();
+    mUpdateState = kIdle;
+}
+
+void QVPluginUpdateManager::restartThroughDaemon()
+{
+    deleteOldPlugins();
+    if (mHooks.launchScheduleDaemon)
+        mHooks.launchScheduleDaemon();
+    // The director hands the schedule back with the relaunch flag as the program ends; the daemon then starts
+    // the program again.
+    if (mHooks.setRelaunchMode)
+        mHooks.setRelaunchMode(true);
+    if (mHooks.cancelDownloads)
+        mHooks.cancelDownloads();
+    QVAppStatus::appStatus().resetAppStatus(kAllStatusBits);
+    if (mHooks.orderOutSheet)
+        mHooks.orderOutSheet();
+    if (mHooks.terminate)
+        mHooks.terminate();
+}
+
+void QVPluginUpdateManager::deleteOldPlugins()
+{
+    for (qsizetype i = mOldPluginPaths.size() - 1; i >= 0; --i) {
+        const QString& kept = mOldPluginPaths.at(i);
+        const QFileInfo info(kept);
+        if (info.isDir() && !info.isSymLink())
+            QDir(kept).removeRecursively();
+        else
+            QFile::remove(kept);
+    }
+    mOldPluginPaths.clear();
+    mPluginsReplacedButNotYetDeleted = false;
+    endRun();
+}
+
+// ---- waiting windows
+
+bool QVPluginUpdateManager::isBusy() const
+{
+    return (mHooks.otherModalWindowOpen && mHooks.otherModalWindowOpen())
+        || (mHooks.mainWindowHasSheet && mHooks.mainWindowHasSheet()) || isBusyWithPlayback();
+}
+
+bool QVPluginUpdateManager::isBusyWithPlayback() const
+{
+    const QVAppStatus& status = QVAppStatus::appStatus();
+    return status.appMode() == QVAppStatus::kModeFullScreen
+        || (status.getAppStatus() & QVAppStatus::kSlideshowPlaying) != 0;
+}
+
+bool QVPluginUpdateManager::holdBackWhileBusy(bool& pending)
+{
+    if (!isBusy())
+        return false;
+    pending = true;
+    // Playback and slideshows say when they end; a modal window or a sheet is looked at on the idle calls.
+    if (isBusyWithPlayback())
+        waitForStatusChanges();
+    return true;
+}
+
+void QVPluginUpdateManager::waitForStatusChanges()
+{
+    if (mStatusObserver)
+        return;
+    mStatusObserver = NotificationCenter::defaultCenter().addObserver(
+        QString(kQVAppStatusChangedNotification), {}, [this](const QVNotification&) { appStatusChanged(); }, this);
+}
+
+void QVPluginUpdateManager::stopWaitingForStatusChanges()
+{
+    if (mStatusObserver)
+        NotificationCenter::defaultCenter().removeObserver(*std::exchange(mStatusObserver, std::nullopt));
+}
+
+bool QVPluginUpdateManager::showFirstWaitingWindow()
+{
+    if (mAppUpdateInstallWindowDisplayIsPending)
+        putUpInstallNewUpdateWindow();
+    else if (mAppUpdateDownloadWindowDisplayIsPending)
+        putUpUpdateAvailableWindowWithDescriptionAndVersion(mDescription, mVersion);
+    else if (mPluginUpdateInstallWindowDisplayIsPending)
+        putUpInstallNewPluginsWindow();
+    else
+        return false;
+    return true;
+}
+
+void QVPluginUpdateManager::appStatusChanged()
+{
+    if (isBusyWithPlayback())
+        return;
+    // A modal window or a sheet still up: the next idle call shows it once they are gone.
+    if (isBusy())
+        return;
+    if (!showFirstWaitingWindow())
+        stopWaitingForStatusChanges();
+}
+
+void QVPluginUpdateManager::onIdleEvent()
+{
+    const bool waiting = mAppUpdateInstallWindowDisplayIsPending || mAppUpdateDownloadWindowDisplayIsPending
+        || mPluginUpdateInstallWindowDisplayIsPending;
+    if (isBusy()) {
+        if (waiting && isBusyWithPlayback())
+            waitForStatusChanges();
+        return;
+    }
+    showFirstWaitingWindow();
+}
+
+void QVPluginUpdateManager::burnDidStart()
+{
+    mIsBurnInProgress = true;
+}
+
+void QVPluginUpdateManager::burnDidFinish()
+{
+    mIsBurnInProgress = false;
+    if (mUpdateIsYetToBeInstalledDueToBurn)
+        putUpInstallNewUpdateWindow();
+}
+
+// ---- alerts
+
+void QVPluginUpdateManager::showAlert(
+    const QString& titleKey, const QString& message, const QStringList& buttonKeys, std::function<void(int)> answer)
+{
+    Alert alert = Alert::fromKeys(titleKey, QString(), buttonKeys);
+    alert.key = titleKey;
+    alert.message = message;
+    AlertPresenter::shared().showAlert(alert, mHooks.alertParent ? mHooks.alertParent() : nullptr, std::move(answer));
+}
+
+void QVPluginUpdateManager::reportInstallFailure(const QString& what)
+{
+    Alert alert = Alert::fromKeys(QStringLiteral("Update_Install_Failed_Title"),
+        QStringLiteral("Update_Install_Failed_Msg"), { QStringLiteral("OK_Button_Title") });
+    alert.key = QStringLiteral("Update_Install_Failed_Title");
+    alert.message = alert.message.arg(what);
+    AlertPresenter::shared().showAlert(alert, mHooks.alertParent ? mHooks.alertParent() : nullptr, {});
+}

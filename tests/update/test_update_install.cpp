@@ -1,0 +1,416 @@
+#include "UpdateTestSupport.h"
+#include "app/Middleware/Update/QVPluginUpdateManager.h"
+#include "app/Middleware/Update/QVPluginUpdater.h"
+#include "app/Middleware/Update/QVUpdateConfiguration.h"
+#include "app/Middleware/Update/QVUpdateInstaller.h"
+#include "core/ThreadPool/QVConfigStrategy.h"
+#include "core/ThreadPool/QVThreadPool.h"
+#include "platform/AlertPresenter.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+#include "support/TestUtil.h"
+#include "tools/sitesim/SiteSimulator.h"
+#include "tools/sitesim/sites/UpdateSite.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using qvsim::UpdateSite;
+using qvtest::waitUntil;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Answers alerts from a list (then button 0), and records each alert's key.
+class RecordingPresenter : public AlertPresenter {
+public:
+    QList<int> answers;
+    QStringList shown;
+    void showAlert(const Alert& alert, QWidget*, Answer answer) override
+    {
+        shown << alert.key;
+        const int chosen = answers.isEmpty() ? 0 : answers.takeFirst();
+        QTimer::singleShot(0, QCoreApplication::instance(), [answer, chosen] {
+            if (answer)
+                answer(chosen);
+        });
+    }
+    void openDialog(QDialog*, Answer answer) override
+    {
+        if (answer)
+            answer(0);
+    }
+};
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool writeText(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// ---- the installer on its own
+
+class UpdateInstaller : public ::testing::Test {
+protected:
+    QString path(const QString& relative) const { return mDir.filePath(relative); }
+    QTemporaryDir mDir;
+};
+
+TEST_F(UpdateInstaller, BackupNamesKeepTheExtensionLast)
+{
+    EXPECT_EQ(
+        QVUpdateInstaller::backupPath(QStringLiteral("/p/Clipwell.plugin")), QStringLiteral("/p/Clipwell.old.plugin"));
+    EXPECT_EQ(QVUpdateInstaller::backupPath(QStringLiteral("/opt/Quorvel")), QStringLiteral("/opt/Quorvel.old"));
+}
+
+TEST_F(UpdateInstaller, PlansFollowTheKindOfCopyAndWhatStandsThere)
+{
+    ASSERT_TRUE(writeText(path(QStringLiteral("new/Clipwell.plugin/lib.so")), "new"));
+    ASSERT_TRUE(writeText(path(QStringLiteral("new/Support/Info.plist")), "new"));
+    ASSERT_TRUE(writeText(path(QStringLiteral("new/Support/Added.txt")), "new"));
+    ASSERT_TRUE(writeText(path(QStringLiteral("new/Fresh/a")), "new"));
+    ASSERT_TRUE(writeText(path(QStringLiteral("new/notes.txt")), "new"));
+    ASSERT_TRUE(writeText(path(QStringLiteral("plugins/Clipwell.plugin/lib.so")), "old"));
+    ASSERT_TRUE(writeText(path(QStringLiteral("plugins/Support/Info.plist")), "old"));
+    ASSERT_TRUE(writeText(path(QStringLiteral("plugins/notes.txt")), "old"));
+    const QString plugins = path(QStringLiteral("plugins"));
+    using Moves = QList<QVUpdateInstaller::Move>;
+    struct Case {
+        const char* copy;
+        const char* type;
+        QStringList expected; // destination|backup
+    };
+    const Case cases[] = {
+        { "Clipwell.plugin", "plugin", { u"Clipwell.plugin|Clipwell.old.plugin"_s } },
+        { "Support", "folder", { u"Support/Added.txt|"_s, u"Support/Info.plist|Support/Info.plist.old"_s } },
+        { "Fresh", "folder", { u"Fresh|"_s } },
+        { "notes.txt", "folder", { u"notes.txt|notes.old.txt"_s } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy);
+        const Moves moves = QVUpdateInstaller::planPluginReplacement(
+            path(QStringLiteral("new/")) + QLatin1String(c.copy), plugins, QLatin1String(c.type));
+        QStringList got;
+        for (const auto& move : moves)
+            got << QDir(plugins).relativeFilePath(move.destination) + QLatin1Char('|')
+                    + (move.backup.isEmpty() ? QString() : QDir(plugins).relativeFilePath(move.backup));
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST_F(UpdateInstaller, AFailingMovePutsEverythingBack)
+{
+    ASSERT_TRUE(writeText(path(QStringLiteral("new/Support/A.txt")), "new A"));
+    ASSERT_TRUE(writeText(path(QStringLiteral("new/Support/B.txt")), "new B"));
+    ASSERT_TRUE(writeText(path(QStringLiteral("plugins/Support/A.txt")), "old A"));
+    ASSERT_TRUE(writeText(path(QStringLiteral("plugins/Support/B.txt")), "old B"));
+    const auto moves = QVUpdateInstaller::planPluginReplacement(
+        path(QStringLiteral("new/Support")), path(QStringLiteral("plugins")), QStringLiteral("folder"));
+    ASSERT_EQ(moves.size(), 2);
+
+    // Every step but the very last rename succeeds.
+    int renames = 0;
+    QVUpdateInstaller installer([&renames](const QString& from, const QString& to) {
+        return ++renames < 4 && QVUpdateInstaller::moveItem(from, to);
+    });
+    EXPECT_FALSE(installer.install(moves));
+    EXPECT_FALSE(installer.errorString().isEmpty());
+    EXPECT_EQ(readText(path(QStringLiteral("plugins/Support/A.txt"))), QStringLiteral("old A"));
+    EXPECT_EQ(readText(path(QStringLiteral("plugins/Support/B.txt"))), QStringLiteral("old B"));
+    EXPECT_EQ(readText(path(QStringLiteral("new/Support/A.txt"))), QStringLiteral("new A"));
+    EXPECT_EQ(readText(path(QStringLiteral("new/Support/B.txt"))), QStringLiteral("new B"));
+    EXPECT_EQ(
+        QDir(path(QStringLiteral("plugins/Support"))).entryList(QDir::Files), (QStringList { u"A.txt"_s, u"B.txt"_s }));
+
+    // The same moves without the fault: new copies in, old ones kept aside.
+    QVUpdateInstaller real;
+    ASSERT_TRUE(real.install(moves)) << qPrintable(real.errorString());
+    EXPECT_EQ(readText(path(QStringLiteral("plugins/Support/A.txt"))), QStringLiteral("new A"));
+    EXPECT_EQ(readText(path(QStringLiteral("plugins/Support/A.txt.old"))), QStringLiteral("old A"));
+    EXPECT_EQ(real.backups().size(), 2);
+}
+
+// ---- the manager against a temporary installation and the loopback update server
+
+const QString kClipwellId = QStringLiteral("org.quorvel.clipwell");
+const QString kSupportId = QStringLiteral("org.quorvel.support");
+
+class UpdateManagerInstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mSimulator.start());
+        mSite.install(mSimulator);
+        mInstall = mDir.filePath(QStringLiteral("Quorvel"));
+        mConfiguration.resourcesDir = mInstall + QStringLiteral("/share/quorvel");
+        ASSERT_TRUE(QDir().mkpath(mConfiguration.resourcesDir));
+        ASSERT_EQ(writeSoftwareUpdateSettings(mConfiguration.resourcesDir, mSimulator), QString());
+        ASSERT_EQ(
+            PropertyList::writeFile(versionsPath(), QVariantMap { { kClipwellId, QStringLiteral("1.0") } }), QString());
+        ASSERT_TRUE(
+            writeText(pluginsFolder() + QStringLiteral("/Clipwell.plugin/Contents/Linux/libClipwell.so"), "old"));
+        mConfiguration.bundleName = QStringLiteral("Quorvel");
+        mConfiguration.bundleVersion = QStringLiteral("2.0");
+        mConfiguration.publicKey = mSite.publicKey();
+        mConfiguration.stagingRoot = mDir.filePath(QStringLiteral("cache/Updates"));
+
+        mSite.addArchive(QStringLiteral("Clipwell.plugin.zip"),
+            UpdateSite::makeZip(
+                { { QStringLiteral("Clipwell.plugin/Contents/Linux/libClipwell.so"), "new", 0100755 } }));
+        mSite.setList(
+            { { QStringLiteral("AppInfoKey"), QVariantMap { { QStringLiteral("AppVersion"), QStringLiteral("2.0") } } },
+                { kClipwellId,
+                    QVariantMap { { QStringLiteral("PluginName"), QStringLiteral("Clipwell") },
+                        { QStringLiteral("Version"), QStringLiteral("1.1") },
+                        { QStringLiteral("Type"), QStringLiteral("plugin") } } } });
+
+        mPresenter = std::make_shared<RecordingPresenter>();
+        AlertPresenter::setShared(mPresenter);
+        mPool = makeUpdateTestPool();
+        QVPluginUpdateManager::Installation installation;
+        installation.installFolder = mInstall;
+        installation.pluginsFolder = pluginsFolder();
+        installation.binFolder = mInstall + QStringLiteral("/bin");
+        mManager = std::make_unique<QVPluginUpdateManager>(mConfiguration, installation);
+        QVPluginUpdateManager::Hooks hooks;
+        hooks.downloadPool = [this] { return mPool; };
+        hooks.launchScheduleDaemon = [this] { mEvents << QStringLiteral("launch daemon"); };
+        hooks.setRelaunchMode = [this](bool on) { mEvents << QStringLiteral("relaunch %1").arg(on); };
+        hooks.terminate = [this] { mEvents << QStringLiteral("terminate"); };
+        mHooks = hooks;
+        mManager->setDelegate(hooks);
+    }
+
+    void TearDown() override
+    {
+        mManager.reset();
+        mPool->shutdown();
+        AlertPresenter::setShared(nullptr);
+    }
+
+    QString pluginsFolder() const { return mInstall + QStringLiteral("/lib/quorvel/plugins"); }
+    QString versionsPath() const { return mConfiguration.resourcesDir + QStringLiteral("/PluginVersions.plist"); }
+    QString installedVersion() const
+    {
+        return PropertyList::readFile(versionsPath()).value.toMap().value(kClipwellId).toString();
+    }
+    QString installedLibrary() const
+    {
+        return readText(pluginsFolder() + QStringLiteral("/Clipwell.plugin/Contents/Linux/libClipwell.so"));
+    }
+    // Runs one automatic check to its end (the manager idle again, with its last alert answered).
+    bool runCheck()
+    {
+        mManager->manageUpdates();
+        return waitUntil([this] { return mManager->updateState() == QVPluginUpdateManager::kIdle; });
+    }
+
+    QTemporaryDir mDir;
+    qvsim::SiteSimulator mSimulator;
+    UpdateSite mSite;
+    QString mInstall;
+    QVUpdateConfiguration mConfiguration;
+    std::shared_ptr<RecordingPresenter> mPresenter;
+    std::shared_ptr<QVThreadPool> mPool;
+    std::unique_ptr<QVPluginUpdateManager> mManager;
+    QStringList mEvents;
+    QVPluginUpdateManager::Hooks mHooks;
+};
+
+TEST_F(UpdateManagerInstall, APluginUpdateIsInstalledKeptAsideAndNotOfferedAgain)
+{
+    mPresenter->answers = { 1 }; // Restart Later
+    ASSERT_TRUE(runCheck());
+    EXPECT_EQ(mPresenter->shown, QStringList { QStringLiteral("plugin_Install_Complete_Title") });
+    EXPECT_EQ(installedLibrary(), QStringLiteral("new"));
+    EXPECT_EQ(installedVersion(), QStringLiteral("1.1"));
+    const QString kept = pluginsFolder() + QStringLiteral("/Clipwell.old.plugin");
+    EXPECT_EQ(readText(kept + QStringLiteral("/Contents/Linux/libClipwell.so")), QStringLiteral("old"));
+    EXPECT_TRUE(mManager->oldPluginsHaveToBeDeleted());
+    EXPECT_TRUE(mEvents.isEmpty()) << "Restart Later restarts nothing";
+    EXPECT_TRUE(QDir(mConfiguration.stagingRoot).isEmpty()) << "the unpacked copies are gone with the run";
+
+    // At quit the kept copy goes.
+    mManager->deleteOldPlugins();
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_FALSE(mManager->oldPluginsHaveToBeDeleted());
+
+    // The next check finds nothing to do and waits for the next.
+    mPresenter->shown.clear();
+    ASSERT_TRUE(runCheck());
+    EXPECT_TRUE(mPresenter->shown.isEmpty());
+    EXPECT_EQ(installedVersion(), QStringLiteral("1.1"));
+    EXPECT_TRUE(mManager->updateMonitorTimer().isActive());
+    EXPECT_EQ(mManager->updateMonitorTimer().interval(), QVPluginUpdateManager::kUpdateInterval * 1000);
+}
+
+TEST_F(UpdateManagerInstall, RestartNowGoesThroughTheDaemonWithoutTheKeptCopies)
+{
+    mPresenter->answers = { 0 }; // Restart Now
+    ASSERT_TRUE(runCheck());
+    ASSERT_TRUE(waitUntil([this] { return mEvents.contains(QStringLiteral("terminate")); }));
+    EXPECT_EQ(mEvents, (QStringList { u"launch daemon"_s, u"relaunch 1"_s, u"terminate"_s }));
+    EXPECT_EQ(installedLibrary(), QStringLiteral("new"));
+    EXPECT_FALSE(QFileInfo::exists(pluginsFolder() + QStringLiteral("/Clipwell.old.plugin")));
+}
+
+TEST_F(UpdateManagerInstall, AMoveThatFailsPutsThePluginBackAndKeepsItsVersion)
+{
+    // A folder plug-in of two entries; the second entry's move fails after the first went in.
+    ASSERT_TRUE(writeText(pluginsFolder() + QStringLiteral("/Support/A.txt"), "old A"));
+    ASSERT_TRUE(writeText(pluginsFolder() + QStringLiteral("/Support/B.txt"), "old B"));
+    ASSERT_EQ(PropertyList::writeFile(versionsPath(),
+                  QVariantMap { { kClipwellId, QStringLiteral("1.1") }, { kSupportId, QStringLiteral("1") } }),
+        QString());
+    mSite.addArchive(QStringLiteral("Support.zip"),
+        UpdateSite::makeZip(
+            { { QStringLiteral("Support/A.txt"), "new A" }, { QStringLiteral("Support/B.txt"), "new B" } }));
+    mSite.setList({ { kSupportId,
+        QVariantMap { { QStringLiteral("PluginName"), QStringLiteral("Support") },
+            { QStringLiteral("Version"), QStringLiteral("2") },
+            { QStringLiteral("Type"), QStringLiteral("folder") } } } });
+    int renames = 0;
+    bool failing = true;
+    QVPluginUpdateManager::Hooks hooks = mHooks;
+    hooks.rename = [&](const QString& from, const QString& to) {
+        return !(failing && ++renames == 4) && QVUpdateInstaller::moveItem(from, to);
+    };
+    mManager->setDelegate(hooks);
+
+    ASSERT_TRUE(runCheck());
+    EXPECT_EQ(mPresenter->shown, QStringList { QStringLiteral("Update_Install_Failed_Title") });
+    EXPECT_EQ(readText(pluginsFolder() + QStringLiteral("/Support/A.txt")), QStringLiteral("old A"));
+    EXPECT_EQ(readText(pluginsFolder() + QStringLiteral("/Support/B.txt")), QStringLiteral("old B"));
+    EXPECT_EQ(QDir(pluginsFolder() + QStringLiteral("/Support")).entryList(QDir::Files),
+        (QStringList { u"A.txt"_s, u"B.txt"_s }));
+    EXPECT_EQ(PropertyList::readFile(versionsPath()).value.toMap().value(kSupportId).toString(), QStringLiteral("1"))
+        << "a plug-in that was not installed is offered again";
+    EXPECT_FALSE(mManager->oldPluginsHaveToBeDeleted());
+    EXPECT_TRUE(mEvents.isEmpty());
+
+    // The next check, with nothing in the way, installs it.
+    failing = false;
+    mPresenter->shown.clear();
+    mPresenter->answers = { 1 };
+    ASSERT_TRUE(runCheck());
+    EXPECT_EQ(mPresenter->shown, QStringList { QStringLiteral("plugin_Install_Complete_Title") });
+    EXPECT_EQ(readText(pluginsFolder() + QStringLiteral("/Support/B.txt")), QStringLiteral("new B"));
+    EXPECT_EQ(readText(pluginsFolder() + QStringLiteral("/Support/B.txt.old")), QStringLiteral("old B"));
+    EXPECT_EQ(PropertyList::readFile(versionsPath()).value.toMap().value(kSupportId).toString(), QStringLiteral("2"));
+}
+
+TEST_F(UpdateManagerInstall, ACheckIsDueEightHoursAfterTheLastOne)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setValue(QVPluginUpdateManager::kCheckForUpdates, 1);
+    defaults.setValue(QVPluginUpdateManager::kLastUpdateCheck, QDateTime::currentDateTimeUtc().addSecs(-7 * 3600));
+    mManager->monitorForUpdates();
+    EXPECT_EQ(mManager->updateState(), QVPluginUpdateManager::kIdle);
+    EXPECT_TRUE(mManager->updateMonitorTimer().isActive());
+
+    mPresenter->answers = { 1 };
+    defaults.setValue(QVPluginUpdateManager::kLastUpdateCheck, QDateTime::currentDateTimeUtc().addSecs(-9 * 3600));
+    mManager->monitorForUpdates();
+    EXPECT_EQ(mManager->updateState(), QVPluginUpdateManager::kAutomatic);
+    EXPECT_FALSE(mManager->updateMonitorTimer().isActive());
+    EXPECT_TRUE(waitUntil([this] { return mManager->updateState() == QVPluginUpdateManager::kIdle; }));
+
+    // Switched off in the preferences: no timer.
+    defaults.setValue(QVPluginUpdateManager::kCheckForUpdates, 0);
+    mManager->checkForUpdateButtonStateDidChange(false);
+    EXPECT_FALSE(mManager->updateMonitorTimer().isActive());
+    mManager->monitorForUpdates();
+    EXPECT_EQ(mManager->updateState(), QVPluginUpdateManager::kIdle);
+}
+
+TEST_F(UpdateManagerInstall, ANewProgramReplacesTheUsersOwnInstallationAndIsStartedAgain)
+{
+    ASSERT_TRUE(writeText(mInstall + QStringLiteral("/bin/quorvel"), "old program"));
+    mSite.addAppArchive(QStringLiteral("Quorvel.zip"),
+        UpdateSite::makeZip({ { QStringLiteral("Quorvel.app/bin/quorvel"), "new program", 0100755 } }));
+    mSite.setList({ { QStringLiteral("AppInfoKey"),
+                      QVariantMap { { QStringLiteral("AppVersion"), QStringLiteral("2.1") },
+                          { QStringLiteral("AppInfoDescriptionKey"), QStringLiteral("Faster.") } } } },
+        QStringLiteral("Quorvel.zip"));
+    QStringList started;
+    QVPluginUpdateManager::Hooks hooks = mHooks;
+    hooks.startDetached = [&started](const QString& program, const QStringList& arguments) {
+        started << program << arguments;
+        return true;
+    };
+    mManager->setDelegate(hooks);
+    mPresenter->answers = { 0, 0 }; // install it, restart now
+
+    mManager->manageUpdates();
+    ASSERT_TRUE(waitUntil([this] { return mEvents.contains(QStringLiteral("terminate")); }));
+    EXPECT_EQ(mPresenter->shown, (QStringList { u"Update_Available_Title"_s, u"App_Install_Complete_Title"_s }));
+    EXPECT_EQ(readText(mInstall + QStringLiteral("/bin/quorvel")), QStringLiteral("new program"));
+    EXPECT_FALSE(QFileInfo::exists(mInstall + QStringLiteral(".old"))) << "the old copy is not left behind";
+    ASSERT_EQ(started.size(), 4);
+    EXPECT_EQ(started.at(0), mInstall + QStringLiteral("/bin/quorvel-relaunch"));
+    EXPECT_EQ(started.at(1), QString::number(::getpid())) << "the helper waits for this process";
+    EXPECT_EQ(started.at(2), mInstall + QStringLiteral("/bin/quorvel"));
+    EXPECT_EQ(started.at(3), QStringLiteral("--relaunched"));
+    EXPECT_EQ(mManager->updateState(), QVPluginUpdateManager::kIdle);
+}
+
+TEST_F(UpdateManagerInstall, RestartLaterReplacesTheProgramAtQuitWithoutStartingIt)
+{
+    ASSERT_TRUE(writeText(mInstall + QStringLiteral("/bin/quorvel"), "old program"));
+    mSite.addAppArchive(QStringLiteral("Quorvel.zip"),
+        UpdateSite::makeZip({ { QStringLiteral("Quorvel.app/bin/quorvel"), "new program", 0100755 } }));
+    mSite.setList(
+        { { QStringLiteral("AppInfoKey"), QVariantMap { { QStringLiteral("AppVersion"), QStringLiteral("2.1") } } } },
+        QStringLiteral("Quorvel.zip"));
+    mPresenter->answers = { 0, 1 }; // install it, restart later
+    ASSERT_TRUE(runCheck());
+    ASSERT_TRUE(mManager->isAppUpdateDownloadedButYetToBeReplaced());
+    EXPECT_EQ(readText(mInstall + QStringLiteral("/bin/quorvel")), QStringLiteral("old program"));
+
+    mManager->replaceTheApp();
+    EXPECT_EQ(readText(mInstall + QStringLiteral("/bin/quorvel")), QStringLiteral("new program"));
+    EXPECT_FALSE(mManager->isAppUpdateDownloadedButYetToBeReplaced());
+    EXPECT_TRUE(mEvents.isEmpty()) << "nothing restarts at quit";
+    EXPECT_TRUE(QDir(mConfiguration.stagingRoot).isEmpty());
+}
+
+TEST_F(UpdateManagerInstall, APackagedInstallationIsNeverReplaced)
+{
+    QVPluginUpdateManager::Installation installation = mManager->installation();
+    installation.ownership = QVPluginUpdateManager::Ownership::PackageManaged;
+    installation.releaseNotesURL = QStringLiteral("https://example.invalid/notes");
+    mManager = std::make_unique<QVPluginUpdateManager>(mConfiguration, installation);
+    QList<QUrl> opened;
+    QVPluginUpdateManager::Hooks hooks = mHooks;
+    hooks.openUrl = [&opened](const QUrl& address) { opened << address; };
+    mManager->setDelegate(hooks);
+    mSite.addAppArchive(QStringLiteral("Quorvel.zip"),
+        UpdateSite::makeZip({ { QStringLiteral("Quorvel.app/bin/quorvel"), "new program", 0100755 } }));
+    mSite.setList(
+        { { QStringLiteral("AppInfoKey"), QVariantMap { { QStringLiteral("AppVersion"), QStringLiteral("2.1") } } } },
+        QStringLiteral("Quorvel.zip"));
+    mPresenter->answers = { 0 }; // More Info
+    ASSERT_TRUE(runCheck());
+    EXPECT_EQ(mPresenter->shown, QStringList { u"Update_Available_Title"_s });
+    EXPECT_EQ(opened, QList<QUrl> { QUrl(QStringLiteral("https://example.invalid/notes")) });
+    EXPECT_EQ(installedLibrary(), QStringLiteral("old"));
+    EXPECT_FALSE(mManager->isAppUpdateDownloadedButYetToBeReplaced());
+}
+
+} // namespace
