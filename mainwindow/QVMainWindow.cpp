@@ -1,5 +1,6 @@
 #include "mainwindow/QVMainWindow.h"
 
+#include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVSupportInfo.h"
@@ -76,6 +77,9 @@ QVMainWindow::QVMainWindow(QWidget* parent)
 
     mOutlineViewController = new QVOutlineViewController(this);
     setSourceListView(mOutlineViewController->outlineView());
+    mContentPaneController = new QVContentPaneController(nullptr, this);
+    setContentView(mContentPaneController->contentView());
+    mContentPaneController->setInitialResponder(mOutlineViewController->outlineView());
     auto* statusLayout = new QHBoxLayout(mStatusPlace);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->addWidget(mOutlineViewController->buttonBar());

@@ -8,6 +8,7 @@
 class QSplitter;
 class QToolBar;
 class QVBoxLayout;
+class QVContentPaneController;
 class QVOutlineViewController;
 
 // The program's main window: a framed background composed from the frame images (recomposed at every resize),
@@ -37,6 +38,8 @@ public:
     QWidget* statusPlace() const { return mStatusPlace; }
     // The source list, placed at the left with its add and delete buttons in the bottom band.
     QVOutlineViewController* outlineViewController() const { return mOutlineViewController; }
+    // The content pane, placed at the right.
+    QVContentPaneController* contentPaneController() const { return mContentPaneController; }
 
     // Puts the support information on the clipboard.
     void copyInfo();
@@ -59,4 +62,5 @@ private:
     QSplitter* mSplitter = nullptr;
     QWidget* mStatusPlace = nullptr;
     QVOutlineViewController* mOutlineViewController = nullptr;
+    QVContentPaneController* mContentPaneController = nullptr;
 };
