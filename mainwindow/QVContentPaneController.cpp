@@ -268,6 +268,7 @@ void QVContentPaneController::displayContentForChangedItem(const QVariantMap& re
         mAggregate = answer;
     mAggregateInfo = *shared; // the registry writes a made collection's key into the request
     mAggregateInfo.remove(kAggrDelegate);
+    mCurrentAggKey = mAggregateInfo.value(kAggrKey).toString();
 
     if (request.contains(kSearchAggIsPresentKey)) {
         mbSaveSearch = request.value(kSearchAggIsPresentKey).toBool();
@@ -407,6 +408,8 @@ QVContentPaneController::StripRow QVContentPaneController::stripRow() const
 
 void QVContentPaneController::applyStrip(StripRow row)
 {
+    if (row == kNoStrip)
+        return; // the strip is not on show: its controls keep their state
     mPreviousButton->hide();
     mNextButton->hide();
     mPreviousButton->setEnabled(false);

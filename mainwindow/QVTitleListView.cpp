@@ -102,7 +102,8 @@ void QVTitleListView::scrollToIndex(int index)
 QString QVTitleListView::emptyMessage(QVContentPane& pane)
 {
     const QVContentPane::AggregatePtr aggregate = pane.getAggregate();
-    const int type = aggregate ? aggregate->aggregateType() : pane.aggregateInfo().value(kAggrType, -1).toInt();
+    // With no collection yet, the selection's type; with neither, a site listing (the pane is loading).
+    const int type = aggregate ? aggregate->aggregateType() : pane.aggregateInfo().value(kAggrType, 0).toInt();
     if (pane.isNoResultsFound() || type == QVAggregate::kSearchInAggregate)
         return Localization::string(QStringLiteral("No Results found"));
     if (pane.isConnectionErrorOccured())
@@ -111,10 +112,9 @@ QString QVTitleListView::emptyMessage(QVContentPane& pane)
         return Localization::string(QStringLiteral("No User Found"));
     if (type == QVAggregate::kSiteListingAggregate && pane.isInvalidUser())
         return Localization::string(QStringLiteral("Invalid User"));
-    if ((type == QVAggregate::kUserAggregate || type == QVAggregate::kDefaultAggregate
-            || type == QVAggregate::kFavoriteAggregate)
-        && !pane.isLiveSearch())
-        return Localization::string(QStringLiteral("No items in this collection."));
+    if (type == QVAggregate::kUserAggregate || type == QVAggregate::kDefaultAggregate
+        || type == QVAggregate::kFavoriteAggregate)
+        return pane.isLiveSearch() ? QString() : Localization::string(QStringLiteral("No items in this collection."));
     if (type == QVAggregate::kSmartAggregate) {
         const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(aggregate);
         const QString time = smart ? smart->scheduledDownloadTimeString() : QString();
@@ -127,7 +127,7 @@ QString QVTitleListView::emptyMessage(QVContentPane& pane)
     const auto site = std::dynamic_pointer_cast<QVCustomAggregate>(aggregate);
     if (pane.isSearching() || (type == QVAggregate::kSiteSearchAggregate && !(site && site->isSearchAggregateSaved())))
         return kSearching;
-    return pane.isLiveSearch() ? QString() : kLoading;
+    return type == QVAggregate::kSiteListingAggregate && !pane.isLiveSearch() ? kLoading : QString();
 }
 
 void QVTitleListView::paintEvent(QPaintEvent* event)

@@ -21,6 +21,7 @@
 #include "views/QVZoomSlider.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -369,4 +370,24 @@ TEST_F(ContentPaneTest, ADeletedCollectionLeavesNothingShown)
         QString(kQVAggregateIsDeletedNotification), {}, { { kAggrKey, collection->aggregateKey() } });
     EXPECT_EQ(mPane->getAggregate(), nullptr);
     EXPECT_EQ(mPane->itemCount(), 0);
+}
+
+TEST_F(ContentPaneTest, ThePaneDrawsItsViewsAndItsEmptyMessage)
+{
+    const auto empty = makeCollection(QStringLiteral("Nothing"), QVAggregate::kVideoCategory, 0);
+    const auto full = makeCollection(QStringLiteral("Something"), QVAggregate::kVideoCategory, 30);
+    const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    struct Case {
+        std::shared_ptr<QVAggregate> collection;
+        int type;
+        const char* name;
+    };
+    for (const Case& c : { Case { empty, 2, "pane-empty" }, Case { full, 1, "pane-split" } }) {
+        select(c.collection);
+        mPane->setViewType(c.type);
+        const QImage picture = mPane->contentView()->grab().toImage();
+        EXPECT_EQ(picture.size(), mPane->contentView()->size()) << c.name;
+        if (!folder.isEmpty())
+            picture.save(folder + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".png"));
+    }
 }
