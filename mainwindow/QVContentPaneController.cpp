@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -80,15 +81,15 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
 
     auto* statusRow = new QWidget(mContentView);
     statusRow->setObjectName(QStringLiteral("StatusRow"));
-    auto* statusLayout = new QHBoxLayout(statusRow);
+    // The count stays centred under the items; the zoom box, when shown, sits at the right in the same row.
+    auto* statusLayout = new QGridLayout(statusRow);
     statusLayout->setContentsMargins(8, 2, 8, 2);
     mStatusField = new QLabel(statusRow);
     mStatusField->setObjectName(QStringLiteral("StatusField"));
     mStatusField->setAlignment(Qt::AlignCenter);
-    statusLayout->addStretch(1);
-    statusLayout->addWidget(mStatusField, 2);
+    statusLayout->addWidget(mStatusField, 0, 0, Qt::AlignCenter);
     mZoomControl = new QVZoomControl(this);
-    statusLayout->addWidget(mZoomControl->box(), 1, Qt::AlignRight);
+    statusLayout->addWidget(mZoomControl->box(), 0, 0, Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(statusRow);
 
     QWidget* keeper = mCarrierView->keeper();
