@@ -87,7 +87,7 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     mStatusField = new QLabel(statusRow);
     mStatusField->setObjectName(QStringLiteral("StatusField"));
     mStatusField->setAlignment(Qt::AlignCenter);
-    statusLayout->addWidget(mStatusField, 0, 0, Qt::AlignCenter);
+    statusLayout->addWidget(mStatusField, 0, 0);
     mZoomControl = new QVZoomControl(this);
     statusLayout->addWidget(mZoomControl->box(), 0, 0, Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(statusRow);
