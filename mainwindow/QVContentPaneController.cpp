@@ -67,12 +67,12 @@ private:
 
 } // namespace
 
-QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateController> registry, QObject* parent)
-    : QObject(parent)
-    , mRegistry(std::move(registry))
+QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateController> registry)
+    : mRegistry(std::move(registry))
 {
     mContentView = new QWidget;
     mContentView->setObjectName(QStringLiteral("ContentPane"));
+    setParent(mContentView);
     auto* layout = new QVBoxLayout(mContentView);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -164,9 +164,6 @@ QVContentPaneController::~QVContentPaneController()
 {
     for (const std::uint64_t token : mObservers)
         NotificationCenter::defaultCenter().removeObserver(token);
-    // The pane's widget is the window's once placed; unplaced, it is ours.
-    if (mContentView && mContentView->parent() == nullptr)
-        delete mContentView.data();
 }
 
 void QVContentPaneController::observe(

@@ -44,12 +44,11 @@ public:
     inline static const QString kUserNameKey = QStringLiteral("UserName");
     inline static const QString kSearchAggIsPresentKey = QStringLiteral("Search_Agg_Is_Present");
 
-    // The registry defaults to the program's.
-    explicit QVContentPaneController(
-        std::shared_ptr<QVAggregateController> registry = nullptr, QObject* parent = nullptr);
+    // The registry defaults to the program's. The controller is a child of its widget: whoever places
+    // contentView() owns both from then on; end the widget, not the controller.
+    explicit QVContentPaneController(std::shared_ptr<QVAggregateController> registry = nullptr);
     ~QVContentPaneController() override;
 
-    // The pane's widget; whoever places it owns it from then on.
     QWidget* contentView() const { return mContentView; }
     QVZoomControl* zoomControl() const { return mZoomControl; }
     QLabel* statusField() const { return mStatusField; }

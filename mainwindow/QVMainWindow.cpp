@@ -77,7 +77,7 @@ QVMainWindow::QVMainWindow(QWidget* parent)
 
     mOutlineViewController = new QVOutlineViewController(this);
     setSourceListView(mOutlineViewController->outlineView());
-    mContentPaneController = new QVContentPaneController(nullptr, this);
+    mContentPaneController = new QVContentPaneController();
     setContentView(mContentPaneController->contentView());
     mContentPaneController->setInitialResponder(mOutlineViewController->outlineView());
     auto* statusLayout = new QHBoxLayout(mStatusPlace);
@@ -114,6 +114,11 @@ QWidget* QVMainWindow::replaceInPlace(int index, QWidget* view)
         return nullptr;
     }
     return previous;
+}
+
+QVContentPaneController* QVMainWindow::contentPaneController() const
+{
+    return mContentPaneController.data();
 }
 
 QWidget* QVMainWindow::setSourceListView(QWidget* view)

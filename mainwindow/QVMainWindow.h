@@ -3,6 +3,7 @@
 #include "mainwindow/QVFrameImages.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSize>
 
 class QSplitter;
@@ -39,7 +40,7 @@ public:
     // The source list, placed at the left with its add and delete buttons in the bottom band.
     QVOutlineViewController* outlineViewController() const { return mOutlineViewController; }
     // The content pane, placed at the right.
-    QVContentPaneController* contentPaneController() const { return mContentPaneController; }
+    QVContentPaneController* contentPaneController() const;
 
     // Puts the support information on the clipboard.
     void copyInfo();
@@ -62,5 +63,5 @@ private:
     QSplitter* mSplitter = nullptr;
     QWidget* mStatusPlace = nullptr;
     QVOutlineViewController* mOutlineViewController = nullptr;
-    QVContentPaneController* mContentPaneController = nullptr;
+    QPointer<QVContentPaneController> mContentPaneController; // ends with its view, which may be handed back
 };

@@ -57,24 +57,27 @@ protected:
         mRegistry = QVAggregateController::create(options);
         mRegistry->install();
         mRegistry->createMissingPredefinedAggregates();
-        mPane = makePane();
+        makePane();
     }
 
     void TearDown() override
     {
-        mPane.reset();
+        mPaneView.reset();
+        mPane = nullptr;
         mRegistry->uninstall();
         mRegistry->waitForThumbnailPasses();
         QCoreApplication::processEvents();
         UserDefaults::standardUserDefaults().setStoragePathForTesting(QString());
     }
 
-    std::unique_ptr<Pane> makePane()
+    // A fresh pane (as at a new start), the previous one ended.
+    void makePane()
     {
-        auto pane = std::make_unique<Pane>(mRegistry);
-        pane->contentView()->resize(800, 600);
-        pane->contentView()->show();
-        return pane;
+        mPaneView.reset();
+        mPane = new Pane(mRegistry);
+        mPaneView.reset(mPane->contentView());
+        mPaneView->resize(800, 600);
+        mPaneView->show();
     }
 
     // A user collection with `count` items titled "Title 0", "Title 1"...
@@ -111,7 +114,8 @@ protected:
 
     QTemporaryDir mFolder;
     std::shared_ptr<QVAggregateController> mRegistry;
-    std::unique_ptr<Pane> mPane;
+    std::unique_ptr<QWidget> mPaneView; // owns the pane's controller too
+    Pane* mPane = nullptr;
 };
 
 } // namespace
@@ -239,7 +243,7 @@ TEST_F(ContentPaneTest, EachViewTypeBuildsItsViewAndKeepsTheOthersAlive)
 {
     const auto collection = makeCollection(QStringLiteral("Views"), QVAggregate::kVideoCategory, 5);
     select(collection);
-    QSignalSpy shown(mPane.get(), &Pane::viewTypeShown);
+    QSignalSpy shown(mPane, &Pane::viewTypeShown);
     struct Case {
         int type;
         QWidget* view;
@@ -296,7 +300,7 @@ TEST_F(ContentPaneTest, ViewStateFollowsEachCollectionAndSurvivesARestart)
 
     // Quit and start again.
     mPane->saveselectionDictionaryInUserDefaults();
-    mPane = makePane();
+    makePane();
     mPane->aggregatesLoaded();
     select(first);
     EXPECT_EQ(mPane->viewType(), 0);

@@ -105,14 +105,16 @@ protected:
     {
         ASSERT_NE(sManager->pluginForSite(kClipwell), nullptr) << "the Clipwell plug-in did not load";
         sSimulator->clearFaults();
-        mPane = std::make_unique<Pane>(sRegistry);
-        mPane->contentView()->resize(800, 600);
-        mPane->contentView()->show();
+        mPane = new Pane(sRegistry);
+        mPaneView.reset(mPane->contentView());
+        mPaneView->resize(800, 600);
+        mPaneView->show();
     }
 
     void TearDown() override
     {
-        mPane.reset();
+        mPaneView.reset();
+        mPane = nullptr;
         sSimulator->clearFaults();
         QCoreApplication::processEvents();
     }
@@ -145,7 +147,8 @@ protected:
     static inline qvsim::SiteSimulator* sSimulator = nullptr;
     static inline QVPluginManager* sManager = nullptr;
     static inline std::shared_ptr<QVAggregateController> sRegistry;
-    std::unique_ptr<Pane> mPane;
+    std::unique_ptr<QWidget> mPaneView; // owns the pane's controller too
+    Pane* mPane = nullptr;
 };
 
 } // namespace
@@ -158,8 +161,7 @@ TEST_F(ContentPaneSitesTest, ASiteListingLoadsAndThenShowsItsItems)
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(asked->value(kAggrKey).toString(), kClipwell);
     EXPECT_EQ(asked->value(C::kResultCountKey).toInt(), Pane::kSiteResultCount);
-    EXPECT_EQ(
-        QVAggregateController::delegateOfRequest(*asked).get(), static_cast<QVAggregateCreationResponse*>(mPane.get()));
+    EXPECT_EQ(QVAggregateController::delegateOfRequest(*asked).get(), static_cast<QVAggregateCreationResponse*>(mPane));
     if (!mPane->getAggregate()) {
         EXPECT_EQ(message(), QStringLiteral("Loading...")) << "nothing to show until the site answers";
     }
@@ -213,7 +215,7 @@ TEST_F(ContentPaneSitesTest, ASearchThatFindsNothingSaysSo)
 TEST_F(ContentPaneSitesTest, AFailingSiteShowsTheConnectionErrorAMomentLater)
 {
     sSimulator->setFaultForAll(qvsim::Fault::htmlPage(), qvsim::SiteSimulator::kSticky);
-    QSignalSpy redrawn(mPane.get(), &Pane::redrawn);
+    QSignalSpy redrawn(mPane, &Pane::redrawn);
     select(siteRow(kVomaro, QVAggregate::kVideoCategory));
     ASSERT_TRUE(waitUntil([&] { return mPane->isConnectionErrorOccured(); }, kNetworkWait));
     const qsizetype before = redrawn.count();
