@@ -1,5 +1,6 @@
 #include "mainwindow/QVMainWindow.h"
 
+#include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVSupportInfo.h"
@@ -81,6 +82,9 @@ QVMainWindow::QVMainWindow(QWidget* parent)
     setSourceListView(mOutlineViewController->outlineView());
     mUserProfileHandler = new QVUserProfileHandler(this, this);
     mOutlineViewController->setUserProfileHandler(mUserProfileHandler);
+    mContentPaneController = new QVContentPaneController();
+    setContentView(mContentPaneController->contentView());
+    mContentPaneController->setInitialResponder(mOutlineViewController->outlineView());
     auto* statusLayout = new QHBoxLayout(mStatusPlace);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->addWidget(mOutlineViewController->buttonBar());
@@ -93,10 +97,31 @@ QVMainWindow::QVMainWindow(QWidget* parent)
     // The recent searches outlive the run.
     connect(qApp, &QCoreApplication::aboutToQuit, mToolBarHandlr,
         [handler = mToolBarHandlr] { handler->writeRecentSearchInToUserDefaults(); });
+    connectToolBarAndContentPane();
+    mContentPaneController->setAccountChooser(mUserProfileHandler->switchUserButton());
 
     setMinSize(kDefaultMinimumSize);
     updateBackground();
     qApp->installEventFilter(this);
+}
+
+void QVMainWindow::connectToolBarAndContentPane()
+{
+    QVToolBarHandlr* toolBar = mToolBarHandlr;
+    QVContentPaneController* pane = mContentPaneController;
+    connect(toolBar, &QVToolBarHandlr::viewTypeChosen, pane, &QVContentPaneController::setViewType);
+    connect(toolBar, &QVToolBarHandlr::filterTextEdited, pane, &QVContentPaneController::setFilterText);
+    connect(toolBar, &QVToolBarHandlr::searchAggregateDidCreate, pane,
+        [pane](const std::shared_ptr<QVAggregate>& search) { pane->aggregateDidCreateForSearch(search); });
+    connect(toolBar, &QVToolBarHandlr::searchAggregateRemoved, pane, [pane] { pane->removeSearchAggregate(); });
+    connect(toolBar, &QVToolBarHandlr::showAggregateRequested, pane,
+        [pane](const std::shared_ptr<QVAggregate>& aggregate) { pane->aggregateDidCreate(aggregate); });
+    // The switch follows what the pane shows without announcing it again.
+    connect(pane, &QVContentPaneController::viewTypeShown, toolBar,
+        [toolBar](int type) { toolBar->changeTheSegmentControlTo(type); });
+    toolBar->setShownAggregateSource([weakPane = QPointer<QVContentPaneController>(pane)] {
+        return weakPane ? weakPane->getAggregate() : std::shared_ptr<QVAggregate>();
+    });
 }
 
 QVMainWindow::~QVMainWindow()
@@ -122,6 +147,11 @@ QWidget* QVMainWindow::replaceInPlace(int index, QWidget* view)
         return nullptr;
     }
     return previous;
+}
+
+QVContentPaneController* QVMainWindow::contentPaneController() const
+{
+    return mContentPaneController.data();
 }
 
 QWidget* QVMainWindow::setSourceListView(QWidget* view)

@@ -3,11 +3,13 @@
 #include "mainwindow/QVFrameImages.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSize>
 
 class QSplitter;
 class QToolBar;
 class QVBoxLayout;
+class QVContentPaneController;
 class QVOutlineViewController;
 class QVUserProfileHandler;
 class QVToolBarHandlr;
@@ -43,6 +45,8 @@ public:
     QVUserProfileHandler* userProfileHandler() const { return mUserProfileHandler; }
     // The toolbar's view-type switch, search field and View menu.
     QVToolBarHandlr* toolBarHandlr() const { return mToolBarHandlr; }
+    // The content pane, placed at the right.
+    QVContentPaneController* contentPaneController() const;
 
     // Puts the support information on the clipboard.
     void copyInfo();
@@ -56,6 +60,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The toolbar's switch, filter and searches drive the pane; the pane's view type and shown collection come back.
+    void connectToolBarAndContentPane();
     void updateBackground();
     int frameTop() const;
     QWidget* replaceInPlace(int index, QWidget* view);
@@ -68,4 +74,5 @@ private:
     QVOutlineViewController* mOutlineViewController = nullptr;
     QVUserProfileHandler* mUserProfileHandler = nullptr;
     QVToolBarHandlr* mToolBarHandlr = nullptr;
+    QPointer<QVContentPaneController> mContentPaneController; // ends with its view, which may be handed back
 };

@@ -269,7 +269,9 @@ TEST(MainWindow, ViewsTakeTheirPlacesAndTheBackgroundIsComposed)
     // The source list holds the place from the start; whoever replaces it gets it back.
     const std::unique_ptr<QWidget> sourceList(window.setSourceListView(list));
     EXPECT_NE(sourceList, nullptr);
-    EXPECT_EQ(window.setContentView(content), nullptr);
+    // So does the content pane.
+    const std::unique_ptr<QWidget> contentPane(window.setContentView(content));
+    EXPECT_NE(contentPane, nullptr);
     EXPECT_EQ(window.sourceListView(), list);
     EXPECT_EQ(window.contentView(), content);
     auto* other = new QWidget;

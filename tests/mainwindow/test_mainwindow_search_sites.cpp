@@ -291,8 +291,9 @@ TEST_F(SearchSitesTest, ASearchOnEachSiteShowsItsFirstPageAndTheNext)
         QSet<QString> againIds;
         for (qsizetype i = 0; i < again.size(); ++i) {
             againIds.insert(again.at(i)->itemID());
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LE(again.at(i - 1)->itemRank(), again.at(i)->itemRank()) << "the page is in rank order";
+            }
         }
         EXPECT_EQ(againIds, firstIds);
         EXPECT_EQ(search->items().mid(first.size()), second) << "the second page stays as it was";

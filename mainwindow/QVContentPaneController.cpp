@@ -1,0 +1,992 @@
+#include "mainwindow/QVContentPaneController.h"
+
+#include "core/QVAggregate.h"
+#include "core/QVAggregateController.h"
+#include "core/QVAppStatus.h"
+#include "core/QVCustomAggregate.h"
+#include "core/QVFavoriteAggregate.h"
+#include "core/QVItemHandler.h"
+#include "core/QVMediaItem.h"
+#include "core/QVScheduledAggregateInterface.h"
+#include "core/QVSmartAggregate.h"
+#include "mainwindow/QVContentViewHolder.h"
+#include "mainwindow/QVOutlineViewController.h"
+#include "mainwindow/QVTitleListView.h"
+#include "mainwindow/QVZoomControl.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "views/QVSplitView.h"
+#include "views/QVZoomSlider.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The notifications the pane observes that no header of a lower layer names.
+const QString kItemsAreAddedToTrashNotification = QStringLiteral("QVtemsAreAddedToTrashNotification");
+
+// Schedule states of a smart folder's last run that mean it found nothing to show.
+constexpr int kScheduleConnectFailed = 3;
+constexpr int kScheduleNoResults = 4;
+
+bool isDownloaded(const QVContentPane::ItemPtr& item)
+{
+    return item && (item->state() == QVMediaItem::kDownloaded || item->state() == QVMediaItem::kViewed);
+}
+
+// Resize events of the pane's widget re-apply the zoom, as a window resize does.
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QObject* parent, std::function<void()> onResize)
+        : QObject(parent)
+        , mOnResize(std::move(onResize))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            mOnResize();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> mOnResize;
+};
+
+} // namespace
+
+QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateController> registry)
+    : mRegistry(std::move(registry))
+{
+    mContentView = new QWidget;
+    mContentView->setObjectName(QStringLiteral("ContentPane"));
+    setParent(mContentView);
+    auto* layout = new QVBoxLayout(mContentView);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    mCarrierView = new QVContentViewHolder(mContentView);
+    layout->addWidget(mCarrierView, 1);
+
+    auto* statusRow = new QWidget(mContentView);
+    statusRow->setObjectName(QStringLiteral("StatusRow"));
+    // The count stays centred under the items; the zoom box, when shown, sits at the right in the same row.
+    auto* statusLayout = new QGridLayout(statusRow);
+    statusLayout->setContentsMargins(8, 2, 8, 2);
+    mStatusField = new QLabel(statusRow);
+    mStatusField->setObjectName(QStringLiteral("StatusField"));
+    mStatusField->setAlignment(Qt::AlignCenter);
+    statusLayout->addWidget(mStatusField, 0, 0);
+    mZoomControl = new QVZoomControl(this);
+    statusLayout->addWidget(mZoomControl->box(), 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(statusRow);
+
+    QWidget* keeper = mCarrierView->keeper();
+    mListView = new QVTitleListView(*this, QVTitleListView::kListRole, keeper);
+    mThumbnailView = new QVTitleListView(*this, QVTitleListView::kGridRole, keeper);
+    mCoverFlowView = new QVTitleListView(*this, QVTitleListView::kCoverFlowRole, keeper);
+    mSplitView = new QVSplitView(Qt::Vertical, keeper);
+    mSplitView->setObjectName(QStringLiteral("ListAndThumbnailSplit"));
+    mCoverFlowSplitView = new QVSplitView(Qt::Vertical, keeper);
+    mCoverFlowSplitView->setObjectName(QStringLiteral("ListAndCoverFlowSplit"));
+    for (QSplitter* split : { mSplitView, mCoverFlowSplitView }) {
+        split->setChildrenCollapsible(false);
+        connect(split, &QSplitter::splitterMoved, this, [split](int position, int) {
+            const int total = split->sizes().value(0) + split->sizes().value(1);
+            const int kept = std::min(constrainedDividerPosition(position), total);
+            if (kept != position && total > 0)
+                split->setSizes({ kept, total - kept });
+        });
+    }
+    connect(mListView, &QListWidget::itemSelectionChanged, this,
+        [this] { tableViewSelectionDidChange(mListView->selectedRows()); });
+
+    mStrip = new QWidget(keeper);
+    mStrip->setObjectName(QStringLiteral("Strip"));
+    auto* stripLayout = new QHBoxLayout(mStrip);
+    stripLayout->setContentsMargins(8, 4, 8, 4);
+    mPreviousButton = new QPushButton(QStringLiteral("\u25c0"), mStrip);
+    mPreviousButton->setObjectName(QStringLiteral("PreviousPageButton"));
+    mNextButton = new QPushButton(QStringLiteral("\u25b6"), mStrip);
+    mNextButton->setObjectName(QStringLiteral("NextPageButton"));
+    mBurnStatusField = new QLabel(mStrip);
+    mBurnStatusField->setObjectName(QStringLiteral("BurnStatusField"));
+    mSearchSaveButton = new QPushButton(mStrip);
+    mSearchSaveButton->setObjectName(QStringLiteral("StripMainButton"));
+    stripLayout->addWidget(mPreviousButton);
+    stripLayout->addWidget(mNextButton);
+    stripLayout->addWidget(mBurnStatusField, 1);
+    stripLayout->addStretch(1);
+    stripLayout->addWidget(mSearchSaveButton);
+
+    mZoomControl->setVisibleSizeProvider([this] { return QSizeF(mThumbnailView->viewport()->size()); });
+    connect(mZoomControl, &QVZoomControl::zoomRequested, this, [this](int size, bool redraw) {
+        mThumbnailView->setCellSize(size);
+        if (redraw)
+            mThumbnailView->viewport()->update();
+    });
+    mContentView->installEventFilter(new ResizeWatcher(this, [this] {
+        if (mZoomControl->box()->isVisibleTo(mContentView) || isZoomCase())
+            mZoomControl->drawTheViewOnSliderValue(mZoomControl->slider()->value());
+    }));
+
+    observe(kHierarchySelectionChangedNotification, &QVContentPaneController::onHierarchySelectionChanged);
+    observe(kQVConnectionErrorOccuredNotification, &QVContentPaneController::onConnectionError);
+    observe(kQVNoSearchResultsFoundNotification, &QVContentPaneController::showNoResultsFound);
+    observe(kQVInvalidUserNotification, &QVContentPaneController::invalidUser);
+    observe(kQVNoItemsFoundErrorNotification, &QVContentPaneController::invalidUser);
+    observe(kQVSmartFolderDownloadCompletedNotification, &QVContentPaneController::removeCancelStrip);
+    observe(kQVSmartFolderIsEditedNotification, &QVContentPaneController::refreshTheView);
+    observe(kQVNewItemIsAddedNotification, &QVContentPaneController::redrawTheView);
+    observe(kQVItemIsRemovedNotification, &QVContentPaneController::redrawTheView);
+    observe(kItemsAreAddedToTrashNotification, &QVContentPaneController::redrawTheView);
+    observe(kQVRefrestViewNotification, &QVContentPaneController::redrawTheView);
+    observe(kQVAggregateIsDeletedNotification, &QVContentPaneController::aggragateDeleted);
+    // The view states are read once the user's collections are loaded and written when the program ends.
+    observe(kAggregatesDidLoadNotification, &QVContentPaneController::onAggregatesLoaded);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this,
+            &QVContentPaneController::saveselectionDictionaryInUserDefaults);
+}
+
+QVContentPaneController::~QVContentPaneController()
+{
+    for (const std::uint64_t token : mObservers)
+        NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+void QVContentPaneController::observe(
+    const QString& name, void (QVContentPaneController::*handler)(const QVNotification&))
+{
+    mObservers.push_back(NotificationCenter::defaultCenter().addObserver(
+        name, {}, [this, handler](const QVNotification& notification) { (this->*handler)(notification); }, this));
+}
+
+std::shared_ptr<QVAggregateController> QVContentPaneController::registry() const
+{
+    return mRegistry ? mRegistry : QVAggregateController::sharedAggregateController();
+}
+
+QSplitter* QVContentPaneController::splitView() const
+{
+    return mSplitView;
+}
+
+QSplitter* QVContentPaneController::coverFlowSplitView() const
+{
+    return mCoverFlowSplitView;
+}
+
+// ---- the shown collection ----
+
+int QVContentPaneController::aggregateTypeShown() const
+{
+    return mAggregate ? mAggregate->aggregateType() : mAggregateInfo.value(kAggrType, -1).toInt();
+}
+
+void QVContentPaneController::resetFlagsForAggregate()
+{
+    mForLiveSearch = kWholeCollection;
+    mbSaveSearch = false;
+    mbForBurn = false;
+    mbForSmartFolder = false;
+    mbSearching = false;
+    mbForAlbumora = false;
+    mbCancelDownload = false;
+    mbConnectionError = false;
+    mInvalidUser = false;
+    mbNoResultsFound = false;
+    mAlbumoraUserIdExists = true;
+    mbNoResultsFromSmartFolder = false;
+}
+
+void QVContentPaneController::onAggregatesLoaded(const QVNotification&)
+{
+    aggregatesLoaded();
+}
+
+void QVContentPaneController::onHierarchySelectionChanged(const QVNotification& notification)
+{
+    displayContentForChangedItem(notification.userInfo);
+}
+
+void QVContentPaneController::displayContentForChangedItem(const QVariantMap& request)
+{
+    const QString key = request.value(kAggrKey).toString();
+    // Picking the shown collection again while its video plays in this window keeps the video.
+    if (mAggregate && mAggregate->aggregateKey() == key
+        && QVAppStatus::appStatus().appMode() == QVAppStatus::kModeMainWindow)
+        return;
+
+    mCurrentSiteId.clear();
+    mIsPlayStarted = false;
+    resetFlagsForAggregate();
+    mItmArray.clear();
+    ++mConnectionErrorGeneration; // a pending error redraw belongs to the selection left
+    mThumbnailView->clearSelection();
+    mListView->clearSelection();
+    mCoverFlowView->clearSelection();
+
+    auto shared = std::make_shared<QVariantMap>(request);
+    shared->insert(kAggrDelegate, QVAggregateController::requestDelegate(this));
+    shared->insert(kResultCountKey, noOfItemsForSite());
+    mAggregateInfo = *shared;
+    mAggregateCategoryType = request.value(kAggrCategory).toInt();
+    mCurrentAggKey = key;
+    mCurrentSiteId = request.value(kSiteIdKey).toString();
+
+    const AggregatePtr known = registry()->aggregateForKey(key);
+    const int requestedType = known ? known->aggregateType() : request.value(kAggrType).toInt();
+    const bool slideshow = requestedType == QVAggregate::kSlideShowAggregate;
+    if (!slideshow) {
+        mCurrentSelectionkey = key;
+        if (!mViewSelectionMaintainDictionary.contains(key))
+            mViewSelectionMaintainDictionary.setEntry(key, { { QVViewStateDictionary::kSelectedViewTag, mViewType } });
+        if (!mPreviousSelectionKey.isEmpty())
+            saveStateForKey(mPreviousSelectionKey, mViewType);
+        mPreviousSelectionKey = key;
+    }
+
+    // Until the registry answers, nothing is shown: the old collection's items must not be taken for the new
+    // selection's (its commands would act on the wrong collection). User collections are answered inside the
+    // request; site collections when their first results arrive.
+    mAggregate = nullptr;
+    if (AggregatePtr answer = registry()->requestForAggregateOfType(shared))
+        mAggregate = answer;
+    mAggregateInfo = *shared; // the registry writes a made collection's key into the request
+    mAggregateInfo.remove(kAggrDelegate);
+    mCurrentAggKey = mAggregateInfo.value(kAggrKey).toString();
+
+    if (request.contains(kSearchAggIsPresentKey)) {
+        mbSaveSearch = request.value(kSearchAggIsPresentKey).toBool();
+        mSearchSaveButton->setEnabled(true);
+        if (mAggregate) {
+            mForLiveSearch = kSearchPage;
+            takeSearchPage();
+        }
+    }
+
+    if (slideshow) {
+        // The slideshow editor takes the pane; until it is here the pane shows nothing for it.
+        mCarrierView->clear();
+        mStatusField->hide();
+        mZoomControl->box()->hide();
+        Q_EMIT redrawn();
+        return;
+    }
+    mStatusField->show();
+    setSmartFolderFlags();
+    if (aggregateTypeShown() == QVAggregate::kBurnAggregate)
+        mbForBurn = true;
+    if (aggregateTypeShown() == QVAggregate::kSiteListingAggregate && checkForAlbumora())
+        mbForAlbumora = true;
+    modifyViewDrawingFromToolbarhandlr(false);
+}
+
+void QVContentPaneController::setSmartFolderFlags()
+{
+    if (!mAggregate || mAggregate->aggregateType() != QVAggregate::kSmartAggregate) {
+        mbForSmartFolder = false;
+        return;
+    }
+    auto* scheduled = dynamic_cast<QVScheduledAggregateInterface*>(mAggregate.get());
+    if (scheduled == nullptr)
+        return;
+    const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(mAggregate);
+    const QString time = smart ? smart->scheduledDownloadTimeString() : QString();
+    const int state = scheduled->scheduledDownloadState();
+    const bool foundNothing = state == kScheduleConnectFailed || state == kScheduleNoResults;
+    if (foundNothing) {
+        if (time.isEmpty() || itemCount() == 0) {
+            scheduled->setScheduledDownloadState(kScheduleNoResults);
+            mbNoResultsFromSmartFolder = true;
+        }
+        return;
+    }
+    if (!time.isEmpty() && itemCount() == 0) {
+        if (state != QVScheduledAggregateInterface::kScheduleCancelled)
+            mbForSmartFolder = true;
+    } else if (state == QVScheduledAggregateInterface::kScheduleDownloading) {
+        mbCancelDownload = true;
+    }
+}
+
+void QVContentPaneController::takeSearchPage()
+{
+    // The whole held result is the page: search paging is the page handler's, which is not here yet.
+    if (!mAggregate) {
+        mItmArray.clear();
+        return;
+    }
+    mAggregate->sortForTheParameterInOrder(QStringLiteral("Rank"), true);
+    mItmArray = mAggregate->items();
+}
+
+void QVContentPaneController::aggregateDidCreate(const AggregatePtr& aggregate)
+{
+    if (!aggregate)
+        return;
+    mAggregate = aggregate;
+    resetFlagsForAggregate();
+    mItmArray.clear();
+    const int type = aggregate->aggregateType();
+    if (type == QVAggregate::kSiteSearchAggregate) {
+        mbSaveSearch = true;
+        mForLiveSearch = kSearchPage;
+        takeSearchPage();
+    } else {
+        mbForBurn = type == QVAggregate::kBurnAggregate;
+        if (type == QVAggregate::kSmartAggregate) {
+            const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(aggregate);
+            if (smart && !smart->scheduledDownloadTimeString().isEmpty() && itemCount() == 0)
+                mbForSmartFolder = true;
+            else if (smart && smart->scheduledDownloadState() == QVScheduledAggregateInterface::kScheduleDownloading)
+                mbCancelDownload = true;
+        }
+        if (type == QVAggregate::kSiteListingAggregate && checkForAlbumora())
+            mbForAlbumora = true;
+    }
+    modifyViewDrawingFromToolbarhandlr(false);
+}
+
+void QVContentPaneController::aggregateDidCreateForSearch(const AggregatePtr& aggregate)
+{
+    mbNoResultsFound = false;
+    mbNoResultsFromSmartFolder = false;
+    mAggregate = aggregate;
+    mForLiveSearch = kSearchPage;
+    mItmArray.clear();
+    if (aggregate) {
+        mbSaveSearch = true;
+        mbSearching = false;
+        mbForAlbumora = false;
+        takeSearchPage();
+    } else {
+        mbSearching = true;
+        mbSaveSearch = false;
+        mbForBurn = false;
+        mbForAlbumora = false;
+        mInvalidUser = false;
+        mAlbumoraUserIdExists = true;
+    }
+    mSearchSaveButton->setEnabled(aggregate && aggregate->count() > 0);
+    modifyViewDrawingFromToolbarhandlr(false);
+}
+
+void QVContentPaneController::removeSearchAggregate()
+{
+    mItmArray.clear();
+}
+
+QVContentPaneController::StripRow QVContentPaneController::stripRow() const
+{
+    if (mbForBurn)
+        return kBurnStrip;
+    if (mbSaveSearch || mbNoResultsFound)
+        return kSearchStrip;
+    if (mbForAlbumora)
+        return kAccountStrip;
+    if (mbCancelDownload)
+        return kCancelStrip;
+    if (mbForSmartFolder)
+        return kDownloadNowStrip;
+    return kNoStrip;
+}
+
+void QVContentPaneController::setAccountChooser(QWidget* chooser)
+{
+    mAccountChooser = chooser;
+    if (!chooser)
+        return;
+    auto* stripLayout = qobject_cast<QHBoxLayout*>(mStrip->layout());
+    stripLayout->insertWidget(stripLayout->indexOf(mSearchSaveButton), chooser);
+    chooser->setVisible(stripRow() == kAccountStrip);
+}
+
+void QVContentPaneController::applyStrip(StripRow row)
+{
+    if (row == kNoStrip)
+        return; // the strip is not on show: its controls keep their state
+    mPreviousButton->hide();
+    mNextButton->hide();
+    mPreviousButton->setEnabled(false);
+    if (mAccountChooser)
+        mAccountChooser->setVisible(row == kAccountStrip);
+    if (row != kBurnStrip) {
+        mBurnStatusField->hide();
+        mSearchSaveButton->show();
+        if (row != kSearchStrip)
+            mSearchSaveButton->setEnabled(true);
+    }
+    switch (row) {
+    case kBurnStrip:
+        mSearchSaveButton->hide();
+        mBurnStatusField->show();
+        break;
+    case kSearchStrip:
+        mSearchSaveButton->setText(Localization::string(QStringLiteral("Save Search")));
+        mPreviousButton->show();
+        mNextButton->show();
+        mNextButton->setEnabled(false); // no further page is held without the page handler
+        break;
+    case kAccountStrip:
+        mSearchSaveButton->hide();
+        break;
+    case kCancelStrip:
+        mSearchSaveButton->setText(Localization::string(QStringLiteral("Cancel")));
+        break;
+    case kDownloadNowStrip: {
+        mSearchSaveButton->setText(Localization::string(QStringLiteral("Download Now")));
+        const QString site = mAggregate ? mAggregate->siteKey() : QString();
+        mSearchSaveButton->setEnabled(registry()->shouldEditSmartCollectionForSiteOfType(
+            site, mAggregate ? mAggregate->aggregateCategoryType() : mAggregateCategoryType));
+        break;
+    }
+    case kNoStrip:
+        break;
+    }
+}
+
+QString QVContentPaneController::statusText() const
+{
+    const int count = itemCount();
+    return QString::number(count) + QLatin1Char(' ')
+        + Localization::string(count == 1 ? QStringLiteral("item") : QStringLiteral("items"));
+}
+
+// ---- what the views read ----
+
+QList<QVContentPane::ItemPtr> QVContentPaneController::itemArray() const
+{
+    if (mForLiveSearch != kWholeCollection)
+        return mItmArray;
+    return mAggregate ? mAggregate->items() : QList<ItemPtr>();
+}
+
+int QVContentPaneController::itemCount() const
+{
+    if (mForLiveSearch != kWholeCollection)
+        return static_cast<int>(mItmArray.size());
+    return mAggregate ? mAggregate->count() : 0;
+}
+
+QVContentPane::ItemPtr QVContentPaneController::itemAtIndex(int index) const
+{
+    if (mForLiveSearch != kWholeCollection)
+        return index >= 0 && index < mItmArray.size() ? mItmArray.at(index) : nullptr;
+    return mAggregate ? mAggregate->objectAtIndex(index) : nullptr;
+}
+
+QString QVContentPaneController::siteName() const
+{
+    QString site = mAggregateInfo.value(kSiteIdKey).toString();
+    if (mAggregateInfo.value(kAggrType).toInt() == QVAggregate::kSmartAggregate) {
+        const AggregatePtr smart = registry()->aggregateForKey(mAggregateInfo.value(kAggrKey).toString());
+        site = smart ? smart->siteKey() : QString();
+    }
+    return registry()->siteTitleOfSiteWithKey(site);
+}
+
+bool QVContentPaneController::checkForAlbumora() const
+{
+    return !mCurrentSiteId.isEmpty() && registry()->siteTitleOfSiteWithKey(mCurrentSiteId) == kAlbumoraSiteName;
+}
+
+bool QVContentPaneController::isAlbumoraUserExists()
+{
+    if (checkForAlbumora() && mAggregateInfo.value(kAggrType).toInt() == QVAggregate::kSiteListingAggregate
+        && !mAggregateInfo.contains(kUserNameKey) && !mbSearching && !mbSaveSearch)
+        mAlbumoraUserIdExists = false;
+    return mAlbumoraUserIdExists;
+}
+
+bool QVContentPaneController::isInDownloadsOrFavourietes() const
+{
+    const int type = mAggregate ? mAggregate->aggregateType() : -1;
+    return type == QVAggregate::kDownloadingAggregate || type == QVAggregate::kFavoriteAggregate;
+}
+
+QWidget* QVContentPaneController::getMainWindow() const
+{
+    return mContentView ? mContentView->window() : nullptr;
+}
+
+QWidget* QVContentPaneController::getListView() const
+{
+    return mListView;
+}
+
+QWidget* QVContentPaneController::getThumbnailView() const
+{
+    return mThumbnailView;
+}
+
+QVTitleListView* QVContentPaneController::activeView() const
+{
+    return mViewType == kListView || mViewType == kListAndCoverFlowView ? mListView : mThumbnailView;
+}
+
+QVContentPane::ItemPtr QVContentPaneController::getMediaItem() const
+{
+    const QList<int> rows = mListView->selectedRows();
+    const int row = mListView->currentRow();
+    return rows.contains(row) ? itemAtIndex(row) : nullptr;
+}
+
+QList<int> QVContentPaneController::getSelectedItemIndices() const
+{
+    return activeView()->selectedRows();
+}
+
+QList<int> QVContentPaneController::getDownloadedSelectedItemIndices() const
+{
+    QList<int> downloaded;
+    for (const int index : getSelectedItemIndices()) {
+        if (isDownloaded(itemAtIndex(index)))
+            downloaded << index;
+    }
+    return downloaded;
+}
+
+void QVContentPaneController::selectInListView()
+{
+    const QList<int> selected = mThumbnailView->selectedRows();
+    if (selected.isEmpty()) {
+        mListView->clearSelection();
+        return;
+    }
+    mListView->setFocus();
+    mListView->selectIndexes(selected);
+}
+
+void QVContentPaneController::deselectRowsInListView()
+{
+    mListView->clearSelection();
+    enableOrDisableButtons(false);
+}
+
+void QVContentPaneController::selectAllListViewItems()
+{
+    mListView->selectAll();
+}
+
+void QVContentPaneController::selectItemAtTop()
+{
+    const int row = mListView->currentRow();
+    if (row > 0)
+        mListView->selectIndexes({ row - 1 });
+}
+
+void QVContentPaneController::selectItemAtBottom()
+{
+    const int row = mListView->currentRow();
+    if (row >= 0 && row + 1 < mListView->count())
+        mListView->selectIndexes({ row + 1 });
+}
+
+void QVContentPaneController::selectThumbnil(const ItemPtr& item)
+{
+    if (mViewType != kThumbnailView || !item)
+        return;
+    const int index = static_cast<int>(itemArray().indexOf(item));
+    if (index < 0)
+        return;
+    mThumbnailView->selectIndexes({ index });
+    mThumbnailView->setFocus();
+}
+
+void QVContentPaneController::changeResponder()
+{
+    if (mInitialResponder)
+        mInitialResponder->setFocus(Qt::BacktabFocusReason);
+}
+
+void QVContentPaneController::nextResponderOfObject()
+{
+    changeResponder();
+}
+
+void QVContentPaneController::showStatusWithTheString(const QString& selectionText)
+{
+    mStatusField->setText(
+        selectionText.isEmpty() ? statusText() : selectionText + QStringLiteral(" / ") + statusText());
+}
+
+void QVContentPaneController::removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool)
+{
+    if (mForLiveSearch != kLiveFilter || !mItmArray.contains(item))
+        return;
+    mItmArray.removeAll(item);
+    mListViewMousePoint = QPointF();
+    reloadViews();
+}
+
+void QVContentPaneController::redrawTheContentView()
+{
+    mThumbnailView->viewport()->repaint();
+}
+
+void QVContentPaneController::addSubViewToContentView(QWidget* view)
+{
+    if (!view)
+        return;
+    mPreviousView = mCarrierView->currentView();
+    mCarrierView->showView(view);
+    mIsPlayStarted = true;
+}
+
+void QVContentPaneController::removeQTviewForThumbnail(bool)
+{
+    mIsPlayStarted = false;
+    modifyViewDrawingFromToolbarhandlr(false);
+}
+
+QVariant QVContentPaneController::tableViewObjectValueForTableColumnRow(const QString& columnID, int row) const
+{
+    const ItemPtr item = itemAtIndex(row);
+    if (!item)
+        return {};
+    if (columnID == QLatin1String("Name") || columnID == QLatin1String("State Controls"))
+        return item->title();
+    return {};
+}
+
+void QVContentPaneController::tableViewSelectionDidChange(const QList<int>& selectedRows)
+{
+    if (selectedRows.isEmpty())
+        return;
+    if (mViewType == kListAndCoverFlowView)
+        mCoverFlowView->selectIndexes(selectedRows);
+    else if (mViewType == kListAndThumbnailView)
+        mThumbnailView->selectIndexes(selectedRows);
+}
+
+// ---- toolbar ----
+
+void QVContentPaneController::setViewType(int type)
+{
+    if (type < kListView || type > kListAndCoverFlowView || type == mViewType)
+        return;
+    mViewType = type;
+    modifyViewDrawingFromToolbarhandlr(true);
+}
+
+void QVContentPaneController::setFilterText(const QString& text)
+{
+    mFilterText = text;
+    if (text.isEmpty()) {
+        if (mForLiveSearch == kLiveFilter) {
+            mForLiveSearch = kWholeCollection;
+            mItmArray.clear();
+        }
+    } else if (mAggregate && mForLiveSearch != kSearchPage) {
+        mForLiveSearch = kLiveFilter;
+        mItmArray.clear();
+        const QList<ItemPtr> items = mAggregate->items();
+        for (const ItemPtr& item : items) {
+            if (item && item->title().contains(text, Qt::CaseInsensitive))
+                mItmArray << item;
+        }
+    }
+    mThumbnailView->clearSelection();
+    mListView->clearSelection();
+    reloadViews();
+}
+
+// ---- notifications ----
+
+void QVContentPaneController::onConnectionError(const QVNotification& notification)
+{
+    const AggregatePtr failing = notification.object.value<AggregatePtr>();
+    if (!failing)
+        return;
+    if (failing->aggregateType() == QVAggregate::kSiteSearchAggregate) {
+        mbConnectionError = true;
+        modifyViewDrawingFromToolbarhandlr(false);
+        return;
+    }
+    if (failing->aggregateKey() != mCurrentAggKey)
+        return;
+    mbConnectionError = true;
+    // The message follows a moment later, without holding up the window meanwhile.
+    const std::uint64_t generation = mConnectionErrorGeneration;
+    QTimer::singleShot(kConnectionErrorRedrawDelayMs, this, [this, generation] {
+        if (generation == mConnectionErrorGeneration)
+            modifyViewDrawingFromToolbarhandlr(false);
+    });
+}
+
+void QVContentPaneController::showNoResultsFound(const QVNotification& notification)
+{
+    if (mAggregateInfo.value(kAggrType).toInt() == QVAggregate::kSlideShowAggregate)
+        return;
+    const AggregatePtr empty = notification.object.value<AggregatePtr>();
+    if (!empty)
+        return;
+    const bool smartFolderShown = mAggregate && mAggregate->aggregateType() == QVAggregate::kSmartAggregate;
+    if (empty->aggregateType() == QVAggregate::kSiteSearchAggregate) {
+        mbNoResultsFound = true;
+    } else if (!smartFolderShown) {
+        if (mAggregate && empty->aggregateType() == mAggregate->aggregateType())
+            mbNoResultsFound = true;
+    } else if (empty->aggregateKey() == mAggregate->aggregateKey()) {
+        // Only the shown smart folder's own run may say that it found nothing.
+        mbForSmartFolder = false;
+        mbNoResultsFromSmartFolder = true;
+    }
+    modifyViewDrawingFromToolbarhandlr(false);
+    mNextButton->setEnabled(false);
+    mPreviousButton->setEnabled(false);
+}
+
+void QVContentPaneController::invalidUser(const QVNotification&)
+{
+    if (mbSearching)
+        return;
+    if (checkForAlbumora())
+        mInvalidUser = true;
+    modifyViewDrawingFromToolbarhandlr(false);
+}
+
+void QVContentPaneController::removeCancelStrip(const QVNotification&)
+{
+    if (mAggregateInfo.value(kAggrType).toInt() == QVAggregate::kSlideShowAggregate)
+        return;
+    mbCancelDownload = false;
+    modifyViewDrawingFromToolbarhandlr(false);
+}
+
+void QVContentPaneController::refreshTheView(const QVNotification&)
+{
+    modifyViewDrawingFromToolbarhandlr(false);
+}
+
+void QVContentPaneController::redrawTheView(const QVNotification& notification)
+{
+    if (!mAggregate || notification.userInfo.value(kAggrKey).toString() != mAggregate->aggregateKey())
+        return;
+    mThumbnailView->clearSelection();
+    mListView->clearSelection();
+    if (mForLiveSearch == kLiveFilter)
+        setFilterText(mFilterText);
+    else if (mForLiveSearch == kSearchPage)
+        takeSearchPage();
+    reloadViews();
+}
+
+void QVContentPaneController::aggragateDeleted(const QVNotification& notification)
+{
+    if (!mAggregate || notification.userInfo.value(kAggrKey).toString() != mAggregate->aggregateKey())
+        return;
+    mAggregate = nullptr;
+    mItmArray.clear();
+    mForLiveSearch = kWholeCollection;
+    modifyViewDrawingFromToolbarhandlr(false);
+}
+
+// ---- the redraw and the view state ----
+
+void QVContentPaneController::reloadViews()
+{
+    for (QVTitleListView* view : { mListView, mThumbnailView, mCoverFlowView })
+        view->reload();
+    mStatusField->setText(statusText());
+}
+
+bool QVContentPaneController::isZoomCase() const
+{
+    const int type = aggregateTypeShown();
+    const int category = mAggregate ? mAggregate->aggregateCategoryType() : mAggregateCategoryType;
+    return (type == QVAggregate::kUserAggregate || type == QVAggregate::kDefaultAggregate)
+        && category == QVAggregate::kPhotoCategory && mViewType == kThumbnailView;
+}
+
+void QVContentPaneController::placeZoomBox()
+{
+    if (!isZoomCase()) {
+        mThumbnailView->setTheThumbnailDimmensionToDefaultValue();
+        mZoomControl->box()->hide();
+        return;
+    }
+    mZoomControl->applyWithoutRedraw();
+    mZoomControl->box()->setVisible(itemCount() > 0);
+}
+
+int QVContentPaneController::constrainedDividerPosition(int position)
+{
+    return std::clamp(position, kDividerMinimum, kDividerMaximum);
+}
+
+int QVContentPaneController::firstPaneHeight(int splitHeight, const QVariant& storedListHeight)
+{
+    bool ok = false;
+    const double stored = storedListHeight.toDouble(&ok);
+    if (!storedListHeight.isValid() || !ok)
+        return splitHeight / 2;
+    const int difference = splitHeight - static_cast<int>(stored);
+    return difference != 0 ? difference : static_cast<int>(stored);
+}
+
+void QVContentPaneController::restoreSplit(QSplitter* split, const QString& defaultsKey)
+{
+    const int height
+        = std::max(mCarrierView->height() - (stripRow() != kNoStrip ? QVContentViewHolder::kStripHeight : 0), 0);
+    const int first = std::clamp(
+        firstPaneHeight(height, UserDefaults::standardUserDefaults().value(defaultsKey)), 0, std::max(height, 0));
+    split->setSizes({ first, height - first });
+}
+
+void QVContentPaneController::saveSplit(QSplitter* split, const QString& defaultsKey)
+{
+    const QList<int> sizes = split->sizes();
+    if (sizes.size() == 2 && sizes.at(0) + sizes.at(1) > 0)
+        UserDefaults::standardUserDefaults().setValue(defaultsKey, static_cast<double>(sizes.at(1)));
+}
+
+QList<int> QVContentPaneController::getIndexSetForListView() const
+{
+    switch (mPreviouslySelectedViewType) {
+    case kListView:
+    case kListAndThumbnailView:
+        return mListView->selectedRows();
+    case kThumbnailView:
+        return mThumbnailView->selectedRows();
+    case kListAndCoverFlowView:
+        return mViewType == kThumbnailView ? mThumbnailView->selectedRows() : mListView->selectedRows();
+    default:
+        return {};
+    }
+}
+
+int QVContentPaneController::getVerticalValueForList() const
+{
+    return mViewSelectionMaintainDictionary.positionForKey(
+        mCurrentSelectionkey, QVViewStateDictionary::kListVerticalValue, itemCount());
+}
+
+int QVContentPaneController::getHorizontalValueForCoveflow() const
+{
+    return mViewSelectionMaintainDictionary.positionForKey(
+        mCurrentSelectionkey, QVViewStateDictionary::kCoverFlowHorizontalValue, itemCount());
+}
+
+int QVContentPaneController::getVerticalValueForThumbnail() const
+{
+    return mViewSelectionMaintainDictionary.positionForKey(
+        mCurrentSelectionkey, QVViewStateDictionary::kThumbnailVerticalValue, itemCount());
+}
+
+void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolbar)
+{
+    if (fromToolbar)
+        savePropertiesForLastSelectedItem(); // the old view's positions, before it is replaced
+    else
+        mViewType = mViewSelectionMaintainDictionary.viewTypeForKey(mCurrentSelectionkey);
+    const QList<int> carried = getIndexSetForListView();
+    Q_EMIT viewTypeShown(mViewType);
+
+    mStatusField->setText(statusText());
+    placeZoomBox();
+    const StripRow row = stripRow();
+    QWidget* view = buildView(mViewType, carried);
+    mCarrierView->showView(view, row != kNoStrip ? mStrip : nullptr);
+    applyStrip(row);
+    if (mViewType == kListAndThumbnailView)
+        restoreSplit(mSplitView, QVViewStateDictionary::kMainWindowSplitViewPosition);
+    else if (mViewType == kListAndCoverFlowView)
+        restoreSplit(mCoverFlowSplitView, QVViewStateDictionary::kCoverFlowSplitViewPosition);
+    if (carried.isEmpty()) {
+        // Views that are laid out only now scroll to their saved places once shown.
+        mListView->scrollToIndex(getVerticalValueForList());
+        mThumbnailView->scrollToIndex(getVerticalValueForThumbnail());
+        mCoverFlowView->scrollToIndex(getHorizontalValueForCoveflow());
+    }
+    mPreviouslySelectedViewType = mViewType;
+    Q_EMIT redrawn();
+}
+
+QWidget* QVContentPaneController::buildView(int type, const QList<int>& carried)
+{
+    for (QVTitleListView* view : { mListView, mThumbnailView, mCoverFlowView }) {
+        view->reload();
+        view->clearSelection();
+    }
+    mListViewMousePoint = QPointF();
+    if (!carried.isEmpty()) {
+        mListView->selectIndexes(carried);
+        mThumbnailView->selectIndexes(carried);
+        mCoverFlowView->selectIndexes(carried);
+    }
+    switch (type) {
+    case kListView:
+        return mListView;
+    case kListAndThumbnailView:
+        mSplitView->insertWidget(0, mThumbnailView);
+        mSplitView->insertWidget(1, mListView);
+        mThumbnailView->show();
+        mListView->show();
+        return mSplitView;
+    case kListAndCoverFlowView:
+        mCoverFlowSplitView->insertWidget(0, mCoverFlowView);
+        mCoverFlowSplitView->insertWidget(1, mListView);
+        mCoverFlowView->show();
+        mListView->show();
+        return mCoverFlowSplitView;
+    default:
+        return mThumbnailView;
+    }
+}
+
+void QVContentPaneController::savePropertiesForLastSelectedItem()
+{
+    if (mCurrentSelectionkey.isEmpty())
+        return;
+    saveStateForKey(mCurrentSelectionkey, mPreviouslySelectedViewType);
+}
+
+void QVContentPaneController::saveStateForKey(const QString& key, int typeUsed)
+{
+    using D = QVViewStateDictionary;
+    QVariantMap entry = mViewSelectionMaintainDictionary.entry(key);
+    entry.insert(D::kSelectedViewTag, mViewType);
+    if (typeUsed == kListView || typeUsed == kListAndThumbnailView || typeUsed == kListAndCoverFlowView) {
+        if (typeUsed == kListAndCoverFlowView) {
+            entry.insert(D::kCoverFlowHorizontalValue, mCoverFlowView->startingIndex());
+            saveSplit(mCoverFlowSplitView, D::kCoverFlowSplitViewPosition);
+        } else if (typeUsed == kListAndThumbnailView) {
+            saveSplit(mSplitView, D::kMainWindowSplitViewPosition);
+        }
+        entry.insert(D::kListVerticalValue, mListView->startingIndex());
+        entry.insert(D::kSortIdentifier, mSortIdentifier);
+        entry.insert(D::kSortOrder, sortDescending ? 1 : 0);
+    }
+    if (typeUsed == kListAndThumbnailView || typeUsed == kThumbnailView)
+        entry.insert(D::kThumbnailVerticalValue, mThumbnailView->startingIndex());
+    mViewSelectionMaintainDictionary.setEntry(key, entry);
+}
+
+void QVContentPaneController::aggregatesLoaded()
+{
+    if (mViewSelectionMaintainDictionary.loadFromUserDefaults())
+        return;
+    QVariantMap states;
+    registry()->keysOfAggregates(states);
+    mViewSelectionMaintainDictionary.setEntries(states);
+}
+
+void QVContentPaneController::saveselectionDictionaryInUserDefaults()
+{
+    savePropertiesForLastSelectedItem();
+    mViewSelectionMaintainDictionary.saveToUserDefaults();
+}

@@ -1,0 +1,266 @@
+#pragma once
+
+#include "core/QVAggregateCreationResponse.h"
+#include "mainwindow/QVViewStateDictionary.h"
+#include "views/QVContentPane.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QVAggregateController;
+class QVContentViewHolder;
+class QVTitleListView;
+class QVZoomControl;
+struct QVNotification;
+
+// The content pane, right of the source list: it shows the collection selected there in one of four item views,
+// with the strip its state calls for and a status line, keeps each collection's view state, and is what the item
+// views ask about the shown items (QVContentPane). It asks the registry for the selected collection and hears the
+// answer through aggregateDidCreate (at once for the user's collections, with every batch for site collections).
+// Main thread only.
+class QVContentPaneController : public QObject, public QVContentPane, public QVAggregateCreationResponse {
+    Q_OBJECT
+
+public:
+    // The strip under the items, by the first state that holds.
+    enum StripRow : int { kNoStrip, kBurnStrip, kSearchStrip, kAccountStrip, kCancelStrip, kDownloadNowStrip };
+    // Item-list modes: the whole collection, the live filter's result, the page of a site search.
+    enum ItemListMode : int { kWholeCollection = 0, kLiveFilter = 1, kSearchPage = 2 };
+    static constexpr int kSiteResultCount = 50;
+    static constexpr int kDividerMinimum = 200;
+    static constexpr int kDividerMaximum = 400;
+    static constexpr int kConnectionErrorRedrawDelayMs = 1000;
+    inline static const QString kResultCountKey = QStringLiteral("ResultCountKey");
+    inline static const QString kSiteIdKey = QStringLiteral("SiteId");
+    inline static const QString kUserNameKey = QStringLiteral("UserName");
+    inline static const QString kSearchAggIsPresentKey = QStringLiteral("Search_Agg_Is_Present");
+
+    // The registry defaults to the program's. The controller is a child of its widget: whoever places
+    // contentView() owns both from then on; end the widget, not the controller.
+    explicit QVContentPaneController(std::shared_ptr<QVAggregateController> registry = nullptr);
+    ~QVContentPaneController() override;
+
+    QWidget* contentView() const { return mContentView; }
+    QVZoomControl* zoomControl() const { return mZoomControl; }
+    QLabel* statusField() const { return mStatusField; }
+    QPushButton* stripMainButton() const { return mSearchSaveButton; }
+    QPushButton* previousPageButton() const { return mPreviousButton; }
+    QPushButton* nextPageButton() const { return mNextButton; }
+    QVContentViewHolder* carrier() const { return mCarrierView; }
+    QVTitleListView* listStandIn() const { return mListView; }
+    QVTitleListView* thumbnailStandIn() const { return mThumbnailView; }
+    QVTitleListView* coverFlowStandIn() const { return mCoverFlowView; }
+    QSplitter* splitView() const;
+    // The view the keyboard goes back to from the item views (the source list).
+    void setInitialResponder(QWidget* view) { mInitialResponder = view; }
+    // The photo-album site's account pop-up, shown in the strip while an account site is shown.
+    void setAccountChooser(QWidget* chooser);
+    QSplitter* coverFlowSplitView() const;
+
+    // ---- the shown collection ----
+    void displayContentForChangedItem(const QVariantMap& request);
+    void aggregateDidCreate(const AggregatePtr& aggregate) override;
+    void aggregateDidCreateForSearch(const AggregatePtr& aggregate);
+    void removeSearchAggregate();
+    static int noOfItemsForSite() { return kSiteResultCount; }
+    StripRow stripRow() const;
+    int itemListMode() const { return mForLiveSearch; }
+    QString currentSelectionKey() const { return mCurrentSelectionkey; }
+    // "%d item" or "%d items" for the shown items.
+    QString statusText() const;
+
+    // ---- views and view state ----
+    void modifyViewDrawingFromToolbarhandlr(bool fromToolbar);
+    void savePropertiesForLastSelectedItem();
+    void aggregatesLoaded();
+    void saveselectionDictionaryInUserDefaults();
+    const QVViewStateDictionary& viewStates() const { return mViewSelectionMaintainDictionary; }
+    int getVerticalValueForList() const;
+    int getHorizontalValueForCoveflow() const;
+    int getPreviousViewType() const { return mPreviouslySelectedViewType; }
+    QList<int> getIndexSetForListView() const;
+    // A divider position kept between the split views' limits.
+    static int constrainedDividerPosition(int position);
+    // The first pane's height in a split of this height: the height less the stored list pane, or half.
+    static int firstPaneHeight(int splitHeight, const QVariant& storedListHeight);
+
+    // ---- QVContentPane ----
+    QList<ItemPtr> itemArray() const override;
+    int itemCount() const override;
+    ItemPtr itemAtIndex(int index) const override;
+    AggregatePtr getAggregate() const override { return mAggregate; }
+    QVariantMap aggregateInfo() const override { return mAggregateInfo; }
+    int aggregateCategoryType() const override { return mAggregateCategoryType; }
+    int viewType() const override { return mViewType; }
+    QString siteName() const override;
+    int getVerticalValueForThumbnail() const override;
+    bool isSearching() const override { return mbSearching; }
+    bool isNoResultsFound() const override { return mbNoResultsFound; }
+    bool isConnectionErrorOccured() const override { return mbConnectionError; }
+    bool isItForSmartFolder() const override { return mbForSmartFolder; }
+    bool isNoResultsFromSmartFolder() const override { return mbNoResultsFromSmartFolder; }
+    bool isInvalidUser() const override { return mInvalidUser; }
+    bool checkForAlbumora() const override;
+    bool isAlbumoraUserExists() override;
+    bool isLiveSearch() const override { return mForLiveSearch == kLiveFilter; }
+    bool isInDownloadsOrFavourietes() const override;
+    bool isBurnInProgress() const override { return mbBurnInProgress; }
+    bool isPlaying() const override { return mIsPlayStarted; }
+    bool isMoviePlaying() const override { return false; }
+    bool isTransferButtonEnabled() const override { return true; }
+    bool isRunningLeopard() const override { return true; }
+    bool isSegmentControlIsSelected() const override { return false; }
+    QObject* getAppController() const override { return nullptr; }
+    QWidget* getMainWindow() const override;
+    QWidget* getPlayWindow() const override { return nullptr; }
+    QWidget* getListView() const override;
+    QWidget* getThumbnailView() const override;
+    ItemPtr getMediaItem() const override;
+    QList<int> getSelectedItemIndices() const override;
+    QList<int> getDownloadedSelectedItemIndices() const override;
+    void selectInListView() override;
+    void deselectRowsInListView() override;
+    void selectAllListViewItems() override;
+    void selectItemAtTop() override;
+    void selectItemAtBottom() override;
+    void selectThumbnil(const ItemPtr& item) override;
+    void changeResponder() override;
+    void nextResponderOfObject() override;
+    void showStatusWithTheString(const QString& selectionText) override;
+    void enableOrDisableButtons(bool) override { }
+    void handleTheButtonsBasedOnSelectedItems() override { }
+    void playMovie(const ItemPtr&) override { }
+    void playSelectedItemAtIndex(int) override { }
+    void playOrPreviewSelectedItem() override { }
+    void playItemFromMenu() override { }
+    void showPreviewForItem(const ItemPtr&) override { }
+    void placeMediasInITunes() override { }
+    void createSlideShow() override { }
+    void deleteSelectedItems() override { }
+    void deleteItemsInSet(const QList<int>&) override { }
+    void removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView) override;
+    void modifyDrawingStateForStateChangeOfItem() override { reloadViews(); }
+    void updateColumnForStateControls() override { reloadViews(); }
+    void updateColumnForRating() override { reloadViews(); }
+    void redrawTheContentView() override;
+    void receivedThumbnailForItem(const ItemPtr&) override { }
+    void didRecieveItemThumbnilForItem(const ItemPtr&) override { }
+    void tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr&) override { }
+    void addSubViewToContentView(QWidget* view) override;
+    void removeQTviewForThumbnail(bool enableToolbar) override;
+    void tellToolBarToDisableSearch() override { }
+    void setMousePointInListViewTo(const QPointF& point) override { mListViewMousePoint = point; }
+    QPointF mousePoint() const override { return mListViewMousePoint; }
+    void setSelected(bool selected) override { mIsSelected = selected; }
+    bool isSelected() const override { return mIsSelected; }
+    int numberOfRowsInTableView() const override { return itemCount(); }
+    QVariant tableViewObjectValueForTableColumnRow(const QString& columnID, int row) const override;
+    void tableViewSetObjectValueForTableColumnRow(const QVariant&, const QString&, int) override { }
+    bool tableViewShouldEditTableColumnRow(const QString&, int) const override { return false; }
+    void tableViewDidClickTableColumn(const QString&) override { }
+    void tableViewSelectionIsChanging() override { mIsSelected = false; }
+    void tableViewSelectionDidChange(const QList<int>& selectedRows) override;
+    QStringList tableViewWriteRowsToPasteboard(const QList<int>&) override { return {}; }
+    void selectColumn(int) override { }
+
+public Q_SLOTS:
+    // The toolbar's view switch or View menu chose a view type (0-3).
+    void setViewType(int type);
+    // The toolbar's live filter text changed: the shown items become those whose title holds it.
+    void setFilterText(const QString& text);
+
+Q_SIGNALS:
+    // The view type the pane now shows, for the toolbar's switch to follow.
+    void viewTypeShown(int type);
+    // The pane finished a redraw.
+    void redrawn();
+
+private:
+    std::shared_ptr<QVAggregateController> registry() const;
+    void observe(const QString& name, void (QVContentPaneController::*handler)(const QVNotification&));
+    void resetFlagsForAggregate();
+    void takeSearchPage();
+    void setSmartFolderFlags();
+    void saveStateForKey(const QString& key, int typeUsed);
+    void reloadViews();
+    void applyStrip(StripRow row);
+    QWidget* buildView(int type, const QList<int>& carried);
+    void placeZoomBox();
+    bool isZoomCase() const;
+    void restoreSplit(QSplitter* split, const QString& defaultsKey);
+    void saveSplit(QSplitter* split, const QString& defaultsKey);
+    QVTitleListView* activeView() const;
+    int aggregateTypeShown() const;
+
+    void onAggregatesLoaded(const QVNotification& notification);
+    void onHierarchySelectionChanged(const QVNotification& notification);
+    void onConnectionError(const QVNotification& notification);
+    void showNoResultsFound(const QVNotification& notification);
+    void invalidUser(const QVNotification& notification);
+    void removeCancelStrip(const QVNotification& notification);
+    void refreshTheView(const QVNotification& notification);
+    void redrawTheView(const QVNotification& notification);
+    void aggragateDeleted(const QVNotification& notification);
+
+    std::shared_ptr<QVAggregateController> mRegistry;
+    std::vector<std::uint64_t> mObservers;
+
+    QPointer<QWidget> mContentView;
+    QVContentViewHolder* mCarrierView = nullptr;
+    QVTitleListView* mListView = nullptr;
+    QVTitleListView* mThumbnailView = nullptr;
+    QVTitleListView* mCoverFlowView = nullptr;
+    QSplitter* mSplitView = nullptr;
+    QSplitter* mCoverFlowSplitView = nullptr;
+    QLabel* mStatusField = nullptr;
+    QWidget* mStrip = nullptr;
+    QPushButton* mSearchSaveButton = nullptr;
+    QPointer<QWidget> mAccountChooser;
+    QPushButton* mPreviousButton = nullptr;
+    QPushButton* mNextButton = nullptr;
+    QLabel* mBurnStatusField = nullptr;
+    QVZoomControl* mZoomControl = nullptr;
+    QPointer<QWidget> mPreviousView;
+    QPointer<QWidget> mInitialResponder; // the item view a player took the place of
+
+    bool mbSaveSearch = false;
+    bool mbForBurn = false;
+    bool mbForSmartFolder = false;
+    bool mbSearching = false;
+    bool mbBurnInProgress = false;
+    bool mbForAlbumora = false;
+    bool mbCancelDownload = false;
+    bool mbConnectionError = false;
+    bool mbNoResultsFound = false;
+    bool mbNoResultsFromSmartFolder = false;
+    bool mInvalidUser = false;
+    bool mAlbumoraUserIdExists = true;
+    bool mIsPlayStarted = false;
+    bool mIsSelected = false;
+    int mAggregateCategoryType = 0;
+    int mViewType = kThumbnailView;
+    int mPreviouslySelectedViewType = -1;
+    int mForLiveSearch = kWholeCollection;
+    QList<ItemPtr> mItmArray;
+    QString mFilterText;
+    AggregatePtr mAggregate;
+    QVariantMap mAggregateInfo;
+    QString mPreviousSelectionKey;
+    QString mCurrentSelectionkey;
+    QString mCurrentAggKey;
+    QString mCurrentSiteId;
+    QString mSortIdentifier = QVViewStateDictionary::kDefaultSortIdentifier;
+    bool sortDescending = true; // the stored flag; YES sorts ascending
+    QPointF mListViewMousePoint;
+    QVViewStateDictionary mViewSelectionMaintainDictionary;
+    std::uint64_t mConnectionErrorGeneration = 0;
+};

@@ -1,0 +1,273 @@
+// The content pane showing site collections as the program runs them: the real plug-in bundles of the build tree,
+// the real registry, and the site simulator serving every site (or failing as told).
+
+#include "support/TestUtil.h"
+
+#include "core/QVAggregate.h"
+#include "core/QVAggregateController.h"
+#include "core/QVCustomAggregate.h"
+#include "core/QVMediaItem.h"
+#include "core/QVPluginManager.h"
+#include "core/QVSmartAggregate.h"
+#include "core/contract/QVPluginContract.h"
+#include "core/contract/QVSmartFolderRules.h"
+#include "mainwindow/QVContentPaneController.h"
+#include "mainwindow/QVContentViewHolder.h"
+#include "mainwindow/QVOutlineViewController.h"
+#include "mainwindow/QVTitleListView.h"
+#include "platform/Keychain.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "tools/sitesim/SiteSimulator.h"
+#include "tools/sitesim/sites/AllSites.h"
+#include "tools/sitesim/sites/ClipwellSite.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace C = QVContract;
+namespace R = QVSmartFolderRules;
+using Pane = QVContentPaneController;
+using qvtest::waitUntil;
+
+namespace {
+
+const QString kClipwell = QStringLiteral("http://www.clipwell.example");
+const QString kVomaro = QStringLiteral("http://www.vomaro.example");
+const QString kAlbumora = QStringLiteral("http://www.albumora.example");
+constexpr auto kNetworkWait = std::chrono::seconds(60);
+
+class ContentPaneSitesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sFolder = new QTemporaryDir();
+        sKeychain = new Keychain::ScopedInMemoryBackend();
+        UserDefaults& defaults = UserDefaults::standardUserDefaults();
+        defaults.setStoragePathForTesting(sFolder->filePath(QStringLiteral("prefs.ini")));
+        defaults.setValue(QStringLiteral("DownloadLocation"), sFolder->path());
+        sSimulator = new qvsim::SiteSimulator();
+        ASSERT_TRUE(sSimulator->start());
+        const QStringList settings
+            = qvsim::installAllSites(*sSimulator, qvtest::fixturesDir() + QStringLiteral("/media"));
+        for (const QString& line : settings) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            ASSERT_GT(eq, 0) << line.toStdString();
+            defaults.setValue(line.left(eq), line.mid(eq + 1));
+        }
+        sManager = new QVPluginManager();
+        QVMediaItem::setRequestRouter(std::shared_ptr<QVRequestRouter>(sManager, [](QVRequestRouter*) {}));
+        QVAggregateController::Options options;
+        options.siteList = sManager->getSiteList();
+        options.siteOrder = QVariantMap {};
+        sRegistry = QVAggregateController::create(options);
+        sRegistry->install();
+        sRegistry->createMissingPredefinedAggregates();
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (sRegistry) {
+            for (const std::shared_ptr<QVAggregate>& aggregate : sRegistry->aggregateList()) {
+                if (auto site = std::dynamic_pointer_cast<QVCustomAggregate>(aggregate))
+                    site->cancelDataRequest();
+            }
+        }
+        sManager->shutdown();
+        QCoreApplication::processEvents();
+        if (sRegistry) {
+            sRegistry->uninstall();
+            sRegistry->waitForThumbnailPasses();
+            sRegistry.reset();
+        }
+        QVMediaItem::setRequestRouter(nullptr);
+        delete sManager;
+        sManager = nullptr;
+        delete sSimulator;
+        sSimulator = nullptr;
+        UserDefaults::standardUserDefaults().setStoragePathForTesting(QString());
+        delete sKeychain;
+        sKeychain = nullptr;
+        delete sFolder;
+        sFolder = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(sManager->pluginForSite(kClipwell), nullptr) << "the Clipwell plug-in did not load";
+        sSimulator->clearFaults();
+        mPane = new Pane(sRegistry);
+        mPaneView.reset(mPane->contentView());
+        mPaneView->resize(800, 600);
+        mPaneView->show();
+    }
+
+    void TearDown() override
+    {
+        mPaneView.reset();
+        mPane = nullptr;
+        sSimulator->clearFaults();
+        QCoreApplication::processEvents();
+    }
+
+    // What the source list posts for a row.
+    static void select(const QVariantMap& row)
+    {
+        NotificationCenter::defaultCenter().post(kHierarchySelectionChangedNotification, {}, row);
+    }
+
+    static QVariantMap siteRow(const QString& siteId, int category)
+    {
+        return { { kAggrKey, siteId }, { kAggrType, QVAggregate::kSiteListingAggregate }, { kAggrCategory, category },
+            { kAggrName, siteId }, { C::kSiteId, siteId } };
+    }
+
+    // Ticks or unticks the site in the preferences' site list, as the preferences window does.
+    static void offerSite(const QString& siteId, bool offered)
+    {
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("SiteInformation"),
+            QVariantList { QVariantMap { { C::kSiteId, siteId }, { QStringLiteral("checkboxstate"), offered } } });
+        QVariantList shown;
+        sRegistry->getSiteListForDisplay(shown);
+    }
+
+    QString message() const { return QVTitleListView::emptyMessage(*mPane); }
+
+    static inline QTemporaryDir* sFolder = nullptr;
+    static inline Keychain::ScopedInMemoryBackend* sKeychain = nullptr;
+    static inline qvsim::SiteSimulator* sSimulator = nullptr;
+    static inline QVPluginManager* sManager = nullptr;
+    static inline std::shared_ptr<QVAggregateController> sRegistry;
+    std::unique_ptr<QWidget> mPaneView; // owns the pane's controller too
+    Pane* mPane = nullptr;
+};
+
+} // namespace
+
+TEST_F(ContentPaneSitesTest, ASiteListingLoadsAndThenShowsItsItems)
+{
+    select(siteRow(kClipwell, QVAggregate::kVideoCategory));
+    // What the pane asked the registry for: its own answer and the site's result count.
+    const QVAggregateRequest asked = sRegistry->pendingRequest();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->value(kAggrKey).toString(), kClipwell);
+    EXPECT_EQ(asked->value(C::kResultCountKey).toInt(), Pane::kSiteResultCount);
+    EXPECT_EQ(QVAggregateController::delegateOfRequest(*asked).get(), static_cast<QVAggregateCreationResponse*>(mPane));
+    if (!mPane->getAggregate()) {
+        EXPECT_EQ(message(), QStringLiteral("Loading...")) << "nothing to show until the site answers";
+    }
+
+    ASSERT_TRUE(waitUntil([&] { return mPane->itemCount() > 0; }, kNetworkWait));
+    const auto listing = mPane->getAggregate();
+    ASSERT_NE(listing, nullptr);
+    EXPECT_EQ(listing->aggregateKey(), kClipwell);
+    EXPECT_EQ(mPane->stripRow(), Pane::kNoStrip);
+    EXPECT_EQ(mPane->siteName(), sRegistry->siteTitleOfSiteWithKey(kClipwell));
+    EXPECT_FALSE(mPane->siteName().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return mPane->thumbnailStandIn()->count() == listing->count(); }, kNetworkWait));
+    EXPECT_EQ(mPane->thumbnailStandIn()->item(0)->text(), listing->objectAtIndex(0)->title());
+    EXPECT_EQ(mPane->carrier()->currentView(), mPane->thumbnailStandIn()) << "a site starts as a grid";
+}
+
+TEST_F(ContentPaneSitesTest, ASearchIsSearchingThenShowsItsPageWithTheSaveStrip)
+{
+    mPane->aggregateDidCreateForSearch(nullptr);
+    EXPECT_TRUE(mPane->isSearching());
+    EXPECT_EQ(message(), QStringLiteral("Searching..."));
+    EXPECT_FALSE(mPane->stripMainButton()->isEnabled()) << "nothing to save yet";
+
+    select({ { kAggrKey, QStringLiteral("PaneSearch") }, { kAggrType, QVAggregate::kSiteSearchAggregate },
+        { kAggrCategory, QVAggregate::kVideoCategory }, { kAggrName, QStringLiteral("clip of the day") },
+        { C::kSiteId, kClipwell }, { kSearchTerm, QStringLiteral("clip of the day") } });
+    ASSERT_TRUE(waitUntil([&] { return mPane->itemCount() > 0; }, kNetworkWait));
+    EXPECT_EQ(mPane->getAggregate()->aggregateType(), QVAggregate::kSiteSearchAggregate);
+    EXPECT_EQ(mPane->itemListMode(), Pane::kSearchPage);
+    EXPECT_EQ(mPane->stripRow(), Pane::kSearchStrip);
+    EXPECT_TRUE(mPane->carrier()->isStripShown());
+    EXPECT_EQ(mPane->stripMainButton()->text(), Localization::string(QStringLiteral("Save Search")));
+    EXPECT_TRUE(mPane->previousPageButton()->isVisibleTo(mPane->contentView()));
+    // Search pages come in the site's order.
+    const QList<QVMediaItemPtr> page = mPane->itemArray();
+    for (qsizetype i = 1; i < page.size(); ++i)
+        EXPECT_LT(page.at(i - 1)->itemRank(), page.at(i)->itemRank()) << i;
+}
+
+TEST_F(ContentPaneSitesTest, ASearchThatFindsNothingSaysSo)
+{
+    select({ { kAggrKey, QStringLiteral("PaneEmptySearch") }, { kAggrType, QVAggregate::kSiteSearchAggregate },
+        { kAggrCategory, QVAggregate::kVideoCategory }, { kAggrName, QStringLiteral("sim-empty") },
+        { C::kSiteId, kClipwell }, { kSearchTerm, QStringLiteral("sim-empty") } });
+    ASSERT_TRUE(waitUntil([&] { return mPane->isNoResultsFound(); }, kNetworkWait));
+    EXPECT_EQ(message(), Localization::string(QStringLiteral("No Results found")));
+    EXPECT_EQ(mPane->stripRow(), Pane::kSearchStrip);
+    EXPECT_FALSE(mPane->nextPageButton()->isEnabled());
+}
+
+TEST_F(ContentPaneSitesTest, AFailingSiteShowsTheConnectionErrorAMomentLater)
+{
+    sSimulator->setFaultForAll(qvsim::Fault::htmlPage(), qvsim::SiteSimulator::kSticky);
+    QSignalSpy redrawn(mPane, &Pane::redrawn);
+    select(siteRow(kVomaro, QVAggregate::kVideoCategory));
+    ASSERT_TRUE(waitUntil([&] { return mPane->isConnectionErrorOccured(); }, kNetworkWait));
+    const qsizetype before = redrawn.count();
+    ASSERT_TRUE(redrawn.wait(5000)) << "the error is shown after its pause";
+    EXPECT_GT(redrawn.count(), before);
+    EXPECT_EQ(message(),
+        Localization::string(QStringLiteral("Connection Error")) + sRegistry->siteTitleOfSiteWithKey(kVomaro)
+            + QStringLiteral("."));
+    EXPECT_EQ(mPane->itemCount(), 0);
+}
+
+TEST_F(ContentPaneSitesTest, TheAccountSiteWithoutAnAccountAsksForOne)
+{
+    select(siteRow(kAlbumora, QVAggregate::kPhotoCategory));
+    EXPECT_TRUE(mPane->checkForAlbumora());
+    EXPECT_EQ(mPane->stripRow(), Pane::kAccountStrip);
+    EXPECT_FALSE(mPane->isAlbumoraUserExists());
+    EXPECT_EQ(message(), Localization::string(QStringLiteral("No User Found")));
+}
+
+TEST_F(ContentPaneSitesTest, ASmartFolderWaitingForItsRunOffersDownloadNow)
+{
+    const QDateTime later = QDateTime::currentDateTime().addDays(2);
+    QVariantMap row { { kAggrType, QVAggregate::kSmartAggregate }, { kAggrCategory, QVAggregate::kVideoCategory },
+        { kAggrName, QStringLiteral("Later") }, { C::kSiteId, kClipwell },
+        { R::kFilters,
+            QVariantList { QVariantMap { { R::kFilterKey, R::kFilterTitle }, { R::kOptionKey, R::kTextOption },
+                { R::kValueKey, QStringLiteral("clip of the day") } } } },
+        { R::kFilterSelectionKey, 0 }, { R::kTransferOptionKey, 0 },
+        { R::kActions,
+            QVariantList {
+                QVariantMap { { R::kActionKey, R::kActionDownloadLater }, { R::kDownloadTime, later } } } } };
+    offerSite(kClipwell, true);
+    select(row);
+    const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(mPane->getAggregate());
+    ASSERT_NE(smart, nullptr) << "a smart folder is answered at once";
+    ASSERT_FALSE(smart->scheduledDownloadTimeString().isEmpty());
+    EXPECT_TRUE(mPane->isItForSmartFolder());
+    EXPECT_EQ(mPane->stripRow(), Pane::kDownloadNowStrip);
+    EXPECT_EQ(mPane->stripMainButton()->text(), Localization::string(QStringLiteral("Download Now")));
+    EXPECT_TRUE(mPane->stripMainButton()->isEnabled()) << "its site is still offered";
+    EXPECT_EQ(message(),
+        Localization::string(QStringLiteral("Smart Folder Format")).arg(smart->scheduledDownloadTimeString()));
+
+    // Once its site is no longer offered, it cannot be downloaded now.
+    offerSite(kClipwell, false);
+    NotificationCenter::defaultCenter().post(QString(kQVSmartFolderIsEditedNotification));
+    EXPECT_EQ(mPane->stripRow(), Pane::kDownloadNowStrip);
+    EXPECT_FALSE(mPane->stripMainButton()->isEnabled());
+
+    // Its run found nothing: only the shown folder's own report counts.
+    NotificationCenter::defaultCenter().post(QString(kQVNoSearchResultsFoundNotification), smart->selfVariant());
+    EXPECT_FALSE(mPane->isItForSmartFolder());
+    EXPECT_TRUE(mPane->isNoResultsFromSmartFolder());
+}
