@@ -1,0 +1,156 @@
+#include "support/FakeContentPane.h"
+
+#include "core/QVAggregate.h"
+#include "core/QVMediaItem.h"
+
+namespace {
+bool isDownloaded(const FakeContentPane::ItemPtr& item)
+{
+    return item->state() == QVMediaItem::kDownloaded || item->state() == QVMediaItem::kViewed;
+}
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("YES") : QStringLiteral("NO");
+}
+QString joined(const QList<int>& numbers)
+{
+    QStringList texts;
+    for (const int number : numbers)
+        texts << QString::number(number);
+    return texts.join(QLatin1Char(','));
+}
+} // namespace
+
+FakeContentPane::ItemPtr FakeContentPane::itemAtIndex(int index) const
+{
+    return index >= 0 && index < mItems.size() ? mItems.at(index) : nullptr;
+}
+
+bool FakeContentPane::isInDownloadsOrFavourietes() const
+{
+    if (!mAggregate)
+        return false;
+    const int type = mAggregate->aggregateType();
+    return type == QVAggregate::kDownloadingAggregate || type == QVAggregate::kFavoriteAggregate;
+}
+
+QList<int> FakeContentPane::getDownloadedSelectedItemIndices() const
+{
+    QList<int> downloaded;
+    for (const int index : mSelectedIndices) {
+        const ItemPtr item = itemAtIndex(index);
+        if (item && isDownloaded(item))
+            downloaded << index;
+    }
+    return downloaded;
+}
+
+void FakeContentPane::showStatusWithTheString(const QString& selectionText)
+{
+    mCalls << QStringLiteral("showStatusWithTheString:") + selectionText;
+}
+
+void FakeContentPane::enableOrDisableButtons(bool enable)
+{
+    mCalls << QStringLiteral("enableOrDisableButtons:") + yesNo(enable);
+}
+
+void FakeContentPane::handleTheButtonsBasedOnSelectedItems()
+{
+    mCalls << QStringLiteral("handleTheButtonsBasedOnSelectedItems");
+}
+
+void FakeContentPane::playSelectedItemAtIndex(int row)
+{
+    mCalls << QStringLiteral("playSelectedItemAtIndex:") + QString::number(row);
+}
+
+void FakeContentPane::deleteItemsInSet(const QList<int>& indexes)
+{
+    mCalls << QStringLiteral("deleteItemsInSet:") + joined(indexes);
+}
+
+void FakeContentPane::removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView)
+{
+    log(QStringLiteral("removeItemInLiveSearch:"), item);
+    mCalls.last() += QStringLiteral(":") + yesNo(fromListView);
+}
+
+void FakeContentPane::modifyDrawingStateForStateChangeOfItem()
+{
+    mCalls << QStringLiteral("modifyDrawingStateForStateChangeOfItem");
+}
+
+void FakeContentPane::receivedThumbnailForItem(const ItemPtr& item)
+{
+    log(QStringLiteral("receivedThumbnailForItem:"), item);
+}
+
+void FakeContentPane::didRecieveItemThumbnilForItem(const ItemPtr& item)
+{
+    log(QStringLiteral("didRecieveItemThumbnilForItem:"), item);
+}
+
+void FakeContentPane::tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr& item)
+{
+    log(QStringLiteral("tellThumbnailViewToAddItemToDownloadingArray:"), item);
+}
+
+void FakeContentPane::addSubViewToContentView(QWidget* view)
+{
+    mCalls << QStringLiteral("addSubViewToContentView:") + yesNo(view != nullptr);
+}
+
+void FakeContentPane::removeQTviewForThumbnail(bool enableToolbar)
+{
+    mCalls << QStringLiteral("removeQTviewForThumbnail:") + yesNo(enableToolbar);
+}
+
+QVariant FakeContentPane::tableViewObjectValueForTableColumnRow(const QString& columnID, int row) const
+{
+    const ItemPtr item = itemAtIndex(row);
+    if (!item)
+        return {};
+    if (columnID == QLatin1String("Name") || columnID == QLatin1String("State Controls"))
+        return item->title();
+    return {};
+}
+
+void FakeContentPane::tableViewSetObjectValueForTableColumnRow(const QVariant& value, const QString& columnID, int row)
+{
+    mCalls << QStringLiteral("setObjectValue:%1:%2:%3").arg(value.toString(), columnID).arg(row);
+}
+
+bool FakeContentPane::tableViewShouldEditTableColumnRow(const QString& columnID, int row) const
+{
+    const ItemPtr item = itemAtIndex(row);
+    return item && mAggregate && mAggregate->aggregateType() == QVAggregate::kDefaultAggregate && isDownloaded(item)
+        && (columnID == QLatin1String("Name") || columnID == QLatin1String("Description"));
+}
+
+void FakeContentPane::tableViewDidClickTableColumn(const QString& columnID)
+{
+    mCalls << QStringLiteral("didClickTableColumn:") + columnID;
+}
+
+void FakeContentPane::tableViewSelectionDidChange(const QList<int>& selectedRows)
+{
+    mSelectedIndices = selectedRows;
+    mCalls << QStringLiteral("tableViewSelectionDidChange:") + joined(selectedRows);
+}
+
+QStringList FakeContentPane::tableViewWriteRowsToPasteboard(const QList<int>& rows)
+{
+    mCalls << QStringLiteral("writeRowsToPasteboard:") + joined(rows);
+    return mPasteboardRows;
+}
+
+void FakeContentPane::selectColumn(int menuTag)
+{
+    mCalls << QStringLiteral("selectColumn:") + QString::number(menuTag);
+}
+
+void FakeContentPane::log(const QString& call, const ItemPtr& item)
+{
+    mCalls << call + (item ? item->itemID() : QStringLiteral("nil"));
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+
+class QObject;
+class QWidget;
+class QVAggregate;
+class QVMediaItem;
+
+// What the item views (grid, list, cover flow, their cells and menus) ask of the content pane that shows them.
+// The views hold no items: every row or cell index is an index into the pane's shown items at the moment of use,
+// so the pane answers item questions by index and refuses indexes out of range with nullptr.
+//
+// The main window's content-pane controller implements it; view tests use a fake. Main thread only.
+// The calls may only grow: the views are built against exactly these signatures.
+class QVContentPane {
+public:
+    using ItemPtr = std::shared_ptr<QVMediaItem>;
+    using AggregatePtr = std::shared_ptr<QVAggregate>;
+
+    // Item-view types, as the toolbar's switch numbers them.
+    enum ViewType : int { kListView = 0, kListAndThumbnailView = 1, kThumbnailView = 2, kListAndCoverFlowView = 3 };
+
+    virtual ~QVContentPane() = default;
+
+    // ---- the shown items and collection ----
+    // The shown items: the live filter's result or the search page while one is active (empty when it holds
+    // nothing), else the shown collection in its own order.
+    virtual QList<ItemPtr> itemArray() const = 0;
+    virtual int itemCount() const = 0;
+    virtual ItemPtr itemAtIndex(int index) const = 0; // nullptr out of range
+    virtual AggregatePtr getAggregate() const = 0; // nullptr when nothing is shown
+    // The aggregate-request dictionary of the selection ("aggr_type", "aggr_category", "aggr_key", "SiteId" ...).
+    virtual QVariantMap aggregateInfo() const = 0;
+    virtual int aggregateCategoryType() const = 0;
+    virtual int viewType() const = 0;
+    virtual QString siteName() const = 0;
+    // The first visible thumbnail index saved for the shown collection; 0 when the list is empty.
+    virtual int getVerticalValueForThumbnail() const = 0;
+
+    // ---- the shown collection's state (what the empty views say) ----
+    virtual bool isSearching() const = 0;
+    virtual bool isNoResultsFound() const = 0;
+    virtual bool isConnectionErrorOccured() const = 0;
+    virtual bool isItForSmartFolder() const = 0;
+    virtual bool isNoResultsFromSmartFolder() const = 0;
+    virtual bool isInvalidUser() const = 0;
+    virtual bool checkForAlbumora() const = 0;
+    // Not const: asking records that the account site is listed without an account.
+    virtual bool isAlbumoraUserExists() = 0;
+    virtual bool isLiveSearch() const = 0;
+    virtual bool isInDownloadsOrFavourietes() const = 0;
+    virtual bool isBurnInProgress() const = 0;
+    virtual bool isPlaying() const = 0;
+    virtual bool isMoviePlaying() const = 0;
+    virtual bool isTransferButtonEnabled() const = 0;
+    virtual bool isRunningLeopard() const = 0;
+    virtual bool isSegmentControlIsSelected() const = 0;
+
+    // ---- windows and views ----
+    virtual QObject* getAppController() const = 0;
+    virtual QWidget* getMainWindow() const = 0;
+    virtual QWidget* getPlayWindow() const = 0; // nullptr when there is none
+    virtual QWidget* getListView() const = 0;
+    virtual QWidget* getThumbnailView() const = 0;
+
+    // ---- selection ----
+    virtual ItemPtr getMediaItem() const = 0; // the item of the list's selected row, nullptr when none
+    virtual QList<int> getSelectedItemIndices() const = 0; // of the active item view
+    virtual QList<int> getDownloadedSelectedItemIndices() const = 0; // those in state 3 or 4
+    virtual void selectInListView() = 0;
+    virtual void deselectRowsInListView() = 0;
+    virtual void selectAllListViewItems() = 0;
+    virtual void selectItemAtTop() = 0;
+    virtual void selectItemAtBottom() = 0;
+    virtual void selectThumbnil(const ItemPtr& item) = 0;
+    virtual void changeResponder() = 0;
+    virtual void nextResponderOfObject() = 0;
+
+    // ---- status line and buttons ----
+    virtual void showStatusWithTheString(const QString& selectionText) = 0;
+    virtual void enableOrDisableButtons(bool enable) = 0;
+    virtual void handleTheButtonsBasedOnSelectedItems() = 0;
+
+    // ---- commands on items ----
+    virtual void playMovie(const ItemPtr& item) = 0;
+    virtual void playSelectedItemAtIndex(int row) = 0;
+    virtual void playOrPreviewSelectedItem() = 0;
+    virtual void playItemFromMenu() = 0;
+    virtual void showPreviewForItem(const ItemPtr& item) = 0;
+    virtual void placeMediasInITunes() = 0;
+    virtual void createSlideShow() = 0;
+    virtual void deleteSelectedItems() = 0;
+    virtual void deleteItemsInSet(const QList<int>& indexes) = 0;
+    virtual void removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView) = 0;
+
+    // ---- redraws and arrivals ----
+    virtual void modifyDrawingStateForStateChangeOfItem() = 0;
+    virtual void updateColumnForStateControls() = 0;
+    virtual void updateColumnForRating() = 0;
+    virtual void redrawTheContentView() = 0;
+    virtual void receivedThumbnailForItem(const ItemPtr& item) = 0; // for the cover flow
+    virtual void didRecieveItemThumbnilForItem(const ItemPtr& item) = 0; // for the grid
+    virtual void tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr& item) = 0;
+
+    // ---- the main window's player taking the views' place ----
+    virtual void addSubViewToContentView(QWidget* view) = 0;
+    virtual void removeQTviewForThumbnail(bool enableToolbar) = 0;
+    virtual void tellToolBarToDisableSearch() = 0;
+
+    // ---- what the list view's cells keep here ----
+    virtual void setMousePointInListViewTo(const QPointF& point) = 0; // list coordinates; (0, 0) means none
+    virtual QPointF mousePoint() const = 0;
+    virtual void setSelected(bool selected) = 0;
+    virtual bool isSelected() const = 0;
+
+    // ---- the list view's data source and delegate (columns by identifier, rows index the shown items) ----
+    virtual int numberOfRowsInTableView() const = 0;
+    virtual QVariant tableViewObjectValueForTableColumnRow(const QString& columnID, int row) const = 0;
+    virtual void tableViewSetObjectValueForTableColumnRow(const QVariant& value, const QString& columnID, int row) = 0;
+    virtual bool tableViewShouldEditTableColumnRow(const QString& columnID, int row) const = 0;
+    virtual void tableViewDidClickTableColumn(const QString& columnID) = 0; // sorting
+    virtual void tableViewSelectionIsChanging() = 0;
+    virtual void tableViewSelectionDidChange(const QList<int>& selectedRows) = 0;
+    // The drag pasteboard array for these rows: [collection key, "0" or "1", item identifiers ...]; empty when
+    // no identifier would be written (then no drag starts).
+    virtual QStringList tableViewWriteRowsToPasteboard(const QList<int>& rows) = 0;
+    virtual void selectColumn(int menuTag) = 0; // a header-menu item shows or hides a column
+
+    // The rectangle of that size centred in the outer rectangle.
+    static QRectF rectCenteredInRectWithSize(const QRectF& outer, const QSizeF& size)
+    {
+        return { QPointF(outer.x() + (outer.width() - size.width()) / 2.0,
+                     outer.y() + (outer.height() - size.height()) / 2.0),
+            size };
+    }
+};
