@@ -3,11 +3,10 @@
 // thumbnail until it stops and then exactly for the visible cells lacking one, and Select All on 100,000 items;
 // each beside a plain QListView in icon mode over the same items.
 #include "core/QVMediaItem.h"
-#include "core/QVRequestRouter.h"
 #include "core/QVThumbnailsManager.h"
 #include "core/QVVideoItem.h"
-#include "core/contract/QVPluginContract.h"
 #include "support/FakeContentPane.h"
+#include "views/GridTestKit.h"
 #include "views/QVThumnailBrowserView.h"
 
 #include <benchmark/benchmark.h>
@@ -28,19 +27,6 @@ namespace {
 
 const QSize kViewport(1280, 800);
 constexpr int kThumbnailVariety = 64; // distinct pictures among the items, as a real listing has
-
-// Counts the thumbnail fetches the items queue; nothing is answered.
-class CountingRouter : public QVRequestRouter {
-public:
-    void processRequest(const QVRequestPtr&) override { }
-    bool addRequestToPool(const QVRequestPtr& request) override
-    {
-        if (request->requestType() == QVContract::kRequestThumbnail)
-            ++thumbnailRequests;
-        return true;
-    }
-    int thumbnailRequests = 0;
-};
 
 QImage thumbnailPicture(int seed)
 {
@@ -172,7 +158,7 @@ void BM_GridScrollSweep(benchmark::State& state)
 {
     constexpr int kItems = 10000;
     constexpr int kSteps = 200;
-    auto router = std::make_shared<CountingRouter>();
+    auto router = std::make_shared<gridtest::RecordingRouter>(); // counts the fetches, answers none
     QVMediaItem::setRequestRouter(router);
     int round = 0;
     for (auto _ : state) {

@@ -445,9 +445,11 @@ void QVThumnailBrowserView::paintEvent(QPaintEvent*)
     }
     painter.end();
 
-    if (count > 0)
+    // An empty list keeps the restoration for the first pass that has items.
+    if (count > 0) {
         updateStatus();
-    mFromHandlr = false;
+        mFromHandlr = false;
+    }
 }
 
 void QVThumnailBrowserView::drawMediasInTheRange(QPainter& painter, const QVIndexRange& range)
@@ -592,6 +594,8 @@ int QVThumnailBrowserView::indexAfterMove(int key) const
     const int current = mSelectedIndex;
     if (count == 0)
         return -1;
+    if (key == Qt::Key_End)
+        return count - 1;
     if (current < 0 || current >= count)
         return 0;
     switch (key) {
@@ -603,6 +607,16 @@ int QVThumnailBrowserView::indexAfterMove(int key) const
         return current - columns >= 0 ? current - columns : current;
     case Qt::Key_Down:
         return current + columns < count ? current + columns : current;
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        // A page is the rows wholly shown, at least one.
+        const double rowHeight = std::max(1.0f, mThumbnailLayoutManager.thumbnailHeight());
+        const int page = columns * std::max(1, static_cast<int>(viewport()->height() / rowHeight));
+        return key == Qt::Key_PageUp ? std::max(current - page, current % columns)
+                                     : std::min(current + page, count - 1);
+    }
     default:
         return current;
     }
@@ -627,6 +641,12 @@ void QVThumnailBrowserView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right:
         // An empty selection starts at the first item, whatever the arrow (an empty grid has none).
         mSelectedIndex = mSelectionIndexArray.isEmpty() ? (itemCount() > 0 ? 0 : -1) : indexAfterMove(key);
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        mSelectedIndex = indexAfterMove(key);
         break;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:

@@ -1,4 +1,5 @@
 #include "GridTestKit.h"
+#include "platform/Localization.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeContentPane.h"
@@ -129,8 +130,15 @@ TEST_F(GridView, ArrowKeysMoveTheCurrentItem)
         { "down a row", 4, Qt::Key_Down, 7 },
         { "up a row", 4, Qt::Key_Up, 1 },
         { "right", 4, Qt::Key_Right, 5 },
+        { "home", 7, Qt::Key_Home, 0 },
+        { "end", 2, Qt::Key_End, 9 },
+        { "end with nothing selected", -1, Qt::Key_End, 9 },
+        { "page down: the rows shown (two)", 1, Qt::Key_PageDown, 7 },
+        { "page down near the end", 5, Qt::Key_PageDown, 9 },
+        { "page up", 8, Qt::Key_PageUp, 2 },
+        { "page up near the top", 4, Qt::Key_PageUp, 1 },
     };
-    show(10);
+    show(10, QSize(600, 400));
     for (const auto& c : cases) {
         mGrid->clearSelection();
         if (c.start >= 0)
@@ -375,7 +383,8 @@ TEST_F(GridView, EmptyGridTexts)
         { "empty user collection", 4, false, false, false, false, true,
             QStringLiteral("No items in this collection.") },
         { "empty user collection, filtering", 4, false, false, true, false, true, QString() },
-        { "account site without a user", 0, false, false, false, true, false, QStringLiteral("No User Found") },
+        { "account site without a user", 0, false, false, false, true, false,
+            Localization::string(QStringLiteral("No User Found")) },
         { "search inside a collection", 10, false, false, false, false, true, QStringLiteral("No Results found") },
     };
     show(0, QSize(600, 400));
