@@ -438,7 +438,6 @@ void QVThumnailBrowserView::paintEvent(QPaintEvent*)
     if (count == 0) {
         drawEmptyGridText(painter);
     } else {
-        painter.translate(0, -verticalScrollBar()->value());
         drawMediasInTheRange(painter, range);
         if (mScrollStopped)
             scheduleThumbnailPass();
@@ -461,8 +460,10 @@ void QVThumnailBrowserView::drawMediasInTheRange(QPainter& painter, const QVInde
         const std::shared_ptr<QVMediaItem> item = itemAt(index);
         if (!item)
             continue;
-        mItemDrawer.drawStateAndControlsForItem(&painter, item, mThumbnailLayoutManager.imagePositionOnScreen(i),
-            QPointF(), mSelectionIndexArray.contains(index), *this, mScrollStopped, false);
+        // Cells are drawn in viewport coordinates: far down a long list the grid's own coordinates are large,
+        // and painting through such a translation is slower.
+        mItemDrawer.drawStateAndControlsForItem(&painter, item, viewportRectForCell(index), QPointF(),
+            mSelectionIndexArray.contains(index), *this, mScrollStopped, false);
     }
 }
 
@@ -812,10 +813,10 @@ void QVThumnailBrowserView::selectAll()
         mSelectionIndexArray.selectAll(count);
         viewport()->update();
         updateStatus();
-        bool anyDownloaded = false;
-        for (int i = 0; i < count && !anyDownloaded; ++i)
-            if (const auto item = itemAt(i))
-                anyDownloaded = isDownloadedState(item->state());
+        // One copy of the list (shared, not deep) rather than a pane call per item.
+        const QList<QVContentPane::ItemPtr> list = mContenthandlr->itemArray();
+        const bool anyDownloaded = std::any_of(list.cbegin(), list.cend(),
+            [](const QVContentPane::ItemPtr& item) { return item && isDownloadedState(item->state()); });
         if (anyDownloaded && mContenthandlr)
             mContenthandlr->enableOrDisableButtons(true);
     }
