@@ -1,0 +1,258 @@
+// The thumbnail grid: a full viewport paint at 1280 x 800 with 185-point cells and cached thumbnails for 1,000,
+// 10,000 and 100,000 items (the cost must not grow with the list), a 200-step scroll sweep that must ask for no
+// thumbnail until it stops and then exactly for the visible cells lacking one, and Select All on 100,000 items;
+// each beside a plain QListView in icon mode over the same items.
+#include "core/QVMediaItem.h"
+#include "core/QVThumbnailsManager.h"
+#include "core/QVVideoItem.h"
+#include "support/FakeContentPane.h"
+#include "views/GridTestKit.h"
+#include "views/QVThumnailBrowserView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QListView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStandardItemModel>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QSize kViewport(1280, 800);
+constexpr int kThumbnailVariety = 64; // distinct pictures among the items, as a real listing has
+
+QImage thumbnailPicture(int seed)
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient fill(0, 0, 160, 120);
+    fill.setColorAt(0, QColor::fromHsv((seed * 53) % 360, 180, 220));
+    fill.setColorAt(1, QColor::fromHsv((seed * 53 + 120) % 360, 160, 80));
+    painter.fillRect(image.rect(), fill);
+    return image;
+}
+
+QList<std::shared_ptr<QVMediaItem>> makeItems(int count, bool cached, const QString& prefix)
+{
+    std::vector<QImage> pictures;
+    for (int i = 0; i < kThumbnailVariety; ++i)
+        pictures.push_back(thumbnailPicture(i));
+    QList<std::shared_ptr<QVMediaItem>> items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto item = std::make_shared<QVVideoItem>();
+        const QString id = prefix + QString::number(i);
+        item->setItemID(id);
+        item->setItemType(QVMediaItem::kVideoItem);
+        item->setTitleForDisplay(QStringLiteral("A video of the listing, number %1").arg(i));
+        item->setThumbnailURL(QStringLiteral("http://127.0.0.1/thumb/") + id);
+        item->setPlayTime(QStringLiteral("00:03:12"));
+        if (cached) {
+            QVMediaItem::thumbnailsManager()->setNotDownloadedThumbnailImageForItemWithKey(
+                pictures[static_cast<std::size_t>(i % kThumbnailVariety)], id);
+            item->setIsActualThumbnailImage(true);
+        }
+        items.append(std::move(item));
+    }
+    return items;
+}
+
+double median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0.0;
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+struct GridFixture {
+    explicit GridFixture(int count, bool cached, const QString& prefix)
+    {
+        pane.mItems = makeItems(count, cached, prefix);
+        grid.setContentPane(&pane);
+        grid.setFocusOnView(true);
+        grid.resize(kViewport);
+        grid.updateTheFrame(true);
+        grid.updateTheFrame(false);
+        frame = QImage(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    void paint()
+    {
+        QPainter painter(&frame);
+        grid.viewport()->render(&painter);
+    }
+    FakeContentPane pane; // a shown list of items; the calls it logs are not looked at
+    QVThumnailBrowserView grid;
+    QImage frame;
+};
+
+void BM_GridViewportPaint(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const bool allSelected = state.range(1) != 0;
+    GridFixture f(count, true, QStringLiteral("paint-%1-").arg(count));
+    f.grid.scrollPoint(QPointF(0, f.grid.contentSize().height() / 2)); // the middle of the list
+    if (allSelected)
+        f.grid.selectAll();
+    f.paint(); // scales the visible thumbnails once
+    std::vector<double> samples;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        f.paint();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        samples.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["median_ms"] = median(samples) * 1000.0;
+    state.SetLabel(allSelected ? "all selected" : "none selected");
+}
+
+void BM_ListViewIconModePaintBaseline(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    QStandardItemModel model;
+    std::vector<QIcon> icons;
+    for (int i = 0; i < kThumbnailVariety; ++i)
+        icons.emplace_back(QPixmap::fromImage(thumbnailPicture(i)));
+    model.setRowCount(count);
+    for (int i = 0; i < count; ++i) {
+        auto* row = new QStandardItem(icons[static_cast<std::size_t>(i % kThumbnailVariety)],
+            QStringLiteral("A video of the listing, number %1").arg(i));
+        model.setItem(i, row);
+    }
+    QListView view;
+    view.setViewMode(QListView::IconMode);
+    view.setUniformItemSizes(true);
+    view.setGridSize(QSize(185, 185));
+    view.setIconSize(QSize(165, 126));
+    view.setResizeMode(QListView::Adjust);
+    view.setModel(&model);
+    view.resize(kViewport);
+    view.show();
+    QApplication::processEvents();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    QImage frame(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QPainter painter(&frame);
+        view.viewport()->render(&painter);
+        painter.end();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        samples.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["median_ms"] = median(samples) * 1000.0;
+}
+
+void BM_GridScrollSweep(benchmark::State& state)
+{
+    constexpr int kItems = 10000;
+    constexpr int kSteps = 200;
+    auto router = std::make_shared<gridtest::RecordingRouter>(); // counts the fetches, answers none
+    QVMediaItem::setRequestRouter(router);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        GridFixture f(kItems, false, QStringLiteral("sweep-%1-").arg(round++));
+        router->thumbnailRequests = 0;
+        f.grid.setScrollStoppedFlag(false);
+        const int maximum = f.grid.verticalScrollBar()->maximum();
+        std::vector<double> frames;
+        state.ResumeTiming();
+        for (int step = 1; step <= kSteps; ++step) {
+            QElapsedTimer timer;
+            timer.start();
+            f.grid.verticalScrollBar()->setValue(maximum * step / kSteps);
+            f.paint();
+            QApplication::processEvents();
+            frames.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        state.PauseTiming();
+        const int duringSweep = router->thumbnailRequests;
+        f.grid.setScrollStoppedFlag(true);
+        const int atStop = router->thumbnailRequests;
+        const QVIndexRange range
+            = f.grid.layoutManager().imageIndexRangeInRectFromSumOfMedias(f.grid.visibleRect(), kItems);
+        const int visible = range.empty ? 0 : static_cast<int>(range.length) + 1;
+        state.counters["requests_while_scrolling"] = duringSweep;
+        state.counters["requests_at_stop"] = atStop - duringSweep;
+        state.counters["visible_cells_missing"] = visible;
+        state.counters["frame_median_ms"] = median(frames);
+        state.ResumeTiming();
+    }
+    QVMediaItem::setRequestRouter(nullptr);
+}
+
+void BM_GridSelectAll(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    GridFixture f(count, false, QStringLiteral("select-%1-").arg(count));
+    for (auto _ : state) {
+        f.grid.selectAll();
+        benchmark::DoNotOptimize(f.grid.getSelectedIndexArray().count());
+        state.PauseTiming();
+        f.grid.selectNone();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ListViewSelectAllBaseline(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    QStandardItemModel model;
+    model.setRowCount(count);
+    for (int i = 0; i < count; ++i)
+        model.setItem(i, new QStandardItem(QStringLiteral("A video of the listing, number %1").arg(i)));
+    QListView view;
+    view.setViewMode(QListView::IconMode);
+    view.setUniformItemSizes(true);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view.setModel(&model);
+    for (auto _ : state) {
+        view.selectAll();
+        state.PauseTiming();
+        view.clearSelection();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_GridViewportPaint)
+    ->Args({ 1000, 0 })
+    ->Args({ 10000, 0 })
+    ->Args({ 100000, 0 })
+    ->Args({ 10000, 1 })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListViewIconModePaintBaseline)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridScrollSweep)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridSelectAll)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListViewSelectAllBaseline)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

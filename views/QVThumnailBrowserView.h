@@ -1,0 +1,186 @@
+#pragma once
+
+#include "views/QVItemDrawClass.h"
+#include "views/QVSelectionIndexArray.h"
+#include "views/QVThumbnailScrollVew.h"
+#include "views/QVThumbnailViewLayoutManager.h"
+
+#include <QCache>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QVContentPane;
+class QVMediaItem;
+class QVThumbnailImageReceiver;
+
+// The thumbnail grid: the content pane's items as square cells, in the pane's order, on a virtual canvas (only
+// the scroll range grows with the item count; a paint visits only the visible cells). It owns its layout and its
+// cell drawer, keeps the selection as indexes into the pane's item list, moves it by keys and remote buttons,
+// and asks for missing thumbnails only while scrolling rests. It reaches the pane only through QVContentPane.
+// Main thread.
+class QVThumnailBrowserView : public QVThumbnailScrollVew, private QVItemDrawDelegate {
+    Q_OBJECT
+
+public:
+    // Remote button codes the grid acts on.
+    enum RemoteButton : int {
+        kRemoteUp = 2,
+        kRemoteDown = 4,
+        kRemoteMenu = 8,
+        kRemotePlay = 16,
+        kRemoteRight = 32,
+        kRemoteLeft = 64
+    };
+    static constexpr double kCaptionStrip = 39.0;
+
+    explicit QVThumnailBrowserView(QWidget* parent = nullptr);
+    ~QVThumnailBrowserView() override;
+
+    // ---- the pane's calls ----
+    void setContentPane(QVContentPane* pane) { mContenthandlr = pane; }
+    QVContentPane* contendHandlr() const { return mContenthandlr; }
+    QVContentPane* delegate() const { return mContenthandlr; }
+    void updateTheFrame(bool fit);
+    void setFocusOnView(bool inFocus) { mbIsinFocus = inFocus; }
+    bool isInFocus() const { return mbIsinFocus; }
+    void setCalledFromHandler(bool fromHandler) { mFromHandlr = fromHandler; }
+    bool isCalledFromHandler() const { return mFromHandlr; }
+    void calledFromFullScreen() { mFromFullScreen = true; }
+    void setNoResultsFromSmartFolder(bool none) { mbNoResultsFromSmartFolder = none; }
+    bool isNoResultsFromSmartFolder() const { return mbNoResultsFromSmartFolder; }
+    void setRowsToZero() { mThumbnailLayoutManager.setRowsToZero(); }
+    int getStartingIndex();
+    void drawViewOnZoomValueAndRedrawTheView(float size, bool redraw);
+    void setTheThumbnailDimmensionToDefaultValue();
+    // YES when scrolling came to rest: the visible cells lacking a thumbnail ask for it now. NO when it started.
+    void setScrollStoppedFlag(bool stopped);
+    bool isScrollStopped() const { return mScrollStopped; }
+    void controlButtonShouldEnableOrDisable();
+    void setNewTitleforItemWIthIndex(int index);
+    bool isFrameShouldUpate() const { return mbSetTheFrame; }
+    // Redraws an empty smart folder, whose next-run text may have changed with the preferences.
+    void refreshTheDateDisplayInView();
+    // A thumbnail arrived: only its cell is repainted, and only while the grid is shown.
+    void didReceiveThumbnailImageForItem(const std::shared_ptr<QVMediaItem>& item);
+    void setNetworkStatus(bool present);
+
+    // ---- selection, keys and remote ----
+    void onRemoteButtonDown(int button);
+    void selectFirstItem();
+    void selectPrevItem();
+    void selectNextItem();
+    void selectItemAtTop();
+    void selectItemAtBottom();
+    void shiftSelection(bool shift);
+    void selectAll();
+    void selectNone();
+    bool isSelectAllValid() const;
+    bool isSelectNoneValid() const;
+    void setSelectedIndex(int index);
+    void clearSelection();
+    void clearSelectionShouldDisplay(bool display);
+    void setSelectedIndexesFromListViewShoulDisplay(const std::vector<int>& indexes, bool display);
+    int selectedIndex() const { return mSelectedIndex; }
+    const QVSelectionIndexArray& getSelectedIndexArray() const { return mSelectionIndexArray; }
+    std::vector<int> getSelectedItemsFromArray() const; // state not 0
+    std::vector<int> getNewStateSelectedItemsFromArray() const; // state 0
+    std::vector<int> getDownloadingSelectedItemsFromArray() const; // state 1 or 2
+    std::vector<int> getDownloadedSelectedItemsFromArray() const; // state 3 or 4
+    bool enableTheButtonsForDownloadedItems() const;
+    static bool checkItemIsAvailable(const QVMediaItem& item);
+    void updateStatus();
+    void playSelectedItem();
+    static void giveSoundEffect(const QString& soundName);
+
+    // ---- what the cell drawer and the tests read ----
+    QVThumbnailViewLayoutManager& layoutManager() { return mThumbnailLayoutManager; }
+    QVItemDrawClass& itemDrawer() { return mItemDrawer; }
+    // The part of the grid now shown, in grid coordinates.
+    QRectF visibleRect() const;
+    QSizeF contentSize() const { return mContentSize; }
+    // Scrolls so that the grid point is at the top left (as far as the content allows).
+    void scrollPoint(const QPointF& point);
+    void scrollRectToVisible(const QRectF& rect);
+    // The cells' thumbnails asked for so far by the rest-time pass (for tests and the benchmark).
+    int thumbnailRequestPasses() const { return mThumbnailPasses; }
+    // Asks every visible item without its real thumbnail to fetch it; answers how many were asked. Runs by
+    // itself when scrolling stops and after a pass drawn at rest.
+    int requestThumbnailsForVisibleCells();
+    // The picture rectangle of an item's cell: what clicks and the rubber band test.
+    QRectF pictureRectForIndex(int index) const;
+    // The empty-grid text the pane's state calls for, empty when the grid stays black.
+    QString displayMessageForSmartFolder() const;
+    // Where the empty-grid text goes in the visible rectangle: centred on one line, or wrapped into a box.
+    static QRectF messageRect(const QRectF& visible, const QSizeF& textSize, bool* wrapped);
+    QImage getOriginalImageForItem(const std::shared_ptr<QVMediaItem>& item) override;
+    bool isShowingFullImages() const { return mItemDrawer.isShowingRealImage(); }
+    int originalImageCacheCount() const { return mOriginalImageCacheDictionary.count(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    // Tab is the grid's own key: the pane moves the focus on.
+    bool focusNextPrevChild(bool) override { return false; }
+
+private:
+    class ThumbnailReceiver;
+
+    // QVItemDrawDelegate
+    int shownAggregateType() const override;
+    std::shared_ptr<QVThumbnailImageReceiver> thumbnailReceiver() override;
+
+    // Adapters over the pane: the collection type and the smart folder's next run come from the shown
+    // collection, and "the item list exists" while a collection is shown or items are listed.
+    bool hasItemList() const;
+    QString scheduledDownloadTimeString() const;
+    int itemCount() const;
+    std::shared_ptr<QVMediaItem> itemAt(int index) const;
+    int viewType() const;
+    void fitFrame();
+    void applyContentSize(const QSizeF& size);
+    void restoreScrollPosition();
+    void prepareVisibleCells(const QVIndexRange& range);
+    void drawMediasInTheRange(QPainter& painter, const QVIndexRange& range);
+    void drawEmptyGridText(QPainter& painter);
+    void drawItemsForEventWithMousePoint(bool shift, bool cmd);
+    void moveToIndexByRemote(int index);
+    int indexAfterMove(int key) const;
+    void scheduleThumbnailPass();
+    void updateSelectionColour();
+    void mirrorSelectionIntoList();
+    void updateButtonsForLibrary();
+    QRectF viewportRectForCell(int index) const;
+
+    bool mbSetTheFrame = false;
+    bool mbIsinFocus = false;
+    bool mbNetworkPresent = true;
+    bool mbNoResultsFromSmartFolder = false;
+    bool mFromHandlr = false;
+    bool mFromFullScreen = false;
+    int mSelectedIndex = -1;
+    QVContentPane* mContenthandlr = nullptr; // the pane outlives its views
+    QVThumbnailViewLayoutManager mThumbnailLayoutManager;
+    QVItemDrawClass mItemDrawer;
+    QVSelectionIndexArray mSelectionIndexArray;
+    int mPrevSelectedIndex = -1;
+    int mPrevDidGlowIndex = -1;
+    bool mScrollStopped = true;
+    bool mZoomControlSupport = false;
+    int mZoomCurrentLocation = 0;
+    // Full images by item identifier, decoded at the cell's size; bounded (cost in KiB) so that browsing
+    // thousands of large photos cannot exhaust memory.
+    QCache<QString, QImage> mOriginalImageCacheDictionary;
+
+    QSizeF mContentSize;
+    bool mThumbnailPassPending = false;
+    int mThumbnailPasses = 0;
+    std::shared_ptr<ThumbnailReceiver> mThumbnailReceiver;
+    std::vector<unsigned long long> mObserverTokens;
+};
