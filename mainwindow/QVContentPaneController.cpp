@@ -124,6 +124,8 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     mBurnStatusField->setObjectName(QStringLiteral("BurnStatusField"));
     mSearchSaveButton = new QPushButton(mStrip);
     mSearchSaveButton->setObjectName(QStringLiteral("StripMainButton"));
+    connect(mPreviousButton, &QPushButton::clicked, this, [this] { showOtherSearchPage(false); });
+    connect(mNextButton, &QPushButton::clicked, this, [this] { showOtherSearchPage(true); });
     stripLayout->addWidget(mPreviousButton);
     stripLayout->addWidget(mNextButton);
     stripLayout->addWidget(mBurnStatusField, 1);
@@ -324,13 +326,49 @@ void QVContentPaneController::setSmartFolderFlags()
 
 void QVContentPaneController::takeSearchPage()
 {
-    // The whole held result is the page: search paging is the page handler's, which is not here yet.
-    if (!mAggregate) {
+    const auto search = std::dynamic_pointer_cast<QVCustomAggregate>(mAggregate);
+    if (!search) {
         mItmArray.clear();
         return;
     }
-    mAggregate->sortForTheParameterInOrder(QStringLiteral("Rank"), true);
-    mItmArray = mAggregate->items();
+    // New items join the page history first; the page is then sorted by rank over its own range only, so the
+    // pages before and after it keep their order.
+    mSearchPages.getListInfoFromAggregate(search);
+    const QVSearchResultHelper::Range range = mSearchPages.getTheItemsRangeForAggregate(search);
+    if (range.length > 0)
+        search->sortForTheParameterInOrderStartIndexEndIndex(
+            QStringLiteral("Rank"), true, range.location, range.location + range.length - 1);
+    mItmArray = mSearchPages.getListInfoFromAggregate(search).value_or(QList<ItemPtr> {});
+}
+
+void QVContentPaneController::showOtherSearchPage(bool next)
+{
+    const auto search = std::dynamic_pointer_cast<QVCustomAggregate>(mAggregate);
+    if (!search || mForLiveSearch != kSearchPage)
+        return;
+    mSearchPages.getTheItemsRangeForAggregate(search); // the search in hand
+    if (!next) {
+        if (!mSearchPages.isPreviousPageAvailable())
+            return;
+        mSearchPages.decrementPageNumber();
+    } else {
+        if (!mSearchPages.isNextPageAvailable())
+            return;
+        mSearchPages.incrementPageNumber();
+        if (mSearchPages.isResultAvailableWithAggregate()) {
+            // Never fetched: the site is asked, and its answer comes back as the search's next delivery.
+            if (!search->getNextSearchResults()) {
+                mSearchPages.decrementPageNumber(); // the last request still finishing; the user may ask again
+                return;
+            }
+            mItmArray.clear();
+            mbSearching = true;
+            modifyViewDrawingFromToolbarhandlr(false);
+            return;
+        }
+    }
+    takeSearchPage();
+    modifyViewDrawingFromToolbarhandlr(false);
 }
 
 void QVContentPaneController::aggregateDidCreate(const AggregatePtr& aggregate)
@@ -386,6 +424,10 @@ void QVContentPaneController::aggregateDidCreateForSearch(const AggregatePtr& ag
 
 void QVContentPaneController::removeSearchAggregate()
 {
+    if (const auto search = std::dynamic_pointer_cast<QVCustomAggregate>(mAggregate)) {
+        mSearchPages.getTheItemsRangeForAggregate(search); // the search in hand
+        mSearchPages.searchCancelledForAggregate();
+    }
     mItmArray.clear();
 }
 
@@ -438,7 +480,8 @@ void QVContentPaneController::applyStrip(StripRow row)
         mSearchSaveButton->setText(Localization::string(QStringLiteral("Save Search")));
         mPreviousButton->show();
         mNextButton->show();
-        mNextButton->setEnabled(false); // no further page is held without the page handler
+        mPreviousButton->setEnabled(mSearchPages.isPreviousPageAvailable());
+        mNextButton->setEnabled(!mbSearching && mSearchPages.isNextPageAvailable());
         break;
     case kAccountStrip:
         mSearchSaveButton->hide();

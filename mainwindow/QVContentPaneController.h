@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QVAggregateCreationResponse.h"
+#include "core/QVSearchResultHelper.h"
 #include "mainwindow/QVViewStateDictionary.h"
 #include "views/QVContentPane.h"
 
@@ -189,6 +190,8 @@ private:
     void observe(const QString& name, void (QVContentPaneController::*handler)(const QVNotification&));
     void resetFlagsForAggregate();
     void takeSearchPage();
+    // Previous or Next in the search strip: a page fetched before is shown at once, a new one is asked of the site.
+    void showOtherSearchPage(bool next);
     void setSmartFolderFlags();
     void saveStateForKey(const QString& key, int typeUsed);
     void reloadViews();
@@ -225,6 +228,7 @@ private:
     QWidget* mStrip = nullptr;
     QPushButton* mSearchSaveButton = nullptr;
     QPointer<QWidget> mAccountChooser;
+    QVSearchResultHelper mSearchPages; // the pages of the site searches shown
     QPushButton* mPreviousButton = nullptr;
     QPushButton* mNextButton = nullptr;
     QLabel* mBurnStatusField = nullptr;

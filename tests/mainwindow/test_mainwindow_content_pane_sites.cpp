@@ -201,6 +201,37 @@ TEST_F(ContentPaneSitesTest, ASearchIsSearchingThenShowsItsPageWithTheSaveStrip)
         EXPECT_LT(page.at(i - 1)->itemRank(), page.at(i)->itemRank()) << i;
 }
 
+TEST_F(ContentPaneSitesTest, NextAsksTheSiteForTheNextPageAndPreviousShowsTheFirstAgain)
+{
+    select({ { kAggrKey, QStringLiteral("PanePagedSearch") }, { kAggrType, QVAggregate::kSiteSearchAggregate },
+        { kAggrCategory, QVAggregate::kVideoCategory }, { kAggrName, QStringLiteral("clip") },
+        { C::kSiteId, kClipwell }, { kSearchTerm, QStringLiteral("clip") } });
+    ASSERT_TRUE(waitUntil([&] { return mPane->itemCount() > 0; }, kNetworkWait));
+    const QList<QVMediaItemPtr> first = mPane->itemArray();
+    EXPECT_FALSE(mPane->previousPageButton()->isEnabled());
+    ASSERT_TRUE(mPane->nextPageButton()->isEnabled());
+
+    // While the first page's request is still finishing a click changes nothing, and the user clicks again.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!mPane->isSearching() && mPane->itemArray() == first && mPane->nextPageButton()->isEnabled())
+                mPane->nextPageButton()->click();
+            return !mPane->isSearching() && !mPane->itemArray().isEmpty() && mPane->itemArray() != first;
+        },
+        kNetworkWait))
+        << "no second page";
+    const QList<QVMediaItemPtr> second = mPane->itemArray();
+    for (const QVMediaItemPtr& item : second)
+        EXPECT_FALSE(first.contains(item)) << item->itemID().toStdString() << " is on both pages";
+    EXPECT_TRUE(mPane->previousPageButton()->isEnabled());
+
+    const int requests = sSimulator->requestCount();
+    mPane->previousPageButton()->click();
+    EXPECT_EQ(mPane->itemArray(), first) << "the first page again, in its order";
+    EXPECT_EQ(sSimulator->requestCount(), requests) << "a page fetched before is not asked again";
+    EXPECT_FALSE(mPane->previousPageButton()->isEnabled());
+}
+
 TEST_F(ContentPaneSitesTest, ASearchThatFindsNothingSaysSo)
 {
     select({ { kAggrKey, QStringLiteral("PaneEmptySearch") }, { kAggrType, QVAggregate::kSiteSearchAggregate },
