@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -678,6 +679,39 @@ void QVContentPaneController::removeItemInLiveSearchIsItFromListView(const ItemP
 void QVContentPaneController::redrawTheContentView()
 {
     mThumbnailView->viewport()->repaint();
+}
+
+void QVContentPaneController::playMovie(const ItemPtr& item)
+{
+    if (!mPlayHook || !isDownloaded(item))
+        return;
+    // Nothing plays from the trash or the burn list, nor an item whose file has gone.
+    const int shownType = mAggregate ? mAggregate->aggregateType() : -1;
+    if (shownType == QVAggregate::kTrashAggregate || shownType == QVAggregate::kBurnAggregate)
+        return;
+    if (!QFileInfo(item->filePath()).isFile())
+        return;
+    savePropertiesForLastSelectedItem();
+    mPlayHook(item, itemArray());
+}
+
+void QVContentPaneController::playSelectedItemAtIndex(int row)
+{
+    playMovie(itemAtIndex(row));
+}
+
+void QVContentPaneController::playOrPreviewSelectedItem()
+{
+    const QList<int> rows = getSelectedItemIndices();
+    if (!rows.isEmpty())
+        playMovie(itemAtIndex(rows.first()));
+}
+
+void QVContentPaneController::playItemFromMenu()
+{
+    const QList<int> downloaded = getDownloadedSelectedItemIndices();
+    if (!downloaded.isEmpty())
+        playMovie(itemAtIndex(downloaded.first()));
 }
 
 void QVContentPaneController::addSubViewToContentView(QWidget* view)

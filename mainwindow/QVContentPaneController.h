@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,10 @@ public:
     // The photo-album site's account pop-up, shown in the strip while an account site is shown.
     void setAccountChooser(QWidget* chooser);
     QSplitter* coverFlowSplitView() const;
+    // Where the pane's play commands go: the item and the shown items it plays among. Without a hook nothing
+    // plays.
+    using PlayHook = std::function<void(const ItemPtr& item, const QList<ItemPtr>& shownItems)>;
+    void setPlayHook(PlayHook hook) { mPlayHook = std::move(hook); }
 
     // ---- the shown collection ----
     void displayContentForChangedItem(const QVariantMap& request);
@@ -139,10 +144,10 @@ public:
     void showStatusWithTheString(const QString& selectionText) override;
     void enableOrDisableButtons(bool) override { }
     void handleTheButtonsBasedOnSelectedItems() override { }
-    void playMovie(const ItemPtr&) override { }
-    void playSelectedItemAtIndex(int) override { }
-    void playOrPreviewSelectedItem() override { }
-    void playItemFromMenu() override { }
+    void playMovie(const ItemPtr& item) override;
+    void playSelectedItemAtIndex(int row) override;
+    void playOrPreviewSelectedItem() override;
+    void playItemFromMenu() override;
     void showPreviewForItem(const ItemPtr&) override { }
     void placeMediasInITunes() override { }
     void createSlideShow() override { }
@@ -267,4 +272,5 @@ private:
     QPointF mListViewMousePoint;
     QVViewStateDictionary mViewSelectionMaintainDictionary;
     std::uint64_t mConnectionErrorGeneration = 0;
+    PlayHook mPlayHook;
 };

@@ -5,6 +5,7 @@
 #include "app/Middleware/QVIdleTimer.h"
 #include "app/Middleware/QVIdleWork.h"
 #include "app/Middleware/QVMenuCommands.h"
+#include "app/Middleware/QVPlayHost.h"
 #include "app/Middleware/QVPreferenceDefaults.h"
 #include "app/Middleware/QVQuitCheck.h"
 #include "app/Middleware/QVSingleInstance.h"
@@ -32,6 +33,7 @@
 #include "core/QVScheduleDaemonProtocol.h"
 #include "core/QVScheduleDownloadDirector.h"
 #include "core/QVUserDataFile.h"
+#include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVMainWindow.h"
 #include "mainwindow/QVUserProfileHandler.h"
 #include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
@@ -40,6 +42,9 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "playback/QVImageController.h"
+#include "playback/QVMovieController.h"
+#include "playback/QVPlayHandler.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -154,6 +159,9 @@ QVAppController::~QVAppController()
         QVPluginUpdateManager::sharedPluginUpdateManager().detach();
     // The director hands the schedule back to the daemon as it goes.
     delete m_SDDirector;
+    // The players go while the main window they show in is still there.
+    mPlayHandler.reset();
+    mPlayHost.reset();
     delete mMainWindow;
     delete mErrorPanel;
     if (gController == this)
@@ -282,6 +290,7 @@ void QVAppController::continueStartup(bool firstRun)
     mMainWindow->setWindowIcon(QVAppIcon::icon());
     // Closing the main window quits, through the same check as Quit.
     mMainWindow->installEventFilter(this);
+    makePlayHandler();
     makeMenus();
     setAppWindowFrame();
     putUpMainWindow();
@@ -411,6 +420,15 @@ void QVAppController::showTrayIcon()
         QSystemTrayIcon::isSystemTrayAvailable() ? QStringLiteral("tray shown") : QStringLiteral("tray unavailable"));
 }
 
+void QVAppController::makePlayHandler()
+{
+    mPlayHandler = std::make_unique<QVPlayHandler>();
+    mPlayHandler->setPlayerMakers(
+        &QVMovieController::makeMovieController, [] { return std::make_unique<QVImageController>(); });
+    mPlayHost = std::make_unique<QVPlayHost>(*mPlayHandler, *mMainWindow->contentPaneController(), mMainWindow,
+        mMainWindow->outlineViewController(), mMainWindow->toolBarHandlr());
+}
+
 void QVAppController::makeMenus()
 {
     using Command = QVMenuCommands::Command;
@@ -438,6 +456,19 @@ void QVAppController::makeMenus()
         handlers.insert(Command::Help, [this] { launchHelp(); });
     if (QFileInfo::exists(AppPaths::resourcesDir() + QStringLiteral("/acknowledgement.html")))
         handlers.insert(Command::Acknowledgements, [this] { showAcknowledgments(); });
+    // Play/Pause toggles what plays, else plays the first downloaded item selected in the pane.
+    handlers.insert(Command::PlayPause, [this] {
+        if (QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kPlaying)
+            mPlayHandler->togglePlay();
+        else
+            mMainWindow->contentPaneController()->playItemFromMenu();
+    });
+    handlers.insert(Command::PlayNext, [this] { mPlayHandler->playNextItemFromMenu(); });
+    handlers.insert(Command::PlayPrevious, [this] { mPlayHandler->playPreviousItemFromMenu(); });
+    handlers.insert(Command::VolumeUp, [this] { mPlayHandler->increaseVolume(); });
+    handlers.insert(Command::VolumeDown, [this] { mPlayHandler->decreaseVolume(); });
+    handlers.insert(
+        Command::Mute, [this] { mPlayHandler->muteVolume(mMenuCommands->action(Command::Mute)->isChecked()); });
     mMenuCommands = new QVMenuCommands(
         mMainWindow, handlers,
         [this] {
@@ -454,6 +485,13 @@ void QVAppController::makeMenus()
                 && mSmartFolderHandler->validateMenuItem(QVSmartFolderHandler::kPhotoSmartFolderTag);
             state.videoSmartFolderAllowed = mSmartFolderHandler
                 && mSmartFolderHandler->validateMenuItem(QVSmartFolderHandler::kVideoSmartFolderTag);
+            using Action = QVPlayHandler::Action;
+            const bool playerKey = state.mainWindowIsKey && !state.mainWindowHasSheet;
+            state.playPauseAllowed = state.videoPlaying
+                || (playerKey && !mMainWindow->contentPaneController()->getDownloadedSelectedItemIndices().isEmpty());
+            state.playNextAllowed = mPlayHandler->validateMenuItem(Action::PlayNext);
+            state.playPreviousAllowed = mPlayHandler->validateMenuItem(Action::PlayPrevious);
+            state.volumeAllowed = mPlayHandler->validateMenuItem(Action::Mute);
             return state;
         },
         this);
@@ -732,6 +770,8 @@ void QVAppController::applicationWillTerminate()
         defaults.setValue(QVPreferenceDefaults::kApplicationWindowFrame, QVWindowFrame::toString(frame));
         mMainWindow->userProfileHandler()->writeToUserDefaults();
     }
+    if (mPlayHandler)
+        mPlayHandler->saveVolumeToUserDefaults();
     defaults.synchronize();
     if (m_SDDirector) {
         if (handBackSchedule()) {
@@ -751,7 +791,9 @@ void QVAppController::applicationWillTerminate()
 
 void QVAppController::switchToNormalModeWhileDisplayingWindow()
 {
-    // Full-screen playback and slideshows come with their players; until then there is nothing to leave.
+    // Slideshows come with their player; until then only playback has a full screen to leave.
+    if (mPlayHandler)
+        mPlayHandler->switchToNormalMode();
 }
 
 void QVAppController::createIdleEvents()

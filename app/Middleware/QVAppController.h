@@ -18,6 +18,8 @@ class QVPreferenceWindowController;
 class QVIdleTimer;
 class QVIdleWork;
 class QVMenuCommands;
+class QVPlayHandler;
+class QVPlayHost;
 class QVQuitCheck;
 class QVTerminationSignal;
 class QVAggregateController;
@@ -107,6 +109,8 @@ public:
     QVIdleTimer* idleTimer() const { return mIdleTimer; }
     QVIdleWork& idleWork() const { return *mIdleWork; }
     QVMenuCommands* menuCommands() const { return mMenuCommands; }
+    // Every play request and the Control menu's commands go here; there with the main window.
+    QVPlayHandler* playHandler() const { return mPlayHandler.get(); }
     // Makes and edits smart folders and the favourites' schedule; there once the user's data is loaded.
     QVSmartFolderHandler* smartFolderHandler() const { return mSmartFolderHandler; }
 
@@ -131,6 +135,7 @@ private:
     void showMainWindow();
     void showTrayIcon();
     void makeMenus();
+    void makePlayHandler();
     QWidget* alertParent() const;
     void installIdleTimer();
     void makeQuitCheck();
@@ -165,6 +170,9 @@ private:
     std::unique_ptr<QVQuitCheck> mQuitCheck;
     QVTerminationSignal* mTerminationSignal = nullptr;
     QVMenuCommands* mMenuCommands = nullptr;
+    // The host outlives the handler, whose players still call it as they go.
+    std::unique_ptr<QVPlayHost> mPlayHost;
+    std::unique_ptr<QVPlayHandler> mPlayHandler;
     QVSmartFolderHandler* mSmartFolderHandler = nullptr;
     QVSoftwareUpdateUI* mUpdateUIHandler = nullptr; // made with the update manager's start, in putUpMainWindow
 

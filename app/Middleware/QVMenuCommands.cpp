@@ -47,7 +47,16 @@ QVMenuCommands::QVMenuCommands(
     add(help, Command::Help, QStringLiteral("Help_Contents_Menu_Title"), QKeySequence::HelpContents);
     add(help, Command::Acknowledgements, QStringLiteral("Acknowledgements_Menu_Title"));
 
-    for (QMenu* menu : { application, file, newSmartFolder, help }) {
+    QMenu* control = bar->addMenu(Localization::string(QStringLiteral("Control")));
+    add(control, Command::PlayPause, QStringLiteral("Play"));
+    add(control, Command::PlayNext, QStringLiteral("Next_Item_Menu_Title"));
+    add(control, Command::PlayPrevious, QStringLiteral("Previous_Item_Menu_Title"));
+    control->addSeparator();
+    add(control, Command::VolumeUp, QStringLiteral("Volume_Up_Menu_Title"));
+    add(control, Command::VolumeDown, QStringLiteral("Volume_Down_Menu_Title"));
+    add(control, Command::Mute, QStringLiteral("Mute_Item"))->setCheckable(true);
+
+    for (QMenu* menu : { application, file, newSmartFolder, help, control }) {
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
         // Out of the menu every command stays enabled, so that its shortcut reaches it and the command itself
         // decides with the state of that moment.
@@ -64,7 +73,11 @@ QAction* QVMenuCommands::add(QMenu* menu, Command command, const QString& titleK
     action->setObjectName(titleKey);
     if (shortcut != 0)
         action->setShortcuts(QKeySequence::keyBindings(QKeySequence::StandardKey(shortcut)));
-    connect(action, &QAction::triggered, this, [this, command] { perform(command); });
+    connect(action, &QAction::triggered, this, [this, command, action] {
+        // A refused Mute keeps the state it had.
+        if (!perform(command) && action->isCheckable())
+            action->setChecked(!action->isChecked());
+    });
     mActions.insert(command, action);
     return action;
 }
@@ -91,6 +104,20 @@ bool QVMenuCommands::validate(Command command, const MenuState& state)
         return false;
     if (command == Command::Help || command == Command::Acknowledgements)
         return true;
+    switch (command) {
+    case Command::PlayPause:
+        return state.playPauseAllowed;
+    case Command::PlayNext:
+        return state.playNextAllowed;
+    case Command::PlayPrevious:
+        return state.playPreviousAllowed;
+    case Command::VolumeUp:
+    case Command::VolumeDown:
+    case Command::Mute:
+        return state.volumeAllowed;
+    default:
+        break;
+    }
     // The handler's own check includes the main window being the key window.
     if (command == Command::NewPhotoSmartFolder)
         return state.photoSmartFolderAllowed;

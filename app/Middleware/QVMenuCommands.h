@@ -11,9 +11,9 @@ class QMenu;
 
 // The application's own menu commands on the main window's menu bar: About, Preferences, Check for Updates and
 // Quit in the application menu, New Smart Folder (photo and video) and Close in the File menu, Help and
-// Acknowledgements in the Help menu. All but About and Quit are validated when their menu is about to show, and again
-// when they fire, since a shortcut fires without any menu. A command whose part of the program is not there
-// has no handler and stays disabled. Main thread only.
+// Acknowledgements in the Help menu, playback's commands in the Control menu. All but About and Quit are validated when
+// their menu is about to show, and again when they fire, since a shortcut fires without any menu. A command whose part
+// of the program is not there has no handler and stays disabled. Main thread only.
 class QVMenuCommands : public QObject {
     Q_OBJECT
 
@@ -27,7 +27,14 @@ public:
         NewVideoSmartFolder,
         Close,
         Help,
-        Acknowledgements
+        Acknowledgements,
+        // The Control menu: playback's commands, validated by the play handler.
+        PlayPause,
+        PlayNext,
+        PlayPrevious,
+        VolumeUp,
+        VolumeDown,
+        Mute
     };
 
     // What validation reads.
@@ -41,6 +48,11 @@ public:
         // The smart-folder handler's answers for its two items.
         bool photoSmartFolderAllowed = false;
         bool videoSmartFolderAllowed = false;
+        // The play handler's answers for the Control menu.
+        bool playPauseAllowed = false;
+        bool playNextAllowed = false;
+        bool playPreviousAllowed = false;
+        bool volumeAllowed = false;
     };
     using Handlers = QHash<Command, std::function<void()>>;
 

@@ -1,0 +1,90 @@
+#include "app/Middleware/QVPlayHost.h"
+
+#include "core/QVAggregate.h"
+#include "mainwindow/QVContentPaneController.h"
+#include "mainwindow/QVOutlineViewController.h"
+#include "mainwindow/QVToolBarHandlr.h"
+#include "playback/QVPlayHandler.h"
+#include "playback/QVPlayList.h"
+
+#include <QWidget>
+
+QVPlayHost::QVPlayHost(QVPlayHandler& handler, QVContentPaneController& pane, QWidget* mainWindow,
+    QVOutlineViewController* sourceList, QVToolBarHandlr* toolBar)
+    : mHandler(handler)
+    , mPane(&pane)
+    , mMainWindow(mainWindow)
+    , mSourceList(sourceList)
+    , mToolBar(toolBar)
+{
+    mHandler.setAppController(this);
+    QVPlayHandler* target = &mHandler;
+    pane.setPlayHook([target](const QVContentPane::ItemPtr& item, const QList<QVContentPane::ItemPtr>& shown) {
+        target->playItemInAggregate(item, QVPlayList(shown));
+    });
+}
+
+QVPlayHost::~QVPlayHost()
+{
+    if (mPane)
+        mPane->setPlayHook(nullptr);
+}
+
+void QVPlayHost::addSubViewToContentView(QWidget* view)
+{
+    if (!mPane)
+        return;
+    mPane->addSubViewToContentView(view);
+    tellToolBarToDisableSearch();
+}
+
+void QVPlayHost::removeQTviewForThumbnail(bool restoreToolbar)
+{
+    if (mPane)
+        mPane->removeQTviewForThumbnail(restoreToolbar);
+    if (restoreToolbar)
+        enableToolBar(true);
+}
+
+std::shared_ptr<QVAggregate> QVPlayHost::getSelectedAggregate() const
+{
+    // The pane shows the collection selected in the source list.
+    return mPane ? mPane->getAggregate() : nullptr;
+}
+
+void QVPlayHost::makeOrderFront()
+{
+    if (!mMainWindow)
+        return;
+    mMainWindow->raise();
+    mMainWindow->activateWindow();
+}
+
+void QVPlayHost::selectOutLineNode(const std::shared_ptr<QVAggregate>& collection)
+{
+    if (collection && mSourceList)
+        mSourceList->selectRowForPlay(collection->aggregateKey());
+}
+
+void QVPlayHost::selectThumbnilAggregate(const std::shared_ptr<QVMediaItem>& item, const QVPlayList& list)
+{
+    if (list.aggregate())
+        selectOutLineNode(list.aggregate());
+    if (mPane)
+        mPane->selectThumbnil(item);
+}
+
+void QVPlayHost::tellToolBarToDisableSearch()
+{
+    if (mPane)
+        mPane->tellToolBarToDisableSearch();
+    enableToolBar(false);
+}
+
+void QVPlayHost::enableToolBar(bool enable)
+{
+    if (!mToolBar)
+        return;
+    mToolBar->disableSearch(enable);
+    mToolBar->disableOrEnableSegmentControls(enable);
+}
