@@ -1,5 +1,5 @@
-#include "playback/QVMovieClip.h"
 #include "core/QVExternalTool.h"
+#include "playback/QVMovieClip.h"
 
 #include <QDir>
 #include <QFile>
