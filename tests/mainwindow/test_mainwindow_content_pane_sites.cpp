@@ -32,9 +32,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -196,22 +198,37 @@ TEST_F(ContentPaneSitesTest, TheGridShowsASiteListingWithThumbnailsAndASlideshow
 
     // The visible cells are laid out and, the grid being at rest, fetch their thumbnails without a scroll.
     ASSERT_TRUE(waitUntil([&] { return grid->layoutManager().noOfColums() > 1; }, kNetworkWait));
-    const QVIndexRange range
-        = grid->layoutManager().imageIndexRangeInRectFromSumOfMedias(grid->visibleRect(), mPane->itemCount());
-    ASSERT_FALSE(range.empty);
-    QList<QVMediaItemPtr> visible;
-    for (unsigned i = range.location; i <= range.location + range.length; ++i) {
-        if (!mPane->itemAtIndex(int(i))->thumbnailURL().isEmpty())
-            visible << mPane->itemAtIndex(int(i));
-    }
+    const auto visibleWithThumbnailAddresses = [&] {
+        const QVIndexRange range
+            = grid->layoutManager().imageIndexRangeInRectFromSumOfMedias(grid->visibleRect(), mPane->itemCount());
+        QList<QVMediaItemPtr> visible;
+        for (unsigned i = range.location; !range.empty && i <= range.location + range.length; ++i) {
+            if (!mPane->itemAtIndex(int(i))->thumbnailURL().isEmpty())
+                visible << mPane->itemAtIndex(int(i));
+        }
+        return visible;
+    };
+    const auto allArrived = [](const QList<QVMediaItemPtr>& items) {
+        return std::all_of(
+            items.cbegin(), items.cend(), [](const QVMediaItemPtr& item) { return item->isActualThumbnailImage(); });
+    };
+    QList<QVMediaItemPtr> visible = visibleWithThumbnailAddresses();
     ASSERT_FALSE(visible.isEmpty());
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return std::all_of(visible.cbegin(), visible.cend(),
-                [](const QVMediaItemPtr& item) { return item->isActualThumbnailImage(); });
-        },
-        kNetworkWait))
+    ASSERT_TRUE(waitUntil([&] { return allArrived(visible); }, kNetworkWait))
         << "the visible cells' thumbnails did not arrive";
+
+    // A wheel scroll holds fetching back until the wheel rests; then the cells scrolled to fetch theirs.
+    const QPointF inside(20, 20);
+    QWheelEvent wheel(inside, grid->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -3 * 120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(grid->viewport(), &wheel);
+    EXPECT_FALSE(grid->isScrollStopped());
+    ASSERT_TRUE(waitUntil([&] { return grid->isScrollStopped(); }, kNetworkWait));
+    EXPECT_GT(grid->visibleRect().top(), 0) << "the wheel scrolled the grid";
+    visible = visibleWithThumbnailAddresses();
+    ASSERT_FALSE(visible.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return allArrived(visible); }, kNetworkWait))
+        << "the cells scrolled to did not get their thumbnails";
 
     // Selection goes to the grid's own selection, and Select All / None act on it.
     mPane->selectThumbnil(mPane->itemAtIndex(2));
