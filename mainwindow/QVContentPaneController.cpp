@@ -16,7 +16,11 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "slideshow/QVSlideshowBrowserView.h"
+#include "slideshow/QVSlideshowHandler.h"
+#include "views/QVScrollNotifications.h"
 #include "views/QVSplitView.h"
+#include "views/QVThumnailBrowserView.h"
 #include "views/QVZoomSlider.h"
 
 #include <QCoreApplication>
@@ -26,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -95,7 +100,9 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
 
     QWidget* keeper = mCarrierView->keeper();
     mListView = new QVTitleListView(*this, QVTitleListView::kListRole, keeper);
-    mThumbnailView = new QVTitleListView(*this, QVTitleListView::kGridRole, keeper);
+    mThumbnailView = new QVThumnailBrowserView(keeper);
+    mThumbnailView->setObjectName(QStringLiteral("ThumbnailGrid"));
+    mThumbnailView->setContentPane(this);
     mCoverFlowView = new QVTitleListView(*this, QVTitleListView::kCoverFlowRole, keeper);
     mSplitView = new QVSplitView(Qt::Vertical, keeper);
     mSplitView->setObjectName(QStringLiteral("ListAndThumbnailSplit"));
@@ -135,9 +142,7 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
 
     mZoomControl->setVisibleSizeProvider([this] { return QSizeF(mThumbnailView->viewport()->size()); });
     connect(mZoomControl, &QVZoomControl::zoomRequested, this, [this](int size, bool redraw) {
-        mThumbnailView->setCellSize(size);
-        if (redraw)
-            mThumbnailView->viewport()->update();
+        mThumbnailView->drawViewOnZoomValueAndRedrawTheView(static_cast<float>(size), redraw);
     });
     mContentView->installEventFilter(new ResizeWatcher(this, [this] {
         if (mZoomControl->box()->isVisibleTo(mContentView) || isZoomCase())
@@ -158,6 +163,9 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     observe(kQVAggregateIsDeletedNotification, &QVContentPaneController::aggragateDeleted);
     // The view states are read once the user's collections are loaded and written when the program ends.
     observe(kAggregatesDidLoadNotification, &QVContentPaneController::onAggregatesLoaded);
+    // The grid fetches thumbnails only while its scrolling rests.
+    observe(k_QVScrollStartNotification, &QVContentPaneController::onScrollStarted);
+    observe(k_QVScrollStopNotification, &QVContentPaneController::onScrollStopped);
     if (QCoreApplication* application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this,
             &QVContentPaneController::saveselectionDictionaryInUserDefaults);
@@ -281,11 +289,9 @@ void QVContentPaneController::displayContentForChangedItem(const QVariantMap& re
     }
 
     if (slideshow) {
-        // The slideshow editor takes the pane; until it is here the pane shows nothing for it.
-        mCarrierView->clear();
-        mStatusField->hide();
-        mZoomControl->box()->hide();
-        Q_EMIT redrawn();
+        if (!mAggregate)
+            mAggregate = known;
+        showSlideshowEditor();
         return;
     }
     mStatusField->show();
@@ -576,9 +582,22 @@ QWidget* QVContentPaneController::getThumbnailView() const
     return mThumbnailView;
 }
 
-QVTitleListView* QVContentPaneController::activeView() const
+QList<int> QVContentPaneController::gridSelection() const
 {
-    return mViewType == kListView || mViewType == kListAndCoverFlowView ? mListView : mThumbnailView;
+    const std::vector<int>& indexes = mThumbnailView->getSelectedIndexArray().indexes();
+    QList<int> sorted(indexes.begin(), indexes.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+void QVContentPaneController::selectInGrid(const QList<int>& indexes, bool display)
+{
+    std::vector<int> inRange;
+    for (const int index : indexes) {
+        if (index >= 0 && index < itemCount())
+            inRange.push_back(index);
+    }
+    mThumbnailView->setSelectedIndexesFromListViewShoulDisplay(inRange, display);
 }
 
 QVContentPane::ItemPtr QVContentPaneController::getMediaItem() const
@@ -590,7 +609,7 @@ QVContentPane::ItemPtr QVContentPaneController::getMediaItem() const
 
 QList<int> QVContentPaneController::getSelectedItemIndices() const
 {
-    return activeView()->selectedRows();
+    return mViewType == kThumbnailView ? gridSelection() : mListView->selectedRows();
 }
 
 QList<int> QVContentPaneController::getDownloadedSelectedItemIndices() const
@@ -605,7 +624,7 @@ QList<int> QVContentPaneController::getDownloadedSelectedItemIndices() const
 
 void QVContentPaneController::selectInListView()
 {
-    const QList<int> selected = mThumbnailView->selectedRows();
+    const QList<int> selected = gridSelection();
     if (selected.isEmpty()) {
         mListView->clearSelection();
         return;
@@ -646,7 +665,7 @@ void QVContentPaneController::selectThumbnil(const ItemPtr& item)
     const int index = static_cast<int>(itemArray().indexOf(item));
     if (index < 0)
         return;
-    mThumbnailView->selectIndexes({ index });
+    selectInGrid({ index }, true);
     mThumbnailView->setFocus();
 }
 
@@ -714,6 +733,11 @@ void QVContentPaneController::playItemFromMenu()
         playMovie(itemAtIndex(downloaded.first()));
 }
 
+void QVContentPaneController::didRecieveItemThumbnilForItem(const ItemPtr& item)
+{
+    mThumbnailView->didReceiveThumbnailImageForItem(item);
+}
+
 void QVContentPaneController::addSubViewToContentView(QWidget* view)
 {
     if (!view)
@@ -746,7 +770,7 @@ void QVContentPaneController::tableViewSelectionDidChange(const QList<int>& sele
     if (mViewType == kListAndCoverFlowView)
         mCoverFlowView->selectIndexes(selectedRows);
     else if (mViewType == kListAndThumbnailView)
-        mThumbnailView->selectIndexes(selectedRows);
+        selectInGrid(selectedRows, true);
 }
 
 // ---- toolbar ----
@@ -876,8 +900,10 @@ void QVContentPaneController::aggragateDeleted(const QVNotification& notificatio
 
 void QVContentPaneController::reloadViews()
 {
-    for (QVTitleListView* view : { mListView, mThumbnailView, mCoverFlowView })
+    for (QVTitleListView* view : { mListView, mCoverFlowView })
         view->reload();
+    mThumbnailView->updateTheFrame(false);
+    mThumbnailView->viewport()->update();
     mStatusField->setText(statusText());
 }
 
@@ -938,9 +964,9 @@ QList<int> QVContentPaneController::getIndexSetForListView() const
     case kListAndThumbnailView:
         return mListView->selectedRows();
     case kThumbnailView:
-        return mThumbnailView->selectedRows();
+        return gridSelection();
     case kListAndCoverFlowView:
-        return mViewType == kThumbnailView ? mThumbnailView->selectedRows() : mListView->selectedRows();
+        return mViewType == kThumbnailView ? gridSelection() : mListView->selectedRows();
     default:
         return {};
     }
@@ -966,6 +992,12 @@ int QVContentPaneController::getVerticalValueForThumbnail() const
 
 void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolbar)
 {
+    if (aggregateTypeShown() == QVAggregate::kSlideShowAggregate) {
+        showSlideshowEditor(); // a slideshow has its editor, whatever the view type
+        return;
+    }
+    if (isSlideshowEditorShown())
+        mSlideshowEditor->setAggregates(); // the edits of the show left are kept
     if (fromToolbar)
         savePropertiesForLastSelectedItem(); // the old view's positions, before it is replaced
     else
@@ -986,7 +1018,7 @@ void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolba
     if (carried.isEmpty()) {
         // Views that are laid out only now scroll to their saved places once shown.
         mListView->scrollToIndex(getVerticalValueForList());
-        mThumbnailView->scrollToIndex(getVerticalValueForThumbnail());
+        mThumbnailView->setCalledFromHandler(true); // scrolls to the saved place on its next pass
         mCoverFlowView->scrollToIndex(getHorizontalValueForCoveflow());
     }
     mPreviouslySelectedViewType = mViewType;
@@ -995,16 +1027,22 @@ void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolba
 
 QWidget* QVContentPaneController::buildView(int type, const QList<int>& carried)
 {
-    for (QVTitleListView* view : { mListView, mThumbnailView, mCoverFlowView }) {
+    for (QVTitleListView* view : { mListView, mCoverFlowView }) {
         view->reload();
         view->clearSelection();
     }
+    mThumbnailView->clearSelection();
     mListViewMousePoint = QPointF();
     if (!carried.isEmpty()) {
         mListView->selectIndexes(carried);
-        mThumbnailView->selectIndexes(carried);
+        selectInGrid(carried, false);
         mCoverFlowView->selectIndexes(carried);
+        mThumbnailView->setCalledFromHandler(true); // the grid scrolls to the carried selection
     }
+    // Arrivals repaint the grid's cells only while it is on show; a fresh list asks for its visible thumbnails.
+    mThumbnailView->setFocusOnView(type == kThumbnailView || type == kListAndThumbnailView);
+    mThumbnailView->updateTheFrame(false);
+    mThumbnailView->viewport()->update();
     switch (type) {
     case kListView:
         return mListView;
@@ -1049,7 +1087,7 @@ void QVContentPaneController::saveStateForKey(const QString& key, int typeUsed)
         entry.insert(D::kSortOrder, sortDescending ? 1 : 0);
     }
     if (typeUsed == kListAndThumbnailView || typeUsed == kThumbnailView)
-        entry.insert(D::kThumbnailVerticalValue, mThumbnailView->startingIndex());
+        entry.insert(D::kThumbnailVerticalValue, mThumbnailView->getStartingIndex());
     mViewSelectionMaintainDictionary.setEntry(key, entry);
 }
 
@@ -1066,4 +1104,70 @@ void QVContentPaneController::saveselectionDictionaryInUserDefaults()
 {
     savePropertiesForLastSelectedItem();
     mViewSelectionMaintainDictionary.saveToUserDefaults();
+}
+
+// ---- the slideshow editor ----
+
+bool QVContentPaneController::isSlideshowEditorShown() const
+{
+    return mSlideshowEditor && mCarrierView->currentView() == mSlideshowEditor;
+}
+
+void QVContentPaneController::showSlideshowEditor()
+{
+    if (!mSlideshowEditor)
+        mSlideshowEditor = new QVSlideshowHandler(nullptr, mCarrierView->keeper());
+    mSlideshowEditor->displayAggregate(mAggregate);
+    mThumbnailView->setFocusOnView(false);
+    mCarrierView->showView(mSlideshowEditor);
+    mStatusField->hide();
+    mZoomControl->box()->hide();
+    Q_EMIT redrawn();
+}
+
+void QVContentPaneController::selectAll()
+{
+    if (isSlideshowEditorShown())
+        mSlideshowEditor->selectAll();
+    else if (mViewType == kThumbnailView)
+        mThumbnailView->selectAll();
+    else
+        mListView->selectAll();
+}
+
+void QVContentPaneController::selectNone()
+{
+    if (isSlideshowEditorShown()) {
+        mSlideshowEditor->setMediaSelectionIndexArray({});
+        mSlideshowEditor->setIsSelectionDone(false);
+        mSlideshowEditor->slideshowThumbnailView()->setSelectAllFlag(false);
+        mSlideshowEditor->slideshowThumbnailView()->update();
+    } else if (mViewType == kThumbnailView) {
+        mThumbnailView->selectNone();
+    } else {
+        mListView->clearSelection();
+    }
+}
+
+// ---- the grid's scrolling ----
+
+bool QVContentPaneController::isFromGrid(const QVNotification& notification) const
+{
+    QObject* poster = notification.object.value<QObject*>();
+    return poster && (poster == mThumbnailView || poster == mThumbnailView->verticalScrollBar());
+}
+
+void QVContentPaneController::onScrollStarted(const QVNotification& notification)
+{
+    if (isFromGrid(notification))
+        mThumbnailView->setScrollStoppedFlag(false);
+}
+
+void QVContentPaneController::onScrollStopped(const QVNotification& notification)
+{
+    if (!isFromGrid(notification))
+        return;
+    mThumbnailView->setScrollStoppedFlag(true);
+    if (notification.userInfo.value(kScrollEndNotificationKey).toBool())
+        mThumbnailView->viewport()->update();
 }

@@ -20,6 +20,8 @@ class QPushButton;
 class QSplitter;
 class QVAggregateController;
 class QVContentViewHolder;
+class QVSlideshowHandler;
+class QVThumnailBrowserView;
 class QVTitleListView;
 class QVZoomControl;
 struct QVNotification;
@@ -59,7 +61,9 @@ public:
     QPushButton* nextPageButton() const { return mNextButton; }
     QVContentViewHolder* carrier() const { return mCarrierView; }
     QVTitleListView* listStandIn() const { return mListView; }
-    QVTitleListView* thumbnailStandIn() const { return mThumbnailView; }
+    QVThumnailBrowserView* thumbnailGrid() const { return mThumbnailView; }
+    // The slideshow editor, made the first time a slideshow is selected; nullptr until then.
+    QVSlideshowHandler* slideshowEditor() const { return mSlideshowEditor; }
     QVTitleListView* coverFlowStandIn() const { return mCoverFlowView; }
     QSplitter* splitView() const;
     // The view the keyboard goes back to from the item views (the source list).
@@ -159,7 +163,7 @@ public:
     void updateColumnForRating() override { reloadViews(); }
     void redrawTheContentView() override;
     void receivedThumbnailForItem(const ItemPtr&) override { }
-    void didRecieveItemThumbnilForItem(const ItemPtr&) override { }
+    void didRecieveItemThumbnilForItem(const ItemPtr& item) override;
     void tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr&) override { }
     void addSubViewToContentView(QWidget* view) override;
     void removeQTviewForThumbnail(bool enableToolbar) override;
@@ -183,6 +187,9 @@ public Q_SLOTS:
     void setViewType(int type);
     // The toolbar's live filter text changed: the shown items become those whose title holds it.
     void setFilterText(const QString& text);
+    // Edit menu's Select All and Select None: the slideshow editor's photos while it is shown, else the items.
+    void selectAll();
+    void selectNone();
 
 Q_SIGNALS:
     // The view type the pane now shows, for the toolbar's switch to follow.
@@ -206,7 +213,13 @@ private:
     bool isZoomCase() const;
     void restoreSplit(QSplitter* split, const QString& defaultsKey);
     void saveSplit(QSplitter* split, const QString& defaultsKey);
-    QVTitleListView* activeView() const;
+    QList<int> gridSelection() const;
+    void selectInGrid(const QList<int>& indexes, bool display);
+    void showSlideshowEditor();
+    bool isSlideshowEditorShown() const;
+    void onScrollStarted(const QVNotification& notification);
+    void onScrollStopped(const QVNotification& notification);
+    bool isFromGrid(const QVNotification& notification) const;
     int aggregateTypeShown() const;
 
     void onAggregatesLoaded(const QVNotification& notification);
@@ -225,8 +238,9 @@ private:
     QPointer<QWidget> mContentView;
     QVContentViewHolder* mCarrierView = nullptr;
     QVTitleListView* mListView = nullptr;
-    QVTitleListView* mThumbnailView = nullptr;
+    QVThumnailBrowserView* mThumbnailView = nullptr;
     QVTitleListView* mCoverFlowView = nullptr;
+    QVSlideshowHandler* mSlideshowEditor = nullptr;
     QSplitter* mSplitView = nullptr;
     QSplitter* mCoverFlowSplitView = nullptr;
     QLabel* mStatusField = nullptr;

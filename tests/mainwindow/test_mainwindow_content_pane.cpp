@@ -18,11 +18,14 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "views/QVThumbnailViewLayoutManager.h"
+#include "views/QVThumnailBrowserView.h"
 #include "views/QVZoomSlider.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -248,7 +251,8 @@ TEST_F(ContentPaneTest, EachViewTypeBuildsItsViewAndKeepsTheOthersAlive)
         int type;
         QWidget* view;
     };
-    for (const Case& c : { Case { 2, mPane->thumbnailStandIn() }, Case { 0, mPane->listStandIn() },
+    const QPointer<QVThumnailBrowserView> grid = mPane->thumbnailGrid();
+    for (const Case& c : { Case { 2, mPane->thumbnailGrid() }, Case { 0, mPane->listStandIn() },
              Case { 1, mPane->splitView() }, Case { 3, mPane->coverFlowSplitView() } }) {
         mPane->setViewType(c.type);
         EXPECT_EQ(mPane->viewType(), c.type);
@@ -257,8 +261,12 @@ TEST_F(ContentPaneTest, EachViewTypeBuildsItsViewAndKeepsTheOthersAlive)
     }
     EXPECT_EQ(mPane->coverFlowSplitView()->indexOf(mPane->listStandIn()), 1) << "the list under the cover flow";
     // Every view taken out is still there for the next switch.
-    EXPECT_EQ(mPane->thumbnailStandIn()->count(), 5);
+    EXPECT_EQ(mPane->listStandIn()->count(), 5);
+    ASSERT_FALSE(grid.isNull());
+    EXPECT_EQ(grid->contendHandlr(), mPane) << "the grid still shows the pane's 5 items";
     EXPECT_GE(shown.count(), 3);
+    mPane->setViewType(2);
+    EXPECT_EQ(shownView(), grid.data());
 }
 
 TEST_F(ContentPaneTest, SelectionIsCarriedFromTheGridIntoTheList)
@@ -266,7 +274,7 @@ TEST_F(ContentPaneTest, SelectionIsCarriedFromTheGridIntoTheList)
     const auto collection = makeCollection(QStringLiteral("Carry"), QVAggregate::kVideoCategory, 6);
     select(collection);
     mPane->setViewType(2);
-    mPane->thumbnailStandIn()->selectIndexes({ 1, 4 });
+    mPane->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay({ 1, 4 }, true);
     mPane->setViewType(0);
     EXPECT_EQ(mPane->listStandIn()->selectedRows(), (QList<int> { 1, 4 }));
     EXPECT_EQ(mPane->getSelectedItemIndices(), (QList<int> { 1, 4 }));
@@ -314,8 +322,10 @@ TEST_F(ContentPaneTest, AViewChangeFromTheToolbarSavesTheOldViewFirst)
     const auto collection = makeCollection(QStringLiteral("Grid"), QVAggregate::kVideoCategory, 80);
     select(collection);
     mPane->setViewType(2);
-    mPane->thumbnailStandIn()->scrollToIndex(40);
-    const int gridStart = mPane->thumbnailStandIn()->startingIndex();
+    QVThumnailBrowserView* grid = mPane->thumbnailGrid();
+    grid->updateTheFrame(true);
+    grid->scrollPoint(grid->layoutManager().imagePositionOnScreen(40).topLeft());
+    const int gridStart = grid->getStartingIndex();
     ASSERT_GT(gridStart, 0);
     mPane->setViewType(0);
     const QVariantMap entry = mPane->viewStates().entry(collection->aggregateKey());
@@ -340,7 +350,7 @@ TEST_F(ContentPaneTest, WithoutSavedStatesEveryCollectionStartsAsAGrid)
     mPane->aggregatesLoaded();
     EXPECT_EQ(mPane->viewStates().viewTypeForKey(collection->aggregateKey()), 2);
     select(collection);
-    EXPECT_EQ(shownView(), mPane->thumbnailStandIn());
+    EXPECT_EQ(shownView(), mPane->thumbnailGrid());
 }
 
 TEST_F(ContentPaneTest, ThePhotoZoomIsOfferedForPhotoCollectionsInTheGridOnly)
@@ -353,12 +363,16 @@ TEST_F(ContentPaneTest, ThePhotoZoomIsOfferedForPhotoCollectionsInTheGridOnly)
     mPane->setViewType(2);
     EXPECT_TRUE(box->isVisible());
     mPane->zoomControl()->bigButton()->click();
-    const QSize visible = mPane->thumbnailStandIn()->viewport()->size();
-    EXPECT_EQ(mPane->thumbnailStandIn()->cellSize(), std::min(visible.width(), visible.height()));
+    const QSize visible = mPane->thumbnailGrid()->viewport()->size();
+    // The cells take the zoom's size; a single column then widens to the visible width.
+    const QVThumbnailViewLayoutManager& layout = mPane->thumbnailGrid()->layoutManager();
+    EXPECT_EQ(layout.thumbnailHeight(), std::min(visible.width(), visible.height()));
+    EXPECT_GE(layout.thumbnailWidth(), std::min(visible.width(), visible.height()));
 
     mPane->setViewType(0);
     EXPECT_FALSE(box->isVisible());
-    EXPECT_EQ(mPane->thumbnailStandIn()->cellSize(), QVTitleListView::kDefaultCellSize) << "back to the default";
+    EXPECT_EQ(layout.thumbnailWidth(), QVThumbnailViewLayoutManager::kDefaultThumbnailSize) << "back to the default";
+    EXPECT_EQ(layout.thumbnailHeight(), QVThumbnailViewLayoutManager::kDefaultThumbnailSize);
     select(videos);
     mPane->setViewType(2);
     EXPECT_FALSE(box->isVisible());

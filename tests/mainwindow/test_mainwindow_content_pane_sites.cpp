@@ -19,18 +19,24 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "slideshow/QVSlideshowHandler.h"
+#include "tests/userdata/UserDataTestKit.h"
 #include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/AllSites.h"
 #include "tools/sitesim/sites/ClipwellSite.h"
+#include "views/QVThumnailBrowserView.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -173,9 +179,93 @@ TEST_F(ContentPaneSitesTest, ASiteListingLoadsAndThenShowsItsItems)
     EXPECT_EQ(mPane->stripRow(), Pane::kNoStrip);
     EXPECT_EQ(mPane->siteName(), sRegistry->siteTitleOfSiteWithKey(kClipwell));
     EXPECT_FALSE(mPane->siteName().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return mPane->thumbnailStandIn()->count() == listing->count(); }, kNetworkWait));
-    EXPECT_EQ(mPane->thumbnailStandIn()->item(0)->text(), listing->objectAtIndex(0)->title());
-    EXPECT_EQ(mPane->carrier()->currentView(), mPane->thumbnailStandIn()) << "a site starts as a grid";
+    ASSERT_TRUE(waitUntil([&] { return mPane->itemCount() == listing->count(); }, kNetworkWait));
+    QVThumnailBrowserView* grid = mPane->thumbnailGrid();
+    EXPECT_EQ(grid->contendHandlr(), mPane);
+    EXPECT_EQ(grid->contendHandlr()->itemAtIndex(0), listing->objectAtIndex(0));
+    EXPECT_EQ(mPane->carrier()->currentView(), grid) << "a site starts as a grid";
+}
+
+TEST_F(ContentPaneSitesTest, TheGridShowsASiteListingWithThumbnailsAndASlideshowShowsTheEditor)
+{
+    select(siteRow(kClipwell, QVAggregate::kVideoCategory));
+    ASSERT_TRUE(waitUntil([&] { return mPane->itemCount() > 0; }, kNetworkWait));
+    QVThumnailBrowserView* grid = mPane->thumbnailGrid();
+    ASSERT_EQ(mPane->viewType(), Pane::kThumbnailView);
+    ASSERT_EQ(mPane->carrier()->currentView(), grid);
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(mPane->getThumbnailView(), grid);
+
+    // The visible cells are laid out and, the grid being at rest, fetch their thumbnails without a scroll.
+    ASSERT_TRUE(waitUntil([&] { return grid->layoutManager().noOfColums() > 1; }, kNetworkWait));
+    const auto visibleWithThumbnailAddresses = [&] {
+        const QVIndexRange range
+            = grid->layoutManager().imageIndexRangeInRectFromSumOfMedias(grid->visibleRect(), mPane->itemCount());
+        QList<QVMediaItemPtr> visible;
+        for (unsigned i = range.location; !range.empty && i <= range.location + range.length; ++i) {
+            if (!mPane->itemAtIndex(int(i))->thumbnailURL().isEmpty())
+                visible << mPane->itemAtIndex(int(i));
+        }
+        return visible;
+    };
+    const auto allArrived = [](const QList<QVMediaItemPtr>& items) {
+        return std::all_of(
+            items.cbegin(), items.cend(), [](const QVMediaItemPtr& item) { return item->isActualThumbnailImage(); });
+    };
+    QList<QVMediaItemPtr> visible = visibleWithThumbnailAddresses();
+    ASSERT_FALSE(visible.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return allArrived(visible); }, kNetworkWait))
+        << "the visible cells' thumbnails did not arrive";
+
+    // A wheel scroll holds fetching back until the wheel rests; then the cells scrolled to fetch theirs.
+    const QPointF inside(20, 20);
+    QWheelEvent wheel(inside, grid->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -3 * 120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(grid->viewport(), &wheel);
+    EXPECT_FALSE(grid->isScrollStopped());
+    ASSERT_TRUE(waitUntil([&] { return grid->isScrollStopped(); }, kNetworkWait));
+    EXPECT_GT(grid->visibleRect().top(), 0) << "the wheel scrolled the grid";
+    visible = visibleWithThumbnailAddresses();
+    ASSERT_FALSE(visible.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return allArrived(visible); }, kNetworkWait))
+        << "the cells scrolled to did not get their thumbnails";
+
+    // Selection goes to the grid's own selection, and Select All / None act on it.
+    mPane->selectThumbnil(mPane->itemAtIndex(2));
+    EXPECT_EQ(mPane->getSelectedItemIndices(), (QList<int> { 2 }));
+    mPane->selectAll();
+    EXPECT_EQ(grid->getSelectedIndexArray().count(), mPane->itemCount());
+    mPane->selectNone();
+    EXPECT_TRUE(mPane->getSelectedItemIndices().isEmpty());
+
+    // A slideshow takes the pane with its editor.
+    QList<QVMediaItemPtr> photos;
+    for (const QString& id : { QStringLiteral("PaneShowA"), QStringLiteral("PaneShowB"), QStringLiteral("PaneShowC") })
+        photos << qvtest::makeFullItem(id, QVMediaItem::kPhotoItem, QVMediaItem::kViewed);
+    const auto show = qvtest::addCollection(*sRegistry, QVAggregate::kSlideShowAggregate, QVAggregate::kPhotoCategory,
+        QStringLiteral("PaneShow"), QStringLiteral("Pane show"), photos);
+    select({ { kAggrKey, show->aggregateKey() }, { kAggrType, QVAggregate::kSlideShowAggregate },
+        { kAggrCategory, QVAggregate::kPhotoCategory }, { kAggrName, show->aggregateName() } });
+    QVSlideshowHandler* editor = mPane->slideshowEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(mPane->carrier()->currentView(), editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(grid->isVisible());
+    EXPECT_EQ(editor->mediaAggregate(), show);
+    EXPECT_FALSE(mPane->statusField()->isVisible());
+    mPane->selectAll();
+    EXPECT_EQ(editor->mediaSelectionIndexArray(), (QList<int> { 0, 1, 2 })) << "Select All goes to the editor";
+    mPane->selectNone();
+    EXPECT_TRUE(editor->mediaSelectionIndexArray().isEmpty());
+    EXPECT_TRUE(grid->getSelectedIndexArray().isEmpty()) << "the hidden grid is left alone";
+
+    // Back to the listing: the grid again, the same editor kept for the next slideshow.
+    select(siteRow(kClipwell, QVAggregate::kVideoCategory));
+    ASSERT_TRUE(waitUntil([&] { return mPane->carrier()->currentView() == grid; }, kNetworkWait));
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(mPane->statusField()->isVisible());
+    EXPECT_EQ(mPane->slideshowEditor(), editor);
+    sRegistry->removeAggregateForKey(show->aggregateKey());
 }
 
 TEST_F(ContentPaneSitesTest, ASearchIsSearchingThenShowsItsPageWithTheSaveStrip)
