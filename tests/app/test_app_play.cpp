@@ -152,7 +152,7 @@ TEST_F(AppPlayTest, PlayCommandShowsThePhotoAndEndingGivesTheBrowserBack)
     EXPECT_EQ(photoPlayer()->imageView(), nullptr);
     EXPECT_FALSE(mPane->isPlaying());
     EXPECT_NE(mPane->carrier()->currentView(), nullptr);
-    EXPECT_EQ(mPane->thumbnailStandIn()->selectedRows(), QList<int> { 0 });
+    EXPECT_EQ(mPane->getSelectedItemIndices(), QList<int> { 0 });
 }
 
 TEST_F(AppPlayTest, PlayCommandRefusesItemsThatCannotPlay)
