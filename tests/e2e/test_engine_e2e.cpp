@@ -357,8 +357,9 @@ TEST_F(EngineEndToEnd, ASearchTurnsItsPagesThroughItsOwnRequest)
     const QVRequestPtr request = search->dataRequest();
     ASSERT_NE(request, nullptr);
 
-    // The results page's "next": the same request, the site's second page.
-    ASSERT_TRUE(search->getNextSearchResults());
+    // The results page's "next": the same request, the site's second page. The worker may still be ending the
+    // first page's request, which refuses the ask; asking again later is what the pane does.
+    ASSERT_TRUE(waitUntil([&] { return search->getNextSearchResults(); }, kNetworkWait));
     ASSERT_TRUE(waitUntil([&] { return mRequester->answers.count(key) >= 2 && settled(search); }, kNetworkWait));
     EXPECT_EQ(search->dataRequest(), request);
     const QStringList pages = search->keyArray();
