@@ -189,13 +189,13 @@ bool QVMainWindow::isSupportInfoChord(int key, Qt::KeyboardModifiers modifiers)
 void QVMainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    // The program's menus are in by now: the View menu goes before the last of them (Help). A window without
-    // menus (a test's) gets no menu bar for it.
+    // The program's menus are in by now (the program's own, File, then Controls and Help, or only Help): the View
+    // menu goes right after File. A window without menus (a test's) gets no menu bar for it.
     auto* bar = qobject_cast<QMenuBar*>(menuWidget());
     QMenu* viewMenu = mToolBarHandlr->viewMenu();
     if (bar != nullptr && !bar->actions().contains(viewMenu->menuAction())) {
         const QList<QAction*> menus = bar->actions();
-        bar->insertMenu(menus.size() >= 2 ? menus.last() : nullptr, viewMenu);
+        bar->insertMenu(menus.size() >= 3 ? menus.at(2) : (menus.size() >= 2 ? menus.last() : nullptr), viewMenu);
     }
 }
 

@@ -43,10 +43,6 @@ QVMenuCommands::QVMenuCommands(
     file->addSeparator();
     add(file, Command::Close, QStringLiteral("Close_Menu_Title"), QKeySequence::Close);
 
-    QMenu* help = bar->addMenu(Localization::string(QStringLiteral("Help_Menu_Title")));
-    add(help, Command::Help, QStringLiteral("Help_Contents_Menu_Title"), QKeySequence::HelpContents);
-    add(help, Command::Acknowledgements, QStringLiteral("Acknowledgements_Menu_Title"));
-
     QMenu* control = bar->addMenu(Localization::string(QStringLiteral("Control")));
     add(control, Command::PlayPause, QStringLiteral("Play"));
     add(control, Command::PlayNext, QStringLiteral("Next_Item_Menu_Title"));
@@ -55,6 +51,10 @@ QVMenuCommands::QVMenuCommands(
     add(control, Command::VolumeUp, QStringLiteral("Volume_Up_Menu_Title"));
     add(control, Command::VolumeDown, QStringLiteral("Volume_Down_Menu_Title"));
     add(control, Command::Mute, QStringLiteral("Mute_Item"))->setCheckable(true);
+
+    QMenu* help = bar->addMenu(Localization::string(QStringLiteral("Help_Menu_Title")));
+    add(help, Command::Help, QStringLiteral("Help_Contents_Menu_Title"), QKeySequence::HelpContents);
+    add(help, Command::Acknowledgements, QStringLiteral("Acknowledgements_Menu_Title"));
 
     for (QMenu* menu : { application, file, newSmartFolder, help, control }) {
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
