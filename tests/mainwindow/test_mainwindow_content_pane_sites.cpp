@@ -315,10 +315,18 @@ TEST_F(ContentPaneSitesTest, NextAsksTheSiteForTheNextPageAndPreviousShowsTheFir
         EXPECT_FALSE(first.contains(item)) << item->itemID().toStdString() << " is on both pages";
     EXPECT_TRUE(mPane->previousPageButton()->isEnabled());
 
-    const int requests = sSimulator->requestCount();
+    // Only the search's own asks count: the grid fetches thumbnails of whatever it shows.
+    const auto searchAsks = [] {
+        qsizetype count = 0;
+        for (const qvsim::LogEntry& entry : sSimulator->requests())
+            count += entry.target.contains("search=") ? 1 : 0;
+        return count;
+    };
+    const qsizetype asked = searchAsks();
+    EXPECT_GE(asked, 2) << "the first and the second page were asked for";
     mPane->previousPageButton()->click();
     EXPECT_EQ(mPane->itemArray(), first) << "the first page again, in its order";
-    EXPECT_EQ(sSimulator->requestCount(), requests) << "a page fetched before is not asked again";
+    EXPECT_EQ(searchAsks(), asked) << "a page fetched before is not asked again";
     EXPECT_FALSE(mPane->previousPageButton()->isEnabled());
 }
 
