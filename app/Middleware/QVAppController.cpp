@@ -26,6 +26,7 @@
 #include "core/Network/QVNetworkMonitor.h"
 #include "core/QVAggregateController.h"
 #include "core/QVAppStatus.h"
+#include "core/QVChatStatus.h"
 #include "core/QVConversion.h"
 #include "core/QVDynamicItemGenerator.h"
 #include "core/QVExternalTool.h"
@@ -45,6 +46,7 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "playback/QVChatStateChange.h"
 #include "playback/QVImageController.h"
 #include "playback/QVMovieController.h"
 #include "playback/QVPlayHandler.h"
@@ -295,6 +297,7 @@ void QVAppController::continueStartup(bool firstRun)
     mMainWindow->installEventFilter(this);
     makePlayHandler();
     makeRemoteController();
+    QVChatStatus::install(&QVChatStateChange::chatStateChanger());
     makeMenus();
     setAppWindowFrame();
     putUpMainWindow();
