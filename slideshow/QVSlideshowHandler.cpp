@@ -4,6 +4,7 @@
 #include "core/QVAggregateController.h"
 #include "core/QVAggregateRegistryInterface.h"
 #include "core/QVAppStatus.h"
+#include "core/QVChatStatus.h"
 #include "core/QVMediaItem.h"
 #include "core/QVSlideShowAggregate.h"
 #include "platform/AlertPresenter.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -94,8 +96,10 @@ QVSlideshowHandler::~QVSlideshowHandler()
     NotificationCenter::defaultCenter().removeObserver(mSelectionObserver);
     NotificationCenter::defaultCenter().removeObserver(mDeletionObserver);
     delete mSlideshowWindow;
-    if (mIsPlayActive)
+    if (mIsPlayActive) {
         QVAppStatus::appStatus().resetAppStatus(QVAppStatus::kSlideshowPlaying);
+        restoreChatStatus();
+    }
 }
 
 void QVSlideshowHandler::buildViews()
@@ -699,6 +703,9 @@ void QVSlideshowHandler::playSlideshow()
         QVAppStatus::appStatus().setAppStatus(QVAppStatus::kSlideshowPlaying);
         mSlideShowIsPlaying = true;
         mIsPlayActive = true;
+        if (QVChatStatus* chat = QVChatStatus::installed())
+            mIChatStatus
+                = chat->changeStateToWithStatusMessage(false, Localization::string(QStringLiteral("iChatMessage")));
         auto* view = new QVSlideshowView;
         view->setLoop(true);
         view->setDelegate(this);
@@ -760,7 +767,17 @@ void QVSlideshowHandler::endSlideshow()
         }
         mIsPlayActive = false;
         QVAppStatus::appStatus().resetAppStatus(QVAppStatus::kSlideshowPlaying);
+        restoreChatStatus();
     }
+}
+
+void QVSlideshowHandler::restoreChatStatus()
+{
+    // Without a kept status there is nothing to give back: restoring "nothing" would blank the person's own.
+    const std::optional<QString> kept = std::exchange(mIChatStatus, std::nullopt);
+    if (kept)
+        if (QVChatStatus* chat = QVChatStatus::installed())
+            chat->changeStateToWithStatusMessage(true, kept);
 }
 
 void QVSlideshowHandler::exportToMovie()

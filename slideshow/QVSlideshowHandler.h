@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QFileDialog;
@@ -174,6 +175,7 @@ Q_SIGNALS:
 
 private:
     void buildViews();
+    void restoreChatStatus();
     void enableOrDisable(bool enable);
     void showDelay(int delay);
     int delayOfItemAt(int index) const;
@@ -218,6 +220,7 @@ private:
     bool mIsSlideshowViewVisible = false;
     bool mControlsEnabled = false;
     bool mIsMessageFromSmartFolder = false;
+    std::optional<QString> mIChatStatus; // the chat status shown before the show, to give back after it
     NotificationCenter::Token mSelectionObserver = 0;
     NotificationCenter::Token mDeletionObserver = 0;
 

@@ -1,5 +1,6 @@
 #include "app/Middleware/QVAppController.h"
 
+#include "app/Middleware/QVAppleRemoteController.h"
 #include "app/Middleware/QVDaemonLauncher.h"
 #include "app/Middleware/QVDockIconStatusHandler.h"
 #include "app/Middleware/QVIdleTimer.h"
@@ -8,6 +9,7 @@
 #include "app/Middleware/QVPlayHost.h"
 #include "app/Middleware/QVPreferenceDefaults.h"
 #include "app/Middleware/QVQuitCheck.h"
+#include "app/Middleware/QVRemotePreferences.h"
 #include "app/Middleware/QVSingleInstance.h"
 #include "app/Middleware/QVSpyLog.h"
 #include "app/Middleware/QVTerminationSignal.h"
@@ -24,6 +26,7 @@
 #include "core/Network/QVNetworkMonitor.h"
 #include "core/QVAggregateController.h"
 #include "core/QVAppStatus.h"
+#include "core/QVChatStatus.h"
 #include "core/QVConversion.h"
 #include "core/QVDynamicItemGenerator.h"
 #include "core/QVExternalTool.h"
@@ -35,6 +38,7 @@
 #include "core/QVUserDataFile.h"
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVMainWindow.h"
+#include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVUserProfileHandler.h"
 #include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
 #include "platform/AlertPresenter.h"
@@ -42,6 +46,7 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "playback/QVChatStateChange.h"
 #include "playback/QVImageController.h"
 #include "playback/QVMovieController.h"
 #include "playback/QVPlayHandler.h"
@@ -291,6 +296,8 @@ void QVAppController::continueStartup(bool firstRun)
     // Closing the main window quits, through the same check as Quit.
     mMainWindow->installEventFilter(this);
     makePlayHandler();
+    makeRemoteController();
+    QVChatStatus::install(&QVChatStateChange::chatStateChanger());
     makeMenus();
     setAppWindowFrame();
     putUpMainWindow();
@@ -427,6 +434,22 @@ void QVAppController::makePlayHandler()
         &QVMovieController::makeMovieController, [] { return std::make_unique<QVImageController>(); });
     mPlayHost = std::make_unique<QVPlayHost>(*mPlayHandler, *mMainWindow->contentPaneController(), mMainWindow,
         mMainWindow->outlineViewController(), mMainWindow->toolBarHandlr());
+}
+
+void QVAppController::makeRemoteController()
+{
+    QVAppleRemoteController::Hooks hooks;
+    hooks.mainWindowHasSheet = [this] { return mainWindowHasSheet(); };
+    hooks.initialResponder
+        = [this]() -> QWidget* { return mMainWindow ? mMainWindow->outlineViewController()->outlineView() : nullptr; };
+    hooks.selectSourceListRow = [this](int row) {
+        if (mMainWindow)
+            mMainWindow->outlineViewController()->selectRow(row);
+    };
+    mRemoteController = new QVAppleRemoteController(QVRemotePreferences::makeListener(), std::move(hooks), this);
+    mRemoteController->responders().setContentPane(
+        [this]() -> QVContentPane* { return mMainWindow ? mMainWindow->contentPaneController() : nullptr; });
+    mRemoteController->awakeFromNib();
 }
 
 void QVAppController::makeMenus()

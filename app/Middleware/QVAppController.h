@@ -14,6 +14,7 @@
 
 class QSystemTrayIcon;
 class QVAboutController;
+class QVAppleRemoteController;
 class QVPreferenceWindowController;
 class QVIdleTimer;
 class QVIdleWork;
@@ -113,6 +114,8 @@ public:
     QVPlayHandler* playHandler() const { return mPlayHandler.get(); }
     // Makes and edits smart folders and the favourites' schedule; there once the user's data is loaded.
     QVSmartFolderHandler* smartFolderHandler() const { return mSmartFolderHandler; }
+    // Hands the remote control's buttons to the focused view; there with the main window.
+    QVAppleRemoteController* remoteController() const { return mRemoteController; }
 
     QVMainWindow* mainWindow() const { return mMainWindow; }
     QVLaunchMode launchMode() const { return mLaunchMode; }
@@ -136,6 +139,7 @@ private:
     void showTrayIcon();
     void makeMenus();
     void makePlayHandler();
+    void makeRemoteController();
     QWidget* alertParent() const;
     void installIdleTimer();
     void makeQuitCheck();
@@ -174,6 +178,7 @@ private:
     std::unique_ptr<QVPlayHost> mPlayHost;
     std::unique_ptr<QVPlayHandler> mPlayHandler;
     QVSmartFolderHandler* mSmartFolderHandler = nullptr;
+    QVAppleRemoteController* mRemoteController = nullptr;
     QVSoftwareUpdateUI* mUpdateUIHandler = nullptr; // made with the update manager's start, in putUpMainWindow
 
     mutable std::mutex mThumbnailPathLock; // guards mThumbnailPath

@@ -1,6 +1,7 @@
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
 #include "core/QVAppStatus.h"
+#include "core/QVChatStatus.h"
 #include "core/QVMediaItem.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVSlideShowAggregate.h"
@@ -830,6 +831,52 @@ TEST_F(EditorTest, Screenshot)
     const QByteArray folder = qgetenv("QUORVEL_SCREENSHOT_DIR");
     if (!folder.isEmpty())
         shot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/slideshow-editor.png"));
+}
+
+// ---- the chat status while a show plays ----
+
+// Records the chat-status calls and answers a chosen previous status.
+class RecordingChatStatus : public QVChatStatus {
+public:
+    std::optional<QString> changeStateToWithStatusMessage(bool restore, const std::optional<QString>& message) override
+    {
+        calls.append({ restore, message });
+        return restore ? std::nullopt : previous;
+    }
+    std::optional<QString> previous;
+    QList<QPair<bool, std::optional<QString>>> calls;
+};
+
+TEST_F(EditorTest, AFullScreenShowSetsTheChatStatusAndGivesTheKeptOneBack)
+{
+    RecordingChatStatus chat;
+    QVChatStatus::install(&chat);
+    const struct {
+        std::optional<QString> previous;
+        QList<QPair<bool, std::optional<QString>>> expected;
+    } cases[] = {
+        { QStringLiteral("In a meeting"),
+            { { false, Localization::string(QStringLiteral("iChatMessage")) },
+                { true, QStringLiteral("In a meeting") } } },
+        // Nothing was kept: the status is left as the show found it rather than blanked.
+        { std::nullopt, { { false, Localization::string(QStringLiteral("iChatMessage")) } } },
+    };
+    for (const auto& c : cases) {
+        chat.calls.clear();
+        chat.previous = c.previous;
+        mEditor->playSlideshow();
+        ASSERT_TRUE(mEditor->isPlaying());
+        ASSERT_EQ(chat.calls.size(), 1);
+        mEditor->stopSlideshow();
+        EXPECT_EQ(chat.calls, c.expected);
+    }
+    // A preview in place is no full-screen show: the status stays.
+    chat.calls.clear();
+    select({ 1 });
+    mEditor->previewSlideshow();
+    mEditor->previewSlideshow();
+    EXPECT_TRUE(chat.calls.isEmpty());
+    QVChatStatus::install(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,21 @@
+#include "app/Middleware/QVRemotePreferences.h"
+
+#include "platform/EvdevRemoteListener.h"
+#include "platform/LircRemoteListener.h"
+#include "platform/QtKeyRemoteListener.h"
+#include "platform/RemoteListenerGroup.h"
+#include "platform/UserDefaults.h"
+
+RemoteListener* QVRemotePreferences::makeListener()
+{
+    auto* group = new RemoteListenerGroup;
+    group->addListener(new QtKeyRemoteListener);
+    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QString device = defaults.stringValue(kRemoteEvdevDevice).trimmed();
+    if (!device.isEmpty())
+        group->addListener(new EvdevRemoteListener(device));
+    const QString socket = defaults.stringValue(kRemoteLircSocket).trimmed();
+    if (!socket.isEmpty())
+        group->addListener(new LircRemoteListener(socket));
+    return group;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QObject;
+class QVContentPane;
+class QVRemoteChannelTarget;
+
+// What one object answers of the remote: the press of a button, the release of a held left or right button
+// (0 right, 1 left). A call the object does not answer is empty.
+struct QVRemoteResponder {
+    std::function<void(int code)> onRemoteButtonDown;
+    std::function<void(int direction)> remoteUp;
+};
+
+// Which objects of the program take remote buttons, and how: the source list, the thumbnail grid, the list view
+// (through the content pane), the movie view, the photo view and channel mode's window. Only the object itself
+// is asked, never its parents: the remote goes to exactly the focused object. Main thread only.
+class QVRemoteResponders {
+public:
+    using Lookup = std::function<QVRemoteResponder(QObject* responder)>;
+    using PaneGetter = std::function<QVContentPane*()>;
+
+    // The pane whose list view the remote drives; asked anew at every event (the pane may come and go).
+    void setContentPane(PaneGetter pane) { mPane = std::move(pane); }
+    // Not owned; nullptr for none.
+    void setChannelTarget(QVRemoteChannelTarget* target) { mChannelTarget = target; }
+    // Asked before the program's own receivers, in the order added.
+    void addLookup(Lookup lookup) { mLookups.push_back(std::move(lookup)); }
+
+    QVRemoteResponder responderFor(QObject* responder) const;
+
+    // The list view's buttons, carried out by the pane: the selection sound, then 2 or 64 the row above, 4 or 32
+    // the row below, 8 the focus back to the source list, 16 plays the selected row.
+    static void listRemoteButtonDown(QVContentPane& pane, int code);
+
+private:
+    PaneGetter mPane;
+    QVRemoteChannelTarget* mChannelTarget = nullptr;
+    std::vector<Lookup> mLookups;
+};
