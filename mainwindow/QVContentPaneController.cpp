@@ -18,6 +18,8 @@
 #include "platform/UserDefaults.h"
 #include "slideshow/QVSlideshowBrowserView.h"
 #include "slideshow/QVSlideshowHandler.h"
+#include "views/CoverFlow/QVCoverFlowController.h"
+#include "views/CoverFlow/QVCoverFlowSplitView.h"
 #include "views/QVScrollNotifications.h"
 #include "views/QVSplitView.h"
 #include "views/QVThumnailBrowserView.h"
@@ -103,12 +105,12 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     mThumbnailView = new QVThumnailBrowserView(keeper);
     mThumbnailView->setObjectName(QStringLiteral("ThumbnailGrid"));
     mThumbnailView->setContentPane(this);
-    mCoverFlowView = new QVTitleListView(*this, QVTitleListView::kCoverFlowRole, keeper);
+    mCoverFlow = new QVCoverFlowController(*this, keeper);
     mSplitView = new QVSplitView(Qt::Vertical, keeper);
     mSplitView->setObjectName(QStringLiteral("ListAndThumbnailSplit"));
-    mCoverFlowSplitView = new QVSplitView(Qt::Vertical, keeper);
+    mCoverFlowSplitView = new QVCoverFlowSplitView(*mCoverFlow, keeper);
     mCoverFlowSplitView->setObjectName(QStringLiteral("ListAndCoverFlowSplit"));
-    for (QSplitter* split : { mSplitView, mCoverFlowSplitView }) {
+    for (QSplitter* split : std::initializer_list<QSplitter*> { mSplitView, mCoverFlowSplitView }) {
         split->setChildrenCollapsible(false);
         connect(split, &QSplitter::splitterMoved, this, [split](int position, int) {
             const int total = split->sizes().value(0) + split->sizes().value(1);
@@ -173,6 +175,7 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
 
 QVContentPaneController::~QVContentPaneController()
 {
+    mCoverFlow->setListView(nullptr); // the list's last selection changes must not reach this pane
     for (const std::uint64_t token : mObservers)
         NotificationCenter::defaultCenter().removeObserver(token);
 }
@@ -247,7 +250,6 @@ void QVContentPaneController::displayContentForChangedItem(const QVariantMap& re
     ++mConnectionErrorGeneration; // a pending error redraw belongs to the selection left
     mThumbnailView->clearSelection();
     mListView->clearSelection();
-    mCoverFlowView->clearSelection();
 
     auto shared = std::make_shared<QVariantMap>(request);
     shared->insert(kAggrDelegate, QVAggregateController::requestDelegate(this));
@@ -733,6 +735,12 @@ void QVContentPaneController::playItemFromMenu()
         playMovie(itemAtIndex(downloaded.first()));
 }
 
+void QVContentPaneController::receivedThumbnailForItem(const ItemPtr& item)
+{
+    if (mViewType == kListAndCoverFlowView)
+        mCoverFlow->didReceiveThumbnailImageForItem(item);
+}
+
 void QVContentPaneController::didRecieveItemThumbnilForItem(const ItemPtr& item)
 {
     mThumbnailView->didReceiveThumbnailImageForItem(item);
@@ -767,9 +775,8 @@ void QVContentPaneController::tableViewSelectionDidChange(const QList<int>& sele
 {
     if (selectedRows.isEmpty())
         return;
-    if (mViewType == kListAndCoverFlowView)
-        mCoverFlowView->selectIndexes(selectedRows);
-    else if (mViewType == kListAndThumbnailView)
+    // The cover flow follows the list through the list's own selection.
+    if (mViewType == kListAndThumbnailView)
         selectInGrid(selectedRows, true);
 }
 
@@ -900,8 +907,11 @@ void QVContentPaneController::aggragateDeleted(const QVNotification& notificatio
 
 void QVContentPaneController::reloadViews()
 {
-    for (QVTitleListView* view : { mListView, mCoverFlowView })
-        view->reload();
+    mListView->reload();
+    if (mViewType == kListAndCoverFlowView) {
+        mCoverFlow->setAggregate(mAggregate);
+        mCoverFlow->refreshCoverFlowView();
+    }
     mThumbnailView->updateTheFrame(false);
     mThumbnailView->viewport()->update();
     mStatusField->setText(statusText());
@@ -1019,7 +1029,7 @@ void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolba
         // Views that are laid out only now scroll to their saved places once shown.
         mListView->scrollToIndex(getVerticalValueForList());
         mThumbnailView->setCalledFromHandler(true); // scrolls to the saved place on its next pass
-        mCoverFlowView->scrollToIndex(getHorizontalValueForCoveflow());
+        mCoverFlow->setScrollerPosForCoverFlowView(getHorizontalValueForCoveflow());
     }
     mPreviouslySelectedViewType = mViewType;
     Q_EMIT redrawn();
@@ -1027,16 +1037,16 @@ void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolba
 
 QWidget* QVContentPaneController::buildView(int type, const QList<int>& carried)
 {
-    for (QVTitleListView* view : { mListView, mCoverFlowView }) {
-        view->reload();
-        view->clearSelection();
-    }
+    mListView->reload();
+    mListView->clearSelection();
     mThumbnailView->clearSelection();
+    if (type == kListAndCoverFlowView)
+        mCoverFlow->setAggregate(mAggregate); // the covers, or the message an empty collection shows
     mListViewMousePoint = QPointF();
     if (!carried.isEmpty()) {
         mListView->selectIndexes(carried);
         selectInGrid(carried, false);
-        mCoverFlowView->selectIndexes(carried);
+        mCoverFlow->changeSelectionForSet(carried);
         mThumbnailView->setCalledFromHandler(true); // the grid scrolls to the carried selection
     }
     // Arrivals repaint the grid's cells only while it is on show; a fresh list asks for its visible thumbnails.
@@ -1053,9 +1063,9 @@ QWidget* QVContentPaneController::buildView(int type, const QList<int>& carried)
         mListView->show();
         return mSplitView;
     case kListAndCoverFlowView:
-        mCoverFlowSplitView->insertWidget(0, mCoverFlowView);
-        mCoverFlowSplitView->insertWidget(1, mListView);
-        mCoverFlowView->show();
+        // The list under the flow: the stand-in list until the real list view replaces it.
+        mCoverFlowSplitView->setListView(mListView);
+        mCoverFlow->view()->show();
         mListView->show();
         return mCoverFlowSplitView;
     default:
@@ -1077,7 +1087,7 @@ void QVContentPaneController::saveStateForKey(const QString& key, int typeUsed)
     entry.insert(D::kSelectedViewTag, mViewType);
     if (typeUsed == kListView || typeUsed == kListAndThumbnailView || typeUsed == kListAndCoverFlowView) {
         if (typeUsed == kListAndCoverFlowView) {
-            entry.insert(D::kCoverFlowHorizontalValue, mCoverFlowView->startingIndex());
+            entry.insert(D::kCoverFlowHorizontalValue, mCoverFlow->getScrollerPosForCoverFlowView());
             saveSplit(mCoverFlowSplitView, D::kCoverFlowSplitViewPosition);
         } else if (typeUsed == kListAndThumbnailView) {
             saveSplit(mSplitView, D::kMainWindowSplitViewPosition);

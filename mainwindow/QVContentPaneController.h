@@ -20,6 +20,8 @@ class QPushButton;
 class QSplitter;
 class QVAggregateController;
 class QVContentViewHolder;
+class QVCoverFlowController;
+class QVCoverFlowSplitView;
 class QVSlideshowHandler;
 class QVThumnailBrowserView;
 class QVTitleListView;
@@ -64,7 +66,7 @@ public:
     QVThumnailBrowserView* thumbnailGrid() const { return mThumbnailView; }
     // The slideshow editor, made the first time a slideshow is selected; nullptr until then.
     QVSlideshowHandler* slideshowEditor() const { return mSlideshowEditor; }
-    QVTitleListView* coverFlowStandIn() const { return mCoverFlowView; }
+    QVCoverFlowController* coverFlowController() const { return mCoverFlow; }
     QSplitter* splitView() const;
     // The view the keyboard goes back to from the item views (the source list).
     void setInitialResponder(QWidget* view) { mInitialResponder = view; }
@@ -162,7 +164,7 @@ public:
     void updateColumnForStateControls() override { reloadViews(); }
     void updateColumnForRating() override { reloadViews(); }
     void redrawTheContentView() override;
-    void receivedThumbnailForItem(const ItemPtr&) override { }
+    void receivedThumbnailForItem(const ItemPtr& item) override;
     void didRecieveItemThumbnilForItem(const ItemPtr& item) override;
     void tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr&) override { }
     void addSubViewToContentView(QWidget* view) override;
@@ -239,10 +241,10 @@ private:
     QVContentViewHolder* mCarrierView = nullptr;
     QVTitleListView* mListView = nullptr;
     QVThumnailBrowserView* mThumbnailView = nullptr;
-    QVTitleListView* mCoverFlowView = nullptr;
+    QVCoverFlowController* mCoverFlow = nullptr;
     QVSlideshowHandler* mSlideshowEditor = nullptr;
     QSplitter* mSplitView = nullptr;
-    QSplitter* mCoverFlowSplitView = nullptr;
+    QVCoverFlowSplitView* mCoverFlowSplitView = nullptr;
     QLabel* mStatusField = nullptr;
     QWidget* mStrip = nullptr;
     QPushButton* mSearchSaveButton = nullptr;

@@ -1,0 +1,334 @@
+#include "views/CoverFlow/QVCoverFlowController.h"
+
+#include "core/Network/QVNetworkMonitor.h"
+#include "core/QVAggregate.h"
+#include "core/QVCustomAggregate.h"
+#include "core/QVMediaItem.h"
+#include "core/QVSmartAggregate.h"
+#include "core/QVThumbnailImageReceiver.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "views/CoverFlow/QVIKFlowView.h"
+#include "views/CoverFlow/QVMediaItemExtensions.h"
+#include "views/QVItemDragPasteboard.h"
+#include "views/QVMessageView.h"
+
+#include <QAbstractItemView>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kNameViewHeight = 40;
+
+bool isDownloaded(const QVContentPane::ItemPtr& item)
+{
+    return item->state() == QVMediaItem::kDownloaded || item->state() == QVMediaItem::kViewed;
+}
+
+} // namespace
+
+// Items hold their thumbnail receiver weakly; this small object lives as long as the controller and forwards.
+class QVCoverFlowController::ThumbnailReceiver : public QVThumbnailImageReceiver {
+public:
+    explicit ThumbnailReceiver(QVCoverFlowController* controller)
+        : mController(controller)
+    {
+    }
+    void didReceiveThumbnailImageForItem(const std::shared_ptr<QVMediaItem>& item) override
+    {
+        if (mController)
+            mController->didReceiveThumbnailImageForItem(item);
+    }
+
+private:
+    QPointer<QVCoverFlowController> mController;
+};
+
+QVCoverFlowController::QVCoverFlowController(QVContentPane& pane, QWidget* parent)
+    : mContentHandler(pane)
+    , mThumbnailReceiver(std::make_shared<ThumbnailReceiver>(this))
+{
+    mCoverFlowCarrierView = new QStackedWidget(parent);
+    mCoverFlowCarrierView->setObjectName(QStringLiteral("CoverFlowCarrier"));
+    mMessageDisplay = new QVMessageView(mCoverFlowCarrierView);
+    mMessageDisplay->setObjectName(QStringLiteral("CoverFlowMessage"));
+    mCoverFlowCarrierView->insertWidget(kMessagePage, mMessageDisplay);
+
+    auto* flowPage = new QWidget(mCoverFlowCarrierView);
+    auto* layout = new QVBoxLayout(flowPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    mImageFlowView = new QVIKFlowView(*this, flowPage);
+    mImageFlowView->setObjectName(QStringLiteral("CoverFlow"));
+    mImageFlowView->setDataSource(this);
+    mImageFlowView->setDelegate(this);
+    layout->addWidget(mImageFlowView, 1);
+    mCollectionNameDisplayView = new QVMessageView(flowPage);
+    mCollectionNameDisplayView->setObjectName(QStringLiteral("CoverFlowName"));
+    mCollectionNameDisplayView->setFixedHeight(kNameViewHeight);
+    layout->addWidget(mCollectionNameDisplayView);
+    mCoverFlowCarrierView->insertWidget(kFlowPage, flowPage);
+    mCoverFlowCarrierView->setCurrentIndex(kFlowPage);
+    // Made the carrier's last child, so the flow that calls this controller is gone before it.
+    setParent(mCoverFlowCarrierView);
+
+    mNetworkObserver = NotificationCenter::defaultCenter().addObserver(
+        QString(kNetworkStatusChangedNotification), {},
+        [this](const QVNotification& notification) { mbNetworkPresent = notification.object.toBool(); }, this);
+}
+
+QVCoverFlowController::~QVCoverFlowController()
+{
+    NotificationCenter::defaultCenter().removeObserver(mNetworkObserver);
+}
+
+QWidget* QVCoverFlowController::view() const
+{
+    return mCoverFlowCarrierView;
+}
+
+int QVCoverFlowController::currentPage() const
+{
+    return mCoverFlowCarrierView->currentIndex();
+}
+
+// ---- showing a collection ----
+
+std::optional<QVCoverFlowController::Message> QVCoverFlowController::messageForCollection(
+    QVContentPane& pane, const AggregatePtr& aggregate)
+{
+    const int type = aggregate ? aggregate->aggregateType() : pane.aggregateInfo().value(kAggrType, -1).toInt();
+    switch (type) {
+    case QVAggregate::kSiteListingAggregate:
+    case QVAggregate::kSiteSearchAggregate:
+    case QVAggregate::kSmartAggregate:
+    case QVAggregate::kUserAggregate:
+    case QVAggregate::kDefaultAggregate:
+    case QVAggregate::kFavoriteAggregate:
+    case QVAggregate::kSearchInAggregate:
+        break;
+    default:
+        return std::nullopt; // trash, burn, downloading and slideshows show their (empty) flow
+    }
+    if (pane.itemCount() > 0)
+        return std::nullopt;
+
+    Message message;
+    const auto site = std::dynamic_pointer_cast<QVCustomAggregate>(aggregate);
+    if (pane.isNoResultsFound()) {
+        message.text = Localization::string(QStringLiteral("No Results found"));
+    } else if (pane.isConnectionErrorOccured()) {
+        message.text = Localization::string(QStringLiteral("Connection Error")) + pane.siteName() + QStringLiteral(".");
+    } else if (type == QVAggregate::kSiteListingAggregate && !pane.isAlbumoraUserExists()) {
+        message.text = Localization::string(QStringLiteral("No User Found"));
+    } else if (type == QVAggregate::kSiteListingAggregate && pane.isInvalidUser()) {
+        message.text = Localization::string(QStringLiteral("Invalid User"));
+    } else if ((type == QVAggregate::kUserAggregate || type == QVAggregate::kDefaultAggregate
+                   || type == QVAggregate::kFavoriteAggregate)
+        && !pane.isLiveSearch()) {
+        message.text = Localization::string(QStringLiteral("No items in this collection."));
+    } else if (type == QVAggregate::kSmartAggregate) {
+        const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(aggregate);
+        const QString time = smart ? smart->scheduledDownloadTimeString() : QString();
+        if (!time.isEmpty())
+            message.text = Localization::string(QStringLiteral("Smart Folder Format")).arg(time);
+        else if (pane.isNoResultsFromSmartFolder())
+            message.text = Localization::string(QStringLiteral("No Results found"));
+    } else {
+        if (type != QVAggregate::kSiteSearchAggregate && !pane.isLiveSearch())
+            message.text = kLoading;
+        if (pane.isSearching()
+            || (type == QVAggregate::kSiteSearchAggregate && !(site && site->isSearchAggregateSaved())))
+            message.text = kSearching;
+    }
+    message.displayMsg = message.text != kLoading && message.text != kSearching;
+    return message;
+}
+
+void QVCoverFlowController::setAggregate(const AggregatePtr& aggregate)
+{
+    mMessageDisplay->setMessageStringTo(QString());
+    if (const std::optional<Message> message = messageForCollection(mContentHandler, aggregate)) {
+        mCoverFlowCarrierView->setCurrentIndex(kMessagePage);
+        mMessageDisplay->setMessageStringTo(message->text);
+        mMessageDisplay->setDisplayMsg(message->displayMsg);
+        mMessageDisplay->update();
+        return;
+    }
+    refreshTheTitleTo(aggregate ? aggregate->aggregateName() : QString());
+    mCoverFlowCarrierView->setCurrentIndex(kFlowPage);
+    mImageFlowView->reloadData();
+}
+
+void QVCoverFlowController::refreshTheTitleTo(const QString& title)
+{
+    mCollectionNameDisplayView->setMessageStringTo(title);
+    mCollectionNameDisplayView->setDisplayMsg(true);
+    mCollectionNameDisplayView->update();
+}
+
+// ---- the list and the flow ----
+
+QAbstractItemView* QVCoverFlowController::getListView() const
+{
+    return mListView;
+}
+
+void QVCoverFlowController::setListView(QAbstractItemView* list)
+{
+    mListView = list;
+    watchListSelection();
+}
+
+void QVCoverFlowController::watchListSelection()
+{
+    // A list that is given a new model has a new selection model, so this is checked again on every reload.
+    QItemSelectionModel* selection = mListView ? mListView->selectionModel() : nullptr;
+    if (selection == mWatchedSelection)
+        return;
+    if (mWatchedSelection)
+        disconnect(mWatchedSelection, nullptr, this, nullptr);
+    mWatchedSelection = selection;
+    if (!selection)
+        return;
+    connect(selection, &QItemSelectionModel::selectionChanged, this, [this] {
+        if (mContentHandler.viewType() != QVContentPane::kListAndCoverFlowView)
+            return;
+        const QList<int> rows = listSelectedRows();
+        if (!rows.isEmpty())
+            changeSelectionForSet(rows);
+    });
+}
+
+QList<int> QVCoverFlowController::listSelectedRows() const
+{
+    QList<int> rows;
+    if (!mWatchedSelection)
+        return rows;
+    const QModelIndexList selected = mWatchedSelection->selectedIndexes();
+    for (const QModelIndex& index : selected) {
+        if (!rows.contains(index.row()))
+            rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void QVCoverFlowController::changeSelectionForSet(const QList<int>& indexes)
+{
+    mClickedMe = false;
+    if (!indexes.isEmpty())
+        mImageFlowView->setSelectedIndex(*std::min_element(indexes.begin(), indexes.end()));
+}
+
+void QVCoverFlowController::imageFlowWillStabilize(QVImageFlowView& flow)
+{
+    if (!mClickedMe)
+        return;
+    mClickedMe = false;
+    if (!mListView || !mListView->model() || !mWatchedSelection)
+        return;
+    const QModelIndex row = mListView->model()->index(flow.selectedIndex(), 0);
+    if (!row.isValid())
+        return;
+    mListView->setFocus(Qt::OtherFocusReason);
+    mWatchedSelection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    mListView->scrollTo(row);
+}
+
+void QVCoverFlowController::refreshCoverFlowView()
+{
+    watchListSelection();
+    mImageFlowView->reloadData();
+    changeSelectionForSet(listSelectedRows());
+}
+
+void QVCoverFlowController::setScrollerPosForCoverFlowView(int index)
+{
+    mImageFlowView->setSelectedIndexImmediately(index);
+}
+
+int QVCoverFlowController::getScrollerPosForCoverFlowView() const
+{
+    return mImageFlowView->selectedIndex();
+}
+
+// ---- items ----
+
+int QVCoverFlowController::numberOfItemsInImageFlow(QVImageFlowView&)
+{
+    return mContentHandler.itemCount();
+}
+
+std::unique_ptr<QVImageBrowserItem> QVCoverFlowController::imageFlowItemAtIndex(QVImageFlowView&, int index)
+{
+    ItemPtr item = mContentHandler.itemAtIndex(index);
+    if (!item)
+        return nullptr;
+    return std::make_unique<QVMediaItemExtensions>(std::move(item), mThumbnailReceiver);
+}
+
+void QVCoverFlowController::setNewTitle(const ItemPtr& item)
+{
+    const int index = static_cast<int>(mContentHandler.itemArray().indexOf(item));
+    if (item && index >= 0)
+        mImageFlowView->reloadCellDataAtIndex(index);
+}
+
+void QVCoverFlowController::didReceiveThumbnailImageForItem(const ItemPtr& item)
+{
+    if (!item)
+        return;
+    switch (mContentHandler.viewType()) {
+    case QVContentPane::kListAndCoverFlowView:
+        setNewTitle(item);
+        break;
+    case QVContentPane::kListAndThumbnailView:
+    case QVContentPane::kThumbnailView:
+        // The grid asked for it before the flow took the item over: it still wants to redraw the cell.
+        mContentHandler.didRecieveItemThumbnilForItem(item);
+        break;
+    default:
+        break;
+    }
+}
+
+void QVCoverFlowController::imageFlowCellWasDoubleClickedAtIndex(QVImageFlowView&, int index)
+{
+    if (const ItemPtr item = mContentHandler.itemAtIndex(index))
+        select(item);
+}
+
+void QVCoverFlowController::select(const ItemPtr& item)
+{
+    if (!item)
+        return;
+    if (isDownloaded(item)) {
+        if (!item->filePath().isEmpty() && QFileInfo(item->filePath()).isFile())
+            mContentHandler.playMovie(item);
+        return;
+    }
+    if (item->itemType() == QVMediaItem::kVideoItem && mbNetworkPresent)
+        mContentHandler.showPreviewForItem(item);
+}
+
+bool QVCoverFlowController::imageFlowWriteItemsAtIndexesToPasteboard(
+    QVImageFlowView&, const QList<int>& indexes, QMimeData& pasteboard)
+{
+    // One cover at a time: only the first dragged index counts.
+    const AggregatePtr aggregate = mContentHandler.getAggregate();
+    const ItemPtr item = indexes.isEmpty() ? nullptr : mContentHandler.itemAtIndex(indexes.first());
+    if (!aggregate || !item)
+        return false;
+    const QVItemDragPayload payload
+        = QVItemDragPasteboard::payloadForItems(aggregate->aggregateKey(), aggregate->aggregateType(), { item });
+    if (payload.itemIDs.isEmpty())
+        return false;
+    QVItemDragPasteboard::write(pasteboard, payload);
+    return true;
+}
