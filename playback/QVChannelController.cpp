@@ -290,24 +290,24 @@ void QVChannelController::setButtonImages()
 
 // ---- buttons ----
 
-bool QVChannelController::isAggregateThere(bool next) const
+std::shared_ptr<QVAggregate> QVChannelController::neighbourChannel(bool next) const
 {
     const auto registry = QVAggregateRegistryInterface::aggregateRegistry();
     const qsizetype at = mAggregate ? mSortedAggregateList.indexOf(mAggregate->aggregateKey()) : -1;
     if (!registry || at < 0)
-        return false;
+        return nullptr;
     for (qsizetype i = next ? at + 1 : at - 1; i >= 0 && i < mSortedAggregateList.size(); i += next ? 1 : -1) {
         const auto candidate = registry->aggregateForKey(mSortedAggregateList.at(i));
         if (candidate && candidate->count() > 0)
-            return true;
+            return candidate;
     }
-    return false;
+    return nullptr;
 }
 
 void QVChannelController::setNextPrevListBtnState()
 {
-    mNextListBtn->setEnabled(isAggregateThere(true));
-    mPrevListBtn->setEnabled(isAggregateThere(false));
+    mNextListBtn->setEnabled(neighbourChannel(true) != nullptr);
+    mPrevListBtn->setEnabled(neighbourChannel(false) != nullptr);
 }
 
 void QVChannelController::setNextPrevBtnState()
@@ -387,17 +387,8 @@ void QVChannelController::displayPrevList()
 void QVChannelController::getNextAndPrevList(bool next)
 {
     removeInfoWindow();
-    const auto registry = QVAggregateRegistryInterface::aggregateRegistry();
-    const qsizetype at = mAggregate ? mSortedAggregateList.indexOf(mAggregate->aggregateKey()) : -1;
-    if (!registry || at < 0)
-        return;
-    for (qsizetype i = next ? at + 1 : at - 1; i >= 0 && i < mSortedAggregateList.size(); i += next ? 1 : -1) {
-        const auto candidate = registry->aggregateForKey(mSortedAggregateList.at(i));
-        if (candidate && candidate->count() > 0) {
-            setCurrentAggregate(candidate);
-            break;
-        }
-    }
+    if (const auto neighbour = neighbourChannel(next))
+        setCurrentAggregate(neighbour);
     setNextPrevListBtnState();
     mStartIndex = 0;
     mEndIndex = mNumberOfRows;
@@ -551,6 +542,16 @@ void QVChannelController::onChannelControlPlayBtnClk()
 
 // ---- closing ----
 
+void QVChannelController::closeAndResume()
+{
+    removeInfoWindow();
+    orderOut();
+    if (QVPlayController* player = getPlayController()) {
+        player->playFromCurrentPosition();
+        player->acceptMouseEvent();
+    }
+}
+
 void QVChannelController::orderOut()
 {
     mChanelDisplayWindow->clearFocus();
@@ -570,12 +571,7 @@ void QVChannelController::removeChannelWindow()
     cutSound();
     // A fade still running would bring the list back or resume the player a second time.
     stopFadeTimer();
-    removeInfoWindow();
-    orderOut();
-    if (QVPlayController* player = getPlayController()) {
-        player->playFromCurrentPosition();
-        player->acceptMouseEvent();
-    }
+    closeAndResume();
 }
 
 void QVChannelController::invalidateTimer()
@@ -653,10 +649,5 @@ void QVChannelController::fadeOut()
         return;
     }
     stopFadeTimer();
-    removeInfoWindow();
-    orderOut();
-    if (QVPlayController* player = getPlayController()) {
-        player->playFromCurrentPosition();
-        player->acceptMouseEvent();
-    }
+    closeAndResume();
 }

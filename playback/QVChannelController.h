@@ -120,8 +120,8 @@ private:
     void setButtonImages();
     void setNextPrevListBtnState();
     void setNextPrevBtnState();
-    // Whether a channel after (true) or before the shown one holds items.
-    bool isAggregateThere(bool next) const;
+    // The nearest channel after (true) or before the shown one that holds items; nullptr when none does.
+    std::shared_ptr<QVAggregate> neighbourChannel(bool next) const;
     void getNextAndPrevList(bool next);
     void setInfo();
     void setstringAndframeToTextView();
@@ -131,6 +131,8 @@ private:
     void fadeIn();
     void fadeOut();
     void orderOut();
+    // The list goes and the player carries on where it was.
+    void closeAndResume();
     void cutSound();
     int itemCount() const;
 

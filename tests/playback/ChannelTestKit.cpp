@@ -36,8 +36,10 @@ ChannelModeTest::ChannelModeTest()
 ChannelModeTest::~ChannelModeTest()
 {
     if (QVPlayController* player = current())
-        if (player->getPlayMode() != QVPlayController::kModeIdle)
+        if (player->getPlayMode() != QVPlayController::kModeIdle) {
             player->changeToBrowserView();
+            player->removeQtView();
+        }
     QVAppStatus::appStatus().resetAppStatus(QVAppStatus::appStatus().getAppStatus());
 }
 

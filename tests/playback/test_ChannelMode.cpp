@@ -9,8 +9,10 @@
 #include "playback/QVInfoTextView.h"
 #include "playback/QVOverLayWindow.h"
 #include "playback/QVPlaybackDefaults.h"
+#include "playback/QVQTMovieView.h"
 
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -408,4 +410,51 @@ TEST_F(ChannelModeTest, HidingTheProgramDuringAFadeTakesTheListDownAtOnce)
     ASSERT_NE(openChannelMode(), nullptr);
     mode->invalidateTimer();
     EXPECT_TRUE(mode->isChannelModeWindowVisible());
+}
+
+TEST_F(ChannelModeTest, TheMoviesButtonAndTheHeldMenuButtonOpenChannelModeInFullScreenOnly)
+{
+    const auto videos
+        = channel("videos", QVAggregate::kDefaultAggregate, QVAggregate::kVideoCategory, 3, L("All_Videos"));
+    ASSERT_TRUE(playFullScreen(videos->objectAtIndex(0), videos));
+    QPushButton* button = movie()->channelModeButton();
+    EXPECT_FALSE(button->isHidden());
+    button->click();
+    QVChannelController* mode = movie()->channelController();
+    EXPECT_TRUE(mode->isChannelModeWindowVisible());
+    mode->removeChannelWindow();
+
+    movie()->movieView()->onRemoteButtonDown(QVQTMovieView::kRemoteMenuHeld);
+    EXPECT_TRUE(mode->isChannelModeWindowVisible());
+    // While the list is up, the player hands the keyboard and pointer to it.
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !mode->isFading(); }));
+    movie()->acceptMouseEvent();
+    EXPECT_TRUE(mode->isChannelModeWindowVisible());
+    mode->removeChannelWindow();
+    movie()->changeToBrowserView();
+    movie()->removeQtView();
+
+    // In the main window, neither opens it.
+    defaults.set(kWindowForVideoDisplay, 0);
+    ASSERT_TRUE(playFullScreen(videos->objectAtIndex(1), videos));
+    EXPECT_TRUE(movie()->channelModeButton()->isHidden());
+    movie()->movieView()->onRemoteButtonDown(QVQTMovieView::kRemoteMenuHeld);
+    EXPECT_FALSE(mode->isChannelModeWindowVisible());
+}
+
+TEST_F(ChannelModeTest, APointOnTheListSelectsItsRow)
+{
+    const auto videos
+        = channel("videos", QVAggregate::kDefaultAggregate, QVAggregate::kVideoCategory, 4, L("All_Videos"));
+    ASSERT_TRUE(playFullScreen(videos->objectAtIndex(0), videos));
+    QVChannelController* mode = openChannelMode();
+    ASSERT_NE(mode, nullptr);
+    QVChannelTableView* list = mode->tableView();
+    mode->heilightRow(list->mapToGlobal(list->rectOfRow(2).center()));
+    EXPECT_EQ(list->selectedRow(), 2);
+    mode->heilightRow(list->mapToGlobal(QPoint(-5, 10)));
+    EXPECT_EQ(list->selectedRow(), 2);
+    // Rows past the channel's end are not rows.
+    mode->heilightRow(list->mapToGlobal(list->rectOfRow(6).center()));
+    EXPECT_EQ(list->selectedRow(), 2);
 }
