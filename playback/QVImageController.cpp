@@ -8,6 +8,7 @@
 #include "core/QVSharedHelpers.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SoundPlayer.h"
+#include "playback/QVChannelController.h"
 #include "playback/QVFullScreenInfoController.h"
 #include "playback/QVFullscreenWindow.h"
 #include "playback/QVImageView.h"
@@ -220,6 +221,10 @@ void QVImageController::imageQuicklook(const QString& path)
 
 void QVImageController::acceptMouseEvent()
 {
+    if (ischannelWindowPresent()) {
+        QVPlayController::acceptMouseEvent();
+        return;
+    }
     QWidget* window = displayWindow();
     if (!window || !mQuickImageView)
         return;
@@ -463,10 +468,18 @@ void QVImageController::removePhotoDisplay()
     mIsSlideShowInPogress = false;
 }
 
+void QVImageController::onChannelModeBtnClk()
+{
+    invalidateSlideShowTimer();
+    QVPlayController::onChannelModeBtnClk();
+}
+
 bool QVImageController::switchToNormalMode()
 {
     timerInvalidation();
     if (getPlayMode() == kModeFullScreen && mQuickImageView) {
+        if (ischannelWindowPresent())
+            channelController()->removeChannelWindow();
         changeToBrowserView();
         return true;
     }
@@ -481,6 +494,8 @@ bool QVImageController::isWindowClosed()
     if (isInfoPanelVisible()) {
         removeInfoPanel();
         acceptMouseEvent();
+    } else if (ischannelWindowPresent()) {
+        channelController()->removeChannelWindow();
     } else {
         changeToBrowserView();
     }

@@ -68,6 +68,9 @@ public:
     void fadeOut() override;
     void changeToBrowserView() override;
     void removePhotoDisplay();
+    void closeFullScreenDisplay() override { removePhotoDisplay(); }
+    void acceptMouseEvent() override;
+    void onChannelModeBtnClk() override;
     bool switchToNormalMode() override;
     bool isWindowClosed() override;
     void deleteItem();
@@ -82,7 +85,6 @@ private:
     // The nearest playable photo after the item, or the first playable photo of the list; nullptr when none.
     std::shared_ptr<QVMediaItem> nextPhotoFrom(const std::shared_ptr<QVMediaItem>& item) const;
     std::shared_ptr<QVMediaItem> firstValidPhoto(qsizetype from = 0) const;
-    void acceptMouseEvent();
     void fadeTick(bool fadingIn, void (QVImageController::*finish)());
     void finishFadeIn();
     void finishFadeOut();

@@ -64,7 +64,8 @@ void QVImageView::keyPressEvent(QKeyEvent* event)
 {
     // Every key stops here; none goes on to the window.
     event->accept();
-    if (!mDelegate)
+    // While the channel list is up, it is the top layer and the keys are its own.
+    if (!mDelegate || mDelegate->ischannelWindowPresent())
         return;
     const bool plain = (event->modifiers() & kCommandModifiers) == 0;
     switch (event->key()) {
@@ -120,6 +121,9 @@ void QVImageView::onRemoteButtonDown(int button)
         break;
     case kRemoteLeft:
         mDelegate->displayPreviousImage();
+        break;
+    case kRemoteMenuHeld:
+        mDelegate->onChannelModeBtnClk();
         break;
     default:
         break;

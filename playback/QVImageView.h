@@ -13,7 +13,7 @@ class QVImageView : public QWidget {
     Q_OBJECT
 public:
     // Remote buttons the photo view answers.
-    enum RemoteButton : int { kRemoteMenu = 8, kRemoteRight = 32, kRemoteLeft = 64 };
+    enum RemoteButton : int { kRemoteMenu = 8, kRemoteRight = 32, kRemoteLeft = 64, kRemoteMenuHeld = 512 };
 
     explicit QVImageView(QWidget* parent = nullptr);
 

@@ -150,6 +150,7 @@ void QVMovieController::buildControlBar()
     mModeBtn = pictureButton(mPlayControllerViewForMovie, QVPlayerPictures::kfullScreenModeImage);
     mChannelModeBtn = pictureButton(mPlayControllerViewForMovie, QVPlayerPictures::kWindowModeImage);
     mChannelModeBtn->hide();
+    connect(mChannelModeBtn, &QPushButton::clicked, this, [this] { onChannelModeBtnClk(); });
     drawSliderInView();
 
     auto* layout = new QHBoxLayout(mPlayControllerViewForMovie);
@@ -639,6 +640,15 @@ void QVMovieController::removeQtView()
     removeVisualFeedbackWindow();
     setPlayState(false);
     addAndRemoveObserver(false);
+}
+
+void QVMovieController::onChannelModeBtnClk()
+{
+    setChangeToFullScreenState(false);
+    removeVisualFeedbackWindow();
+    viewPause();
+    setState(kStatePaused);
+    QVPlayController::onChannelModeBtnClk();
 }
 
 void QVMovieController::setChannelModeBtnState()

@@ -97,6 +97,9 @@ public:
     void removeQtView() override;
     void changeToThumbNail() override;
     void setChannelModeBtnState();
+    // Pauses the movie and opens the channel list.
+    void onChannelModeBtnClk() override;
+    QPushButton* channelModeButton() const { return mChannelModeBtn; }
     void setChangeToFullScreenState(bool state) { mIsChangeToFullScreenBtnClkd = state; }
     bool isMovieDone() const override { return mIsMovieDone; }
     bool isMovieStarted() const override { return mIsMovieStarted; }

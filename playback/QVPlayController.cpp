@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
+#include "playback/QVChannelController.h"
 #include "playback/QVFullScreenInfoController.h"
 #include "playback/QVFullscreenWindow.h"
 #include "playback/QVPlayHandler.h"
@@ -347,6 +348,54 @@ void QVPlayController::removeInfoPanel()
         mInfoController->removeInfoPanel();
 }
 
+// ---- channel mode ----
+
+QVChannelController* QVPlayController::channelController()
+{
+    if (!mChannelModeController)
+        mChannelModeController = new QVChannelController(this);
+    return mChannelModeController;
+}
+
+bool QVPlayController::ischannelWindowPresent() const
+{
+    return mChannelModeController && mChannelModeController->isChannelModeWindowVisible();
+}
+
+void QVPlayController::onChannelModeBtnClk()
+{
+    if (isInfoPanelVisible())
+        removeInfoPanel();
+    mIsPlayFromApp = false;
+    QVChannelController* channel = channelController();
+    channel->setPlayHandler(mPlayHandler);
+    removeAnimationWindow();
+    if (QWidget* view = getDisplayView())
+        view->clearFocus();
+    channel->displayChannelModeList(mMediaItem, mAggregate);
+}
+
+void QVPlayController::acceptMouseEvent()
+{
+    if (ischannelWindowPresent()) {
+        mChannelModeController->acceptMouseEvent();
+        return;
+    }
+    QWidget* view = getDisplayView();
+    if (!view || !view->window())
+        return;
+    view->window()->raise();
+    view->window()->activateWindow();
+    view->setMouseTracking(true);
+    view->setFocus();
+}
+
+void QVPlayController::closeFullScreenDisplay()
+{
+    removeQtView();
+    removeFullScreenWindow();
+}
+
 // ---- leaving playback ----
 
 void QVPlayController::changeToBrowserView()
@@ -354,6 +403,8 @@ void QVPlayController::changeToBrowserView()
     mIsPressed = false;
     if (isInfoPanelVisible())
         removeInfoPanel();
+    if (ischannelWindowPresent())
+        mChannelModeController->removeChannelWindow();
     removeAnimationWindow();
     if (mPlayHandler)
         mPlayHandler->removeQTviewForThumbnail(true);
@@ -483,6 +534,8 @@ void QVPlayController::resolutionChanged()
 
 void QVPlayController::applicationHide()
 {
+    if (ischannelWindowPresent())
+        mChannelModeController->invalidateTimer();
     removeCustomWindowForNotification();
 }
 

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QTimer;
+class QVChannelController;
 class QVFullScreenInfoController;
 class QVFullscreenWindow;
 class QVMediaItem;
@@ -109,6 +110,17 @@ public:
     // Made on first use; owned.
     QVFullScreenInfoController* infoController();
 
+    // ---- channel mode ----
+    // Opens the channel list over full-screen playback on the current item and its list.
+    virtual void onChannelModeBtnClk();
+    // Made on first use; owned.
+    QVChannelController* channelController();
+    bool ischannelWindowPresent() const;
+    // Gives the display window the keyboard and pointer; while the channel list is up, the list takes them.
+    virtual void acceptMouseEvent();
+    // Ends this player's full-screen display because the other player has taken the screen over.
+    virtual void closeFullScreenDisplay();
+
     // ---- leaving playback ----
     virtual void changeToBrowserView();
 
@@ -184,6 +196,7 @@ protected:
     QVPlayList mAggregate;
     int mLastAppstatus = 0;
     QVFullScreenInfoController* mInfoController = nullptr; // child, made on first use
+    QVChannelController* mChannelModeController = nullptr; // child, made on first use
 
 private:
     void onApplicationStateChanged(Qt::ApplicationState state);

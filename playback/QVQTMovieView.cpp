@@ -228,8 +228,11 @@ void QVQTMovieView::onRemoteButtonDown(int code)
                 button->setFastRewindTimer();
         }
         break;
+    case kRemoteMenuHeld:
+        if (player->getPlayMode() == QVPlayController::kModeFullScreen)
+            player->onChannelModeBtnClk();
+        break;
     default:
-        // Menu held opens channel mode, which this player does not offer yet.
         break;
     }
 }
