@@ -163,24 +163,18 @@ bool QVXorrisoBackend::burn(const QVBurnDevice& device, const QString& volumeLab
     mBurnProcess = new QProcess(this);
     mBurnProcess->setProcessChannelMode(QProcess::MergedChannels);
     mBurnProcess->setStandardInputFile(QProcess::nullDevice());
-    connect(mBurnProcess, &QProcess::readyRead, this, [this] {
-        while (mBurnProcess && mBurnProcess->canReadLine()) {
-            const QString line = QString::fromUtf8(mBurnProcess->readLine());
-            if (mBurnOutput.size() < kMaxKeptOutput)
-                mBurnOutput += line;
-            if (const std::optional<QVBurnProgress> progress = parseProgressLine(line))
-                Q_EMIT burnProgress(*progress);
-        }
-    });
+    connect(mBurnProcess, &QProcess::readyRead, this, [this] { readBurnOutput(false); });
     connect(mBurnProcess, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus exitStatus) {
+        readBurnOutput(true);
         QProcess* process = mBurnProcess;
         mBurnProcess = nullptr;
-        mBurnOutput += QString::fromUtf8(process->readAll());
         process->deleteLater();
         QVBurnProgress end;
         if (mCancelled) {
             end = { QVBurnProgress::kFailed, -1.0, QStringLiteral("cancelled") };
         } else if (exitStatus == QProcess::NormalExit && exitCode == 0) {
+            // xorriso reports progress once a second: a short write may end before any report, yet it is whole.
+            Q_EMIT burnProgress({ QVBurnProgress::kWriting, 1.0, {} });
             end = { QVBurnProgress::kDone, 1.0, {} };
         } else {
             end = { QVBurnProgress::kFailed, -1.0, failureText(mBurnOutput) };
@@ -201,6 +195,17 @@ bool QVXorrisoBackend::burn(const QVBurnDevice& device, const QString& volumeLab
             Q_EMIT burnProgress({ QVBurnProgress::kPreparing, -1.0, {} });
     });
     return true;
+}
+
+void QVXorrisoBackend::readBurnOutput(bool toTheEnd)
+{
+    while (mBurnProcess && (mBurnProcess->canReadLine() || (toTheEnd && mBurnProcess->bytesAvailable() > 0))) {
+        const QString line = QString::fromUtf8(mBurnProcess->readLine()).trimmed();
+        if (mBurnOutput.size() < kMaxKeptOutput)
+            mBurnOutput += line + u'\n';
+        if (const std::optional<QVBurnProgress> progress = parseProgressLine(line))
+            Q_EMIT burnProgress(*progress);
+    }
 }
 
 void QVXorrisoBackend::cancelBurn()

@@ -38,6 +38,9 @@ public:
     static std::optional<QVBurnProgress> parseProgressLine(const QString& line);
 
 private:
+    // Reports each whole line of the burn's output (with toTheEnd, also a last line without its end).
+    void readBurnOutput(bool toTheEnd);
+
     bool mImageFilesRewritable = false;
     std::uint64_t mImageFreeBlocks = 0;
     QPointer<QProcess> mBurnProcess;

@@ -4,6 +4,7 @@
 #include "export/FakeBurnBackend.h"
 #include "export/QVBurnController.h"
 #include "platform/Localization.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,17 @@ TEST_F(BurnStrip, ProgressNamesTheFileBeingWritten)
     EXPECT_EQ(status.text(), text("FileBurnt") + QStringLiteral("third.mp4")) << "unknown progress changes nothing";
 }
 
+TEST_F(BurnStrip, AWholeWriteNamesTheLastFileEvenWithoutEarlierReports)
+{
+    const auto a = files.itemWithFile(QStringLiteral("first.mp4"), 100);
+    const auto b = files.itemWithFile(QStringLiteral("second.mp4"), 300);
+    bind({ a, b });
+    insertBlankDisc(100 * 2048);
+    controller->burnCDForItems({ a, b });
+    fake->progress({ QVBurnProgress::kWriting, 1.0, {} });
+    EXPECT_EQ(status.text(), text("FileBurnt") + QStringLiteral("second.mp4"));
+}
+
 TEST_F(BurnStrip, TheEndOfABurnIsAnnouncedAndTheStripTurnsToOk)
 {
     for (const bool fails : { false, true }) {
@@ -288,4 +300,21 @@ TEST_F(BurnStrip, EjectGoesToTheChosenDrive)
     fake->appear(kInternal);
     controller->ejectCD();
     EXPECT_EQ(fake->mEjected, QList<QVBurnDevice>({ kInternal }));
+}
+
+TEST_F(BurnStrip, FilesOfTheSameNameGetTheirOwnPlaceOnTheDisc)
+{
+    ItemFiles otherFolder;
+    const auto a = files.itemWithFile(QStringLiteral("clip.mp4"), 10);
+    const auto b = otherFolder.itemWithFile(QStringLiteral("clip.mp4"), 20);
+    bind({ a, b });
+    insertBlankDisc(100 * 2048);
+    controller->burnCDForItems({ a, b });
+    ASSERT_EQ(fake->mBurns.size(), 1);
+    const QString folder = u'/' + text("CDLable") + u'/';
+    const QList<QVBurnFile> written = fake->mBurns.first().files;
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(written.at(0).discPath, folder + QStringLiteral("clip.mp4"));
+    EXPECT_EQ(written.at(1).discPath, folder + QStringLiteral("clip 2.mp4"));
+    EXPECT_EQ(written.at(1).sourcePath, b->filePath());
 }
