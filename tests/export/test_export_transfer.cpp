@@ -282,3 +282,18 @@ TEST(TranferFiles, ReplacesEveryOccurrenceLiterally)
                   QStringLiteral("*"), QStringLiteral("x.mp4"), QStringLiteral("\u201c*\u201d")),
         QStringLiteral("\u201cx.mp4\u201d"));
 }
+
+TEST(RestrictedQuestionPanel, ShowsTheQuestionWithItsButtons)
+{
+    const QString message = QVTranferFiles::replaceCharacterFromToForString(QStringLiteral("*"),
+        QStringLiteral("Harbour at night.mp4"), Localization::string(QStringLiteral("MessageString")));
+    QVRestrictedQuestionPanel panel(message, Localization::string(QStringLiteral("Information_String")),
+        Localization::string(QStringLiteral("Transfer")), Localization::string(QStringLiteral("Cancel")), true);
+    panel.adjustSize();
+    const QImage picture = panel.grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GE(picture.width(), QVRestrictedQuestionPanel::kMessageFieldWidth);
+    if (qEnvironmentVariableIsSet("QUORVEL_GRAB_DIR"))
+        picture.save(qEnvironmentVariable("QUORVEL_GRAB_DIR") + QStringLiteral("/restricted-question.png"));
+    EXPECT_EQ(panel.messageText(), message);
+}

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -66,11 +67,23 @@ TEST(XorrisoBurn, BurnsACollectionIntoAnImageFileAndTheStripFollowsTheRealRun)
     xorriso->setImageFilesCountAsRewritable(true, 20000);
     QVBurnController controller(std::move(backend));
     QStringList shown;
-    QObject::connect(&controller, &QVBurnController::statusTextChanged, &controller,
-        [&shown](const QString& status) { shown.append(status); });
-    QLabel status;
-    QPushButton burnButton;
-    QPushButton cancelButton;
+    // The strip as the content pane lays it out: the status line between the cancel and the Burn button.
+    QWidget strip;
+    auto* layout = new QHBoxLayout(&strip);
+    QPushButton cancelButton(QStringLiteral("Cancel"), &strip);
+    QLabel status(&strip);
+    QPushButton burnButton(QStringLiteral("Burn"), &strip);
+    layout->addWidget(&cancelButton);
+    layout->addWidget(&status, 1);
+    layout->addWidget(&burnButton);
+    strip.resize(520, 40);
+    QObject::connect(
+        &controller, &QVBurnController::statusTextChanged, &controller, [&shown, &strip](const QString& text) {
+            shown.append(text);
+            if (qEnvironmentVariableIsSet("QUORVEL_GRAB_DIR"))
+                strip.grab().save(
+                    qEnvironmentVariable("QUORVEL_GRAB_DIR") + QStringLiteral("/burn-strip-%1.png").arg(shown.size()));
+        });
     controller.setToBurnitem(static_cast<int>(items.size()));
     controller.setCancelButton(&cancelButton);
     controller.setBurnButton(&burnButton);
