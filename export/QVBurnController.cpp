@@ -6,6 +6,7 @@
 #include "export/QVXorrisoBackend.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 
 #include <QAbstractButton>
@@ -94,7 +95,19 @@ QVBurnController::QVBurnController(std::unique_ptr<QVBurnBackend> backend, QObje
         [this](const QVBurnProgress& progress) { burnNotification(progress); });
     NotificationCenter::defaultCenter().addObserver(
         QString(kQVItemsAreDeletedFromBurnCollectionNotification), {},
-        [this](const QVNotification& notification) { emptyBurnCollection(notification); }, this);
+        [this](const QVNotification& notification) {
+            // The registry may post from a worker; the strip's controls live on the main thread.
+            if (MainThread::isMainThread()) {
+                emptyBurnCollection(notification);
+                return;
+            }
+            QPointer<QVBurnController> guard(this);
+            MainThread::post([guard, notification] {
+                if (guard)
+                    guard->emptyBurnCollection(notification);
+            });
+        },
+        this);
     mBackend->startWatchingDevices();
 }
 

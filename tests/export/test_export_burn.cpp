@@ -5,11 +5,13 @@
 #include "export/QVBurnController.h"
 #include "platform/Localization.h"
 #include "support/QtPrinters.h"
+#include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 
 using qvtest::NotificationRecorder;
 
@@ -317,4 +319,23 @@ TEST_F(BurnStrip, FilesOfTheSameNameGetTheirOwnPlaceOnTheDisc)
     EXPECT_EQ(written.at(0).discPath, folder + QStringLiteral("clip.mp4"));
     EXPECT_EQ(written.at(1).discPath, folder + QStringLiteral("clip 2.mp4"));
     EXPECT_EQ(written.at(1).sourcePath, b->filePath());
+}
+
+TEST_F(BurnStrip, AnItemLeavingFromAWorkerThreadIsHandledOnTheMainThread)
+{
+    const auto big = files.itemWithFile(QStringLiteral("big.mp4"), 2 * 2048);
+    const auto small = files.itemWithFile(QStringLiteral("small.mp4"), 3000);
+    bind({ big, small });
+    insertBlankDisc(3 * 2048);
+    controller->burnCDForItems({ big, small });
+    ASSERT_TRUE(controller->isSizeExceeded());
+
+    std::unique_ptr<QThread> worker(QThread::create([small] {
+        NotificationCenter::defaultCenter().post(QString(kQVItemsAreDeletedFromBurnCollectionNotification),
+            QVariant::fromValue(small), { { kBurnItems, 1 } });
+    }));
+    worker->start();
+    worker->wait();
+    EXPECT_TRUE(qvtest::waitUntil([&] { return burnButton.isEnabled(); }));
+    EXPECT_FALSE(controller->isSizeExceeded());
 }
