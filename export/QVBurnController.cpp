@@ -6,12 +6,14 @@
 #include "export/QVXorrisoBackend.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSet>
 #include <QWidget>
 
 #include <algorithm>
@@ -51,6 +53,20 @@ std::optional<std::uint64_t> fileSize(const QVBurnController::ItemPtr& item)
     return static_cast<std::uint64_t>(info.size());
 }
 
+// The file's name on the disc: two files of the same name (from different folders) would otherwise be written
+// to one place on the disc and only the last would be kept, so later ones get " 2", " 3"... before the extension.
+QString uniqueDiscName(const QString& path, QSet<QString>& taken)
+{
+    const QFileInfo file(path);
+    const QString base = file.completeBaseName();
+    const QString extension = file.suffix().isEmpty() ? QString() : u'.' + file.suffix();
+    QString name = file.fileName();
+    for (int n = 2; taken.contains(name); ++n)
+        name = base + u' ' + QString::number(n) + extension;
+    taken.insert(name);
+    return name;
+}
+
 } // namespace
 
 QVBurnController* QVBurnController::sharedBurnController()
@@ -79,7 +95,19 @@ QVBurnController::QVBurnController(std::unique_ptr<QVBurnBackend> backend, QObje
         [this](const QVBurnProgress& progress) { burnNotification(progress); });
     NotificationCenter::defaultCenter().addObserver(
         QString(kQVItemsAreDeletedFromBurnCollectionNotification), {},
-        [this](const QVNotification& notification) { emptyBurnCollection(notification); }, this);
+        [this](const QVNotification& notification) {
+            // The registry may post from a worker; the strip's controls live on the main thread.
+            if (MainThread::isMainThread()) {
+                emptyBurnCollection(notification);
+                return;
+            }
+            QPointer<QVBurnController> guard(this);
+            MainThread::post([guard, notification] {
+                if (guard)
+                    guard->emptyBurnCollection(notification);
+            });
+        },
+        this);
     mBackend->startWatchingDevices();
 }
 
@@ -286,8 +314,9 @@ void QVBurnController::doBurn()
     }
     QList<QVBurnFile> files;
     const QString label = Localization::string(kDiscLabelKey);
+    QSet<QString> taken;
     for (const QVFileInfo& info : std::as_const(mFileInfoArray))
-        files.append({ info.getFileName(), u'/' + label + u'/' + QFileInfo(info.getFileName()).fileName() });
+        files.append({ info.getFileName(), u'/' + label + u'/' + uniqueDiscName(info.getFileName(), taken) });
     if (files.isEmpty()) {
         showStatus(kStatusTrack);
         return;
@@ -332,11 +361,13 @@ void QVBurnController::percentToByte(double percent, QVBurnProgress::State state
         return;
     // Double precision: single precision loses whole megabytes on a full DVD and names the wrong file.
     const auto written = static_cast<std::uint64_t>(static_cast<double>(mBurnSize) * percent);
+    // A whole write names the last file, however few reports came before it.
+    const bool whole = percent >= 1.0 && state != QVBurnProgress::kVerifying;
     QString current;
     while (!mFileInfoArray.isEmpty()) {
         const QVFileInfo& first = mFileInfoArray.first();
         const std::uint64_t end = mTotalBurnt + first.getFileSize();
-        if ((percent == 1.0 && state != QVBurnProgress::kVerifying) || written <= end) {
+        if (whole ? mFileInfoArray.size() == 1 : written <= end) {
             current = first.getFileName();
             break;
         }
@@ -400,6 +431,7 @@ void QVBurnController::showText(const QString& text)
 {
     if (mStatusField)
         mStatusField->setText(text);
+    Q_EMIT statusTextChanged(text);
 }
 
 void QVBurnController::setBurnButtonEnabled(bool enabled)

@@ -71,6 +71,11 @@ public:
     QVBurnDevice device() const { return mDeviceBurn; }
     QList<QVFileInfo> fileInfoList() const { return mFileInfoArray; }
 
+Q_SIGNALS:
+    // The status line's text changed (also sent before a status field is bound).
+    void statusTextChanged(const QString& text);
+
+public:
     // The error text a stopped burn ends with.
     inline static const QString kCancelledError = QStringLiteral("cancelled");
 

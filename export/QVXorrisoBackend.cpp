@@ -107,43 +107,52 @@ void QVXorrisoBackend::setImageFilesCountAsRewritable(bool rewritable, std::uint
 
 void QVXorrisoBackend::probeDevice(const QVBurnDevice& device)
 {
+    if (mBurnProcess)
+        return; // the drive is busy and its state known while burning
+    const bool started = runXorriso(
+        { QStringLiteral("-outdev"), device.name, QStringLiteral("-toc"), QStringLiteral("-tell_media_space") },
+        kProbeTimeoutMs, [this, device](bool ok, const QString& output) {
+            QVBurnMediaStatus status;
+            if (ok)
+                status = parseMediaStatus(output);
+            if (isImageFile(device) && status.state == QVBurnMediaStatus::kMediaPresent) {
+                status.rewritable = mImageFilesRewritable;
+                if (mImageFreeBlocks > 0)
+                    status.freeBlocks = mImageFreeBlocks;
+            }
+            Q_EMIT deviceStatusChanged(device, status);
+        });
+    // Without xorriso no disc can be used.
+    if (!started)
+        Q_EMIT deviceStatusChanged(device, {});
+}
+
+bool QVXorrisoBackend::runXorriso(
+    const QStringList& arguments, int timeoutMs, std::function<void(bool, const QString&)> done)
+{
     const QString program = xorrisoPath();
-    if (program.isEmpty() || !device.isValid() || mBurnProcess) {
-        // Without xorriso no disc can be used; while burning the drive is busy and its state is known.
-        if (!mBurnProcess)
-            Q_EMIT deviceStatusChanged(device, {});
-        return;
-    }
+    if (program.isEmpty() || arguments.size() < 2 || arguments.at(1).isEmpty())
+        return false;
     auto* process = new QProcess(this);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     auto* watchdog = new QTimer(process);
     watchdog->setSingleShot(true);
     connect(watchdog, &QTimer::timeout, process, [process] { process->kill(); });
-    connect(process, &QProcess::finished, this, [this, process, device](int exitCode, QProcess::ExitStatus exitStatus) {
+    connect(process, &QProcess::finished, this, [process, done](int exitCode, QProcess::ExitStatus exitStatus) {
         const QString output = QString::fromUtf8(process->readAll());
         process->deleteLater();
-        QVBurnMediaStatus status;
-        if (exitStatus == QProcess::NormalExit && exitCode == 0)
-            status = parseMediaStatus(output);
-        if (isImageFile(device) && status.state == QVBurnMediaStatus::kMediaPresent) {
-            status.rewritable = mImageFilesRewritable;
-            if (mImageFreeBlocks > 0)
-                status.freeBlocks = mImageFreeBlocks;
-        }
-        Q_EMIT deviceStatusChanged(device, status);
+        done(exitStatus == QProcess::NormalExit && exitCode == 0, output);
     });
-    connect(process, &QProcess::errorOccurred, this, [this, process, device](QProcess::ProcessError error) {
+    connect(process, &QProcess::errorOccurred, this, [process, done](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         process->deleteLater();
-        Q_EMIT deviceStatusChanged(device, {});
+        done(false, {});
     });
-    process->start(program,
-        safetyArguments()
-            + QStringList {
-                QStringLiteral("-outdev"), device.name, QStringLiteral("-toc"), QStringLiteral("-tell_media_space") });
-    watchdog->start(kProbeTimeoutMs);
+    process->start(program, safetyArguments() + arguments);
+    watchdog->start(timeoutMs);
+    return true;
 }
 
 bool QVXorrisoBackend::burn(const QVBurnDevice& device, const QString& volumeLabel, const QList<QVBurnFile>& files)
@@ -163,24 +172,18 @@ bool QVXorrisoBackend::burn(const QVBurnDevice& device, const QString& volumeLab
     mBurnProcess = new QProcess(this);
     mBurnProcess->setProcessChannelMode(QProcess::MergedChannels);
     mBurnProcess->setStandardInputFile(QProcess::nullDevice());
-    connect(mBurnProcess, &QProcess::readyRead, this, [this] {
-        while (mBurnProcess && mBurnProcess->canReadLine()) {
-            const QString line = QString::fromUtf8(mBurnProcess->readLine());
-            if (mBurnOutput.size() < kMaxKeptOutput)
-                mBurnOutput += line;
-            if (const std::optional<QVBurnProgress> progress = parseProgressLine(line))
-                Q_EMIT burnProgress(*progress);
-        }
-    });
+    connect(mBurnProcess, &QProcess::readyRead, this, [this] { readBurnOutput(false); });
     connect(mBurnProcess, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus exitStatus) {
+        readBurnOutput(true);
         QProcess* process = mBurnProcess;
         mBurnProcess = nullptr;
-        mBurnOutput += QString::fromUtf8(process->readAll());
         process->deleteLater();
         QVBurnProgress end;
         if (mCancelled) {
             end = { QVBurnProgress::kFailed, -1.0, QStringLiteral("cancelled") };
         } else if (exitStatus == QProcess::NormalExit && exitCode == 0) {
+            // xorriso reports progress once a second: a short write may end before any report, yet it is whole.
+            Q_EMIT burnProgress({ QVBurnProgress::kWriting, 1.0, {} });
             end = { QVBurnProgress::kDone, 1.0, {} };
         } else {
             end = { QVBurnProgress::kFailed, -1.0, failureText(mBurnOutput) };
@@ -203,6 +206,17 @@ bool QVXorrisoBackend::burn(const QVBurnDevice& device, const QString& volumeLab
     return true;
 }
 
+void QVXorrisoBackend::readBurnOutput(bool toTheEnd)
+{
+    while (mBurnProcess && (mBurnProcess->canReadLine() || (toTheEnd && mBurnProcess->bytesAvailable() > 0))) {
+        const QString line = QString::fromUtf8(mBurnProcess->readLine()).trimmed();
+        if (mBurnOutput.size() < kMaxKeptOutput)
+            mBurnOutput += line + u'\n';
+        if (const std::optional<QVBurnProgress> progress = parseProgressLine(line))
+            Q_EMIT burnProgress(*progress);
+    }
+}
+
 void QVXorrisoBackend::cancelBurn()
 {
     if (!mBurnProcess || mBurnProcess->processId() <= 0)
@@ -214,29 +228,13 @@ void QVXorrisoBackend::cancelBurn()
 
 void QVXorrisoBackend::ejectOrCloseTray(const QVBurnDevice& device)
 {
-    const QString program = xorrisoPath();
-    if (program.isEmpty() || !device.isValid() || isImageFile(device) || mBurnProcess)
+    if (isImageFile(device) || mBurnProcess)
         return;
-    auto* process = new QProcess(this);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    auto* watchdog = new QTimer(process);
-    watchdog->setSingleShot(true);
-    connect(watchdog, &QTimer::timeout, process, [process] { process->kill(); });
-    connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            process->deleteLater();
-    });
     // An open tray reports no medium: loading closes it; otherwise the disc comes out.
     const bool trayOpen = mDriveMonitor && mDriveMonitor->isTrayOpen(device);
-    process->start(program,
-        safetyArguments()
-            + QStringList { QStringLiteral("-outdev"), device.name,
-                trayOpen ? QStringLiteral("-load") : QStringLiteral("-eject"),
-                trayOpen ? QStringLiteral("auto") : QStringLiteral("all") });
-    watchdog->start(kEjectTimeoutMs);
+    runXorriso({ QStringLiteral("-outdev"), device.name, trayOpen ? QStringLiteral("-load") : QStringLiteral("-eject"),
+                   trayOpen ? QStringLiteral("auto") : QStringLiteral("all") },
+        kEjectTimeoutMs, [](bool, const QString&) {});
 }
 
 QVBurnMediaStatus QVXorrisoBackend::parseMediaStatus(const QString& output)

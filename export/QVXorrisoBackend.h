@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QProcess>
 
+#include <functional>
+
 class QVDriveMonitor;
 
 // Burns with the xorriso command line (never linked: a separate program, started with argument lists only).
@@ -38,6 +40,12 @@ public:
     static std::optional<QVBurnProgress> parseProgressLine(const QString& line);
 
 private:
+    // Starts xorriso with the safety arguments first, under a watchdog; done gets whether it succeeded and what
+    // it said. Answers false (done is never called) when xorriso is missing or no drive is named.
+    bool runXorriso(const QStringList& arguments, int timeoutMs, std::function<void(bool, const QString&)> done);
+    // Reports each whole line of the burn's output (with toTheEnd, also a last line without its end).
+    void readBurnOutput(bool toTheEnd);
+
     bool mImageFilesRewritable = false;
     std::uint64_t mImageFreeBlocks = 0;
     QPointer<QProcess> mBurnProcess;

@@ -4,11 +4,14 @@
 #include "export/FakeBurnBackend.h"
 #include "export/QVBurnController.h"
 #include "platform/Localization.h"
+#include "support/QtPrinters.h"
+#include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 
 using qvtest::NotificationRecorder;
 
@@ -211,6 +214,17 @@ TEST_F(BurnStrip, ProgressNamesTheFileBeingWritten)
     EXPECT_EQ(status.text(), text("FileBurnt") + QStringLiteral("third.mp4")) << "unknown progress changes nothing";
 }
 
+TEST_F(BurnStrip, AWholeWriteNamesTheLastFileEvenWithoutEarlierReports)
+{
+    const auto a = files.itemWithFile(QStringLiteral("first.mp4"), 100);
+    const auto b = files.itemWithFile(QStringLiteral("second.mp4"), 300);
+    bind({ a, b });
+    insertBlankDisc(100 * 2048);
+    controller->burnCDForItems({ a, b });
+    fake->progress({ QVBurnProgress::kWriting, 1.0, {} });
+    EXPECT_EQ(status.text(), text("FileBurnt") + QStringLiteral("second.mp4"));
+}
+
 TEST_F(BurnStrip, TheEndOfABurnIsAnnouncedAndTheStripTurnsToOk)
 {
     for (const bool fails : { false, true }) {
@@ -288,4 +302,40 @@ TEST_F(BurnStrip, EjectGoesToTheChosenDrive)
     fake->appear(kInternal);
     controller->ejectCD();
     EXPECT_EQ(fake->mEjected, QList<QVBurnDevice>({ kInternal }));
+}
+
+TEST_F(BurnStrip, FilesOfTheSameNameGetTheirOwnPlaceOnTheDisc)
+{
+    ItemFiles otherFolder;
+    const auto a = files.itemWithFile(QStringLiteral("clip.mp4"), 10);
+    const auto b = otherFolder.itemWithFile(QStringLiteral("clip.mp4"), 20);
+    bind({ a, b });
+    insertBlankDisc(100 * 2048);
+    controller->burnCDForItems({ a, b });
+    ASSERT_EQ(fake->mBurns.size(), 1);
+    const QString folder = u'/' + text("CDLable") + u'/';
+    const QList<QVBurnFile> written = fake->mBurns.first().files;
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(written.at(0).discPath, folder + QStringLiteral("clip.mp4"));
+    EXPECT_EQ(written.at(1).discPath, folder + QStringLiteral("clip 2.mp4"));
+    EXPECT_EQ(written.at(1).sourcePath, b->filePath());
+}
+
+TEST_F(BurnStrip, AnItemLeavingFromAWorkerThreadIsHandledOnTheMainThread)
+{
+    const auto big = files.itemWithFile(QStringLiteral("big.mp4"), 2 * 2048);
+    const auto small = files.itemWithFile(QStringLiteral("small.mp4"), 3000);
+    bind({ big, small });
+    insertBlankDisc(3 * 2048);
+    controller->burnCDForItems({ big, small });
+    ASSERT_TRUE(controller->isSizeExceeded());
+
+    std::unique_ptr<QThread> worker(QThread::create([small] {
+        NotificationCenter::defaultCenter().post(QString(kQVItemsAreDeletedFromBurnCollectionNotification),
+            QVariant::fromValue(small), { { kBurnItems, 1 } });
+    }));
+    worker->start();
+    worker->wait();
+    EXPECT_TRUE(qvtest::waitUntil([&] { return burnButton.isEnabled(); }));
+    EXPECT_FALSE(controller->isSizeExceeded());
 }

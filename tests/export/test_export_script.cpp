@@ -1,5 +1,6 @@
 #include "export/QVScriptCommunicator.h"
 #include "export/ScriptTestKit.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,238 @@
+#include "collections/CollectionTestKit.h"
+#include "export/BurnTestKit.h"
+#include "export/QVBurnController.h"
+#include "export/QVDriveMonitor.h"
+#include "export/QVXorrisoBackend.h"
+#include "platform/Localization.h"
+#include "support/QtPrinters.h"
+#include "support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+using qvtest::NotificationRecorder;
+
+namespace {
+
+QString text(const char* key)
+{
+    return Localization::string(QString::fromLatin1(key));
+}
+
+// What an image file holds: each file's path on the disc and its size, as xorriso lists them.
+QMap<QString, qint64> listImage(const QString& image)
+{
+    QProcess xorriso;
+    xorriso.start(QVXorrisoBackend::xorrisoPath(),
+        { QStringLiteral("-indev"), QStringLiteral("stdio:") + image, QStringLiteral("-find"), QStringLiteral("/"),
+            QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-exec"), QStringLiteral("lsdl") });
+    xorriso.waitForFinished(60000);
+    // "-rw-r--r--    1 0        0         3000000 Dec 16 15:53 '/Quorvel/a.bin'"
+    static const QRegularExpression line(
+        QStringLiteral(R"(^-\S+\s+\d+\s+\S+\s+\S+\s+(\d+)\s+.*?'(.*)'$)"), QRegularExpression::MultilineOption);
+    QMap<QString, qint64> files;
+    QRegularExpressionMatchIterator it = line.globalMatch(QString::fromUtf8(xorriso.readAllStandardOutput()));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        files.insert(
+            match.captured(2).replace(QStringLiteral("'\"'\"'"), QStringLiteral("'")), match.captured(1).toLongLong());
+    }
+    return files;
+}
+
+} // namespace
+
+TEST(XorrisoBurn, BurnsACollectionIntoAnImageFileAndTheStripFollowsTheRealRun)
+{
+    if (QVXorrisoBackend::xorrisoPath().isEmpty())
+        GTEST_SKIP() << "xorriso is not installed (scripts/install-deps.sh installs it)";
+    QTemporaryDir discFolder;
+    const QString image = discFolder.filePath(QStringLiteral("disc.iso"));
+    ItemFiles files;
+    const QList<std::shared_ptr<QVMediaItem>> items { files.itemWithFile(QStringLiteral("first clip.mp4"), 12000000),
+        files.itemWithFile(QStringLiteral("-x *wild?.mp4"), 5000), files.itemWithoutFile(QStringLiteral("gone.mp4")),
+        files.itemWithFile(QStringLiteral("last.jpg"), 1200000) };
+
+    auto backend = std::make_unique<QVXorrisoBackend>();
+    QVXorrisoBackend* xorriso = backend.get();
+    xorriso->setImageFilesCountAsRewritable(true, 20000);
+    QVBurnController controller(std::move(backend));
+    QStringList shown;
+    // The strip as the content pane lays it out: the status line between the cancel and the Burn button.
+    QWidget strip;
+    auto* layout = new QHBoxLayout(&strip);
+    QPushButton cancelButton(QStringLiteral("Cancel"), &strip);
+    QLabel status(&strip);
+    QPushButton burnButton(QStringLiteral("Burn"), &strip);
+    layout->addWidget(&cancelButton);
+    layout->addWidget(&status, 1);
+    layout->addWidget(&burnButton);
+    strip.resize(520, 40);
+    QObject::connect(
+        &controller, &QVBurnController::statusTextChanged, &controller, [&shown, &strip](const QString& text) {
+            shown.append(text);
+            if (qEnvironmentVariableIsSet("QUORVEL_GRAB_DIR"))
+                strip.grab().save(
+                    qEnvironmentVariable("QUORVEL_GRAB_DIR") + QStringLiteral("/burn-strip-%1.png").arg(shown.size()));
+        });
+    controller.setToBurnitem(static_cast<int>(items.size()));
+    controller.setCancelButton(&cancelButton);
+    controller.setBurnButton(&burnButton);
+    controller.setStatusField(&status);
+    controller.checkForNoItemAndnotAvailable(items);
+
+    xorriso->addDevice({ QStringLiteral("stdio:") + image, false });
+    ASSERT_TRUE(qvtest::waitUntil([&] { return status.text() == text("ReadyToBurn"); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(burnButton.isEnabled());
+    EXPECT_EQ(controller.discFreeBytes(), 20000ULL * 2048ULL);
+
+    NotificationRecorder posted;
+    shown.clear();
+    controller.burnCDForItems(items);
+    ASSERT_TRUE(controller.getBurning());
+    ASSERT_TRUE(qvtest::waitUntil([&] { return posted.countOf(kBurningDidEnd) == 1; }, std::chrono::seconds(120)));
+
+    EXPECT_TRUE(posted.last(kBurningDidEnd).userInfo.isEmpty())
+        << posted.last(kBurningDidEnd).userInfo.value(kBurnErrorStatus).toString().toStdString();
+    ASSERT_GE(shown.size(), 3) << shown.join(u'|').toStdString();
+    // "Preparing", then the files in the order they are written (as far as xorriso's reports go), the last one
+    // at the end, then "finished".
+    EXPECT_EQ(shown.first(), text("ProcessCD"));
+    EXPECT_EQ(shown.at(shown.size() - 2), text("FileBurnt") + QStringLiteral("last.jpg"));
+    EXPECT_EQ(shown.last(), text("BurnFinish"));
+    const QStringList order { text("FileBurnt") + QStringLiteral("first clip.mp4"),
+        text("FileBurnt") + QStringLiteral("-x *wild?.mp4"), text("FileBurnt") + QStringLiteral("last.jpg") };
+    qsizetype reached = 0;
+    for (qsizetype i = 1; i < shown.size() - 1; ++i) {
+        const qsizetype at = order.indexOf(shown.at(i));
+        ASSERT_GE(at, reached) << shown.join(u'|').toStdString();
+        reached = at;
+    }
+    EXPECT_EQ(burnButton.text(), text("OK_Button_Title"));
+
+    const QString folder = u'/' + text("CDLable") + u'/';
+    const QMap<QString, qint64> expected { { folder + QStringLiteral("first clip.mp4"), 12000000 },
+        { folder + QStringLiteral("-x *wild?.mp4"), 5000 }, { folder + QStringLiteral("last.jpg"), 1200000 } };
+    EXPECT_EQ(listImage(image), expected);
+
+    // The disc is written now: binding the strip again asks the drive and finds it no longer blank.
+    controller.setStatusField(&status);
+    EXPECT_TRUE(qvtest::waitUntil([&] { return status.text() == text("InsertDisc"); }, std::chrono::seconds(60)));
+}
+
+TEST(XorrisoBurn, AFailedWriteEndsWithXorrisosReason)
+{
+    if (QVXorrisoBackend::xorrisoPath().isEmpty())
+        GTEST_SKIP() << "xorriso is not installed";
+    ItemFiles files;
+    const auto item = files.itemWithFile(QStringLiteral("a.mp4"), 100);
+    QVXorrisoBackend xorriso;
+    QList<QVBurnProgress> seen;
+    QObject::connect(&xorriso, &QVBurnBackend::burnProgress, &xorriso,
+        [&seen](const QVBurnProgress& progress) { seen.append(progress); });
+    // A folder cannot hold an image file below a plain file.
+    const QString impossible = QStringLiteral("stdio:") + item->filePath() + QStringLiteral("/disc.iso");
+    ASSERT_TRUE(xorriso.burn(
+        { impossible, false }, QStringLiteral("Quorvel"), { { item->filePath(), QStringLiteral("/Quorvel/a.mp4") } }));
+    ASSERT_TRUE(qvtest::waitUntil(
+        [&] { return !seen.isEmpty() && seen.last().state == QVBurnProgress::kFailed; }, std::chrono::seconds(60)));
+    EXPECT_FALSE(seen.last().errorText.isEmpty());
+}
+
+TEST(XorrisoOutput, ReadsTheMediaInTheDrive)
+{
+    const struct {
+        const char* what;
+        const char* output;
+        QVBurnMediaStatus::State state;
+        bool rewritable;
+        bool blank;
+        std::uint64_t blocks;
+    } cases[] = {
+        { "a blank CD-RW", "Media current: CD-RW\nMedia status : is blank\nMedia space  : 359844s\n",
+            QVBurnMediaStatus::kMediaPresent, true, true, 359844 },
+        { "a written DVD-RW",
+            "Media current: DVD-RW sequential recording\nMedia status : is written , is closed\nMedia space  : 0s\n",
+            QVBurnMediaStatus::kMediaPresent, true, false, 0 },
+        { "a blank DVD-R",
+            "Media current: DVD-R sequential recording\nMedia status : is blank\n"
+            "Media space  : 2298496s\n",
+            QVBurnMediaStatus::kMediaPresent, false, true, 2298496 },
+        { "an image file",
+            "Media current: stdio file, overwriteable\nMedia status : is blank\nMedia space  : 27689418s\n",
+            QVBurnMediaStatus::kMediaPresent, false, true, 27689418 },
+        { "an empty drive", "Media current: is not present\nMedia status : is not present\n",
+            QVBurnMediaStatus::kNoMedia, false, false, 0 },
+        { "nothing said", "", QVBurnMediaStatus::kNoMedia, false, false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QVBurnMediaStatus status = QVXorrisoBackend::parseMediaStatus(QString::fromLatin1(c.output));
+        EXPECT_EQ(status.state, c.state);
+        EXPECT_EQ(status.rewritable, c.rewritable);
+        EXPECT_EQ(status.blank, c.blank);
+        EXPECT_EQ(status.freeBlocks, c.blocks);
+    }
+}
+
+TEST(XorrisoOutput, ReadsTheWritingProgress)
+{
+    const auto writing = QVXorrisoBackend::parseProgressLine(
+        QStringLiteral("xorriso : UPDATE : Writing:      16384s   55.6%   fifo  28%  buf  50%"));
+    ASSERT_TRUE(writing.has_value());
+    EXPECT_EQ(writing->state, QVBurnProgress::kWriting);
+    EXPECT_NEAR(writing->percent, 0.556, 1e-9);
+    EXPECT_EQ(QVXorrisoBackend::parseProgressLine(
+                  QStringLiteral("xorriso : UPDATE : Writing:       1664s  100.0%   fifo   0%  buf  50%"))
+                  ->percent,
+        1.0);
+    EXPECT_FALSE(QVXorrisoBackend::parseProgressLine(QStringLiteral("xorriso : UPDATE :       1 files added")));
+    EXPECT_FALSE(QVXorrisoBackend::parseProgressLine(QStringLiteral("Added to ISO image: file '/Quorvel/a'")));
+}
+
+TEST(DriveMonitor, ReadsUdevAndKernelEvents)
+{
+    const QByteArray properties("ACTION=change\0SUBSYSTEM=block\0DEVNAME=/dev/sr1\0ID_CDROM=1\0ID_BUS=usb\0", 69);
+    QByteArray udev("libudev\0", 8);
+    const auto append32 = [&udev](std::uint32_t value, bool bigEndian) {
+        char bytes[4];
+        if (bigEndian) {
+            for (int i = 0; i < 4; ++i)
+                bytes[i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
+        } else {
+            std::memcpy(bytes, &value, 4);
+        }
+        udev.append(bytes, 4);
+    };
+    append32(0xfeedcafe, true);
+    append32(40, false);
+    append32(40, false);
+    append32(static_cast<std::uint32_t>(properties.size()), false);
+    udev.append(QByteArray(40 - udev.size(), '\0'));
+    udev.append(properties);
+
+    const QHash<QString, QString> fromUdev = QVDriveMonitor::parseEventMessage(udev);
+    EXPECT_EQ(fromUdev.value(QStringLiteral("DEVNAME")), QStringLiteral("/dev/sr1"));
+    EXPECT_TRUE(QVDriveMonitor::isOpticalDrive(fromUdev));
+    EXPECT_TRUE(QVDriveMonitor::isExternal(fromUdev));
+
+    const QByteArray kernel
+        = QByteArray("change@/devices/x/block/sr0\0", 28) + properties.left(58) + QByteArray("ID_BUS=ata\0", 11);
+    const QHash<QString, QString> fromKernel = QVDriveMonitor::parseEventMessage(kernel);
+    EXPECT_TRUE(QVDriveMonitor::isOpticalDrive(fromKernel));
+    EXPECT_FALSE(QVDriveMonitor::isExternal(fromKernel));
+
+    QByteArray lying = udev;
+    lying[20] = static_cast<char>(0x7f); // claims more properties than were sent
+    EXPECT_TRUE(QVDriveMonitor::parseEventMessage(lying).isEmpty());
+    EXPECT_TRUE(QVDriveMonitor::parseEventMessage(QByteArray("garbage")).isEmpty());
+}
