@@ -823,7 +823,8 @@ void QVContentPaneController::addListColumn(const QString& identifier, bool phot
     if (identifier == QVListColumnSets::kStateControls || identifier == QVListColumnSets::kName)
         return;
     const int type = mAggregateInfo.value(kAggrType, aggregateTypeShown()).toInt();
-    if (const std::optional<QVListColumn> column = QVListColumnSets::columnSpec(identifier, photo, type))
+    if (const std::optional<QVListColumn> column
+        = QVListColumnSets::columnSpec(identifier, photo, type, mListView->font().pointSizeF()))
         mListView->addTableColumn(*column);
 }
 

@@ -47,7 +47,8 @@ QStringList QVListColumnSets::defaultColumns(int aggregateType, int aggregateCat
     return { kStateControls, kName, kDownloadedOn, kDimension, kRating };
 }
 
-std::optional<QVListColumn> QVListColumnSets::columnSpec(const QString& identifier, bool photo, int aggregateType)
+std::optional<QVListColumn> QVListColumnSets::columnSpec(
+    const QString& identifier, bool photo, int aggregateType, double listFontPointSize)
 {
     if (!(photo ? photoColumns() : videoColumns()).contains(identifier))
         return std::nullopt;
@@ -64,7 +65,8 @@ std::optional<QVListColumn> QVListColumnSets::columnSpec(const QString& identifi
         return spec;
     }
     spec.fontFamily = kCellFontFamily;
-    spec.fontPointSize = kCellFontPointSize;
+    spec.fontPointSize = listFontPointSize > 0.0 ? listFontPointSize * kCellFontPointSize / kDesignListFontPointSize
+                                                 : kCellFontPointSize;
     if (identifier == kRating || identifier == kDuration || identifier == kSize) {
         spec.width = spec.minWidth = spec.maxWidth = 65;
     } else if (identifier == kDimension) {

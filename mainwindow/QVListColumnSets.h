@@ -35,6 +35,9 @@ public:
     inline static const QString kStateControlsTitle = QStringLiteral(" ");
     inline static const QString kCellFontFamily = QStringLiteral("Lucida Grande");
     static constexpr double kCellFontPointSize = 11.0;
+    // The list font the cell font was chosen beside; the cells keep their size in proportion to the list's own
+    // font here, so they read smaller than the titles as they were meant to.
+    static constexpr double kDesignListFontPointSize = 13.0;
 
     // mUserColumns and mUserPhotoColumns.
     static const QStringList& videoColumns();
@@ -46,7 +49,9 @@ public:
     static QStringList defaultColumns(int aggregateType, int aggregateCategory);
     // The layout of a column of the given set in a collection of this type; nothing for an identifier the set
     // does not hold. "State Controls" and "Name" keep the widths the list gives them.
-    static std::optional<QVListColumn> columnSpec(const QString& identifier, bool photo, int aggregateType);
+    // A list font size, when given, sets the small cell font in proportion to it.
+    static std::optional<QVListColumn> columnSpec(
+        const QString& identifier, bool photo, int aggregateType, double listFontPointSize = 0.0);
     static QString headerTitle(const QString& identifier, int aggregateType);
 
     // ---- the stored form ----

@@ -129,6 +129,9 @@ TEST(ListColumns, EachColumnIsLaidOutByItsKind)
     EXPECT_TRUE(name->editable);
     EXPECT_TRUE(name->fontFamily.isEmpty());
     EXPECT_EQ(Sets::columnSpec(Sets::kStateControls, false, user)->cell, QVListColumn::kControlsCell);
+    EXPECT_DOUBLE_EQ(Sets::columnSpec(Sets::kRating, false, user, 13.0)->fontPointSize, 11.0);
+    EXPECT_DOUBLE_EQ(Sets::columnSpec(Sets::kRating, false, user, 9.75)->fontPointSize, 8.25)
+        << "in proportion to the list's own font";
     EXPECT_EQ(Sets::columnSpec(Sets::kDownloadedOn, false, QVAggregate::kFavoriteAggregate)->headerTitle(),
         QStringLiteral("Added to Site on"));
     EXPECT_FALSE(Sets::columnSpec(Sets::kDimension, false, user).has_value()) << "no photo column in the video set";
