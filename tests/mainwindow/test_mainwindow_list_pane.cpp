@@ -10,16 +10,12 @@
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVListColumnSets.h"
-#include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVViewStateDictionary.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/ContentPaneTestKit.h"
 #include "support/QtPrinters.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -31,55 +27,14 @@ using Pane = QVContentPaneController;
 
 namespace {
 
-class Requester : public QVAggregateCreationResponse {
-public:
-    void aggregateDidCreate(const std::shared_ptr<QVAggregate>& aggregate) override { last = aggregate; }
-    std::shared_ptr<QVAggregate> last;
-};
-
 struct ItemRow {
     const char* id;
     const char* title;
     int state = QVMediaItem::kNotDownloaded;
 };
 
-class ListPaneTest : public ::testing::Test {
+class ListPaneTest : public qvtest::ContentPaneFixture {
 protected:
-    void SetUp() override
-    {
-        UserDefaults::standardUserDefaults().setStoragePathForTesting(mFolder.filePath(QStringLiteral("prefs.ini")));
-        QVAggregateController::Options options;
-        options.siteList = QVariantMap {};
-        options.siteOrder = QVariantMap {};
-        mRegistry = QVAggregateController::create(options);
-        mRegistry->install();
-        mRegistry->createMissingPredefinedAggregates();
-        mPane = new Pane(mRegistry);
-        mPaneView.reset(mPane->contentView());
-        mPaneView->resize(800, 600);
-        mPaneView->show();
-    }
-
-    void TearDown() override
-    {
-        mPaneView.reset();
-        mRegistry->uninstall();
-        mRegistry->waitForThumbnailPasses();
-        QCoreApplication::processEvents();
-        UserDefaults::standardUserDefaults().setStoragePathForTesting(QString());
-    }
-
-    std::shared_ptr<QVAggregate> makeCollection(const QString& name, int category)
-    {
-        Requester requester;
-        auto request = mRegistry->createRequestDictionaryForAggregateTypeCategoryTypeAggregateName(
-            QVAggregate::kUserAggregate, category, name);
-        auto delegate = std::shared_ptr<Requester>(&requester, [](Requester*) {});
-        request->insert(kAggrDelegate, QVAggregateController::requestDelegate(delegate));
-        mRegistry->requestForAggregateOfType(request);
-        return requester.last;
-    }
-
     static QVMediaItemPtr makeItem(const ItemRow& row, int category, const QString& parentKey)
     {
         const QVMediaItemPtr item = QVCustomAggregate::createItemFromInfoOfType(
@@ -112,9 +67,7 @@ protected:
     // What the source list posts when the user picks the collection's row; the pane then shows it in the list.
     void select(const std::shared_ptr<QVAggregate>& collection)
     {
-        NotificationCenter::defaultCenter().post(kHierarchySelectionChangedNotification, {},
-            { { kAggrKey, collection->aggregateKey() }, { kAggrType, collection->aggregateType() },
-                { kAggrCategory, collection->aggregateCategoryType() }, { kAggrName, collection->aggregateName() } });
+        postSelection(collection);
         mPane->setViewType(Pane::kListView);
         ASSERT_EQ(mPane->viewType(), Pane::kListView);
     }
@@ -126,11 +79,6 @@ protected:
             ids << item->itemID();
         return ids;
     }
-
-    QTemporaryDir mFolder;
-    std::shared_ptr<QVAggregateController> mRegistry;
-    std::unique_ptr<QWidget> mPaneView;
-    Pane* mPane = nullptr;
 };
 
 QStringList strings(std::initializer_list<const char*> texts)
@@ -147,7 +95,7 @@ QStringList strings(std::initializer_list<const char*> texts)
 
 TEST_F(ListPaneTest, NamesSortNaturallyStablyAndWithoutRegardToCase)
 {
-    const auto collection = makeCollection(QStringLiteral("Clips"), QVAggregate::kVideoCategory);
+    const auto collection = makeUserCollection(QStringLiteral("Clips"), QVAggregate::kVideoCategory);
     // Two "same" titles in either case keep their order both ways; an empty title comes first ascending.
     fill(collection,
         { { "c10", "Clip 10" }, { "same1", "Same" }, { "c2", "clip 2" }, { "empty", "" }, { "same2", "same" },
@@ -165,7 +113,7 @@ TEST_F(ListPaneTest, NamesSortNaturallyStablyAndWithoutRegardToCase)
 
 TEST_F(ListPaneTest, OnlyTheSortableColumnsSortAndANewColumnStartsAscending)
 {
-    const auto collection = makeCollection(QStringLiteral("Sizes"), QVAggregate::kVideoCategory);
+    const auto collection = makeUserCollection(QStringLiteral("Sizes"), QVAggregate::kVideoCategory);
     fill(collection, { { "a", "A" }, { "b", "B" }, { "c", "C" } });
     collection->objectAtIndex(0)->setSize(QStringLiteral("30"));
     collection->objectAtIndex(1)->setSize(QStringLiteral("10"));
@@ -185,7 +133,7 @@ TEST_F(ListPaneTest, OnlyTheSortableColumnsSortAndANewColumnStartsAscending)
 
 TEST_F(ListPaneTest, SortingIsRefusedWhileTheLiveFilterIsOn)
 {
-    const auto collection = makeCollection(QStringLiteral("Pets"), QVAggregate::kVideoCategory);
+    const auto collection = makeUserCollection(QStringLiteral("Pets"), QVAggregate::kVideoCategory);
     fill(collection, { { "cat", "Cat video" }, { "dog", "Dog" }, { "concat", "Concatenate" } });
     select(collection);
     mPane->setFilterText(QStringLiteral("cat"));
@@ -203,7 +151,7 @@ TEST_F(ListPaneTest, SortingIsRefusedWhileTheLiveFilterIsOn)
 
 TEST_F(ListPaneTest, DeletingFromTheFilteredListDeletesExactlyThoseItems)
 {
-    const auto collection = makeCollection(QStringLiteral("Animals"), QVAggregate::kVideoCategory);
+    const auto collection = makeUserCollection(QStringLiteral("Animals"), QVAggregate::kVideoCategory);
     fill(collection,
         { { "a", "Alpaca" }, { "cat", "Cat video" }, { "dog", "Dog" }, { "catalog", "Catalog" },
             { "concat", "Concatenate", QVMediaItem::kDownloading }, { "zebra", "Zebra" } });
@@ -249,12 +197,12 @@ TEST_F(ListPaneTest, EachKindOfCollectionGetsItsColumns)
 
 TEST_F(ListPaneTest, ChosenColumnsAreKeptPerCollectionAndUntickingTheSortColumnSortsByName)
 {
-    const auto collection = makeCollection(QStringLiteral("Chosen"), QVAggregate::kVideoCategory);
+    const auto collection = makeUserCollection(QStringLiteral("Chosen"), QVAggregate::kVideoCategory);
     fill(collection, { { "b", "B" }, { "a", "A" }, { "c", "C" } });
     collection->objectAtIndex(0)->setSize(QStringLiteral("1"));
     collection->objectAtIndex(1)->setSize(QStringLiteral("3"));
     collection->objectAtIndex(2)->setSize(QStringLiteral("2"));
-    const auto other = makeCollection(QStringLiteral("Other"), QVAggregate::kVideoCategory);
+    const auto other = makeUserCollection(QStringLiteral("Other"), QVAggregate::kVideoCategory);
     select(collection);
 
     mPane->selectColumn(0); // video "Categories" ticked
@@ -283,9 +231,9 @@ TEST_F(ListPaneTest, ChosenColumnsAreKeptPerCollectionAndUntickingTheSortColumnS
 
 TEST_F(ListPaneTest, TheStoredSortComesBackWithTheCollection)
 {
-    const auto collection = makeCollection(QStringLiteral("Kept"), QVAggregate::kVideoCategory);
+    const auto collection = makeUserCollection(QStringLiteral("Kept"), QVAggregate::kVideoCategory);
     fill(collection, { { "a", "Apple" }, { "b", "banana" }, { "c", "Cherry" } });
-    const auto other = makeCollection(QStringLiteral("Elsewhere"), QVAggregate::kVideoCategory);
+    const auto other = makeUserCollection(QStringLiteral("Elsewhere"), QVAggregate::kVideoCategory);
     select(collection);
     mPane->tableViewDidClickTableColumn(Sets::kName);
     mPane->tableViewDidClickTableColumn(Sets::kName);
@@ -301,7 +249,7 @@ TEST_F(ListPaneTest, TheStoredSortComesBackWithTheCollection)
 
 TEST_F(ListPaneTest, TheColumnsAreStoredWhenTheLiveFilterBegins)
 {
-    const auto collection = makeCollection(QStringLiteral("Typed"), QVAggregate::kVideoCategory);
+    const auto collection = makeUserCollection(QStringLiteral("Typed"), QVAggregate::kVideoCategory);
     fill(collection, { { "a", "A" } });
     select(collection);
     mPane->selectColumn(1); // video "Description"
@@ -335,7 +283,7 @@ TEST_F(ListPaneTest, ALibraryItemIsRenamedInPlaceAndEachChangeCountedOnce)
         mPane->tableViewObjectValueForTableColumnRow(Sets::kDescription, row).toString(), QStringLiteral("Notes"));
     EXPECT_FALSE(mPane->tableViewObjectValueForTableColumnRow(Sets::kName, 9).isValid());
 
-    const auto user = makeCollection(QStringLiteral("Mine"), QVAggregate::kVideoCategory);
+    const auto user = makeUserCollection(QStringLiteral("Mine"), QVAggregate::kVideoCategory);
     user->addItem(videos->objectAtIndex(0));
     select(user);
     EXPECT_FALSE(mPane->tableViewShouldEditTableColumnRow(Sets::kName, 0)) << "only in a library";
@@ -371,7 +319,7 @@ TEST_F(ListPaneTest, DraggedRowsCarryTheShownItemsTheCollectionLetsGo)
     EXPECT_EQ(mPane->listViewDragCount(), 0);
 
     // A user collection lets nothing go: no drag starts.
-    const auto user = makeCollection(QStringLiteral("Mine"), QVAggregate::kVideoCategory);
+    const auto user = makeUserCollection(QStringLiteral("Mine"), QVAggregate::kVideoCategory);
     user->addItem(videos->objectAtIndex(0));
     select(user);
     EXPECT_TRUE(mPane->tableViewWriteRowsToPasteboard({ 0 }).isEmpty());
@@ -382,7 +330,7 @@ TEST_F(ListPaneTest, DraggedRowsCarryTheShownItemsTheCollectionLetsGo)
 
 TEST_F(ListPaneTest, TheArrowKeysMoveTheListSelectionWithinTheRows)
 {
-    const auto collection = makeCollection(QStringLiteral("Keys"), QVAggregate::kVideoCategory);
+    const auto collection = makeUserCollection(QStringLiteral("Keys"), QVAggregate::kVideoCategory);
     fill(collection, { { "a", "A" }, { "b", "B" }, { "c", "C" } });
     select(collection);
     mPane->selectItemAtTop();
