@@ -346,3 +346,25 @@ TEST_F(ListPaneTest, TheArrowKeysMoveTheListSelectionWithinTheRows)
     EXPECT_EQ(mPane->getSelectedItemIndices(), QList<int> { 1 });
     EXPECT_EQ(mPane->getMediaItem(), mPane->itemAtIndex(1));
 }
+
+TEST_F(ListPaneTest, ASearchPageSortsItsOwnItems)
+{
+    auto search = std::make_shared<QVCustomAggregate>();
+    search->initWithInfo(
+        { { kAggrKey, QStringLiteral("AggregateSearch") }, { kAggrType, QVAggregate::kSiteSearchAggregate },
+            { kAggrCategory, QVAggregate::kVideoCategory }, { kAggrName, QStringLiteral("cats") } });
+    fill(search, { { "b", "Beta" }, { "a", "alpha" }, { "c", "Gamma" } });
+    int rank = 3;
+    for (const QVMediaItemPtr& item : search->items())
+        item->setItemRank(rank--);
+    mPane->aggregateDidCreateForSearch(search);
+    ASSERT_EQ(mPane->itemListMode(), Pane::kSearchPage);
+    ASSERT_EQ(mPane->viewType(), Pane::kListView);
+    EXPECT_EQ(shownIDs(), strings({ "c", "a", "b" })) << "a page comes in rank order";
+
+    mPane->tableViewDidClickTableColumn(Sets::kName);
+    EXPECT_EQ(shownIDs(), strings({ "a", "b", "c" }));
+    mPane->tableViewDidClickTableColumn(Sets::kName);
+    EXPECT_EQ(shownIDs(), strings({ "c", "b", "a" }));
+    EXPECT_EQ(search->keyArray(), strings({ "c", "b", "a" }));
+}
