@@ -3,6 +3,7 @@
 #include "core/QVAggregateRegistryInterface.h"
 #include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
+#include "core/QVNaturalCompare.h"
 #include "core/contract/QVPluginContract.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
@@ -143,7 +144,7 @@ int compareValues(SortColumn column, const SortValue& a, const SortValue& b)
     switch (column) {
     case SortColumn::Name:
     case SortColumn::SiteInformation:
-        return threeWay(QString::compare(a.text, b.text, Qt::CaseInsensitive), 0);
+        return QVNaturalCompare::compare(a.text, b.text);
     case SortColumn::Size:
         return threeWay(a.number, b.number);
     case SortColumn::Rating:
@@ -157,7 +158,7 @@ int compareValues(SortColumn column, const SortValue& a, const SortValue& b)
     case SortColumn::Format:
         if (a.missing || b.missing)
             return compareMissing(a, b, -1);
-        return threeWay(QString::compare(a.text, b.text, Qt::CaseInsensitive), 0);
+        return QVNaturalCompare::compare(a.text, b.text);
     case SortColumn::Rank:
         if (a.missing || b.missing)
             return compareMissing(a, b, 1);

@@ -10,6 +10,7 @@
 #include "core/QVScheduledAggregateInterface.h"
 #include "core/QVSmartAggregate.h"
 #include "mainwindow/QVContentViewHolder.h"
+#include "mainwindow/QVListColumnSets.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVTitleListView.h"
 #include "mainwindow/QVZoomControl.h"
@@ -20,6 +21,8 @@
 #include "slideshow/QVSlideshowHandler.h"
 #include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/CoverFlow/QVCoverFlowSplitView.h"
+#include "views/QVItemDragPasteboard.h"
+#include "views/QVListViewClass.h"
 #include "views/QVScrollNotifications.h"
 #include "views/QVSplitView.h"
 #include "views/QVThumnailBrowserView.h"
@@ -77,6 +80,7 @@ private:
 
 QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateController> registry)
     : mRegistry(std::move(registry))
+    , mCellValues([this](const QString& siteKey) { return this->registry()->siteTitleOfSiteWithKey(siteKey); })
 {
     mContentView = new QWidget;
     mContentView->setObjectName(QStringLiteral("ContentPane"));
@@ -101,7 +105,7 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     layout->addWidget(statusRow);
 
     QWidget* keeper = mCarrierView->keeper();
-    mListView = new QVTitleListView(*this, QVTitleListView::kListRole, keeper);
+    mListView = new QVListViewClass(*this, keeper);
     mThumbnailView = new QVThumnailBrowserView(keeper);
     mThumbnailView->setObjectName(QStringLiteral("ThumbnailGrid"));
     mThumbnailView->setContentPane(this);
@@ -119,8 +123,6 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
                 split->setSizes({ kept, total - kept });
         });
     }
-    connect(mListView, &QListWidget::itemSelectionChanged, this,
-        [this] { tableViewSelectionDidChange(mListView->selectedRows()); });
 
     mStrip = new QWidget(keeper);
     mStrip->setObjectName(QStringLiteral("Strip"));
@@ -521,6 +523,8 @@ QString QVContentPaneController::statusText() const
 
 QList<QVContentPane::ItemPtr> QVContentPaneController::itemArray() const
 {
+    if (mForLiveSearch == kLiveFilter)
+        return mLiveFilter.items();
     if (mForLiveSearch != kWholeCollection)
         return mItmArray;
     return mAggregate ? mAggregate->items() : QList<ItemPtr>();
@@ -528,6 +532,8 @@ QList<QVContentPane::ItemPtr> QVContentPaneController::itemArray() const
 
 int QVContentPaneController::itemCount() const
 {
+    if (mForLiveSearch == kLiveFilter)
+        return static_cast<int>(mLiveFilter.items().size());
     if (mForLiveSearch != kWholeCollection)
         return static_cast<int>(mItmArray.size());
     return mAggregate ? mAggregate->count() : 0;
@@ -535,6 +541,8 @@ int QVContentPaneController::itemCount() const
 
 QVContentPane::ItemPtr QVContentPaneController::itemAtIndex(int index) const
 {
+    if (mForLiveSearch == kLiveFilter)
+        return mLiveFilter.items().value(index);
     if (mForLiveSearch != kWholeCollection)
         return index >= 0 && index < mItmArray.size() ? mItmArray.at(index) : nullptr;
     return mAggregate ? mAggregate->objectAtIndex(index) : nullptr;
@@ -646,18 +654,28 @@ void QVContentPaneController::selectAllListViewItems()
     mListView->selectAll();
 }
 
+int QVContentPaneController::selectedListRow() const
+{
+    // The row the arrow keys move from: the current one when it is selected, else the last selected.
+    const QList<int> rows = mListView->selectedRows();
+    if (rows.isEmpty())
+        return -1;
+    const int current = mListView->currentRow();
+    return rows.contains(current) ? current : rows.last();
+}
+
 void QVContentPaneController::selectItemAtTop()
 {
-    const int row = mListView->currentRow();
-    if (row > 0)
+    const int row = selectedListRow();
+    if (itemCount() > 0 && row > 0)
         mListView->selectIndexes({ row - 1 });
 }
 
 void QVContentPaneController::selectItemAtBottom()
 {
-    const int row = mListView->currentRow();
-    if (row >= 0 && row + 1 < mListView->count())
-        mListView->selectIndexes({ row + 1 });
+    const int row = selectedListRow() + 1; // row 0 when none is selected
+    if (row < itemCount())
+        mListView->selectIndexes({ row });
 }
 
 void QVContentPaneController::selectThumbnil(const ItemPtr& item)
@@ -690,9 +708,8 @@ void QVContentPaneController::showStatusWithTheString(const QString& selectionTe
 
 void QVContentPaneController::removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool)
 {
-    if (mForLiveSearch != kLiveFilter || !mItmArray.contains(item))
+    if (mForLiveSearch != kLiveFilter || !mLiveFilter.removeItem(item))
         return;
-    mItmArray.removeAll(item);
     mListViewMousePoint = QPointF();
     reloadViews();
 }
@@ -761,14 +778,149 @@ void QVContentPaneController::removeQTviewForThumbnail(bool)
     modifyViewDrawingFromToolbarhandlr(false);
 }
 
+// ---- the list's data source, columns, sort and drags ----
+
 QVariant QVContentPaneController::tableViewObjectValueForTableColumnRow(const QString& columnID, int row) const
+{
+    return mCellValues.valueFor(columnID, itemAtIndex(row), aggregateTypeShown());
+}
+
+bool QVContentPaneController::tableViewShouldEditTableColumnRow(const QString& columnID, int row) const
+{
+    return QVListCellValues::shouldEdit(columnID, itemAtIndex(row), aggregateTypeShown());
+}
+
+void QVContentPaneController::tableViewSetObjectValueForTableColumnRow(
+    const QVariant& value, const QString& columnID, int row)
 {
     const ItemPtr item = itemAtIndex(row);
     if (!item)
+        return;
+    if (QVListCellValues::applyEdit(columnID, item, value))
+        registry()->incrementAutoSaveCount();
+    if (columnID != QVListColumnSets::kName)
+        return;
+    if (mViewType == kListAndThumbnailView)
+        mThumbnailView->setNewTitleforItemWIthIndex(row);
+    else if (mViewType == kListAndCoverFlowView)
+        mCoverFlow->refreshCoverFlowView();
+}
+
+void QVContentPaneController::setSelectedAggregateProperties()
+{
+    const int type = mAggregateInfo.value(kAggrType, aggregateTypeShown()).toInt();
+    const int category = mAggregateInfo.value(kAggrCategory, mAggregateCategoryType).toInt();
+    const bool photo = QVListColumnSets::usesPhotoColumns(type, category);
+    mListView->removeColumnsAfterPinned();
+    for (const QString& identifier : QVListColumnSets::columnsForAggregate(mCurrentAggKey, type, category))
+        addListColumn(identifier, photo);
+    mListView->removeAllSortIndicators();
+    const QStringList shown = mListView->tableColumnIdentifiers();
+    mSort.restore(mViewSelectionMaintainDictionary.sortIdentifierForKey(mCurrentSelectionkey),
+        mViewSelectionMaintainDictionary.sortAscendingForKey(mCurrentSelectionkey), shown);
+    mListView->indicateSortedColumn(mSort.sortIdentifier(), mSort.sortAscending());
+    sortShownItems();
+    mCellValues.forgetFiles();
+    mListView->updateTheColumnListMenu();
+    mListView->reload();
+}
+
+void QVContentPaneController::addListColumn(const QString& identifier, bool photo)
+{
+    // "State Controls" and "Name" are the list's own; a stored identifier without a column adds nothing.
+    if (identifier == QVListColumnSets::kStateControls || identifier == QVListColumnSets::kName)
+        return;
+    const int type = mAggregateInfo.value(kAggrType, aggregateTypeShown()).toInt();
+    if (const std::optional<QVListColumn> column
+        = QVListColumnSets::columnSpec(identifier, photo, type, mListView->font().pointSizeF()))
+        mListView->addTableColumn(*column);
+}
+
+void QVContentPaneController::sortShownItems()
+{
+    if (mForLiveSearch == kWholeCollection && mAggregate)
+        mAggregate->sortForTheParameterInOrder(mSort.sortIdentifier(), mSort.sortAscending());
+}
+
+QStringList QVContentPaneController::shownColumns() const
+{
+    return mListView->tableColumnIdentifiers();
+}
+
+QString QVContentPaneController::headerTitleForColumn(const QString& columnID) const
+{
+    return QVListColumnSets::headerTitle(columnID, mAggregateInfo.value(kAggrType, aggregateTypeShown()).toInt());
+}
+
+void QVContentPaneController::saveColumnListForKey(const QString& key) const
+{
+    QVListColumnSets::saveColumnListForKey(key, shownColumns());
+}
+
+void QVContentPaneController::saveColumnListWhenSearchBegins() const
+{
+    if (mViewType != kThumbnailView)
+        saveColumnListForKey(mCurrentSelectionkey);
+}
+
+void QVContentPaneController::tableViewDidClickTableColumn(const QString& columnID)
+{
+    mListView->setFocus();
+    if (mSort.clickColumn(columnID, mForLiveSearch == kLiveFilter) == QVListSortState::ClickResult::kIgnored)
+        return;
+    mListView->removeAllSortIndicators();
+    if (mForLiveSearch == kWholeCollection) {
+        sortShownItems();
+    } else if (const auto search = std::dynamic_pointer_cast<QVCustomAggregate>(mAggregate)) {
+        // A search page sorts only its own range of the results.
+        const QVSearchResultHelper::Range range = mSearchPages.getTheItemsRangeForAggregate(search);
+        if (range.length > 0)
+            search->sortForTheParameterInOrderStartIndexEndIndex(
+                mSort.sortIdentifier(), mSort.sortAscending(), range.location, range.location + range.length - 1);
+        mItmArray = mSearchPages.getListInfoFromAggregate(search).value_or(QList<ItemPtr> {});
+    }
+    // The list keeps the selected items selected at their new rows.
+    reloadViews();
+    mListView->indicateSortedColumn(columnID, mSort.sortAscending());
+}
+
+void QVContentPaneController::selectColumn(int menuTag)
+{
+    const std::optional<std::pair<bool, QString>> column = QVListColumnSets::columnForMenuTag(menuTag);
+    if (!column)
+        return;
+    mListView->setFocus();
+    const auto& [photo, identifier] = *column;
+    if (!mListView->hasTableColumn(identifier)) {
+        addListColumn(identifier, photo);
+        return;
+    }
+    mListView->removeTableColumn(identifier);
+    if (identifier != mSort.sortIdentifier())
+        return;
+    mSort.fallBackToName();
+    mListView->indicateSortedColumn(mSort.sortIdentifier(), mSort.sortAscending());
+    sortShownItems();
+    reloadViews();
+}
+
+QStringList QVContentPaneController::tableViewWriteRowsToPasteboard(const QList<int>& rows)
+{
+    mListViewDragCount = 0;
+    if (rows.isEmpty())
         return {};
-    if (columnID == QLatin1String("Name") || columnID == QLatin1String("State Controls"))
-        return item->title();
-    return {};
+    QList<ItemPtr> items;
+    for (const int row : rows) {
+        if (const ItemPtr item = itemAtIndex(row))
+            items << item;
+    }
+    const QVItemDragPayload payload
+        = QVItemDragPasteboard::payloadForItems(mCurrentAggKey, aggregateTypeShown(), items);
+    mListViewDragCount = static_cast<int>(payload.itemIDs.size());
+    if (mListViewDragCount == 0)
+        return {};
+    return QStringList { payload.sourceAggregateKey, payload.filesMissing ? QStringLiteral("1") : QStringLiteral("0") }
+    + payload.itemIDs;
 }
 
 void QVContentPaneController::tableViewSelectionDidChange(const QList<int>& selectedRows)
@@ -793,19 +945,17 @@ void QVContentPaneController::setViewType(int type)
 void QVContentPaneController::setFilterText(const QString& text)
 {
     mFilterText = text;
+    mLiveFilter.resetDownloadingCount();
     if (text.isEmpty()) {
         if (mForLiveSearch == kLiveFilter) {
             mForLiveSearch = kWholeCollection;
-            mItmArray.clear();
+            mLiveFilter.clear();
         }
     } else if (mAggregate && mForLiveSearch != kSearchPage) {
+        if (mForLiveSearch == kWholeCollection)
+            saveColumnListWhenSearchBegins();
         mForLiveSearch = kLiveFilter;
-        mItmArray.clear();
-        const QList<ItemPtr> items = mAggregate->items();
-        for (const ItemPtr& item : items) {
-            if (item && item->title().contains(text, Qt::CaseInsensitive))
-                mItmArray << item;
-        }
+        mLiveFilter.mediaItemsWithTitle(text, mAggregate->items());
     }
     mThumbnailView->clearSelection();
     mListView->clearSelection();
@@ -1037,6 +1187,8 @@ void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolba
 
 QWidget* QVContentPaneController::buildView(int type, const QList<int>& carried)
 {
+    if (type != kThumbnailView)
+        setSelectedAggregateProperties();
     mListView->reload();
     mListView->clearSelection();
     mThumbnailView->clearSelection();
@@ -1093,8 +1245,8 @@ void QVContentPaneController::saveStateForKey(const QString& key, int typeUsed)
             saveSplit(mSplitView, D::kMainWindowSplitViewPosition);
         }
         entry.insert(D::kListVerticalValue, mListView->startingIndex());
-        entry.insert(D::kSortIdentifier, mSortIdentifier);
-        entry.insert(D::kSortOrder, sortDescending ? 1 : 0);
+        mSort.store(entry);
+        saveColumnListForKey(key);
     }
     if (typeUsed == kListAndThumbnailView || typeUsed == kThumbnailView)
         entry.insert(D::kThumbnailVerticalValue, mThumbnailView->getStartingIndex());

@@ -2,6 +2,9 @@
 
 #include "core/QVAggregateCreationResponse.h"
 #include "core/QVSearchResultHelper.h"
+#include "mainwindow/QVListCellValues.h"
+#include "mainwindow/QVListSortState.h"
+#include "mainwindow/QVLiveFilter.h"
 #include "mainwindow/QVViewStateDictionary.h"
 #include "views/QVContentPane.h"
 
@@ -24,6 +27,7 @@ class QVCoverFlowController;
 class QVCoverFlowSplitView;
 class QVSlideshowHandler;
 class QVThumnailBrowserView;
+class QVListViewClass;
 class QVTitleListView;
 class QVZoomControl;
 struct QVNotification;
@@ -62,7 +66,8 @@ public:
     QPushButton* previousPageButton() const { return mPreviousButton; }
     QPushButton* nextPageButton() const { return mNextButton; }
     QVContentViewHolder* carrier() const { return mCarrierView; }
-    QVTitleListView* listStandIn() const { return mListView; }
+    QVListViewClass* listView() const { return mListView; }
+    QVListViewClass* listStandIn() const { return mListView; } // the name the first tests knew it by
     QVThumnailBrowserView* thumbnailGrid() const { return mThumbnailView; }
     // The slideshow editor, made the first time a slideshow is selected; nullptr until then.
     QVSlideshowHandler* slideshowEditor() const { return mSlideshowEditor; }
@@ -176,13 +181,25 @@ public:
     bool isSelected() const override { return mIsSelected; }
     int numberOfRowsInTableView() const override { return itemCount(); }
     QVariant tableViewObjectValueForTableColumnRow(const QString& columnID, int row) const override;
-    void tableViewSetObjectValueForTableColumnRow(const QVariant&, const QString&, int) override { }
-    bool tableViewShouldEditTableColumnRow(const QString&, int) const override { return false; }
-    void tableViewDidClickTableColumn(const QString&) override { }
+    void tableViewSetObjectValueForTableColumnRow(const QVariant& value, const QString& columnID, int row) override;
+    bool tableViewShouldEditTableColumnRow(const QString& columnID, int row) const override;
+    void tableViewDidClickTableColumn(const QString& columnID) override;
     void tableViewSelectionIsChanging() override { mIsSelected = false; }
     void tableViewSelectionDidChange(const QList<int>& selectedRows) override;
-    QStringList tableViewWriteRowsToPasteboard(const QList<int>&) override { return {}; }
-    void selectColumn(int) override { }
+    QStringList tableViewWriteRowsToPasteboard(const QList<int>& rows) override;
+    void selectColumn(int menuTag) override;
+
+    // ---- the list's columns, sort and live filter ----
+    // Lays out the shown collection's columns, restores its sort and reloads.
+    void setSelectedAggregateProperties();
+    QStringList shownColumns() const;
+    QString headerTitleForColumn(const QString& columnID) const;
+    const QVListSortState& sortState() const { return mSort; }
+    void saveColumnListForKey(const QString& key) const;
+    void saveColumnListWhenSearchBegins() const;
+    // The filtered items while the live filter is on; deleting by their indexes goes through it.
+    QVLiveFilter& liveFilter() { return mLiveFilter; }
+    int listViewDragCount() const { return mListViewDragCount; }
 
 public Q_SLOTS:
     // The toolbar's view switch or View menu chose a view type (0-3).
@@ -223,6 +240,9 @@ private:
     void onScrollStopped(const QVNotification& notification);
     bool isFromGrid(const QVNotification& notification) const;
     int aggregateTypeShown() const;
+    int selectedListRow() const;
+    void addListColumn(const QString& identifier, bool photo);
+    void sortShownItems();
 
     void onAggregatesLoaded(const QVNotification& notification);
     void onHierarchySelectionChanged(const QVNotification& notification);
@@ -239,7 +259,7 @@ private:
 
     QPointer<QWidget> mContentView;
     QVContentViewHolder* mCarrierView = nullptr;
-    QVTitleListView* mListView = nullptr;
+    QVListViewClass* mListView = nullptr;
     QVThumnailBrowserView* mThumbnailView = nullptr;
     QVCoverFlowController* mCoverFlow = nullptr;
     QVSlideshowHandler* mSlideshowEditor = nullptr;
@@ -283,8 +303,10 @@ private:
     QString mCurrentSelectionkey;
     QString mCurrentAggKey;
     QString mCurrentSiteId;
-    QString mSortIdentifier = QVViewStateDictionary::kDefaultSortIdentifier;
-    bool sortDescending = true; // the stored flag; YES sorts ascending
+    QVListSortState mSort;
+    QVListCellValues mCellValues;
+    QVLiveFilter mLiveFilter;
+    int mListViewDragCount = 0;
     QPointF mListViewMousePoint;
     QVViewStateDictionary mViewSelectionMaintainDictionary;
     std::uint64_t mConnectionErrorGeneration = 0;

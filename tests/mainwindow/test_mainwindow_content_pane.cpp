@@ -18,6 +18,7 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "views/QVListViewClass.h"
 #include "views/QVThumbnailViewLayoutManager.h"
 #include "views/QVThumnailBrowserView.h"
 #include "views/QVZoomSlider.h"
