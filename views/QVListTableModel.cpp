@@ -1,0 +1,137 @@
+#include "views/QVListTableModel.h"
+
+#include "views/QVContentPane.h"
+
+namespace {
+QFont fontFor(const QVListColumn& column)
+{
+    QFont font;
+    if (!column.fontFamily.isEmpty())
+        font.setFamily(column.fontFamily);
+    if (column.fontPointSize > 0.0)
+        font.setPointSizeF(column.fontPointSize);
+    return font;
+}
+} // namespace
+
+QVListTableModel::QVListTableModel(QVContentPane& pane, QObject* parent)
+    : QAbstractTableModel(parent)
+    , mPane(pane)
+{
+}
+
+int QVListTableModel::columnIndex(const QString& identifier) const
+{
+    for (size_t i = 0; i < mColumns.size(); ++i) {
+        if (mColumns[i].identifier == identifier)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int QVListTableModel::appendColumn(const QVListColumn& column)
+{
+    const int at = columnCountNow();
+    beginInsertColumns(QModelIndex(), at, at);
+    mColumns.push_back(column);
+    mFonts.push_back(fontFor(column));
+    endInsertColumns();
+    return at;
+}
+
+void QVListTableModel::removeColumnAt(int logical)
+{
+    if (logical < 0 || logical >= columnCountNow())
+        return;
+    beginRemoveColumns(QModelIndex(), logical, logical);
+    mColumns.erase(mColumns.begin() + logical);
+    mFonts.erase(mFonts.begin() + logical);
+    endRemoveColumns();
+}
+
+void QVListTableModel::replaceColumnAt(int logical, const QVListColumn& column)
+{
+    if (logical < 0 || logical >= columnCountNow())
+        return;
+    mColumns[static_cast<size_t>(logical)] = column;
+    mFonts[static_cast<size_t>(logical)] = fontFor(column);
+    Q_EMIT headerDataChanged(Qt::Horizontal, logical, logical);
+    if (mRowCount > 0)
+        Q_EMIT dataChanged(index(0, logical), index(mRowCount - 1, logical));
+}
+
+void QVListTableModel::reload()
+{
+    beginResetModel();
+    mRowCount = std::max(0, mPane.numberOfRowsInTableView());
+    endResetModel();
+}
+
+int QVListTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : mRowCount;
+}
+
+int QVListTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columnCountNow();
+}
+
+QVariant QVListTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= mRowCount || index.column() >= columnCountNow())
+        return {};
+    const QVListColumn& column = columnAt(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return mPane.tableViewObjectValueForTableColumnRow(column.identifier, index.row());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(column.alignment);
+    case Qt::FontRole:
+        return column.fontFamily.isEmpty() && column.fontPointSize <= 0.0
+            ? QVariant()
+            : QVariant(mFonts[static_cast<size_t>(index.column())]);
+    case kColumnIdentifierRole:
+        return column.identifier;
+    case kCellKindRole:
+        return static_cast<int>(column.cell);
+    default:
+        return {};
+    }
+}
+
+bool QVListTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= mRowCount
+        || index.row() >= mPane.numberOfRowsInTableView())
+        return false;
+    const QString& identifier = columnAt(index.column()).identifier;
+    mPane.tableViewSetObjectValueForTableColumnRow(value, identifier, index.row());
+    Q_EMIT dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags QVListTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    const QVListColumn& column = columnAt(index.column());
+    // Editing is started only by the list's rename timer; the pane still has the last word per row.
+    if (column.editable && index.row() < mRowCount
+        && mPane.tableViewShouldEditTableColumnRow(column.identifier, index.row()))
+        result |= Qt::ItemIsEditable;
+    return result;
+}
+
+QVariant QVListTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCountNow())
+        return {};
+    if (role == Qt::DisplayRole)
+        return columnAt(section).headerTitle();
+    if (role == kColumnIdentifierRole)
+        return columnAt(section).identifier;
+    return {};
+}
