@@ -502,6 +502,7 @@ void QVListViewClass::selectRowIndexes(const QList<int>& rows, bool extend)
             selection.select(mModel->index(row, 0), mModel->index(row, columns - 1));
     }
     const auto flags = extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
+    const QList<int> before = selectedRows();
     ++mReloading;
     selectionModel()->select(selection, flags);
     if (!rows.isEmpty() && rows.last() >= 0 && rows.last() < count())
@@ -509,7 +510,8 @@ void QVListViewClass::selectRowIndexes(const QList<int>& rows, bool extend)
     --mReloading;
     if (mReloading == 0) {
         rememberSelectedItems();
-        notifySelectionChanged();
+        if (selectedRows() != before)
+            notifySelectionChanged();
     }
 }
 
