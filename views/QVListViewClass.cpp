@@ -156,8 +156,10 @@ QVListViewClass::QVListViewClass(QVContentPane& pane, QWidget* parent)
     });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &QVListViewClass::onSectionMoved);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
-        if (logical >= 0 && logical < mModel->columnCountNow())
-            mPane.tableViewDidClickTableColumn(mModel->columnAt(logical).identifier);
+        if (logical < 0 || logical >= mModel->columnCountNow())
+            return;
+        setFocus(Qt::MouseFocusReason);
+        mPane.tableViewDidClickTableColumn(mModel->columnAt(logical).identifier);
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (logical < 0 || logical >= mModel->columnCountNow())
@@ -975,8 +977,8 @@ void QVListViewClass::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
-    if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown
-        || key == Qt::Key_Home || key == Qt::Key_End)
+    // The table moves the selection first (its Tab would walk the cells: Tab is the pane's).
+    if (key != Qt::Key_Tab)
         QTableView::keyPressEvent(event);
     setFocus(Qt::OtherFocusReason);
     static const QList<int> kDeletableTypes { QVAggregate::kDefaultAggregate, QVAggregate::kSmartAggregate,

@@ -354,6 +354,7 @@ TEST_F(ListView, RenameStartsHalfASecondAfterASecondSingleClick)
         EXPECT_EQ(mList->currentIndex().row(), 1);
         auto* editor = mList->viewport()->findChild<QLineEdit*>();
         ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->selectedText(), QStringLiteral("b")) << "the title is selected for typing over";
         editor->setText(QStringLiteral("Renamed"));
         QTest::keyClick(editor, Qt::Key_Return);
         // The editor hands its text over once control returns to the event loop.
