@@ -23,7 +23,7 @@ struct QVListColumn {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     Cell cell = kTextCell;
     bool editable = false;
-    // The cells' font; an empty family keeps the list's own font.
+    // The cells' font (size in points, which are the list's pixels); an empty family keeps the list's own font.
     QString fontFamily;
     double fontPointSize = 0.0;
 

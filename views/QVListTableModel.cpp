@@ -9,7 +9,7 @@ QFont fontFor(const QVListColumn& column)
     if (!column.fontFamily.isEmpty())
         font.setFamily(column.fontFamily);
     if (column.fontPointSize > 0.0)
-        font.setPointSizeF(column.fontPointSize);
+        font.setPixelSize(qRound(column.fontPointSize)); // points here are pixels, as the column sizes are
     return font;
 }
 } // namespace

@@ -1,18 +1,35 @@
 #include "views/QVListViewClass.h"
 
+#include "core/Network/QVNetworkMonitor.h"
 #include "core/QVAggregate.h"
+#include "core/QVAggregateController.h"
+#include "core/QVAggregateRegistryInterface.h"
+#include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
+#include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
 #include "views/QVContentPane.h"
+#include "views/QVControlsCell.h"
+#include "views/QVItemDragPasteboard.h"
+#include "views/QVListHeaderView.h"
 #include "views/QVListTableModel.h"
+#include "views/QVProgressLevelIndicatorCell.h"
+#include "views/QVRatingLevelIndicatorCell.h"
+#include "views/QVTextImageCell.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QDrag>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
@@ -23,7 +40,12 @@ namespace {
 inline const QString kCutSound = QStringLiteral("Cut.aiff");
 inline const QString kPlaySoundEffects = QStringLiteral("PlaySoundEffects");
 inline const QString kColumnIdentifierProperty = QStringLiteral("columnIdentifier");
+inline const QString kDownloadKey = QStringLiteral("Download");
+inline const QString kStopDownloadKey = QStringLiteral("Stop Download");
 constexpr int kRenameDelayMs = 500;
+constexpr int kVideoSiteInformationTag = 15;
+constexpr int kPhotoSiteInformationTag = 14;
+constexpr int kPressedImageMs = 150;
 
 // The header menus' items: the column identifier and the tag the pane's column chooser knows it by. The date
 // item is always third.
@@ -36,7 +58,7 @@ constexpr MenuEntry kVideoMenu[] = { { "Categories", 0 }, { "Description", 1 }, 
 constexpr MenuEntry kPhotoMenu[] = { { "Description", 7 }, { "Dimension", 8 }, { "Downloaded On", 9 }, { "Format", 10 },
     { "Rating", 11 }, { "Tags", 12 } };
 
-int aggregateType(const QVContentPane& pane)
+int shownAggregateType(const QVContentPane& pane)
 {
     const QVContentPane::AggregatePtr aggregate = pane.getAggregate();
     return aggregate ? aggregate->aggregateType() : pane.aggregateInfo().value(kAggrType, 0).toInt();
@@ -68,6 +90,7 @@ QVListViewClass::QVListViewClass(QVContentPane& pane, QWidget* parent)
     , mModel(new QVListTableModel(pane, this))
 {
     setObjectName(QStringLiteral("ListView"));
+    setHorizontalHeader(new QVListHeaderView(*this));
     setModel(mModel);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -82,18 +105,20 @@ QVListViewClass::QVListViewClass(QVContentPane& pane, QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(kRowHeight);
     verticalHeader()->setDefaultSectionSize(kRowHeight);
-    horizontalHeader()->setSectionsMovable(true);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStretchLastSection(false);
-    horizontalHeader()->setMinimumSectionSize(10);
-    horizontalHeader()->setSortIndicatorShown(false);
-    horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+
+    mTitleCell = new QVTextImageCell(pane, *this);
+    mControlsCell = new QVControlsCell(pane, this);
+    mRatingCell = new QVRatingLevelIndicatorCell(this);
+    mProgressCell = new QVProgressLevelIndicatorCell(this);
 
     mTimerForRename = new QTimer(this);
     mTimerForRename->setSingleShot(true);
     mTimerForRename->setInterval(kRenameDelayMs);
+    connect(mTimerForRename, &QTimer::timeout, this, [this] { rename(); });
 
     mColumnListMenu = new QMenu(this);
     mPhotoColumnListMenu = new QMenu(this);
@@ -116,15 +141,25 @@ QVListViewClass::QVListViewClass(QVContentPane& pane, QWidget* parent)
         });
     }
     mDownloadMenu = new QMenu(this);
+    mDownloadMenu->setObjectName(QStringLiteral("DownloadMenu"));
+
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    mObserverTokens.push_back(center.addObserver(
+        QString(kNetworkStatusChangedNotification), {},
+        [this](const QVNotification& notification) { networkStatus(notification.object.toBool()); }, this));
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (mReloading == 0)
+        if (mReloading == 0) {
+            rememberSelectedItems();
             notifySelectionChanged();
+        }
     });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &QVListViewClass::onSectionMoved);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
-        if (logical >= 0 && logical < mModel->columnCountNow())
-            mPane.tableViewDidClickTableColumn(mModel->columnAt(logical).identifier);
+        if (logical < 0 || logical >= mModel->columnCountNow())
+            return;
+        setFocus(Qt::MouseFocusReason);
+        mPane.tableViewDidClickTableColumn(mModel->columnAt(logical).identifier);
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (logical < 0 || logical >= mModel->columnCountNow())
@@ -143,7 +178,21 @@ QVListViewClass::QVListViewClass(QVContentPane& pane, QWidget* parent)
     addTableColumn(nibColumn(kNameColumn, 280, QVListColumn::kTextImageCell, true));
 }
 
-QVListViewClass::~QVListViewClass() = default;
+QVListViewClass::~QVListViewClass()
+{
+    for (const auto token : mObserverTokens)
+        NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+int QVListViewClass::aggregateType() const
+{
+    return shownAggregateType(mPane);
+}
+
+bool QVListViewClass::isFirstResponder() const
+{
+    return window() && window()->focusWidget() == this;
+}
 
 // ---- columns ----
 
@@ -170,6 +219,7 @@ void QVListViewClass::addTableColumn(const QVListColumn& column)
         mMovingBack = false;
     }
     horizontalHeader()->resizeSection(logical, column.width);
+    applyCellDelegates();
 }
 
 void QVListViewClass::removeTableColumn(const QString& identifier)
@@ -178,6 +228,32 @@ void QVListViewClass::removeTableColumn(const QString& identifier)
     if (isPinned(identifier))
         return;
     mModel->removeColumnAt(logicalColumn(identifier));
+    applyCellDelegates();
+}
+
+void QVListViewClass::applyCellDelegates()
+{
+    // Delegates go by the model's column number, which shifts when a column is taken away.
+    for (int logical = 0; logical < mModel->columnCountNow(); ++logical) {
+        QStyledItemDelegate* cell = nullptr;
+        switch (mModel->columnAt(logical).cell) {
+        case QVListColumn::kControlsCell:
+            cell = mControlsCell;
+            break;
+        case QVListColumn::kTextImageCell:
+            cell = mTitleCell;
+            break;
+        case QVListColumn::kRatingCell:
+            cell = mRatingCell;
+            break;
+        case QVListColumn::kProgressCell:
+            cell = mProgressCell;
+            break;
+        case QVListColumn::kTextCell:
+            break;
+        }
+        setItemDelegateForColumn(logical, cell);
+    }
 }
 
 void QVListViewClass::removeColumnsAfterPinned()
@@ -222,6 +298,7 @@ void QVListViewClass::setTableColumn(const QVListColumn& column)
         return;
     mModel->replaceColumnAt(logical, column);
     horizontalHeader()->resizeSection(logical, column.width);
+    applyCellDelegates();
 }
 
 void QVListViewClass::setColumnTitle(const QString& identifier, const QString& title)
@@ -293,7 +370,7 @@ void QVListViewClass::removeAllSortIndicators()
 
 void QVListViewClass::setHeaderMenu()
 {
-    const int type = aggregateType(mPane);
+    const int type = aggregateType();
     if (type == QVAggregate::kTrashAggregate || type == QVAggregate::kBurnAggregate
         || type == QVAggregate::kDownloadingAggregate || type == QVAggregate::kFavoriteAggregate)
         mHeaderMenu = nullptr;
@@ -313,10 +390,33 @@ void QVListViewClass::updateTheColumnListMenu()
     QMenu* menu = headerMenu();
     if (!menu)
         return;
+    const int type = aggregateType();
+    // A site listing shows every item's own site: no site column to choose there.
+    QAction* siteItem = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->property(kColumnIdentifierProperty.toLatin1().constData()).toString() == kSiteInformationColumn)
+            siteItem = action;
+    }
+    if (type == QVAggregate::kSiteListingAggregate) {
+        delete siteItem;
+    } else if (!siteItem) {
+        const QList<QAction*> actions = menu->actions();
+        siteItem = new QAction(Localization::string(kSiteInformationColumn), menu);
+        siteItem->setCheckable(true);
+        siteItem->setData(menu == mColumnListMenu ? kVideoSiteInformationTag : kPhotoSiteInformationTag);
+        siteItem->setProperty(kColumnIdentifierProperty.toLatin1().constData(), kSiteInformationColumn);
+        menu->insertAction(actions.isEmpty() ? nullptr : actions.last(), siteItem);
+    }
     const QStringList shown = tableColumnIdentifiers();
     for (QAction* action : menu->actions()) {
         const QString identifier = action->property(kColumnIdentifierProperty.toLatin1().constData()).toString();
         action->setChecked(shown.contains(identifier));
+    }
+    // The date item, always third, names the date the collection shows.
+    if (QAction* date = menu->actions().value(2)) {
+        const bool siteDate = type == QVAggregate::kSiteListingAggregate || type == QVAggregate::kSiteSearchAggregate;
+        date->setText(Localization::string(siteDate ? QStringLiteral("Added to Site on") : kDownloadedOnColumn));
+        date->setChecked(shown.contains(kDownloadedOnColumn));
     }
 }
 
@@ -326,10 +426,11 @@ void QVListViewClass::reload()
 {
     const QList<int> before = selectedRows();
     QSet<const QVMediaItem*> keep;
-    for (const int row : before) {
-        if (const QVContentPane::ItemPtr item = mPane.itemAtIndex(row))
+    for (const std::weak_ptr<QVMediaItem>& weak : std::as_const(mSelectedItems)) {
+        if (const std::shared_ptr<QVMediaItem> item = weak.lock())
             keep.insert(item.get());
     }
+    mFileExists.clear();
     ++mReloading;
     mModel->reload();
     QList<int> after;
@@ -342,9 +443,19 @@ void QVListViewClass::reload()
         selectRowIndexes(after, false);
     }
     --mReloading;
+    rememberSelectedItems();
     viewport()->update();
     if (after != before)
         notifySelectionChanged();
+}
+
+void QVListViewClass::rememberSelectedItems()
+{
+    mSelectedItems.clear();
+    for (const int row : selectedRows()) {
+        if (const QVContentPane::ItemPtr item = mPane.itemAtIndex(row))
+            mSelectedItems << item;
+    }
 }
 
 int QVListViewClass::count() const
@@ -365,6 +476,10 @@ QList<int> QVListViewClass::selectedRows() const
 
 int QVListViewClass::selectedRow() const
 {
+    // The row last clicked or moved to when it is selected, else the first selected one.
+    const int current = selectionModel()->currentIndex().row();
+    if (current >= 0 && selectionModel()->isRowSelected(current, QModelIndex()))
+        return current;
     const QList<int> rows = selectedRows();
     return rows.isEmpty() ? -1 : rows.first();
 }
@@ -389,13 +504,17 @@ void QVListViewClass::selectRowIndexes(const QList<int>& rows, bool extend)
             selection.select(mModel->index(row, 0), mModel->index(row, columns - 1));
     }
     const auto flags = extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
+    const QList<int> before = selectedRows();
     ++mReloading;
     selectionModel()->select(selection, flags);
     if (!rows.isEmpty() && rows.last() >= 0 && rows.last() < count())
         selectionModel()->setCurrentIndex(mModel->index(rows.last(), 0), QItemSelectionModel::NoUpdate);
     --mReloading;
-    if (mReloading == 0)
-        notifySelectionChanged();
+    if (mReloading == 0) {
+        rememberSelectedItems();
+        if (selectedRows() != before)
+            notifySelectionChanged();
+    }
 }
 
 void QVListViewClass::scrollRowToVisible(int row)
@@ -445,8 +564,45 @@ void QVListViewClass::networkStatus(bool present)
 {
     mbNetworkPresent = present;
     mbShouldResume = present;
-    viewport()->update();
+    const int viewType = mPane.viewType();
+    if (viewType == QVContentPane::kListView || viewType == QVContentPane::kListAndThumbnailView) {
+        // What the redraw on the network's return does to the rows in sight, done before painting.
+        if (present && viewType == QVContentPane::kListView)
+            resumePausedDownloadsInSight();
+        viewport()->update();
+    }
     mbShouldResume = false;
+    // A click on a button made while the network was away acts now.
+    if (present)
+        actOnStoredPoint();
+    const auto registry
+        = std::dynamic_pointer_cast<QVAggregateController>(QVAggregateRegistryInterface::aggregateRegistry());
+    if (!present && registry
+        && (viewType == QVContentPane::kListView || viewType == QVContentPane::kListAndThumbnailView)
+        && registry->checkForOrCancelIncompleteDownloadedFilesWithOption(QVAggregateController::kCheckOnly)) {
+        AlertPresenter::shared().showAlert(Alert::fromKeys(QStringLiteral("Network Disconnection"),
+                                               QStringLiteral("Network Error"), { QStringLiteral("OK") }),
+            window(), {});
+    }
+}
+
+void QVListViewClass::resumePausedDownloadsInSight()
+{
+    const int first = rowAt(0);
+    if (first < 0)
+        return;
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = count() - 1;
+    for (int row = first; row <= last; ++row) {
+        const QVContentPane::ItemPtr item = mPane.itemAtIndex(row);
+        if (!item || item->state() != QVMediaItem::kDownloadPaused)
+            continue;
+        item->setState(QVMediaItem::kDownloading);
+        item->resumeDownload();
+        if (item->state() == QVMediaItem::kDownloading)
+            mPane.tellThumbnailViewToAddItemToDownloadingArray(item);
+    }
 }
 
 void QVListViewClass::selectFirstItem()
@@ -530,8 +686,8 @@ QList<int> QVListViewClass::getNewStateSelectedIndices() const
 
 void QVListViewClass::deleteSelectedItems()
 {
-    const QList<int> rows = aggregateType(mPane) == QVAggregate::kFavoriteAggregate ? getNewStateSelectedIndices()
-                                                                                    : getDownloadedSelectedIndices();
+    const QList<int> rows = aggregateType() == QVAggregate::kFavoriteAggregate ? getNewStateSelectedIndices()
+                                                                               : getDownloadedSelectedIndices();
     if (!rows.isEmpty())
         mPane.deleteItemsInSet(rows);
     reload();
@@ -554,14 +710,325 @@ bool QVListViewClass::checkItemIsAvailable(const std::shared_ptr<QVMediaItem>& i
 
 // ---- menus ----
 
-QMenu* QVListViewClass::menuForPoint(const QPoint&)
+bool QVListViewClass::areAllItemsNew() const
 {
-    return nullptr;
+    for (const int row : selectedRows()) {
+        const QVContentPane::ItemPtr item = mPane.itemAtIndex(row);
+        if (item && item->state() == QVMediaItem::kDownloading)
+            return false;
+    }
+    return true;
 }
 
-void QVListViewClass::downloadItems() { }
+bool QVListViewClass::areAllItemsDownloading() const
+{
+    for (const int row : selectedRows()) {
+        const QVContentPane::ItemPtr item = mPane.itemAtIndex(row);
+        if (item && item->state() == QVMediaItem::kNotDownloaded)
+            return false;
+    }
+    return true;
+}
 
-void QVListViewClass::stopDownloadItems() { }
+bool QVListViewClass::areAllItemsDownloaded() const
+{
+    return areAllItemsNew() && areAllItemsDownloading();
+}
+
+void QVListViewClass::setDownloadMenuEntries(bool download, bool stopDownload)
+{
+    mDownloadMenu->clear();
+    if (download) {
+        QAction* action = mDownloadMenu->addAction(Localization::string(kDownloadKey));
+        action->setObjectName(kDownloadKey);
+        connect(action, &QAction::triggered, this, [this] { downloadItems(); });
+    }
+    if (stopDownload) {
+        QAction* action = mDownloadMenu->addAction(Localization::string(kStopDownloadKey));
+        action->setObjectName(kStopDownloadKey);
+        connect(action, &QAction::triggered, this, [this] { stopDownloadItems(); });
+    }
+}
+
+QMenu* QVListViewClass::menuForPoint(const QPoint& viewportPoint)
+{
+    const int row = rowAt(viewportPoint.y());
+    const int type = aggregateType();
+    if (row < 0 || row >= count()) {
+        clearSelection();
+        return nullptr;
+    }
+    if (!selectionModel()->isRowSelected(row, QModelIndex())) {
+        selectionModel()->setCurrentIndex(mModel->index(row, 0), QItemSelectionModel::NoUpdate);
+        selectRowIndexes({ row }, false);
+        setFocus(Qt::MouseFocusReason);
+    }
+    static const QList<int> kItemMenuTypes { QVAggregate::kSmartAggregate, QVAggregate::kUserAggregate,
+        QVAggregate::kDefaultAggregate, QVAggregate::kBurnAggregate, QVAggregate::kSearchInAggregate };
+    if (kItemMenuTypes.contains(type) && mPane.itemCount() > 0)
+        return mItemMenuProvider ? mItemMenuProvider(getDownloadedSelectedIndices()) : nullptr;
+    static const QList<int> kDownloadMenuTypes { QVAggregate::kSiteListingAggregate, QVAggregate::kSiteSearchAggregate,
+        QVAggregate::kSmartAggregate, QVAggregate::kDownloadingAggregate, QVAggregate::kFavoriteAggregate,
+        QVAggregate::kSearchInAggregate };
+    if (!kDownloadMenuTypes.contains(type) || !mbNetworkPresent)
+        return nullptr;
+    if (type == QVAggregate::kDownloadingAggregate) {
+        setDownloadMenuEntries(false, true);
+        return mDownloadMenu;
+    }
+    const QList<int> rows = selectedRows();
+    if (rows.size() >= 2) {
+        if (areAllItemsDownloaded())
+            return nullptr;
+        const bool allNew = areAllItemsNew();
+        const bool allDownloading = areAllItemsDownloading();
+        if (!allNew && !allDownloading)
+            setDownloadMenuEntries(true, true);
+        else if (allNew)
+            setDownloadMenuEntries(true, false);
+        else
+            setDownloadMenuEntries(false, true);
+        return mDownloadMenu;
+    }
+    const QVContentPane::ItemPtr item = mPane.itemAtIndex(selectedRow());
+    if (!item)
+        return nullptr;
+    if (item->state() == QVMediaItem::kNotDownloaded)
+        setDownloadMenuEntries(true, false);
+    else if (item->state() == QVMediaItem::kDownloading)
+        setDownloadMenuEntries(false, true);
+    else
+        return nullptr;
+    return mDownloadMenu;
+}
+
+void QVListViewClass::downloadItems()
+{
+    const auto registry = QVAggregateRegistryInterface::aggregateRegistry();
+    const auto handler = registry ? registry->itemHandler() : nullptr;
+    for (const int row : selectedRows()) {
+        const QVContentPane::ItemPtr item = mPane.itemAtIndex(row);
+        if (!item || item->state() != QVMediaItem::kNotDownloaded)
+            continue;
+        item->download();
+        if (handler)
+            handler->incrementInitialDownloadingCountofAllTheParentAggregatesOfItem(item);
+        item->setState(QVMediaItem::kDownloading);
+    }
+    reload();
+}
+
+void QVListViewClass::stopDownloadItems()
+{
+    QList<int> rows = selectedRows();
+    // In the downloading collection a cancel takes the row away: walk from the last row, and hold the items
+    // before any of them is cancelled.
+    if (aggregateType() == QVAggregate::kDownloadingAggregate)
+        std::reverse(rows.begin(), rows.end());
+    QList<QVContentPane::ItemPtr> items;
+    for (const int row : rows) {
+        if (QVContentPane::ItemPtr item = mPane.itemAtIndex(row))
+            items << item;
+    }
+    for (const QVContentPane::ItemPtr& item : items) {
+        if (item->state() == QVMediaItem::kDownloading)
+            item->cancelDownload();
+    }
+}
+
+void QVListViewClass::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (QMenu* menu = menuForPoint(event->pos()))
+        menu->popup(event->globalPos());
+    event->accept();
+}
+
+// ---- mouse ----
+
+QPointF QVListViewClass::listPointFromViewport(const QPoint& viewportPoint) const
+{
+    return QPointF(viewportPoint.x() + horizontalOffset(), viewportPoint.y() + verticalOffset());
+}
+
+void QVListViewClass::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        handleClick(event->position().toPoint(), 1);
+}
+
+void QVListViewClass::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        handleClick(event->position().toPoint(), 2);
+}
+
+void QVListViewClass::handleClick(const QPoint& viewportPoint, int clickCount)
+{
+    mPane.setMousePointInListViewTo(listPointFromViewport(viewportPoint));
+    const int row = rowAt(viewportPoint.y());
+    const int logical = columnAt(viewportPoint.x());
+    const QString column = logical >= 0 ? mModel->columnAt(logical).identifier : QString();
+    if (row >= 0 && row < count()) {
+        const int type = aggregateType();
+        const int selected = selectedRow();
+        const QVContentPane::ItemPtr item = mPane.itemAtIndex(selected);
+        const int state = item ? item->state() : QVMediaItem::kNotDownloaded;
+        const bool downloaded = state == QVMediaItem::kDownloaded || state == QVMediaItem::kViewed;
+        const bool isVideo = item && item->itemType() == QVMediaItem::kVideoItem;
+        static const QList<int> kLibraryLike { QVAggregate::kSiteSearchAggregate, QVAggregate::kSmartAggregate,
+            QVAggregate::kUserAggregate, QVAggregate::kDefaultAggregate, QVAggregate::kSearchInAggregate };
+        if (!kLibraryLike.contains(type)) {
+            if (clickCount == 2 && item && column != kRatingColumn) {
+                if (downloaded)
+                    mPane.playSelectedItemAtIndex(selected);
+                else if (column != kStateControlsColumn && isVideo && mbNetworkPresent)
+                    mPane.showPreviewForItem(item);
+            }
+        } else if (item && state != QVMediaItem::kNotDownloaded) {
+            if (clickCount == 1 && (column == kNameColumn || column == kDescriptionColumn)
+                && type != QVAggregate::kSiteSearchAggregate) {
+                // A second single click on an eligible row renames after a pause.
+                if (mClickCount == 0) {
+                    mTimerForRename->stop();
+                    mClickCount = 1;
+                } else {
+                    mColIndex = logical;
+                    mTimerForRename->start();
+                    mClickCount = 0;
+                }
+            } else if (clickCount == 2 && column != kRatingColumn) {
+                mPane.playSelectedItemAtIndex(selected);
+            }
+            if (column == kRatingColumn && isFirstResponder() && mPane.isSelected())
+                rateItemAt(row, logical, viewportPoint);
+        } else if (item && clickCount == 2 && isVideo && mbNetworkPresent && column != kRatingColumn
+            && column != kStateControlsColumn) {
+            mPane.showPreviewForItem(item);
+        }
+    }
+    if (row >= 0 && row == selectedRow())
+        mPane.setSelected(true);
+    actOnStoredPoint();
+    viewport()->update();
+}
+
+void QVListViewClass::rateItemAt(int row, int logical, const QPoint& viewportPoint)
+{
+    const QVContentPane::ItemPtr item = mPane.itemAtIndex(row);
+    const QRect frame = visualRect(mModel->index(row, logical));
+    const int rating = QVRatingLevelIndicatorCell::ratingForClick(viewportPoint.x() - frame.x(), frame.width());
+    if (!item || rating < 0 || item->rating() == rating)
+        return;
+    item->setRating(rating);
+    if (const auto registry = QVAggregateRegistryInterface::aggregateRegistry())
+        registry->incrementAutoSaveCount();
+    updateColumn(kRatingColumn);
+}
+
+bool QVListViewClass::actOnStoredPoint()
+{
+    const QPointF point = mPane.mousePoint();
+    const int logical = logicalColumn(kNameColumn);
+    if (point.isNull() || logical < 0)
+        return false;
+    const int row = rowAt(static_cast<int>(point.y() - verticalOffset()));
+    if (row < 0 || row >= count())
+        return false;
+    const QRectF frame
+        = QRectF(visualRect(mModel->index(row, logical))).translated(horizontalOffset(), verticalOffset());
+    if (!mTitleCell->actOnStoredPoint(row, frame))
+        return false;
+    // The button shows pressed briefly.
+    mPressedRow = row;
+    QTimer::singleShot(kPressedImageMs, this, [this] {
+        mPressedRow = -1;
+        viewport()->update();
+    });
+    viewport()->update();
+    return true;
+}
+
+// ---- keys ----
+
+bool QVListViewClass::event(QEvent* event)
+{
+    // Tab leaves the list for the source list through the pane, not through the focus chain.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
+void QVListViewClass::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    // Left and right belong to whoever holds the list (the cover flow beside it).
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        event->ignore();
+        return;
+    }
+    if (!isFirstResponder()) {
+        event->ignore();
+        return;
+    }
+    // The table moves the selection first (its Tab would walk the cells: Tab is the pane's).
+    if (key != Qt::Key_Tab)
+        QTableView::keyPressEvent(event);
+    setFocus(Qt::OtherFocusReason);
+    static const QList<int> kDeletableTypes { QVAggregate::kDefaultAggregate, QVAggregate::kSmartAggregate,
+        QVAggregate::kUserAggregate, QVAggregate::kBurnAggregate, QVAggregate::kFavoriteAggregate };
+    switch (key) {
+    case Qt::Key_Escape:
+        mPane.deselectRowsInListView();
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (kDeletableTypes.contains(aggregateType()) && mPane.itemCount() > 0)
+            mPane.deleteSelectedItems();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        mPane.playOrPreviewSelectedItem();
+        break;
+    case Qt::Key_Tab:
+        mPane.nextResponderOfObject();
+        break;
+    default:
+        break;
+    }
+    event->accept();
+}
+
+// ---- drag ----
+
+void QVListViewClass::startDrag(Qt::DropActions)
+{
+    const QList<int> rows = selectedRows();
+    const QStringList written = mPane.tableViewWriteRowsToPasteboard(rows);
+    if (written.size() < 3)
+        return;
+    QVItemDragPayload payload;
+    payload.sourceAggregateKey = written.at(0);
+    payload.filesMissing = written.at(1) == QStringLiteral("1");
+    payload.itemIDs = written.mid(2);
+    auto* data = new QMimeData();
+    QVItemDragPasteboard::write(*data, payload);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const int underMouse = rowAt(viewport()->mapFromGlobal(QCursor::pos()).y());
+    const QImage image
+        = QVItemDragPasteboard::listDragImage(int(payload.itemIDs.size()), int(rows.size()), rows.contains(underMouse));
+    if (!image.isNull())
+        drag->setPixmap(QPixmap::fromImage(image));
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    mClickCount = 0;
+}
 
 // ---- rename ----
 
@@ -570,4 +1037,38 @@ bool QVListViewClass::isRenamePending() const
     return mTimerForRename->isActive();
 }
 
-void QVListViewClass::fireRenameNow() { }
+void QVListViewClass::fireRenameNow()
+{
+    if (!mTimerForRename->isActive())
+        return;
+    mTimerForRename->stop();
+    rename();
+}
+
+void QVListViewClass::rename()
+{
+    const int row = selectedRow();
+    if (row < 0 || mColIndex < 0 || mColIndex >= mModel->columnCountNow())
+        return;
+    const QModelIndex index = mModel->index(row, mColIndex);
+    if (!(mModel->flags(index) & Qt::ItemIsEditable))
+        return;
+    edit(index);
+}
+
+// ---- what the cells read ----
+
+bool QVListViewClass::fileExistsForItem(const std::shared_ptr<QVMediaItem>& item) const
+{
+    if (!item)
+        return false;
+    const QString path = item->filePath();
+    if (path.isEmpty())
+        return false;
+    const auto found = mFileExists.constFind(path);
+    if (found != mFileExists.constEnd())
+        return found.value();
+    const bool exists = QFileInfo::exists(path);
+    mFileExists.insert(path, exists);
+    return exists;
+}

@@ -8,13 +8,20 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <QHash>
+
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QTimer;
 class QVContentPane;
 class QVListTableModel;
 class QVMediaItem;
+class QVTextImageCell;
+class QStyledItemDelegate;
 
 // The list of the shown items: one row per item of the content pane's shown items, in the pane's order (no proxy
 // model: a row is always the pane's item index), with the columns the pane lays out by identifier. The pane is the
@@ -140,14 +147,49 @@ public:
     void stopDownloadItems();
     void selectNone() { clearSelection(); }
 
+    // The item-command menu for library-like collections (smart folders, user collections, libraries, the burn
+    // collection, local searches), given the selected downloaded rows; without one those collections show none.
+    using ItemMenuProvider = std::function<QMenu*(const QList<int>& downloadedRows)>;
+    void setItemMenuProvider(ItemMenuProvider provider) { mItemMenuProvider = std::move(provider); }
+    QMenu* downloadMenu() const { return mDownloadMenu; }
+    bool areAllItemsNew() const; // no selected item downloading
+    bool areAllItemsDownloading() const; // no selected item new
+    bool areAllItemsDownloaded() const; // no selected item new or downloading
+
     // ---- rename ----
     bool isRenamePending() const;
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
     void fireRenameNow(); // tests: the pending rename starts at once
+
+    // ---- what the cells read while drawing ----
+    // Whether the file of a downloaded item is there; looked up once per path until the next reload.
+    bool fileExistsForItem(const std::shared_ptr<QVMediaItem>& item) const;
+    bool isButtonPressedInRow(int row) const { return row == mPressedRow; }
+    // The list's own coordinates (scrolled content) of a viewport point, as the pane stores the mouse point.
+    QPointF listPointFromViewport(const QPoint& viewportPoint) const;
+
+protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     void notifySelectionChanged();
+    void rememberSelectedItems();
     int logicalColumn(const QString& identifier) const;
     void onSectionMoved(int logical, int oldVisual, int newVisual);
+    void applyCellDelegates();
+    void handleClick(const QPoint& viewportPoint, int clickCount);
+    void rateItemAt(int row, int logical, const QPoint& viewportPoint);
+    bool actOnStoredPoint();
+    void resumePausedDownloadsInSight();
+    void setDownloadMenuEntries(bool download, bool stopDownload);
+    void rename();
+    int aggregateType() const;
+    bool isFirstResponder() const;
 
     QVContentPane& mPane;
     QVListTableModel* mModel = nullptr;
@@ -155,6 +197,17 @@ private:
     QMenu* mPhotoColumnListMenu = nullptr;
     QMenu* mDownloadMenu = nullptr;
     QPointer<QMenu> mHeaderMenu;
+    QVTextImageCell* mTitleCell = nullptr;
+    QStyledItemDelegate* mControlsCell = nullptr;
+    QStyledItemDelegate* mRatingCell = nullptr;
+    QStyledItemDelegate* mProgressCell = nullptr;
+    ItemMenuProvider mItemMenuProvider;
+    mutable QHash<QString, bool> mFileExists;
+    // The items of the selected rows as of the last selection change: a reload selects them again wherever the
+    // pane's new order puts them.
+    QList<std::weak_ptr<QVMediaItem>> mSelectedItems;
+    std::vector<std::uint64_t> mObserverTokens;
+    int mPressedRow = -1;
     QTimer* mTimerForRename = nullptr;
     bool mbNetworkPresent = true;
     bool mbShouldResume = false;

@@ -1,0 +1,198 @@
+// The list view: a reset of 10,000 rows (the row count read again, the table laid out and repainted) and one page
+// repaint at 1280 x 800 in the middle of the list, with the video columns a library shows; each beside a plain
+// QTableView over a QStandardItemModel holding the same rows and values.
+#include "core/QVVideoItem.h"
+#include "views/ListTestKit.h"
+#include "views/QVListViewClass.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QSize kViewport(1280, 800);
+constexpr int kRows = 10000;
+const QStringList kValueColumns { QStringLiteral("Downloaded On"), QStringLiteral("Size"), QStringLiteral("Duration"),
+    QStringLiteral("Rating") };
+
+double median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0.0;
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+QVariantMap valuesFor(int i)
+{
+    return { { QStringLiteral("Downloaded On"),
+                 QStringLiteral("12/%1/09 10:%2 PM").arg(1 + i % 28).arg(i % 60, 2, 10, QLatin1Char('0')) },
+        { QStringLiteral("Size"), QStringLiteral("%1 MB").arg(1 + i % 700) },
+        { QStringLiteral("Duration"),
+            QStringLiteral("%1:%2").arg(i % 60, 2, 10, QLatin1Char('0')).arg(i % 59, 2, 10, QLatin1Char('0')) },
+        { QStringLiteral("Rating"), i % 6 } };
+}
+
+QString titleFor(int i)
+{
+    return QStringLiteral("A video of the library, number %1").arg(i);
+}
+
+struct ListFixture {
+    ListFixture()
+        : list(pane)
+    {
+        pane.setCollection(QVAggregate::kDefaultAggregate);
+        pane.mList = &list;
+        for (int i = 0; i < kRows; ++i) {
+            auto item = std::make_shared<QVVideoItem>();
+            item->setItemID(QStringLiteral("bench-%1").arg(i));
+            item->setTitle(titleFor(i));
+            item->setState(i % 3 == 0 ? QVMediaItem::kNotDownloaded : QVMediaItem::kViewed);
+            pane.mItems << item;
+            pane.mValues.insert(item->itemID(), valuesFor(i));
+        }
+        for (const QString& identifier : kValueColumns) {
+            QVListColumn column;
+            column.identifier = identifier;
+            column.width = identifier == QStringLiteral("Downloaded On") ? 150 : 65;
+            column.cell = identifier == QStringLiteral("Rating") ? QVListColumn::kRatingCell : QVListColumn::kTextCell;
+            list.addTableColumn(column);
+        }
+        list.resize(kViewport);
+        list.show();
+        list.reload();
+        QApplication::processEvents();
+        frame = QImage(list.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    listtest::ListPane pane;
+    QVListViewClass list;
+    QImage frame;
+};
+
+struct PlainFixture {
+    PlainFixture()
+    {
+        fill();
+        view.setModel(&model);
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.verticalHeader()->setDefaultSectionSize(QVListViewClass::kRowHeight);
+        view.verticalHeader()->hide();
+        view.resize(kViewport);
+        view.show();
+        QApplication::processEvents();
+        frame = QImage(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    // What a plain table does to show a new set of rows: its model is filled anew.
+    void fill()
+    {
+        model.clear();
+        model.setColumnCount(2 + int(kValueColumns.size()));
+        model.setRowCount(kRows);
+        for (int i = 0; i < kRows; ++i) {
+            model.setItem(i, 1, new QStandardItem(titleFor(i)));
+            const QVariantMap values = valuesFor(i);
+            for (int c = 0; c < kValueColumns.size(); ++c)
+                model.setItem(i, 2 + c, new QStandardItem(values.value(kValueColumns[c]).toString()));
+        }
+    }
+    QStandardItemModel model;
+    QTableView view;
+    QImage frame;
+};
+
+template <typename Fixture, typename Reset> void measureReset(benchmark::State& state, Fixture& f, Reset reset)
+{
+    std::vector<double> samples;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        reset(f);
+        QApplication::processEvents(); // the table's layout and the repaint that follow the reset
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        samples.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["median_ms"] = median(samples) * 1000.0;
+}
+
+template <typename View> void measurePaint(benchmark::State& state, View& view, QImage& frame)
+{
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    QApplication::processEvents();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QPainter painter(&frame);
+        view.viewport()->render(&painter);
+        painter.end();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        samples.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["median_ms"] = median(samples) * 1000.0;
+}
+
+void BM_ListReset(benchmark::State& state)
+{
+    ListFixture f;
+    // With a selection of 100 items, which the reset keeps.
+    if (state.range(0) != 0) {
+        QList<int> rows;
+        for (int i = 0; i < 100; ++i)
+            rows << i * 97;
+        f.list.selectRowIndexes(rows, false);
+    }
+    measureReset(state, f, [](ListFixture& fixture) { fixture.list.reload(); });
+    state.SetLabel(state.range(0) != 0 ? "100 rows selected" : "none selected");
+}
+
+void BM_PlainTableResetBaseline(benchmark::State& state)
+{
+    PlainFixture f;
+    measureReset(state, f, [](PlainFixture& fixture) { fixture.fill(); });
+}
+
+void BM_ListPagePaint(benchmark::State& state)
+{
+    ListFixture f;
+    measurePaint(state, f.list, f.frame);
+}
+
+void BM_PlainTablePagePaintBaseline(benchmark::State& state)
+{
+    PlainFixture f;
+    measurePaint(state, f.view, f.frame);
+}
+
+} // namespace
+
+BENCHMARK(BM_ListReset)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTableResetBaseline)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListPagePaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTablePagePaintBaseline)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
