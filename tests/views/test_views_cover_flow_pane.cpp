@@ -10,13 +10,13 @@
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVOutlineViewController.h"
-#include "mainwindow/QVTitleListView.h"
 #include "mainwindow/QVViewStateDictionary.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/CoverFlow/QVIKFlowView.h"
+#include "views/QVListViewClass.h"
 #include "views/QVMessageView.h"
 
 #include <QCoreApplication>
@@ -109,25 +109,25 @@ TEST_F(CoverFlowPaneTest, TheFlowStandsAboveTheListAndFollowsIt)
     QVCoverFlowController* flow = mPane->coverFlowController();
     ASSERT_EQ(mPane->carrier()->currentView(), mPane->coverFlowSplitView());
     EXPECT_EQ(mPane->coverFlowSplitView()->widget(0), flow->view());
-    EXPECT_EQ(mPane->coverFlowSplitView()->widget(1), mPane->listStandIn());
+    EXPECT_EQ(mPane->coverFlowSplitView()->widget(1), mPane->listView());
     EXPECT_EQ(flow->currentPage(), QVCoverFlowController::kFlowPage);
     EXPECT_EQ(flow->getCoverFlowView()->numberOfItems(), 8);
     EXPECT_EQ(flow->nameView()->messageString(), QStringLiteral("Holiday"));
 
-    mPane->listStandIn()->selectIndexes({ 3 });
+    mPane->listView()->selectIndexes({ 3 });
     ASSERT_TRUE(flowSettlesOn(3));
 
-    mPane->listStandIn()->setFocus();
-    QTest::keyClick(mPane->listStandIn(), Qt::Key_Right);
+    mPane->listView()->setFocus();
+    QTest::keyClick(mPane->listView(), Qt::Key_Right);
     ASSERT_TRUE(flowSettlesOn(4));
-    ASSERT_TRUE(qvtest::waitUntil([&] { return mPane->listStandIn()->selectedRows() == QList<int> { 4 }; }));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return mPane->listView()->selectedRows() == QList<int> { 4 }; }));
     EXPECT_EQ(mPane->getSelectedItemIndices(), QList<int> { 4 });
 
     // The flow's place is kept with the collection and comes back with the view.
     mPane->setViewType(QVContentPane::kListView);
     EXPECT_EQ(mPane->viewStates().entry(collection->aggregateKey()).value(D::kCoverFlowHorizontalValue).toInt(), 4);
     // Under no flow, the list keeps its arrow keys.
-    QTest::keyClick(mPane->listStandIn(), Qt::Key_Left);
+    QTest::keyClick(mPane->listView(), Qt::Key_Left);
     EXPECT_EQ(flow->getCoverFlowView()->selectedIndex(), 4);
 }
 
