@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QVAggregateCreationResponse.h"
+#include "export/QVBurnNotifications.h"
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewNode.h"
 #include "mainwindow/QVSearchNotifications.h"
@@ -37,9 +38,6 @@ inline const QString kSearchAggIsPresent = QStringLiteral("Search_Agg_Is_Present
 inline const QString kAlbumoraSiteName = QStringLiteral("Albumora");
 // Observed, from the content pane: a cancelled burn's collection goes; userInfo {"aggr_key"}.
 inline const QString kRemoveBurnAggregateNotification = QStringLiteral("QVRemoveBurnAggregateNotification");
-// Observed, from the disc burner: a burn started or ended (whatever its outcome).
-inline const QString kBurningDidStart = QStringLiteral("QVBurningDidStartNotification");
-inline const QString kBurningDidEnd = QStringLiteral("QVBurningDidEndNotification");
 // In the userInfo of a created collection's announcement: YES keeps the selection where it is.
 inline const QString kIgnoreSmartFolderSelection = QStringLiteral("ignore_smart_folder_selection");
 

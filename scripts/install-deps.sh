@@ -23,6 +23,7 @@ packages=(
   libssl-dev
   dbus
   ffmpeg
+  xorriso
   gnome-keyring
   clang-format
   xvfb

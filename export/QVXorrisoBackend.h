@@ -1,0 +1,47 @@
+#pragma once
+
+#include "export/QVBurnBackend.h"
+
+#include <QPointer>
+#include <QProcess>
+
+class QVDriveMonitor;
+
+// Burns with the xorriso command line (never linked: a separate program, started with argument lists only).
+// Drives come from the system's drive monitor; an image file stands in for a drive as "stdio:<path>".
+class QVXorrisoBackend : public QVBurnBackend {
+    Q_OBJECT
+
+public:
+    explicit QVXorrisoBackend(QObject* parent = nullptr);
+    ~QVXorrisoBackend() override;
+
+    void startWatchingDevices() override;
+    void probeDevice(const QVBurnDevice& device) override;
+    bool burn(const QVBurnDevice& device, const QString& volumeLabel, const QList<QVBurnFile>& files) override;
+    void cancelBurn() override;
+    void ejectOrCloseTray(const QVBurnDevice& device) override;
+
+    // Announces a drive by hand (an image file standing in for one).
+    void addDevice(const QVBurnDevice& device);
+    // An image file is neither a CD-RW nor a DVD-RW: tests count it as one, with the given free space in
+    // 2048-byte blocks (0: what xorriso reports).
+    void setImageFilesCountAsRewritable(bool rewritable, std::uint64_t freeBlocks = 0);
+
+    // Where xorriso is; empty when not installed. Tests may point it elsewhere.
+    static QString xorrisoPath();
+    static void setXorrisoPath(const QString& path);
+
+    // ---- what xorriso prints, read into our terms ----
+    static QVBurnMediaStatus parseMediaStatus(const QString& output);
+    // One line of progress output; nothing when the line tells no progress.
+    static std::optional<QVBurnProgress> parseProgressLine(const QString& line);
+
+private:
+    bool mImageFilesRewritable = false;
+    std::uint64_t mImageFreeBlocks = 0;
+    QPointer<QProcess> mBurnProcess;
+    QString mBurnOutput;
+    bool mCancelled = false;
+    QVDriveMonitor* mDriveMonitor = nullptr;
+};
