@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kBurnErrorStatus = QStringLiteral("kBurnErrorStatus");
 const QString kBurnCollectionName = QStringLiteral("Burn Collection");
 constexpr int kYesButton = 0;
 constexpr int kEndSheetButton = 0;

@@ -2,6 +2,7 @@
 
 #include "app/Middleware/QVDaemonLauncher.h"
 #include "app/Middleware/QVDockIconStatusHandler.h"
+#include "app/Middleware/QVExportServices.h"
 #include "app/Middleware/QVIdleTimer.h"
 #include "app/Middleware/QVIdleWork.h"
 #include "app/Middleware/QVMenuCommands.h"
@@ -33,7 +34,10 @@
 #include "core/QVScheduleDaemonProtocol.h"
 #include "core/QVScheduleDownloadDirector.h"
 #include "core/QVUserDataFile.h"
+#include "mainwindow/QVBurnStrip.h"
+#include "mainwindow/QVContentItemCommands.h"
 #include "mainwindow/QVContentPaneController.h"
+#include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVMainWindow.h"
 #include "mainwindow/QVUserProfileHandler.h"
 #include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
@@ -427,6 +431,7 @@ void QVAppController::makePlayHandler()
         &QVMovieController::makeMovieController, [] { return std::make_unique<QVImageController>(); });
     mPlayHost = std::make_unique<QVPlayHost>(*mPlayHandler, *mMainWindow->contentPaneController(), mMainWindow,
         mMainWindow->outlineViewController(), mMainWindow->toolBarHandlr());
+    new QVExportServices(*mMainWindow, [this] { switchToNormalModeWhileDisplayingWindow(); });
 }
 
 void QVAppController::makeMenus()
@@ -469,6 +474,18 @@ void QVAppController::makeMenus()
     handlers.insert(Command::VolumeDown, [this] { mPlayHandler->decreaseVolume(); });
     handlers.insert(
         Command::Mute, [this] { mPlayHandler->muteVolume(mMenuCommands->action(Command::Mute)->isChecked()); });
+    // The Edit menu acts on the shown items; Select All moves the keyboard to them first.
+    QVContentPaneController* pane = mMainWindow->contentPaneController();
+    handlers.insert(Command::SelectAll, [pane] {
+        if (QWidget* view = pane->carrier()->currentView())
+            view->setFocus();
+        pane->selectAll();
+    });
+    handlers.insert(Command::SelectNone, [pane] { pane->selectNone(); });
+    handlers.insert(Command::CreateSlideshow, [pane] { pane->createSlideShow(); });
+    handlers.insert(Command::TransferCollection, [pane] { pane->itemCommands().transferCollection(); });
+    handlers.insert(Command::BurnSelection, [pane] { pane->burnStrip().burnCD(); });
+    handlers.insert(Command::EjectDisc, [pane] { pane->burnStrip().ejectDisc(); });
     mMenuCommands = new QVMenuCommands(
         mMainWindow, handlers,
         [this] {
@@ -492,6 +509,13 @@ void QVAppController::makeMenus()
             state.playNextAllowed = mPlayHandler->validateMenuItem(Action::PlayNext);
             state.playPreviousAllowed = mPlayHandler->validateMenuItem(Action::PlayPrevious);
             state.volumeAllowed = mPlayHandler->validateMenuItem(Action::Mute);
+            using Item = QVContentItemCommands::Command;
+            const QVContentItemCommands& items = mMainWindow->contentPaneController()->itemCommands();
+            state.selectNoneAllowed = items.validateMenuItem(Item::SelectNone);
+            state.createSlideshowAllowed = items.validateMenuItem(Item::CreateSlideShow);
+            state.transferCollectionAllowed = items.validateMenuItem(Item::TransferCollection);
+            state.burnSelectionAllowed = mMainWindow->contentPaneController()->burnStrip().validateBurnCD();
+            state.ejectDiscAllowed = mMainWindow->contentPaneController()->burnStrip().validateEjectDisc();
             return state;
         },
         this);
