@@ -43,6 +43,8 @@ public:
     void playOrPreviewSelectedItem();
     void playItemFromMenu();
     void showPreviewForItem(const ItemPtr& item);
+    // Playback took the item view's place (true) or gave it back: the Control menu's item reads Pause or Play.
+    void playbackShownInWindow(bool shown) { setPlayTitle(shown ? QStringLiteral("Pause") : QStringLiteral("Play")); }
     bool canPreview() const { return static_cast<bool>(mPreviewHook); }
 
     // ---- deleting ----

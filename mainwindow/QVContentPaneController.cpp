@@ -742,10 +742,13 @@ void QVContentPaneController::addSubViewToContentView(QWidget* view)
     mPreviousView = mCarrierView->currentView();
     mCarrierView->showView(view);
     mIsPlayStarted = true;
+    mItemCommands->playbackShownInWindow(true);
 }
 
-void QVContentPaneController::removeQTviewForThumbnail(bool)
+void QVContentPaneController::removeQTviewForThumbnail(bool enableToolbar)
 {
+    if (enableToolbar)
+        mItemCommands->playbackShownInWindow(false);
     mIsPlayStarted = false;
     modifyViewDrawingFromToolbarhandlr(false);
 }

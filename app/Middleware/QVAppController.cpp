@@ -462,12 +462,7 @@ void QVAppController::makeMenus()
     if (QFileInfo::exists(AppPaths::resourcesDir() + QStringLiteral("/acknowledgement.html")))
         handlers.insert(Command::Acknowledgements, [this] { showAcknowledgments(); });
     // Play/Pause toggles what plays, else plays the first downloaded item selected in the pane.
-    handlers.insert(Command::PlayPause, [this] {
-        if (QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kPlaying)
-            mPlayHandler->togglePlay();
-        else
-            mMainWindow->contentPaneController()->playItemFromMenu();
-    });
+    handlers.insert(Command::PlayPause, [this] { mMainWindow->contentPaneController()->playItemFromMenu(); });
     handlers.insert(Command::PlayNext, [this] { mPlayHandler->playNextItemFromMenu(); });
     handlers.insert(Command::PlayPrevious, [this] { mPlayHandler->playPreviousItemFromMenu(); });
     handlers.insert(Command::VolumeUp, [this] { mPlayHandler->increaseVolume(); });
@@ -519,6 +514,8 @@ void QVAppController::makeMenus()
             return state;
         },
         this);
+    pane->itemCommands().setPlayMenuItem(mMenuCommands->action(Command::PlayPause));
+    pane->itemCommands().setTogglePlay([this] { mPlayHandler->togglePlay(); });
 }
 
 QWidget* QVAppController::alertParent() const

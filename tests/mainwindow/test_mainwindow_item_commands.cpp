@@ -419,6 +419,9 @@ TEST_F(ItemCommandsTest, BurningTheSelectionMakesTheBurnCollectionAndDrivesItsSt
     EXPECT_NE(burner.status, nullptr);
     EXPECT_TRUE(strip.burnButton()->isVisibleTo(paneView.get()));
     EXPECT_FALSE(strip.validateBurnCD()) << "one burn collection at a time";
+    // A picture of the strip for looking at, when asked for.
+    if (const QString pictures = qEnvironmentVariable("QUORVEL_TEST_PICTURES"); !pictures.isEmpty())
+        paneView->grab().save(pictures + QStringLiteral("/burn-strip.png"));
 
     QTest::mouseClick(strip.burnButton(), Qt::LeftButton);
     EXPECT_EQ(burner.burnt, 2);
