@@ -310,16 +310,21 @@ void QVOutlineView::dragEnterEvent(QDragEnterEvent* event)
         event->ignore();
 }
 
-void QVOutlineView::dragMoveEvent(QDragMoveEvent* event)
+void QVOutlineView::offerDrop(QDropEvent* event, bool perform)
 {
     const QVOutlineViewNode* node
         = QVOutlineViewModel::nodeForIndex(indexAt(event->position().toPoint()).siblingAtColumn(0));
-    if (mDropHandler && mDropHandler(node, event->mimeData(), event->source() != nullptr, false)) {
+    if (mDropHandler && mDropHandler(node, event->mimeData(), event->source() != nullptr, perform)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
         event->ignore();
     }
+}
+
+void QVOutlineView::dragMoveEvent(QDragMoveEvent* event)
+{
+    offerDrop(event, false);
 }
 
 void QVOutlineView::dragLeaveEvent(QDragLeaveEvent* event)
@@ -329,12 +334,5 @@ void QVOutlineView::dragLeaveEvent(QDragLeaveEvent* event)
 
 void QVOutlineView::dropEvent(QDropEvent* event)
 {
-    const QVOutlineViewNode* node
-        = QVOutlineViewModel::nodeForIndex(indexAt(event->position().toPoint()).siblingAtColumn(0));
-    if (mDropHandler && mDropHandler(node, event->mimeData(), event->source() != nullptr, true)) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    offerDrop(event, true);
 }

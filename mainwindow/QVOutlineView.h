@@ -79,6 +79,8 @@ protected:
 
 private:
     int nextSelectableRow(int from, int step) const;
+    // Asks the drop handler about the row under the pointer and accepts or refuses the drag or drop.
+    void offerDrop(QDropEvent* event, bool perform);
     bool hasListFocus() const;
 
     QLinearGradient mActiveGradient;
