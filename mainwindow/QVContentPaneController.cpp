@@ -400,6 +400,7 @@ void QVContentPaneController::aggregateDidCreate(const AggregatePtr& aggregate)
     } else {
         mbForBurn = type == QVAggregate::kBurnAggregate;
         if (mbForBurn && mMakingBurnCollection) {
+            mMakingBurnCollection = false; // announced once, whatever the announcement sets off
             // A new burn collection: the source list adds its row, and the selection buttons have no use there.
             NotificationCenter::defaultCenter().post(QString(kQVAggregateDidCreatedNotification),
                 QVariant::fromValue<QObject*>(this), { { kAggregateInfoKey, aggregate->selfVariant() } });

@@ -467,4 +467,25 @@ TEST_F(ItemCommandsTest, CancellingTheBurnAsksAndRemovesTheCollectionOnYes)
     EXPECT_EQ(posted.last(kRemoveBurnAggregateNotification).userInfo.value(kAggrKey), key);
 }
 
+TEST_F(ItemCommandsTest, TheNewBurnCollectionGetsOneRowInTheSourceListAndIsShown)
+{
+    QVOutlineViewController sourceList;
+    sourceList.setRegistry(registry);
+    NotificationCenter::defaultCenter().post(kAggregatesDidLoadNotification);
+    const auto library
+        = photoLibrary({ item(QStringLiteral("p1"), QStringLiteral("One"), 1, QVMediaItem::kDownloaded, true) });
+    select(library);
+    pane->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay({ 0 }, false);
+    pane->burnStrip().burnCD();
+
+    const QVOutlineViewNode* collections = sourceList.groupOfKind(QVOutlineViewController::kCollectionsGroup);
+    ASSERT_NE(collections, nullptr);
+    EXPECT_EQ(collections->getAllOutlineNodesOfCollection(QVAggregate::kBurnAggregate).size(), 1);
+    const QVOutlineViewNode* selected = sourceList.outlineView()->selectedNode();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->collectionType(), QVAggregate::kBurnAggregate);
+    EXPECT_EQ(pane->getAggregate()->aggregateType(), QVAggregate::kBurnAggregate);
+    EXPECT_EQ(pane->stripRow(), QVContentPaneController::kBurnStrip);
+}
+
 } // namespace
