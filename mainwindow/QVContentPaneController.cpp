@@ -8,12 +8,17 @@
 #include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
 #include "core/QVScheduledAggregateInterface.h"
+#include "core/QVSiteAggregateInterface.h"
 #include "core/QVSmartAggregate.h"
+#include "mainwindow/QVBurnStrip.h"
+#include "mainwindow/QVContentItemCommands.h"
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVListColumnSets.h"
 #include "mainwindow/QVOutlineViewController.h"
+#include "mainwindow/QVStatusLine.h"
 #include "mainwindow/QVTitleListView.h"
 #include "mainwindow/QVZoomControl.h"
+#include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -34,6 +39,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -143,6 +149,7 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     stripLayout->addWidget(mBurnStatusField, 1);
     stripLayout->addStretch(1);
     stripLayout->addWidget(mSearchSaveButton);
+    placeItemCommands(statusLayout, stripLayout);
 
     mZoomControl->setVisibleSizeProvider([this] { return QSizeF(mThumbnailView->viewport()->size()); });
     connect(mZoomControl, &QVZoomControl::zoomRequested, this, [this](int size, bool redraw) {
@@ -396,6 +403,14 @@ void QVContentPaneController::aggregateDidCreate(const AggregatePtr& aggregate)
         takeSearchPage();
     } else {
         mbForBurn = type == QVAggregate::kBurnAggregate;
+        if (mbForBurn && mMakingBurnCollection) {
+            mMakingBurnCollection = false; // announced once, whatever the announcement sets off
+            // A new burn collection: the source list adds its row, and the selection buttons have no use there.
+            NotificationCenter::defaultCenter().post(QString(kQVAggregateDidCreatedNotification),
+                QVariant::fromValue<QObject*>(this), { { kAggregateInfoKey, aggregate->selfVariant() } });
+            mItemCommands->createSlideshowButton()->hide();
+            mItemCommands->transferButton()->hide();
+        }
         if (type == QVAggregate::kSmartAggregate) {
             const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(aggregate);
             if (smart && !smart->scheduledDownloadTimeString().isEmpty() && itemCount() == 0)
@@ -477,6 +492,7 @@ void QVContentPaneController::applyStrip(StripRow row)
     if (mAccountChooser)
         mAccountChooser->setVisible(row == kAccountStrip);
     if (row != kBurnStrip) {
+        mBurnStrip->showControls(false);
         mBurnStatusField->hide();
         mSearchSaveButton->show();
         if (row != kSearchStrip)
@@ -486,6 +502,7 @@ void QVContentPaneController::applyStrip(StripRow row)
     case kBurnStrip:
         mSearchSaveButton->hide();
         mBurnStatusField->show();
+        mBurnStrip->changeUIForBurn();
         break;
     case kSearchStrip:
         mSearchSaveButton->setText(Localization::string(QStringLiteral("Save Search")));
@@ -700,12 +717,6 @@ void QVContentPaneController::nextResponderOfObject()
     changeResponder();
 }
 
-void QVContentPaneController::showStatusWithTheString(const QString& selectionText)
-{
-    mStatusField->setText(
-        selectionText.isEmpty() ? statusText() : selectionText + QStringLiteral(" / ") + statusText());
-}
-
 void QVContentPaneController::removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool)
 {
     if (mForLiveSearch != kLiveFilter || !mLiveFilter.removeItem(item))
@@ -721,35 +732,22 @@ void QVContentPaneController::redrawTheContentView()
 
 void QVContentPaneController::playMovie(const ItemPtr& item)
 {
-    if (!mPlayHook || !isDownloaded(item))
-        return;
-    // Nothing plays from the trash or the burn list, nor an item whose file has gone.
-    const int shownType = mAggregate ? mAggregate->aggregateType() : -1;
-    if (shownType == QVAggregate::kTrashAggregate || shownType == QVAggregate::kBurnAggregate)
-        return;
-    if (!QFileInfo(item->filePath()).isFile())
-        return;
-    savePropertiesForLastSelectedItem();
-    mPlayHook(item, itemArray());
+    mItemCommands->playMovie(item);
 }
 
 void QVContentPaneController::playSelectedItemAtIndex(int row)
 {
-    playMovie(itemAtIndex(row));
+    mItemCommands->playSelectedItemAtIndex(row);
 }
 
 void QVContentPaneController::playOrPreviewSelectedItem()
 {
-    const QList<int> rows = getSelectedItemIndices();
-    if (!rows.isEmpty())
-        playMovie(itemAtIndex(rows.first()));
+    mItemCommands->playOrPreviewSelectedItem();
 }
 
 void QVContentPaneController::playItemFromMenu()
 {
-    const QList<int> downloaded = getDownloadedSelectedItemIndices();
-    if (!downloaded.isEmpty())
-        playMovie(itemAtIndex(downloaded.first()));
+    mItemCommands->playItemFromMenu();
 }
 
 void QVContentPaneController::receivedThumbnailForItem(const ItemPtr& item)
@@ -770,10 +768,13 @@ void QVContentPaneController::addSubViewToContentView(QWidget* view)
     mPreviousView = mCarrierView->currentView();
     mCarrierView->showView(view);
     mIsPlayStarted = true;
+    mItemCommands->playbackShownInWindow(true);
 }
 
-void QVContentPaneController::removeQTviewForThumbnail(bool)
+void QVContentPaneController::removeQTviewForThumbnail(bool enableToolbar)
 {
+    if (enableToolbar)
+        mItemCommands->playbackShownInWindow(false);
     mIsPlayStarted = false;
     modifyViewDrawingFromToolbarhandlr(false);
 }
@@ -1064,7 +1065,7 @@ void QVContentPaneController::reloadViews()
     }
     mThumbnailView->updateTheFrame(false);
     mThumbnailView->viewport()->update();
-    mStatusField->setText(statusText());
+    showStatusWithTheString({});
 }
 
 bool QVContentPaneController::isZoomCase() const
@@ -1165,7 +1166,7 @@ void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolba
     const QList<int> carried = getIndexSetForListView();
     Q_EMIT viewTypeShown(mViewType);
 
-    mStatusField->setText(statusText());
+    showStatusWithTheString({});
     placeZoomBox();
     const StripRow row = stripRow();
     QWidget* view = buildView(mViewType, carried);
@@ -1332,4 +1333,116 @@ void QVContentPaneController::onScrollStopped(const QVNotification& notification
     mThumbnailView->setScrollStoppedFlag(true);
     if (notification.userInfo.value(kScrollEndNotificationKey).toBool())
         mThumbnailView->viewport()->update();
+}
+
+// ---- item commands, the burn strip and the status line ----
+
+void QVContentPaneController::placeItemCommands(QLayout* statusLayout, QLayout* stripLayout)
+{
+    mItemCommands = new QVContentItemCommands(*this);
+    mBurnStrip = new QVBurnStrip(*this);
+    auto* buttons = new QWidget(mStatusField->parentWidget());
+    buttons->setObjectName(QStringLiteral("ItemCommandButtons"));
+    auto* buttonsLayout = new QHBoxLayout(buttons);
+    buttonsLayout->setContentsMargins(0, 0, 0, 0);
+    buttonsLayout->addWidget(mItemCommands->createSlideshowButton());
+    buttonsLayout->addWidget(mItemCommands->transferButton());
+    qobject_cast<QGridLayout*>(statusLayout)->addWidget(buttons, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    auto* strip = qobject_cast<QHBoxLayout*>(stripLayout);
+    strip->insertWidget(0, mBurnStrip->burnIndicator());
+    strip->addWidget(mBurnStrip->burnButton());
+    strip->addWidget(mBurnStrip->cancelButton());
+    connect(mSearchSaveButton, &QPushButton::clicked, this, [this] { stripMainButtonClicked(); });
+    // The buttons follow the selection of whichever view has it.
+    connect(mListView, &QListWidget::itemSelectionChanged, this, [this] {
+        handleTheButtonsBasedOnSelectedItems();
+        showStatusWithTheString({});
+    });
+}
+
+void QVContentPaneController::stripMainButtonClicked()
+{
+    // The strip's main button is Download Now or Cancel for a smart folder; saving a search is the toolbar's.
+    if (stripRow() == kDownloadNowStrip)
+        mItemCommands->downloadNow();
+    else if (stripRow() == kCancelStrip)
+        mItemCommands->cancelDownload();
+}
+
+void QVContentPaneController::showStatusWithTheString(const QString& selectionText)
+{
+    QVStatusLineState state;
+    state.viewType = mViewType;
+    state.shownCount = itemCount();
+    state.hasGridText = !selectionText.isNull();
+    state.gridText = selectionText;
+    state.listSelectedRows = static_cast<int>(mListView->selectedRows().size());
+    state.aggregateType = mAggregate ? mAggregate->aggregateType() : -1;
+    state.requestType = mAggregateInfo.value(kAggrType, -1).toInt();
+    state.liveFilter = mForLiveSearch == kLiveFilter;
+    state.downloading = mAggregate ? mAggregate->itemsDownloadingCount() : 0;
+    state.initialDownloading = mAggregate ? mAggregate->initialItemsDownloadingCount() : 0;
+    if (state.liveFilter) {
+        for (const ItemPtr& item : std::as_const(mItmArray))
+            state.liveFilterDownloading += item && item->state() == QVMediaItem::kDownloading ? 1 : 0;
+    }
+    if (const auto favourites = std::dynamic_pointer_cast<QVFavoriteAggregate>(mAggregate))
+        state.scheduledTime = favourites->scheduledDownloadTimeString();
+    else if (const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(mAggregate))
+        state.scheduledTime = smart->scheduledDownloadTimeString();
+    state.connectionError = mbConnectionError;
+    state.smartFolderWaiting = mbForSmartFolder;
+    state.noResults = mbNoResultsFound;
+    state.noResultsFromSmartFolder = mbNoResultsFromSmartFolder;
+    state.searching = mbSearching;
+    state.saveSearch = mbSaveSearch;
+    const auto* site = dynamic_cast<const QVSiteAggregateInterface*>(mAggregate.get());
+    state.savedSearch = site != nullptr && site->isSearchAggregateSaved();
+    state.albumoraUserMissing = !isAlbumoraUserExists();
+    state.invalidUser = mInvalidUser;
+    state.siteName = state.connectionError ? siteName() : QString();
+    bool keepPrevious = false;
+    const QString text = QVStatusLine::statusText(state, &keepPrevious);
+    if (!keepPrevious)
+        QVStatusLine::setStyledText(*mStatusField, text);
+}
+
+bool QVContentPaneController::isTransferButtonEnabled() const
+{
+    return mItemCommands->isTransferButtonEnabled();
+}
+
+void QVContentPaneController::enableOrDisableButtons(bool enable)
+{
+    mItemCommands->enableOrDisableButtons(enable);
+}
+
+void QVContentPaneController::handleTheButtonsBasedOnSelectedItems()
+{
+    mItemCommands->handleTheButtonsBasedOnSelectedItems();
+}
+
+void QVContentPaneController::showPreviewForItem(const ItemPtr& item)
+{
+    mItemCommands->showPreviewForItem(item);
+}
+
+void QVContentPaneController::placeMediasInITunes()
+{
+    mItemCommands->placeMediasInITunes();
+}
+
+void QVContentPaneController::createSlideShow()
+{
+    mItemCommands->createSlideShow();
+}
+
+void QVContentPaneController::deleteSelectedItems()
+{
+    mItemCommands->deleteSelectedItems();
+}
+
+void QVContentPaneController::deleteItemsInSet(const QList<int>& indexes)
+{
+    mItemCommands->deleteItemsInSet(indexes);
 }

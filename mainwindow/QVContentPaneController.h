@@ -19,9 +19,12 @@
 #include <vector>
 
 class QLabel;
+class QLayout;
 class QPushButton;
 class QSplitter;
 class QVAggregateController;
+class QVBurnStrip;
+class QVContentItemCommands;
 class QVContentViewHolder;
 class QVCoverFlowController;
 class QVCoverFlowSplitView;
@@ -133,7 +136,7 @@ public:
     bool isBurnInProgress() const override { return mbBurnInProgress; }
     bool isPlaying() const override { return mIsPlayStarted; }
     bool isMoviePlaying() const override { return false; }
-    bool isTransferButtonEnabled() const override { return true; }
+    bool isTransferButtonEnabled() const override;
     bool isRunningLeopard() const override { return true; }
     bool isSegmentControlIsSelected() const override { return false; }
     QObject* getAppController() const override { return nullptr; }
@@ -153,17 +156,17 @@ public:
     void changeResponder() override;
     void nextResponderOfObject() override;
     void showStatusWithTheString(const QString& selectionText) override;
-    void enableOrDisableButtons(bool) override { }
-    void handleTheButtonsBasedOnSelectedItems() override { }
+    void enableOrDisableButtons(bool enable) override;
+    void handleTheButtonsBasedOnSelectedItems() override;
     void playMovie(const ItemPtr& item) override;
     void playSelectedItemAtIndex(int row) override;
     void playOrPreviewSelectedItem() override;
     void playItemFromMenu() override;
-    void showPreviewForItem(const ItemPtr&) override { }
-    void placeMediasInITunes() override { }
-    void createSlideShow() override { }
-    void deleteSelectedItems() override { }
-    void deleteItemsInSet(const QList<int>&) override { }
+    void showPreviewForItem(const ItemPtr& item) override;
+    void placeMediasInITunes() override;
+    void createSlideShow() override;
+    void deleteSelectedItems() override;
+    void deleteItemsInSet(const QList<int>& indexes) override;
     void removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView) override;
     void modifyDrawingStateForStateChangeOfItem() override { reloadViews(); }
     void updateColumnForStateControls() override { reloadViews(); }
@@ -209,6 +212,12 @@ public Q_SLOTS:
     // Edit menu's Select All and Select None: the slideshow editor's photos while it is shown, else the items.
     void selectAll();
     void selectNone();
+
+    // ---- item commands, the burn strip and the status line ----
+    QVContentItemCommands& itemCommands() const { return *mItemCommands; }
+    QVBurnStrip& burnStrip() const { return *mBurnStrip; }
+    // Leaves full-screen playback, channel mode or a running slideshow before a burn's end is reported.
+    void setLeaveFullScreenHook(std::function<void()> hook) { mLeaveFullScreen = std::move(hook); }
 
 Q_SIGNALS:
     // The view type the pane now shows, for the toolbar's switch to follow.
@@ -311,4 +320,15 @@ private:
     QVViewStateDictionary mViewSelectionMaintainDictionary;
     std::uint64_t mConnectionErrorGeneration = 0;
     PlayHook mPlayHook;
+
+    // The item commands, the burn strip and the status line work on the pane's state.
+    friend class QVContentItemCommands;
+    friend class QVBurnStrip;
+    QVContentItemCommands* mItemCommands = nullptr;
+    QVBurnStrip* mBurnStrip = nullptr;
+    bool mMakingBurnCollection = false; // the burn collection asked for is being made
+    QString mBurnPreviousAggregateKey;
+    std::function<void()> mLeaveFullScreen;
+    void placeItemCommands(QLayout* statusLayout, QLayout* stripLayout);
+    void stripMainButtonClicked();
 };

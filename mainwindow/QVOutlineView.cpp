@@ -5,8 +5,11 @@
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -268,4 +271,68 @@ void QVOutlineView::focusOutEvent(QFocusEvent* event)
 {
     QTreeView::focusOutEvent(event);
     viewport()->update();
+}
+
+void QVOutlineView::abandonEditing()
+{
+    if (!isEditing())
+        return;
+    for (QLineEdit* editor : viewport()->findChildren<QLineEdit*>())
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    viewport()->update();
+}
+
+void QVOutlineView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    QVOutlineViewNode* node = QVOutlineViewModel::nodeForIndex(index.siblingAtColumn(0));
+    if (node == nullptr)
+        return;
+    if (isSelectableNode(node))
+        selectRowIndex(rowForIndex(index));
+    Q_EMIT contextMenuRequested(node, event->globalPos());
+}
+
+void QVOutlineView::setDropHandler(DropHandler handler)
+{
+    mDropHandler = std::move(handler);
+    setAcceptDrops(static_cast<bool>(mDropHandler));
+    viewport()->setAcceptDrops(static_cast<bool>(mDropHandler));
+    setDragDropMode(mDropHandler ? QAbstractItemView::DropOnly : QAbstractItemView::NoDragDrop);
+}
+
+void QVOutlineView::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Moves are checked row by row; a drag that could never be taken is refused at once.
+    if (mDropHandler && event->source() != nullptr && event->mimeData() != nullptr)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void QVOutlineView::offerDrop(QDropEvent* event, bool perform)
+{
+    const QVOutlineViewNode* node
+        = QVOutlineViewModel::nodeForIndex(indexAt(event->position().toPoint()).siblingAtColumn(0));
+    if (mDropHandler && mDropHandler(node, event->mimeData(), event->source() != nullptr, perform)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void QVOutlineView::dragMoveEvent(QDragMoveEvent* event)
+{
+    offerDrop(event, false);
+}
+
+void QVOutlineView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    event->accept();
+}
+
+void QVOutlineView::dropEvent(QDropEvent* event)
+{
+    offerDrop(event, true);
 }

@@ -3,6 +3,8 @@
 #include <QLinearGradient>
 #include <QTreeView>
 
+#include <functional>
+
 class QVOutlineViewNode;
 
 // The source-list view: rows counted as they show (the group headers and the children of expanded rows), one
@@ -46,10 +48,20 @@ public:
     // Whether a row (by node) lets the user select it.
     static bool isSelectableNode(const QVOutlineViewNode* node);
 
+    // Closes an in-place edit without keeping its text.
+    void abandonEditing();
+    // Drops of dragged items land on the row under the pointer, never between rows. The handler is asked with
+    // the row's node (nullptr off the rows), the drag's data, whether the drag comes from a widget of this
+    // program, and whether to carry the drop out (else only whether it would be taken).
+    using DropHandler = std::function<bool(const QVOutlineViewNode*, const QMimeData*, bool, bool)>;
+    void setDropHandler(DropHandler handler);
+
 Q_SIGNALS:
     void deleteRequested();
     void editRequested();
     void responderWillChange();
+    // A right click selected the row (when it can be selected) and asks for its menu here.
+    void contextMenuRequested(QVOutlineViewNode* node, const QPoint& globalPosition);
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(
@@ -59,11 +71,19 @@ protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     int nextSelectableRow(int from, int step) const;
+    // Asks the drop handler about the row under the pointer and accepts or refuses the drag or drop.
+    void offerDrop(QDropEvent* event, bool perform);
     bool hasListFocus() const;
 
     QLinearGradient mActiveGradient;
     QLinearGradient mInactiveGradient;
+    DropHandler mDropHandler;
 };

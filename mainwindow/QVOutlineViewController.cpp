@@ -12,6 +12,7 @@
 #include "core/QVSortDescriptor.h"
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVImageAndTextCell.h"
+#include "mainwindow/QVOutlineCommands.h"
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewModel.h"
 #include "mainwindow/QVUserProfileHandler.h"
@@ -31,6 +32,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -93,6 +95,17 @@ QVOutlineViewController::QVOutlineViewController(QObject* parent)
         [this] { outlineViewSelectionDidChange(); });
     connect(mOutlineView, &QVOutlineView::editRequested, this, [this] { editCollection(); });
     connect(mOutlineView, &QVOutlineView::responderWillChange, this, [this] { responderWillChange(); });
+    mCommands = new QVOutlineCommands(*this);
+    connect(mOutlineView, &QVOutlineView::deleteRequested, mCommands, [this] { mCommands->deleteCollection(); });
+    connect(mOutlineView, &QVOutlineView::contextMenuRequested, mCommands,
+        [this](QVOutlineViewNode* node, const QPoint& position) {
+            if (QMenu* menu = mCommands->menuForNode(node, mOutlineView)) {
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(position);
+            }
+        });
+    mOutlineView->setDropHandler([commands = mCommands](const QVOutlineViewNode* node, const QMimeData* data, bool ours,
+                                     bool perform) { return commands->handleDrop(node, data, ours, perform); });
     connect(mOutlineView, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
         // Collapsing the row that holds the selection hands the selection to the first site.
         const QVOutlineViewNode* selected = mOutlineView->selectedNode();
@@ -756,6 +769,23 @@ QVOutlineViewNode* QVOutlineViewController::collectionsNodeOfKey(const QString& 
 {
     const QVOutlineViewNode* group = groupOfKind(kCollectionsGroup);
     return group != nullptr && !key.isEmpty() ? group->getNodeWithKey(key).get() : nullptr;
+}
+
+QVOutlineViewNode* QVOutlineViewController::nodeOfKey(const QString& key) const
+{
+    if (key.isEmpty())
+        return nullptr;
+    std::function<QVOutlineViewNode*(const QVOutlineViewNode*)> find
+        = [&find, &key](const QVOutlineViewNode* parent) -> QVOutlineViewNode* {
+        for (const QVOutlineViewNode::Ptr& child : parent->childNodes()) {
+            if (child->hasInfoDictionary() && child->aggregateKey() == key)
+                return child.get();
+            if (QVOutlineViewNode* found = find(child.get()))
+                return found;
+        }
+        return nullptr;
+    };
+    return find(rootNode());
 }
 
 QVOutlineViewNode* QVOutlineViewController::medleyNodeOfKey(const QString& key) const

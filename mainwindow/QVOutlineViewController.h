@@ -20,6 +20,7 @@
 #include <vector>
 
 class QVAggregateController;
+class QVOutlineCommands;
 class QVOutlineViewModel;
 class QVUserProfileHandler;
 class QVSortDescriptor;
@@ -146,10 +147,16 @@ public:
     // Between the start and the end of a burn (or the removal of a cancelled one).
     bool isBurnStarted() const { return mBurnStarted; }
 
+    // The commands on the selected row, its context menus and the drops of dragged items onto rows.
+    QVOutlineCommands* commands() const { return mCommands; }
+    // The collection row of that key anywhere in the tree; nullptr when there is none.
+    QVOutlineViewNode* nodeOfKey(const QString& key) const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class QVOutlineCommands; // the commands rearrange the tree and its selection as the list does
     std::shared_ptr<QVAggregateController> registry() const;
     QVOutlineViewNode* makeGroup(int kind, const QString& nameKey, int index);
     QVOutlineViewNode* ensureGroup(int kind, const QString& nameKey, int index);
@@ -185,4 +192,5 @@ private:
     bool mBurnStarted = false;
     QPointer<QVUserProfileHandler> mUserProfileHandler;
     std::vector<std::uint64_t> mObservers;
+    QVOutlineCommands* mCommands = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/Middleware/QVAppleRemoteController.h"
 #include "app/Middleware/QVDaemonLauncher.h"
 #include "app/Middleware/QVDockIconStatusHandler.h"
+#include "app/Middleware/QVExportServices.h"
 #include "app/Middleware/QVIdleTimer.h"
 #include "app/Middleware/QVIdleWork.h"
 #include "app/Middleware/QVMenuCommands.h"
@@ -36,7 +37,10 @@
 #include "core/QVScheduleDaemonProtocol.h"
 #include "core/QVScheduleDownloadDirector.h"
 #include "core/QVUserDataFile.h"
+#include "mainwindow/QVBurnStrip.h"
+#include "mainwindow/QVContentItemCommands.h"
 #include "mainwindow/QVContentPaneController.h"
+#include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVMainWindow.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVUserProfileHandler.h"
@@ -434,6 +438,7 @@ void QVAppController::makePlayHandler()
         &QVMovieController::makeMovieController, [] { return std::make_unique<QVImageController>(); });
     mPlayHost = std::make_unique<QVPlayHost>(*mPlayHandler, *mMainWindow->contentPaneController(), mMainWindow,
         mMainWindow->outlineViewController(), mMainWindow->toolBarHandlr());
+    new QVExportServices(*mMainWindow, [this] { switchToNormalModeWhileDisplayingWindow(); });
 }
 
 void QVAppController::makeRemoteController()
@@ -480,18 +485,25 @@ void QVAppController::makeMenus()
     if (QFileInfo::exists(AppPaths::resourcesDir() + QStringLiteral("/acknowledgement.html")))
         handlers.insert(Command::Acknowledgements, [this] { showAcknowledgments(); });
     // Play/Pause toggles what plays, else plays the first downloaded item selected in the pane.
-    handlers.insert(Command::PlayPause, [this] {
-        if (QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kPlaying)
-            mPlayHandler->togglePlay();
-        else
-            mMainWindow->contentPaneController()->playItemFromMenu();
-    });
+    handlers.insert(Command::PlayPause, [this] { mMainWindow->contentPaneController()->playItemFromMenu(); });
     handlers.insert(Command::PlayNext, [this] { mPlayHandler->playNextItemFromMenu(); });
     handlers.insert(Command::PlayPrevious, [this] { mPlayHandler->playPreviousItemFromMenu(); });
     handlers.insert(Command::VolumeUp, [this] { mPlayHandler->increaseVolume(); });
     handlers.insert(Command::VolumeDown, [this] { mPlayHandler->decreaseVolume(); });
     handlers.insert(
         Command::Mute, [this] { mPlayHandler->muteVolume(mMenuCommands->action(Command::Mute)->isChecked()); });
+    // The Edit menu acts on the shown items; Select All moves the keyboard to them first.
+    QVContentPaneController* pane = mMainWindow->contentPaneController();
+    handlers.insert(Command::SelectAll, [pane] {
+        if (QWidget* view = pane->carrier()->currentView())
+            view->setFocus();
+        pane->selectAll();
+    });
+    handlers.insert(Command::SelectNone, [pane] { pane->selectNone(); });
+    handlers.insert(Command::CreateSlideshow, [pane] { pane->createSlideShow(); });
+    handlers.insert(Command::TransferCollection, [pane] { pane->itemCommands().transferCollection(); });
+    handlers.insert(Command::BurnSelection, [pane] { pane->burnStrip().burnCD(); });
+    handlers.insert(Command::EjectDisc, [pane] { pane->burnStrip().ejectDisc(); });
     mMenuCommands = new QVMenuCommands(
         mMainWindow, handlers,
         [this] {
@@ -515,9 +527,18 @@ void QVAppController::makeMenus()
             state.playNextAllowed = mPlayHandler->validateMenuItem(Action::PlayNext);
             state.playPreviousAllowed = mPlayHandler->validateMenuItem(Action::PlayPrevious);
             state.volumeAllowed = mPlayHandler->validateMenuItem(Action::Mute);
+            using Item = QVContentItemCommands::Command;
+            const QVContentItemCommands& items = mMainWindow->contentPaneController()->itemCommands();
+            state.selectNoneAllowed = items.validateMenuItem(Item::SelectNone);
+            state.createSlideshowAllowed = items.validateMenuItem(Item::CreateSlideShow);
+            state.transferCollectionAllowed = items.validateMenuItem(Item::TransferCollection);
+            state.burnSelectionAllowed = mMainWindow->contentPaneController()->burnStrip().validateBurnCD();
+            state.ejectDiscAllowed = mMainWindow->contentPaneController()->burnStrip().validateEjectDisc();
             return state;
         },
         this);
+    pane->itemCommands().setPlayMenuItem(mMenuCommands->action(Command::PlayPause));
+    pane->itemCommands().setTogglePlay([this] { mPlayHandler->togglePlay(); });
 }
 
 QWidget* QVAppController::alertParent() const

@@ -43,6 +43,15 @@ QVMenuCommands::QVMenuCommands(
     file->addSeparator();
     add(file, Command::Close, QStringLiteral("Close_Menu_Title"), QKeySequence::Close);
 
+    QMenu* edit = bar->addMenu(Localization::string(QStringLiteral("Edit_Menu_Title")));
+    add(edit, Command::SelectAll, QStringLiteral("Select_All_Menu_Title"), QKeySequence::SelectAll);
+    add(edit, Command::SelectNone, QStringLiteral("Select_None_Menu_Title"), QKeySequence::Deselect);
+    edit->addSeparator();
+    add(edit, Command::CreateSlideshow, QStringLiteral("Create_Slideshow_Button_Title"));
+    add(edit, Command::TransferCollection, QStringLiteral("Transfer_Collection_Menu_Title"));
+    add(edit, Command::BurnSelection, QStringLiteral("Burn_Menu_Title"));
+    add(edit, Command::EjectDisc, QStringLiteral("Eject_Menu_Title"));
+
     QMenu* control = bar->addMenu(Localization::string(QStringLiteral("Control")));
     add(control, Command::PlayPause, QStringLiteral("Play"));
     add(control, Command::PlayNext, QStringLiteral("Next_Item_Menu_Title"));
@@ -56,7 +65,7 @@ QVMenuCommands::QVMenuCommands(
     add(help, Command::Help, QStringLiteral("Help_Contents_Menu_Title"), QKeySequence::HelpContents);
     add(help, Command::Acknowledgements, QStringLiteral("Acknowledgements_Menu_Title"));
 
-    for (QMenu* menu : { application, file, newSmartFolder, help, control }) {
+    for (QMenu* menu : { application, file, newSmartFolder, edit, help, control }) {
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
         // Out of the menu every command stays enabled, so that its shortcut reaches it and the command itself
         // decides with the state of that moment.
@@ -115,6 +124,18 @@ bool QVMenuCommands::validate(Command command, const MenuState& state)
     case Command::VolumeDown:
     case Command::Mute:
         return state.volumeAllowed;
+    case Command::SelectAll:
+        return true;
+    case Command::SelectNone:
+        return state.selectNoneAllowed;
+    case Command::CreateSlideshow:
+        return state.createSlideshowAllowed;
+    case Command::TransferCollection:
+        return state.transferCollectionAllowed;
+    case Command::BurnSelection:
+        return state.burnSelectionAllowed;
+    case Command::EjectDisc:
+        return state.ejectDiscAllowed;
     default:
         break;
     }

@@ -34,7 +34,14 @@ public:
         PlayPrevious,
         VolumeUp,
         VolumeDown,
-        Mute
+        Mute,
+        // The Edit menu: the shown items' selection and commands, validated by the content pane.
+        SelectAll,
+        SelectNone,
+        CreateSlideshow,
+        TransferCollection,
+        BurnSelection,
+        EjectDisc
     };
 
     // What validation reads.
@@ -53,6 +60,12 @@ public:
         bool playNextAllowed = false;
         bool playPreviousAllowed = false;
         bool volumeAllowed = false;
+        // The content pane's answers for the Edit menu (Select All is always offered).
+        bool selectNoneAllowed = false;
+        bool createSlideshowAllowed = false;
+        bool transferCollectionAllowed = false;
+        bool burnSelectionAllowed = false;
+        bool ejectDiscAllowed = false;
     };
     using Handlers = QHash<Command, std::function<void()>>;
 

@@ -1,0 +1,234 @@
+#include "mainwindow/QVBurnStrip.h"
+
+#include "core/QVAggregate.h"
+#include "core/QVAggregateController.h"
+#include "core/QVAppStatus.h"
+#include "core/QVMediaItem.h"
+#include "mainwindow/QVBurnService.h"
+#include "mainwindow/QVContentItemCommands.h"
+#include "mainwindow/QVContentPaneController.h"
+#include "mainwindow/QVOutlineViewController.h"
+#include "mainwindow/QVTitleListView.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "views/QVThumnailBrowserView.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+const QString kBurnCollectionName = QStringLiteral("Burn Collection");
+constexpr int kYesButton = 0;
+constexpr int kEndSheetButton = 0;
+
+} // namespace
+
+QVBurnStrip::QVBurnStrip(QVContentPaneController& pane)
+    : QObject(&pane)
+    , mPane(pane)
+{
+    mBurnButton = new QPushButton(Localization::string(QStringLiteral("Burn")));
+    mBurnButton->setObjectName(QStringLiteral("BurnButton"));
+    mBurnCancelButton = new QPushButton(Localization::string(QStringLiteral("Cancel")));
+    mBurnCancelButton->setObjectName(QStringLiteral("BurnCancelButton"));
+    mBurnIndicatorView = new QProgressBar;
+    mBurnIndicatorView->setObjectName(QStringLiteral("BurnIndicator"));
+    mBurnIndicatorView->setRange(0, 0); // runs without a measure while the burner works
+    mBurnIndicatorView->setMaximumWidth(80);
+    mBurnIndicatorView->setTextVisible(false);
+    showControls(false);
+    connect(mBurnButton, &QPushButton::clicked, this, [this] { burnDisc(); });
+    connect(mBurnCancelButton, &QPushButton::clicked, this, [this] { removeBurnUI(); });
+    const auto observe = [this](const QString& name, void (QVBurnStrip::*handler)(const QVNotification&)) {
+        mObservers.push_back(NotificationCenter::defaultCenter().addObserver(
+            name, {}, [this, handler](const QVNotification& notification) { (this->*handler)(notification); }, this));
+    };
+    observe(kBurningDidStart, &QVBurnStrip::burningStarted);
+    observe(kBurningDidEnd, &QVBurnStrip::burningFinish);
+}
+
+QVBurnStrip::~QVBurnStrip()
+{
+    for (const std::uint64_t token : mObservers)
+        NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+bool QVBurnStrip::isBurning() const
+{
+    return mBurnService != nullptr && mBurnService->getBurning();
+}
+
+bool QVBurnStrip::isBurnInProgress() const
+{
+    return mPane.mbBurnInProgress;
+}
+
+void QVBurnStrip::showControls(bool shown)
+{
+    mBurnButton->setVisible(shown);
+    mBurnCancelButton->setVisible(shown);
+    mBurnIndicatorView->setVisible(shown && isBurning());
+}
+
+// ---- the burn collection ----
+
+bool QVBurnStrip::validateBurnCD() const
+{
+    const std::shared_ptr<QVAggregateController> registry = mPane.registry();
+    const QWidget* window = mPane.getMainWindow();
+    const int type = mPane.aggregateTypeShown();
+    if (mBurnService == nullptr || !registry || registry->isBurnAggregatePresent() || window == nullptr
+        || !window->isActiveWindow())
+        return false;
+    if (type != QVAggregate::kDefaultAggregate && type != QVAggregate::kUserAggregate)
+        return false;
+    if (QVAppStatus::appStatus().appMode() == QVAppStatus::kModeMainWindow)
+        return false;
+    // A selected downloaded item whose file is there, in the view that has the selection.
+    for (const int index : mPane.getDownloadedSelectedItemIndices()) {
+        const auto item = mPane.itemAtIndex(index);
+        if (item && QFileInfo(item->filePath()).isFile())
+            return true;
+    }
+    return false;
+}
+
+bool QVBurnStrip::validateEjectDisc() const
+{
+    return mBurnService != nullptr && !isBurnInProgress();
+}
+
+void QVBurnStrip::burnCD()
+{
+    if (!validateBurnCD())
+        return;
+    const int category = mPane.mAggregate ? mPane.mAggregate->aggregateCategoryType() : mPane.mAggregateCategoryType;
+    const QList<int> rows = mPane.mListView->selectedRows();
+    QList<std::shared_ptr<QVMediaItem>> items;
+    const bool listSelection
+        = (mPane.mViewType == QVContentPane::kListView || mPane.mViewType == QVContentPane::kListAndCoverFlowView)
+        && !rows.isEmpty();
+    if (listSelection) {
+        for (const int index : rows) {
+            const auto item = mPane.itemAtIndex(index);
+            if (item && (item->state() == QVMediaItem::kDownloaded || item->state() == QVMediaItem::kViewed))
+                items.append(item);
+        }
+    } else {
+        items = mPane.itemCommands().getArrayFromSelectedIndexes(mPane.gridSelection(),
+            category == QVAggregate::kPhotoCategory ? QVMediaItem::kPhotoItem : QVMediaItem::kVideoItem);
+    }
+    if (items.isEmpty())
+        return;
+    QVariantList itemList;
+    for (const auto& item : std::as_const(items))
+        itemList.append(QVariant::fromValue(item));
+    auto request = std::make_shared<QVariantMap>();
+    request->insert(kAggrItemList, itemList);
+    request->insert(kAggrType, QVAggregate::kBurnAggregate);
+    request->insert(kAggrName, kBurnCollectionName);
+    request->insert(kAggrCategory, QVAggregate::kMixedCategory);
+    request->insert(kAggrDelegate, QVAggregateController::requestDelegate(&mPane));
+    mPane.mMakingBurnCollection = true;
+    const std::shared_ptr<QVAggregate> made = mPane.registry()->requestForAggregateOfType(request);
+    mPane.mMakingBurnCollection = false;
+    if (made && made != mPane.mAggregate)
+        mPane.aggregateDidCreate(made);
+}
+
+void QVBurnStrip::changeUIForBurn()
+{
+    mPane.mbForBurn = true;
+    mBurnButton->setText(Localization::string(QStringLiteral("Burn")));
+    mBurnButton->setProperty("tag", 0);
+    mPane.mBurnPreviousAggregateKey = mPane.mAggregate ? mPane.mAggregate->aggregateKey() : QString();
+    showControls(true);
+    mBurnButton->setEnabled(mBurnService != nullptr && !isBurning() && mPane.itemCount() > 0);
+    mBurnCancelButton->setEnabled(!isBurnInProgress());
+    if (mBurnService == nullptr) {
+        mPane.mBurnStatusField->clear();
+        return;
+    }
+    mBurnService->setToBurnitem(mPane.itemCount());
+    mBurnService->setCancelButton(mBurnCancelButton);
+    mBurnService->setBurnButton(mBurnButton);
+    mBurnService->setStatusField(mPane.mBurnStatusField);
+    mBurnService->checkForNoItemAndnotAvailable(mPane.itemArray());
+}
+
+// ---- burning ----
+
+void QVBurnStrip::burnDisc()
+{
+    if (mBurnService != nullptr && !isBurning())
+        mBurnService->burnCDForItems(mPane.itemArray());
+}
+
+void QVBurnStrip::ejectDisc()
+{
+    if (validateEjectDisc())
+        mBurnService->ejectCD();
+}
+
+void QVBurnStrip::burningStarted(const QVNotification&)
+{
+    mBurnIndicatorView->setVisible(mPane.mbForBurn);
+    mBurnCancelButton->setEnabled(false);
+    mPane.mbBurnInProgress = true;
+}
+
+void QVBurnStrip::burningFinish(const QVNotification& notification)
+{
+    if (mPane.mLeaveFullScreen)
+        mPane.mLeaveFullScreen();
+    mBurnIndicatorView->hide();
+    mBurnCancelButton->setEnabled(true);
+    mPane.mbBurnInProgress = false;
+    const bool failed = !notification.userInfo.isEmpty();
+    Alert alert;
+    alert.key = failed ? QStringLiteral("BurnErr") : QStringLiteral("Burn Completed");
+    alert.title = failed ? Localization::string(QStringLiteral("BurnErr")) : QStringLiteral("Burn Completed");
+    alert.message = failed ? QStringLiteral("Encountered an error in media/hardware.")
+                           : QStringLiteral("Please eject the disc if it is not done automatically");
+    alert.buttons = QStringList { QStringLiteral("OK") };
+    AlertPresenter::shared().showAlert(
+        alert, mPane.getMainWindow(), [this](int button) { sheetDidEndForBurn(button); });
+}
+
+void QVBurnStrip::sheetDidEndForBurn(int button)
+{
+    if (button != kEndSheetButton)
+        return;
+    mPane.mbForBurn = false;
+    mPane.mbBurnInProgress = false;
+    if (mPane.aggregateTypeShown() == QVAggregate::kBurnAggregate)
+        mPane.modifyViewDrawingFromToolbarhandlr(false);
+}
+
+// ---- cancelling ----
+
+void QVBurnStrip::removeBurnUI()
+{
+    Alert alert;
+    alert.key = QStringLiteral("Cancel_Burn_Title");
+    alert.title = Localization::string(QStringLiteral("Cancel_Burn_Title"));
+    alert.message = mBurnService != nullptr ? mBurnService->getBurningStatus() : QString();
+    alert.buttons = QStringList { Localization::string(QStringLiteral("Yes_Button_Title")),
+        Localization::string(QStringLiteral("No_Button_Title")) };
+    const QString key = mPane.mAggregate ? mPane.mAggregate->aggregateKey() : QString();
+    AlertPresenter::shared().showAlert(alert, mPane.getMainWindow(), [this, key](int button) {
+        if (button != kYesButton)
+            return;
+        mPane.mbForBurn = false;
+        mPane.mbBurnInProgress = false;
+        mBurnIndicatorView->hide();
+        if (mBurnService != nullptr)
+            mBurnService->cancelBurn();
+        NotificationCenter::defaultCenter().post(
+            kRemoveBurnAggregateNotification, QVariant::fromValue<QObject*>(&mPane), { { kAggrKey, key } });
+    });
+}
