@@ -1412,8 +1412,8 @@ void QVMediaItem::deserializeWithObject(QVSaveDataConversion& adapter)
     setTitle(adapter.getStringValueForKey(QStringLiteral("Media_Item_Title")));
     setTitleForDisplay(adapter.getStringValueForKey(QStringLiteral("Media_Item_Edited_Title")));
     setItemID(adapter.getStringValueForKey(QStringLiteral("Media_Item_ID")));
-    setItemLicenseInfo(adapter.getStringValueForKey(QStringLiteral("LicenseInfo")));
-    setSiteKey(adapter.getStringValueForKey(QStringLiteral("Media_Item_Site")));
+    setItemLicenseInfo(adapter.getSharedStringValueForKey(QStringLiteral("LicenseInfo")));
+    setSiteKey(adapter.getSharedStringValueForKey(QStringLiteral("Media_Item_Site")));
     setDownloadURL(adapter.getStringValueForKey(QStringLiteral("Media_Item_DownloadURL")));
     setPreviewURL(adapter.getStringValueForKey(QStringLiteral("Media_Item_PreviewURL")));
     setThumbnailURL(adapter.getStringValueForKey(QStringLiteral("Media_Item_ThumbnailURL")));
@@ -1424,14 +1424,14 @@ void QVMediaItem::deserializeWithObject(QVSaveDataConversion& adapter)
     // downloaded, so it can never wait in state 1 for a request that does not exist.
     setState(loadedState >= kNotDownloaded && loadedState <= kViewed && loadedState != kDownloading ? loadedState
                                                                                                     : kNotDownloaded);
-    setAuthor(adapter.getStringValueForKey(QStringLiteral("Media_Item_Author")));
+    setAuthor(adapter.getSharedStringValueForKey(QStringLiteral("Media_Item_Author")));
     setDescription(adapter.getStringValueForKey(QStringLiteral("Media_Item_Description")));
     setComment(adapter.getStringValueForKey(QStringLiteral("Media_Item_Comment")));
-    setCategory(adapter.getStringValueForKey(QStringLiteral("Media_Item_Category")));
+    setCategory(adapter.getSharedStringValueForKey(QStringLiteral("Media_Item_Category")));
     setSize(adapter.getStringValueForKey(QStringLiteral("Media_Item_Size")));
     setRating(adapter.getFloatValueForKey(QStringLiteral("Media_Item_Rating")));
-    setDimension(adapter.getStringValueForKey(QStringLiteral("Media_Item_Dimension")));
-    setFormat(adapter.getStringValueForKey(QStringLiteral("Media_Item_Format")));
+    setDimension(adapter.getSharedStringValueForKey(QStringLiteral("Media_Item_Dimension")));
+    setFormat(adapter.getSharedStringValueForKey(QStringLiteral("Media_Item_Format")));
     setDateAdded(adapter.getDateValueForKey(QStringLiteral("Media_Item_Date_Added")));
     setDateDownloaded(adapter.getDateValueForKey(QStringLiteral("Media_Item_Download_Date")));
     setIsRestricted(adapter.getBoolValueForKey(QStringLiteral("Media_Item_Is_Restricted")));
@@ -1442,7 +1442,7 @@ void QVMediaItem::deserializeWithObject(QVSaveDataConversion& adapter)
         if (child.name() != QLatin1String("Media_Item_Parent_Aggregates"))
             continue;
         adapter.setCurrentNode(child);
-        const QString key = adapter.getStringValueForKey(QStringLiteral("Aggregate_ParentAggregate_Id"));
+        const QString key = adapter.getSharedStringValueForKey(QStringLiteral("Aggregate_ParentAggregate_Id"));
         if (!key.isEmpty())
             addParentAggregateWithKey(key);
     }

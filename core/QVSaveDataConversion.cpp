@@ -334,6 +334,11 @@ QString QVSaveDataConversion::getStringValueForKey(const QString& key) const
     return mXMLReader ? mXMLReader->getAttributeForKey(key) : QString();
 }
 
+QString QVSaveDataConversion::getSharedStringValueForKey(const QString& key)
+{
+    return mXMLReader ? mXMLReader->getSharedAttributeForKey(key) : QString();
+}
+
 int QVSaveDataConversion::getIntValueForKey(const QString& key) const
 {
     return intFromString(getStringValueForKey(key));

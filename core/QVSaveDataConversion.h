@@ -62,6 +62,8 @@ public:
     void setNamedNode();
     int getNumberOfElementsForKey(const QString& name) const;
     QString getStringValueForKey(const QString& key) const;
+    // For values that repeat across items (see QVXmlReader::getSharedAttributeForKey).
+    QString getSharedStringValueForKey(const QString& key);
     int getIntValueForKey(const QString& key) const;
     float getFloatValueForKey(const QString& key) const;
     bool getBoolValueForKey(const QString& key) const;

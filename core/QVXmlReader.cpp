@@ -78,6 +78,26 @@ QString QVXmlReader::getAttributeForKey(const QString& name) const
     return *value;
 }
 
+QString QVXmlReader::getSharedAttributeForKey(const QString& name)
+{
+    if (mErrorsOccured || mNode.isNull())
+        return QString();
+    const std::optional<QByteArrayView> view = mNode.attributeView(name);
+    if (!view)
+        return getAttributeForKey(name);
+    if (view->isEmpty())
+        return QString();
+    // A lookup key over the parser's own bytes: nothing is copied unless the value is new.
+    const QByteArray probe = QByteArray::fromRawData(view->data(), view->size());
+    const auto found = mSharedValues.constFind(probe);
+    if (found != mSharedValues.cend())
+        return *found;
+    QString value = QString::fromUtf8(*view);
+    if (mSharedValues.size() < kMaxSharedValues)
+        mSharedValues.insert(view->toByteArray(), value);
+    return value;
+}
+
 int QVXmlReader::getNumberOfElementsByTag(const QString& name) const
 {
     if (mErrorsOccured)
@@ -90,4 +110,5 @@ void QVXmlReader::terminateXmlReader()
     mNode = XmlNode();
     mRootElement = XmlNode();
     mDocument = XmlDocument();
+    mSharedValues.clear();
 }

@@ -3,6 +3,7 @@
 #include "platform/XmlDocument.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 // A cursor over a parsed saved file. It knows no element names: the caller moves it step by step in document
@@ -38,6 +39,9 @@ public:
     // The attribute of the element under the cursor; a null string when there is none, it is empty, there is
     // no cursor or the open failed.
     QString getAttributeForKey(const QString& name) const;
+    // The same, for values that repeat across elements (a site, a licence, a category): equal values read by
+    // one reader share one string, which saves a copy per element and its memory.
+    QString getSharedAttributeForKey(const QString& name);
     // Direct children of the root element with that name (deeper elements are not counted).
     int getNumberOfElementsByTag(const QString& name) const;
 
@@ -52,4 +56,7 @@ private:
     bool mErrorsOccured = false;
     XmlNode mRootElement;
     XmlDocument mDocument; // owns the tree mNode and mRootElement point into
+    // Values read through getSharedAttributeForKey, by their UTF-8 text; capped so unique values cannot grow it.
+    QHash<QByteArray, QString> mSharedValues;
+    static constexpr qsizetype kMaxSharedValues = 4096;
 };

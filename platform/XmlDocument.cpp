@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QVarLengthArray>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -193,22 +194,64 @@ QString XmlNode::name() const
     return m_node ? fromXmlText(m_node->name) : QString();
 }
 
-std::optional<QString> XmlNode::attribute(const QString& name) const
+namespace {
+
+// An attribute's value when the parser stored it as one run of text (empty when it has none); nothing when it is
+// split into parts (entity references).
+std::optional<QByteArrayView> singleTextRun(const xmlAttr* attr)
+{
+    const xmlNode* only = attr->children;
+    if (!only)
+        return QByteArrayView("");
+    if (only->next || only->type != XML_TEXT_NODE || !only->content)
+        return std::nullopt;
+    return QByteArrayView(reinterpret_cast<const char*>(only->content));
+}
+
+} // namespace
+
+xmlAttr* XmlNode::findAttribute(const QString& name) const
 {
     if (!m_node || m_node->type != XML_ELEMENT_NODE)
-        return std::nullopt;
-    const QByteArray key = name.toUtf8();
-    for (xmlAttr* attr = m_node->properties; attr; attr = attr->next) {
-        if (!xmlStrEqual(attr->name, xmlText(key)))
-            continue;
-        QByteArray value;
-        for (xmlNode* part = attr->children; part; part = part->next) {
-            if (part->type == XML_TEXT_NODE && part->content)
-                value.append(reinterpret_cast<const char*>(part->content));
+        return nullptr;
+    // Attribute names are ASCII in every file we read; they are matched without a heap copy of the name.
+    QVarLengthArray<xmlChar, 64> key;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray utf8 = name.toUtf8();
+            key.clear();
+            key.append(reinterpret_cast<const xmlChar*>(utf8.constData()), utf8.size());
+            break;
         }
-        return QString::fromUtf8(value);
+        key.append(xmlChar(c.unicode()));
     }
-    return std::nullopt;
+    key.append(xmlChar(0));
+    for (xmlAttr* attr = m_node->properties; attr; attr = attr->next) {
+        if (xmlStrEqual(attr->name, key.constData()))
+            return attr;
+    }
+    return nullptr;
+}
+
+std::optional<QString> XmlNode::attribute(const QString& name) const
+{
+    const xmlAttr* attr = findAttribute(name);
+    if (!attr)
+        return std::nullopt;
+    if (const std::optional<QByteArrayView> run = singleTextRun(attr); run && !run->isEmpty())
+        return QString::fromUtf8(*run);
+    QByteArray value;
+    for (xmlNode* part = attr->children; part; part = part->next) {
+        if (part->type == XML_TEXT_NODE && part->content)
+            value.append(reinterpret_cast<const char*>(part->content));
+    }
+    return QString::fromUtf8(value);
+}
+
+std::optional<QByteArrayView> XmlNode::attributeView(const QString& name) const
+{
+    const xmlAttr* attr = findAttribute(name);
+    return attr ? singleTextRun(attr) : std::nullopt;
 }
 
 XmlNode XmlNode::firstChildElement() const
@@ -394,17 +437,18 @@ bool XmlDocument::readStreaming(
     ctxt->sax->unparsedEntityDecl = onUnparsedEntityDecl;
     ctxt->sax->externalSubset = nullptr;
 
-    constexpr qint64 kChunk = 1024 * 1024;
-    QByteArray chunk;
+    // One buffer for the whole read: a fresh megabyte per chunk would be mapped and faulted in every time.
+    constexpr qint64 kChunk = 256 * 1024;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
     bool readFailed = false;
     while (!state.declaresEntities && !state.tooDeep && !state.tooManyAttributes && ctxt->disableSAX == 0) {
-        chunk = file.read(kChunk);
-        if (chunk.isEmpty()) {
-            readFailed = file.error() != QFileDevice::NoError;
+        const qint64 got = file.read(chunk.data(), kChunk);
+        if (got <= 0) {
+            readFailed = got < 0 || file.error() != QFileDevice::NoError;
             xmlParseChunk(ctxt, nullptr, 0, 1);
             break;
         }
-        if (xmlParseChunk(ctxt, chunk.constData(), int(chunk.size()), 0) != 0 && !options.recover)
+        if (xmlParseChunk(ctxt, chunk.constData(), int(got), 0) != 0 && !options.recover)
             break;
     }
     const bool wellFormed = ctxt->wellFormed != 0;

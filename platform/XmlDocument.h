@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
@@ -10,6 +11,7 @@
 
 struct _xmlDoc;
 struct _xmlNode;
+struct _xmlAttr;
 
 // A handle on one element of an XmlDocument. It does not own the element: it stays valid as long as the
 // document that holds it, and must not be used after that document is gone. A default handle is null;
@@ -29,6 +31,9 @@ public:
     // inside a value are not expanded (documents declaring entities are refused when parsed anyway).
     std::optional<QString> attribute(const QString& name) const;
     bool hasAttribute(const QString& name) const { return attribute(name).has_value(); }
+    // The attribute's value as the parser holds it (UTF-8), without a copy, when it is stored as one run of
+    // text (as every value without entity references is); nothing otherwise. Valid while the node lives.
+    std::optional<QByteArrayView> attributeView(const QString& name) const;
 
     // Neighbours among elements only: text, comments and processing instructions are stepped over.
     XmlNode firstChildElement() const;
@@ -48,6 +53,8 @@ public:
     friend bool operator==(const XmlNode& a, const XmlNode& b) { return a.m_node == b.m_node; }
 
 private:
+    _xmlAttr* findAttribute(const QString& name) const;
+
     _xmlNode* m_node = nullptr;
 };
 

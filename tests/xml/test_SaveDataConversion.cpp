@@ -107,8 +107,27 @@ TEST(SaveDataValues, StringsRoundTrip)
         const QString value = a.getStringValueForKey(kValue);
         EXPECT_EQ(value, cases[size_t(i)].read) << "case " << i;
         EXPECT_EQ(value.isNull(), cases[size_t(i)].read.isNull()) << "case " << i;
+        // The reading that shares repeated values reads every value the same way.
+        const QString shared = a.getSharedStringValueForKey(kValue);
+        EXPECT_EQ(shared, cases[size_t(i)].read) << "case " << i;
+        EXPECT_EQ(shared.isNull(), cases[size_t(i)].read.isNull()) << "case " << i;
     });
     EXPECT_FALSE(trip.bytes().contains("&#1;"));
+}
+
+TEST(SaveDataValues, RepeatedValuesReadThroughTheSharedReadingAreOneString)
+{
+    RoundTrip trip;
+    trip.write(3, [](QVSaveDataConversion& a, int i) {
+        a.writeStringToFile(i < 2 ? QStringLiteral("http://www.clipwell.example") : QStringLiteral("other"), kValue,
+            QVMediaItemNodeType);
+    });
+    QList<QString> read;
+    trip.read(3, [&read](QVSaveDataConversion& a, int) { read << a.getSharedStringValueForKey(kValue); });
+    ASSERT_EQ(read.size(), 3);
+    EXPECT_EQ(read[0], QStringLiteral("http://www.clipwell.example"));
+    EXPECT_TRUE(read[0].isSharedWith(read[1]));
+    EXPECT_EQ(read[2], QStringLiteral("other"));
 }
 
 TEST(SaveDataValues, IntsRoundTripAndReadTheLeadingInteger)
