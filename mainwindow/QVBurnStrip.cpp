@@ -8,7 +8,7 @@
 #include "mainwindow/QVContentItemCommands.h"
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVOutlineViewController.h"
-#include "mainwindow/QVTitleListView.h"
+#include "views/QVListViewClass.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"

@@ -9,7 +9,7 @@
 #include "mainwindow/QVBurnStrip.h"
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVContentViewHolder.h"
-#include "mainwindow/QVTitleListView.h"
+#include "views/QVListViewClass.h"
 #include "mainwindow/QVTransferService.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"

@@ -926,11 +926,27 @@ QStringList QVContentPaneController::tableViewWriteRowsToPasteboard(const QList<
 
 void QVContentPaneController::tableViewSelectionDidChange(const QList<int>& selectedRows)
 {
-    if (selectedRows.isEmpty())
+    if (itemCount() == 0)
         return;
+    if (selectedRows.isEmpty()) {
+        if (mViewType == kThumbnailView)
+            return;
+        if (mViewType == kListAndThumbnailView) {
+            mThumbnailView->clearSelection();
+            mThumbnailView->viewport()->update();
+        }
+        enableOrDisableButtons(false);
+        showStatusWithTheString({});
+        return;
+    }
     // The cover flow follows the list through the list's own selection.
     if (mViewType == kListAndThumbnailView)
         selectInGrid(selectedRows, true);
+    else
+        showStatusWithTheString({});
+    const int type = aggregateTypeShown();
+    if (type == QVAggregate::kDefaultAggregate || type == QVAggregate::kSearchInAggregate)
+        handleTheButtonsBasedOnSelectedItems();
 }
 
 // ---- toolbar ----
@@ -1353,11 +1369,6 @@ void QVContentPaneController::placeItemCommands(QLayout* statusLayout, QLayout* 
     strip->addWidget(mBurnStrip->burnButton());
     strip->addWidget(mBurnStrip->cancelButton());
     connect(mSearchSaveButton, &QPushButton::clicked, this, [this] { stripMainButtonClicked(); });
-    // The buttons follow the selection of whichever view has it.
-    connect(mListView, &QListWidget::itemSelectionChanged, this, [this] {
-        handleTheButtonsBasedOnSelectedItems();
-        showStatusWithTheString({});
-    });
 }
 
 void QVContentPaneController::stripMainButtonClicked()
