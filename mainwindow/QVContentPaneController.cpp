@@ -738,6 +738,11 @@ void QVContentPaneController::didRecieveItemThumbnilForItem(const ItemPtr& item)
     mThumbnailView->didReceiveThumbnailImageForItem(item);
 }
 
+void QVContentPaneController::tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr& item)
+{
+    mThumbnailView->addItemToDownloadingArray(item);
+}
+
 void QVContentPaneController::addSubViewToContentView(QWidget* view)
 {
     if (!view)

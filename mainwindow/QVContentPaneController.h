@@ -164,7 +164,7 @@ public:
     void redrawTheContentView() override;
     void receivedThumbnailForItem(const ItemPtr&) override { }
     void didRecieveItemThumbnilForItem(const ItemPtr& item) override;
-    void tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr&) override { }
+    void tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr& item) override;
     void addSubViewToContentView(QWidget* view) override;
     void removeQTviewForThumbnail(bool enableToolbar) override;
     void tellToolBarToDisableSearch() override { }
