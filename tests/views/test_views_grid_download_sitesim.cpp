@@ -101,6 +101,8 @@ TEST_F(GridSiteDownload, TheMenuStartsAndStopsARealDownloadWhoseProgressTheTickD
     ASSERT_EQ(w.grid->downloadProgressingArray(), std::vector<int> { 1 });
     ASSERT_TRUE(qvtest::waitUntil([&] { return item->progressOfTheDownload() > 0.0; }, std::chrono::seconds(20)))
         << "no progress";
+    if (const QString out = qEnvironmentVariable("QUORVEL_GRID_SCREENSHOT"); !out.isEmpty())
+        w.grid->grab().save(out + QStringLiteral("-progress.png"));
     qvtest::PaintRecorder paints(w.viewport());
     w.grid->drawProgress();
     ASSERT_EQ(paints.regions.size(), 1);

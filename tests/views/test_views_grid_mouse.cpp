@@ -181,6 +181,8 @@ TEST_F(GridMouse, RubberBandSelectsAcrossAScroll)
     EXPECT_EQ(selected, expected);
     EXPECT_EQ(std::count_if(selected.begin(), selected.end(), [](int i) { return i % 3 == 2; }), 0);
 
+    if (const QString out = qEnvironmentVariable("QUORVEL_GRID_SCREENSHOT"); !out.isEmpty())
+        w.grid->grab().save(out + QStringLiteral("-band.png"));
     QTest::mouseRelease(w.viewport(), Qt::LeftButton, {}, QPoint(int(first.right() + 30), height - 5));
     EXPECT_EQ(w.grid->rubberbandRect(), QRectF());
     EXPECT_EQ(int(w.grid->getSelectedIndexArray().count()), int(expected.size())) << "the band's selection stays";
@@ -201,6 +203,7 @@ TEST_F(GridMouse, ADragCarriesTheSelectionOnItsOwnData)
     struct Drag {
         QStringList payload;
         QSize image;
+        QImage picture;
     };
     const struct {
         const char* name;
@@ -239,7 +242,7 @@ TEST_F(GridMouse, ADragCarriesTheSelectionOnItsOwnData)
             EXPECT_EQ(payload->sourceAggregateKey, kKey);
             drag = Drag { QStringList { payload->filesMissing ? QStringLiteral("1") : QStringLiteral("0") }
                     + payload->itemIDs,
-                image.size() };
+                image.size(), image };
         });
         for (const int i : c.select)
             QTest::mouseClick(w.viewport(), Qt::LeftButton, Qt::ControlModifier, w.pictureCentre(i));
@@ -253,6 +256,8 @@ TEST_F(GridMouse, ADragCarriesTheSelectionOnItsOwnData)
                 expected << id(c.payload->at(k));
             EXPECT_EQ(drag->payload, expected) << c.name;
             EXPECT_TRUE(drag->image.width() == 174 || drag->image.height() == 134) << c.name;
+            if (const QString out = qEnvironmentVariable("QUORVEL_GRID_SCREENSHOT"); !out.isEmpty())
+                drag->picture.save(out + QStringLiteral("-drag%1.png").arg(c.payload->size()));
         } else {
             EXPECT_FALSE(drag) << c.name;
         }
@@ -270,6 +275,8 @@ TEST_F(GridMouse, HoverShowsTheOverlayOnThePictureOnly)
     w.move(w.pictureCentre(1), false);
     EXPECT_EQ(w.grid->prevDidGlowIndex(), 1);
     w.viewport()->repaint();
+    if (const QString out = qEnvironmentVariable("QUORVEL_GRID_SCREENSHOT"); !out.isEmpty())
+        w.grid->grab().save(out + QStringLiteral("-hover.png"));
 }
 
 TEST(GridDragImage, TheBadgeFollowsTheDigitsOfTheCount)
