@@ -1,6 +1,7 @@
 // The grid's downloads: which context menu a click gets, Download, Stop Download and delete on the selection,
 // the idle tick that moves only the downloading cells' progress, and the network going and coming back.
 #include "GridTestKit.h"
+#include "core/QVAggregate.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
@@ -164,6 +165,42 @@ TEST_F(GridDownloads, DownloadStartsOnlyTheNewItemsAndStopCancelsTheDownloading)
     EXPECT_EQ(mPane.mItems[2]->state(), QVMediaItem::kNotDownloaded);
     EXPECT_EQ(mPane.mItems[3]->state(), QVMediaItem::kNotDownloaded);
     EXPECT_EQ(mPane.mItems[0]->state(), QVMediaItem::kDownloading) << "not selected";
+}
+
+TEST_F(GridDownloads, StopInTheDownloadsCollectionCancelsTheSelectedItemsUnderALiveFilter)
+{
+    makeItems(4, { 1, 1, 1, 2 }, 8);
+    auto downloads = std::make_shared<QVAggregate>();
+    downloads->setAggregateType(QVAggregate::kDownloadingAggregate);
+    for (const auto& item : mPane.mItems)
+        downloads->addItem(item);
+    mPane.mAggregate = downloads;
+    // The live filter shows items 2 and 3 of the collection only.
+    const QList<FakeContentPane::ItemPtr> all = mPane.mItems;
+    mPane.mItems = { all[2], all[3] };
+    mPane.mLiveSearch = true;
+    qvtest::GridWindow w(mPane);
+    select(w, { 0, 1 });
+    QMenu* menu = w.grid->menuForEvent(QPointF(w.pictureCentre(0)));
+    ASSERT_EQ(titles(menu), QStringList { QStringLiteral("Stop Download") });
+    menu->actions().first()->trigger();
+    EXPECT_EQ(all[0]->state(), QVMediaItem::kDownloading);
+    EXPECT_EQ(all[1]->state(), QVMediaItem::kDownloading);
+    EXPECT_EQ(all[2]->state(), QVMediaItem::kNotDownloaded);
+    EXPECT_EQ(all[3]->state(), QVMediaItem::kNotDownloaded);
+    EXPECT_TRUE(w.grid->getSelectedIndexArray().isEmpty());
+    EXPECT_EQ(w.grid->selectedIndex(), -1);
+}
+
+TEST_F(GridDownloads, TheTickDropsAnIndexTheListNoLongerHas)
+{
+    makeItems(9, { 0, 0, 0, 0, 0, 0, 0, 0, 1 }, 8);
+    qvtest::GridWindow w(mPane);
+    w.grid->addItemToDownloadingArray(mPane.mItems[8]);
+    ASSERT_EQ(w.grid->downloadProgressingArray(), std::vector<int> { 8 });
+    mPane.mItems.removeLast(); // the downloads collection let the item go between two ticks
+    w.grid->drawProgress();
+    EXPECT_TRUE(w.grid->downloadProgressingArray().empty());
 }
 
 TEST_F(GridDownloads, DeleteHandsThePaneTheItemsOfTheCollectionsKind)
