@@ -743,6 +743,14 @@ void QVContentPaneController::tellThumbnailViewToAddItemToDownloadingArray(const
     mThumbnailView->addItemToDownloadingArray(item);
 }
 
+void QVContentPaneController::updateColumnForStateControls()
+{
+    // The grid asks on every idle tick while items download: only the lists redraw, so the grid keeps its
+    // anchor, its rubber band and its own progress cells.
+    for (QVTitleListView* view : { mListView, mCoverFlowView })
+        view->reload();
+}
+
 void QVContentPaneController::addSubViewToContentView(QWidget* view)
 {
     if (!view)

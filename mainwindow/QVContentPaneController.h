@@ -159,7 +159,7 @@ public:
     void deleteItemsInSet(const QList<int>&) override { }
     void removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView) override;
     void modifyDrawingStateForStateChangeOfItem() override { reloadViews(); }
-    void updateColumnForStateControls() override { reloadViews(); }
+    void updateColumnForStateControls() override;
     void updateColumnForRating() override { reloadViews(); }
     void redrawTheContentView() override;
     void receivedThumbnailForItem(const ItemPtr&) override { }
