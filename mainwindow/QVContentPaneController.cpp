@@ -761,6 +761,19 @@ void QVContentPaneController::didRecieveItemThumbnilForItem(const ItemPtr& item)
     mThumbnailView->didReceiveThumbnailImageForItem(item);
 }
 
+void QVContentPaneController::tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr& item)
+{
+    mThumbnailView->addItemToDownloadingArray(item);
+}
+
+void QVContentPaneController::updateColumnForStateControls()
+{
+    // The grid asks on every idle tick while items download: only the lists redraw, so the grid keeps its
+    // anchor, its rubber band and its own progress cells.
+    for (QVTitleListView* view : { mListView, mCoverFlowView })
+        view->reload();
+}
+
 void QVContentPaneController::addSubViewToContentView(QWidget* view)
 {
     if (!view)

@@ -169,12 +169,12 @@ public:
     void deleteItemsInSet(const QList<int>& indexes) override;
     void removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView) override;
     void modifyDrawingStateForStateChangeOfItem() override { reloadViews(); }
-    void updateColumnForStateControls() override { reloadViews(); }
+    void updateColumnForStateControls() override;
     void updateColumnForRating() override { reloadViews(); }
     void redrawTheContentView() override;
     void receivedThumbnailForItem(const ItemPtr& item) override;
     void didRecieveItemThumbnilForItem(const ItemPtr& item) override;
-    void tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr&) override { }
+    void tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr& item) override;
     void addSubViewToContentView(QWidget* view) override;
     void removeQTviewForThumbnail(bool enableToolbar) override;
     void tellToolBarToDisableSearch() override { }

@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -79,6 +80,8 @@ QVThumnailBrowserView::QVThumnailBrowserView(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFrameShape(QFrame::NoFrame);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setMouseTracking(true); // the hover overlay
+    mDownloadAllMenu = new QMenu(this);
     mItemDrawer.setNetworkStatusTo(true);
     mItemDrawer.setGlowPreviewButton(false);
     mOriginalImageCacheDictionary.setMaxCost(kFullImageCacheKiB);
@@ -86,7 +89,7 @@ QVThumnailBrowserView::QVThumnailBrowserView(QWidget* parent)
     NotificationCenter& center = NotificationCenter::defaultCenter();
     mObserverTokens.push_back(center.addObserver(
         QString(kNetworkStatusChangedNotification), {},
-        [this](const QVNotification& n) { setNetworkStatus(n.object.toBool()); }, this));
+        [this](const QVNotification& n) { networkStatus(n.object.toBool()); }, this));
     mObserverTokens.push_back(center.addObserver(
         kShowPlayButtonOptionChanged, {}, [this](const QVNotification&) { controlButtonShouldEnableOrDisable(); },
         this));
@@ -227,6 +230,9 @@ void QVThumnailBrowserView::updateTheFrame(bool fit)
     mPrevDidGlowIndex = -1;
     mFromFullScreen = false;
     mZoomControlSupport = false;
+    mMouseDownPoint = QPointF();
+    mRubberbandRect = QRectF();
+    mDownloadProgressingArray.clear();
     if (fit && itemCount() > 0)
         fitFrame();
     // A freshly shown list at rest asks for its visible thumbnails once it is drawn.
@@ -290,29 +296,6 @@ void QVThumnailBrowserView::refreshTheDateDisplayInView()
 {
     if (shownAggregateType() == 2 && itemCount() == 0)
         viewport()->update();
-}
-
-void QVThumnailBrowserView::setNetworkStatus(bool present)
-{
-    mbNetworkPresent = present;
-    mItemDrawer.setNetworkStatusTo(present);
-    viewport()->update();
-}
-
-void QVThumnailBrowserView::didReceiveThumbnailImageForItem(const std::shared_ptr<QVMediaItem>& item)
-{
-    if (!mbIsinFocus || !item)
-        return;
-    // Thumbnails are asked for the visible cells only, so the arrival is looked for there, not in the list.
-    const QVIndexRange range = mThumbnailLayoutManager.imageIndexRangeInRectFromSumOfMedias(visibleRect(), itemCount());
-    if (range.empty)
-        return;
-    for (unsigned i = range.location; i <= range.location + range.length; ++i) {
-        if (itemAt(static_cast<int>(i)) == item) {
-            viewport()->update(viewportRectForCell(static_cast<int>(i)).toAlignedRect());
-            return;
-        }
-    }
 }
 
 QImage QVThumnailBrowserView::getOriginalImageForItem(const std::shared_ptr<QVMediaItem>& item)
@@ -411,14 +394,27 @@ void QVThumnailBrowserView::prepareVisibleCells(const QVIndexRange& range)
         return;
     const bool fullImages = mItemDrawer.isShowingRealImage();
     for (unsigned i = range.location; i <= range.location + range.length; ++i) {
-        const std::shared_ptr<QVMediaItem> item = itemAt(static_cast<int>(i));
+        const int index = static_cast<int>(i);
+        const std::shared_ptr<QVMediaItem> item = itemAt(index);
+        if (item && mbResumeStatus && item->state() == QVMediaItem::kDownloadPaused) {
+            // The network is back: what was paused on screen goes on.
+            item->resumeDownload();
+            addToProgress(index);
+        }
         mItemDrawer.prepareItemForDraw(item);
+        // The progress tick redraws its own cells and keeps its own list.
+        if (item && !mbResumeStatus && !mInProgressTick) {
+            if (item->state() == QVMediaItem::kDownloading)
+                addToProgress(index);
+            else
+                removeFromProgress(index);
+        }
         if (fullImages && item)
             getOriginalImageForItem(item);
     }
 }
 
-void QVThumnailBrowserView::paintEvent(QPaintEvent*)
+void QVThumnailBrowserView::paintEvent(QPaintEvent* event)
 {
     const int count = itemCount();
     // Model and scroll steps first, so that the painting below changes nothing.
@@ -430,15 +426,21 @@ void QVThumnailBrowserView::paintEvent(QPaintEvent*)
     if (count > 0) {
         restoreScrollPosition();
         range = mThumbnailLayoutManager.imageIndexRangeInRectFromSumOfMedias(visibleRect(), count);
+        selectByRubberBand(range);
         prepareVisibleCells(range);
     }
 
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), Qt::black);
+    painter.fillRect(event->rect(), Qt::black);
     if (count == 0) {
         drawEmptyGridText(painter);
     } else {
-        drawMediasInTheRange(painter, range);
+        drawMediasInTheRange(painter, range, QRectF(event->rect()));
+        if (mRubberbandRect != QRectF()) {
+            painter.setPen(Qt::white);
+            painter.setBrush(QColor::fromRgbF(0.6f, 0.6f, 0.6f, 0.2f));
+            painter.drawRect(mRubberbandRect.translated(0, -verticalScrollBar()->value()));
+        }
         if (mScrollStopped)
             scheduleThumbnailPass();
     }
@@ -451,19 +453,21 @@ void QVThumnailBrowserView::paintEvent(QPaintEvent*)
     }
 }
 
-void QVThumnailBrowserView::drawMediasInTheRange(QPainter& painter, const QVIndexRange& range)
+void QVThumnailBrowserView::drawMediasInTheRange(QPainter& painter, const QVIndexRange& range, const QRectF& dirty)
 {
     if (range.empty)
         return;
     for (unsigned i = range.location; i <= range.location + range.length; ++i) {
         const int index = static_cast<int>(i);
         const std::shared_ptr<QVMediaItem> item = itemAt(index);
-        if (!item)
-            continue;
         // Cells are drawn in viewport coordinates: far down a long list the grid's own coordinates are large,
         // and painting through such a translation is slower.
-        mItemDrawer.drawStateAndControlsForItem(&painter, item, viewportRectForCell(index), QPointF(),
-            mSelectionIndexArray.contains(index), *this, mScrollStopped, false);
+        const QRectF cell = viewportRectForCell(index);
+        if (!item || !cell.intersects(dirty))
+            continue;
+        // The hovered cell keeps its buttons.
+        mItemDrawer.drawStateAndControlsForItem(&painter, item, cell, QPointF(), mSelectionIndexArray.contains(index),
+            *this, mScrollStopped, mGlowShown && index == mPrevDidGlowIndex);
     }
 }
 
@@ -702,47 +706,6 @@ void QVThumnailBrowserView::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void QVThumnailBrowserView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QVThumbnailScrollVew::mousePressEvent(event);
-        return;
-    }
-    setFocus(Qt::MouseFocusReason);
-    mItemDrawer.setSelectionRectcolor(QVItemDrawClass::kDefaultSelectionColor);
-    const QPointF point = event->position() + QPointF(0, verticalScrollBar()->value());
-    const unsigned hit = mThumbnailLayoutManager.imageIndexAtPoint(point);
-    const int index = hit < static_cast<unsigned>(itemCount()) ? static_cast<int>(hit) : -1;
-    const bool onPicture = index >= 0 && pictureRectForIndex(index).contains(point);
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
-    const bool cmd = modifiers.testFlag(Qt::ControlModifier);
-    if (!onPicture) {
-        // A click beside the pictures (captions, gaps) clears the selection.
-        if (!shift && !cmd)
-            clearSelectionShouldDisplay(true);
-        updateStatus();
-        return;
-    }
-    if (cmd && mSelectionIndexArray.contains(index)) {
-        mSelectionIndexArray.remove(index);
-        viewport()->update(viewportRectForCell(index).toAlignedRect());
-        mSelectedIndex = mSelectionIndexArray.isEmpty() ? -1 : mSelectionIndexArray.indexes().back();
-        mirrorSelectionIntoList();
-        updateStatus();
-        updateButtonsForLibrary();
-        return;
-    }
-    mSelectedIndex = index;
-    if (shift && mPrevSelectedIndex >= 0) {
-        shiftSelection(true);
-        viewport()->update();
-    } else {
-        mPrevSelectedIndex = index;
-    }
-    drawItemsForEventWithMousePoint(shift, cmd);
-}
-
 void QVThumnailBrowserView::onRemoteButtonDown(int button)
 {
     switch (button) {
@@ -860,6 +823,7 @@ void QVThumnailBrowserView::clearSelection()
     mPrevSelectedIndex = -1;
     mPrevDidGlowIndex = -1;
     mSelectionIndexArray.clear();
+    mDownloadProgressingArray.clear();
 }
 
 void QVThumnailBrowserView::clearSelectionShouldDisplay(bool display)

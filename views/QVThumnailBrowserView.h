@@ -7,12 +7,16 @@
 
 #include <QCache>
 #include <QImage>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include <QMenu>
+class QMimeData;
 class QVContentPane;
 class QVMediaItem;
 class QVThumbnailImageReceiver;
@@ -66,7 +70,43 @@ public:
     void refreshTheDateDisplayInView();
     // A thumbnail arrived: only its cell is repainted, and only while the grid is shown.
     void didReceiveThumbnailImageForItem(const std::shared_ptr<QVMediaItem>& item);
-    void setNetworkStatus(bool present);
+    // The network went or came back: visible downloads pause or resume, and losing it with downloads under
+    // way in the thumbnail views says so.
+    void networkStatus(bool present);
+    // The pane's word that the network is gone; nothing is redrawn or paused by it.
+    void setNetWorkStatusToNotPresent() { mbNetworkPresent = false; }
+    bool isNetworkPresent() const { return mbNetworkPresent; }
+
+    // ---- downloads, menus and progress ----
+    // The menu for a context click at a viewport point: the item-command menu, the download menu or none.
+    QMenu* menuForEvent(const QPointF& viewportPoint);
+    // The download menu's titles as they stand (for the menu's own checks and the tests).
+    QMenu* downloadAllMenu() const { return mDownloadAllMenu; }
+    void downloadItems();
+    void stopDownloadItems();
+    void deleteSelectedItems();
+    // One idle-timer tick: repaints the progress of the downloading cells only.
+    void drawProgress();
+    void addItemToDownloadingArray(const std::shared_ptr<QVMediaItem>& item);
+    const std::vector<int>& downloadProgressingArray() const { return mDownloadProgressingArray; }
+    // Whether downloads are unfinished anywhere (asked when the network goes); the membership rules answer
+    // unless a test sets its own question.
+    void setUnfinishedDownloadsCheck(std::function<bool()> check) { mUnfinishedDownloadsCheck = std::move(check); }
+
+    // ---- mouse, rubber band and drag ----
+    QRectF rubberbandRect() const { return mRubberbandRect; }
+    void createRubberBandWithGivenDragPoint(const QPointF& point);
+    // Items move within the program (or go to the Trash); nothing leaves it.
+    static Qt::DropActions draggingSourceOperationMaskForLocal(bool local)
+    {
+        return local ? Qt::MoveAction : Qt::IgnoreAction;
+    }
+    // Starts the drag of the data with this image centred on the pointer. The program runs a QDrag; tests
+    // record the drag instead, since a drag runs its own event loop.
+    using DragStarter
+        = std::function<void(std::unique_ptr<QMimeData> data, const QImage& image, const QPoint& hotSpot)>;
+    void setDragStarter(DragStarter starter) { mDragStarter = std::move(starter); }
+    int prevDidGlowIndex() const { return mPrevDidGlowIndex; }
 
     // ---- selection, keys and remote ----
     void onRemoteButtonDown(int button);
@@ -126,6 +166,10 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // Tab is the grid's own key: the pane moves the focus on.
     bool focusNextPrevChild(bool) override { return false; }
 
@@ -144,10 +188,32 @@ private:
     std::shared_ptr<QVMediaItem> itemAt(int index) const;
     int viewType() const;
     void fitFrame();
+    // The mouse handlers, in grid coordinates.
+    void mouseDown(const QPointF& point, Qt::KeyboardModifiers modifiers, int clickCount);
+    void mouseUp(Qt::KeyboardModifiers modifiers);
+    void mouseMoved(const QPointF& point);
+    void mouseDragged(const QPointF& point, const QPoint& viewportPoint);
+    int actOnHitCode(int hit, int index, int clickCount);
+    bool startDragOfSelection();
+    void autoscroll(const QPoint& viewportPoint);
+    void dropRubberBand();
+    // The selection made by the rubber band over the visible cells, before they are painted.
+    void selectByRubberBand(const QVIndexRange& range);
+    void updateTheDownloadMenu();
+    void validateDownloadMenu(int which);
+    void validateDownloadMenuItemWithTitle(const QString& title, const QString& alternateTitle, bool download);
+    QMenu* prepareDownloadMenu(int aggregateType);
+    bool hasUnfinishedDownloads() const;
+    void showNetworkDisconnectionAlert();
+    void addToProgress(int index);
+    void removeFromProgress(int index);
+    bool isInProgress(int index) const;
+    void updateCell(int index);
+    bool windowHiddenOrMinimised() const;
     void applyContentSize(const QSizeF& size);
     void restoreScrollPosition();
     void prepareVisibleCells(const QVIndexRange& range);
-    void drawMediasInTheRange(QPainter& painter, const QVIndexRange& range);
+    void drawMediasInTheRange(QPainter& painter, const QVIndexRange& range, const QRectF& dirty);
     void drawEmptyGridText(QPainter& painter);
     void drawItemsForEventWithMousePoint(bool shift, bool cmd);
     void moveToIndexByRemote(int index);
@@ -182,5 +248,21 @@ private:
     bool mThumbnailPassPending = false;
     int mThumbnailPasses = 0;
     std::shared_ptr<ThumbnailReceiver> mThumbnailReceiver;
+
+    // Mouse, band and drag state (grid coordinates).
+    QPointF mMouseDownPoint;
+    QRectF mRubberbandRect;
+    bool mDragStart = false;
+    bool mRemoveOtherSelection = false;
+    bool mClickedOnThumbnail = false;
+    DragStarter mDragStarter;
+    // Downloads: the indexes whose progress the idle tick repaints, in the order they started.
+    std::vector<int> mDownloadProgressingArray;
+    bool mbResumeStatus = false;
+    bool mGlowShown = false; // the overlay is up on mPrevDidGlowIndex
+    bool mInProgressTick = false;
+    QPointer<QMenu> mDownloadAllMenu;
+    QPointer<QMenu> mItemCommandMenu;
+    std::function<bool()> mUnfinishedDownloadsCheck;
     std::vector<unsigned long long> mObserverTokens;
 };

@@ -54,6 +54,7 @@
 #include "playback/QVImageController.h"
 #include "playback/QVMovieController.h"
 #include "playback/QVPlayHandler.h"
+#include "views/QVThumnailBrowserView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -157,6 +158,15 @@ QVAppController::QVAppController(QVLaunchMode launchMode, const QDBusConnection&
             QVPluginUpdateManager::sharedPluginUpdateManager().onIdleEvent();
     };
     hooks.playDisplayMode = [] { return QVAppStatus::appStatus().appMode(); };
+    // The thumbnail grid moves the progress of its downloading cells on every tick while it is shown.
+    hooks.viewType = [this] {
+        const QVContentPaneController* pane = mMainWindow ? mMainWindow->contentPaneController() : nullptr;
+        return pane ? pane->viewType() : -1;
+    };
+    hooks.drawProgress = [this] {
+        if (const QVContentPaneController* pane = mMainWindow ? mMainWindow->contentPaneController() : nullptr)
+            pane->thumbnailGrid()->drawProgress();
+    };
     mIdleWork = std::make_unique<QVIdleWork>(std::move(hooks));
 }
 

@@ -294,8 +294,9 @@ TEST_F(GridView, MouseSelectsByPicture)
     EXPECT_EQ(selection(), (std::vector<int> { 4, 1 }));
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at(4));
     EXPECT_EQ(selection(), std::vector<int> { 1 });
+    // Every click makes its item the anchor, so Shift reaches back to the last one clicked (4).
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, at(3));
-    EXPECT_EQ(selection(), (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ(selection(), (std::vector<int> { 3, 4 }));
     QTest::mouseClick(viewport, Qt::LeftButton, {}, at(8));
     EXPECT_EQ(selection(), std::vector<int> { 8 });
     // The caption strip is not the picture: a click there clears.
