@@ -166,8 +166,11 @@ void QVContentItemCommands::deleteItemsInSet(const QList<int>& indexes)
     QList<int> sorted = indexes;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    if (mPane.mForLiveSearch != QVContentPaneController::kWholeCollection) {
-        // The indexes are the filtered list's: each item is found in the collection by itself.
+    if (mPane.mForLiveSearch == QVContentPaneController::kLiveFilter) {
+        // The indexes are the filtered list's.
+        mPane.liveFilter().deleteIndexes(sorted, *aggregate);
+    } else if (mPane.mForLiveSearch != QVContentPaneController::kWholeCollection) {
+        // The indexes are the search page's: each item is found in the collection by itself.
         QList<int> inCollection;
         QList<ItemPtr> deleted;
         for (const int index : std::as_const(sorted)) {

@@ -768,10 +768,9 @@ void QVContentPaneController::tellThumbnailViewToAddItemToDownloadingArray(const
 
 void QVContentPaneController::updateColumnForStateControls()
 {
-    // The grid asks on every idle tick while items download: only the lists redraw, so the grid keeps its
-    // anchor, its rubber band and its own progress cells.
-    for (QVTitleListView* view : { mListView, mCoverFlowView })
-        view->reload();
+    // The grid asks on every idle tick while items download: only the list repaints (its cells read the states
+    // live), so the grid keeps its anchor, its rubber band and its own progress cells.
+    mListView->viewport()->update();
 }
 
 void QVContentPaneController::addSubViewToContentView(QWidget* view)

@@ -254,6 +254,7 @@ protected:
         auto made = std::make_shared<QVMediaItem>();
         made->setItemID(id);
         made->setTitle(title);
+        made->setTitleForDisplay(title); // what the list shows and filters by
         made->setItemType(type);
         made->setState(state);
         if (withFile) {
