@@ -8,10 +8,10 @@
 #include "mainwindow/QVContentItemCommands.h"
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVOutlineViewController.h"
-#include "views/QVListViewClass.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "views/QVListViewClass.h"
 #include "views/QVThumnailBrowserView.h"
 
 #include <QFileInfo>

@@ -9,12 +9,12 @@
 #include "mainwindow/QVBurnStrip.h"
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVContentViewHolder.h"
-#include "views/QVListViewClass.h"
 #include "mainwindow/QVTransferService.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "slideshow/QVSlideshowHandler.h"
+#include "views/QVListViewClass.h"
 #include "views/QVThumnailBrowserView.h"
 
 #include <QAction>
