@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Middleware/QVChannelRemoteTarget.h"
 #include "app/Middleware/QVLaunchMode.h"
 #include "app/QVHUDPanel.h"
 #include "mainwindow/QVMainWindow.h"
@@ -179,6 +180,7 @@ private:
     std::unique_ptr<QVPlayHandler> mPlayHandler;
     QVSmartFolderHandler* mSmartFolderHandler = nullptr;
     QVAppleRemoteController* mRemoteController = nullptr;
+    std::unique_ptr<QVChannelRemoteTarget> mChannelRemoteTarget = std::make_unique<QVChannelRemoteTarget>();
     QVSoftwareUpdateUI* mUpdateUIHandler = nullptr; // made with the update manager's start, in putUpMainWindow
 
     mutable std::mutex mThumbnailPathLock; // guards mThumbnailPath

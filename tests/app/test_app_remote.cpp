@@ -1,12 +1,15 @@
 #include "app/Middleware/QVAppleRemoteController.h"
+#include "app/Middleware/QVChannelRemoteTarget.h"
 #include "app/Middleware/QVRemoteChannelTarget.h"
 #include "mainwindow/QVOutlineView.h"
 #include "platform/RemoteHoldSynthesizer.h"
 #include "platform/RemoteListener.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
+#include "playback/QVChannelController.h"
 #include "playback/QVImageView.h"
 #include "playback/QVMovieController.h"
+#include "playback/QVOverLayWindow.h"
 #include "playback/QVQTMovieView.h"
 #include "support/FakeContentPane.h"
 #include "views/QVThumnailBrowserView.h"
@@ -350,6 +353,24 @@ TEST(RemoteFocus, MenuFromATextFieldMovesTheKeyboardFocusToTheSourceList)
     EXPECT_EQ(QApplication::focusWidget(), sourceList);
     EXPECT_EQ(rows, QList<int> { 1 });
     EXPECT_EQ(sourceList->got, QStringList { QStringLiteral("down:8") });
+}
+
+// Only channel mode's own list window (an overlay whose delegate is the channel controller) takes the remote;
+// another overlay or any other widget is not a channel window and a button sent to it does nothing.
+TEST(ChannelRemoteTarget, OnlyTheChannelControllersOverlayIsAChannelWindow)
+{
+    QVChannelController controller;
+    QVOverLayWindow channelWindow;
+    channelWindow.setDelegate(&controller);
+    QVOverLayWindow otherOverlay;
+    QWidget plain;
+    const QVChannelRemoteTarget target;
+    EXPECT_TRUE(target.isChannelWindow(&channelWindow));
+    EXPECT_FALSE(target.isChannelWindow(&otherOverlay));
+    EXPECT_FALSE(target.isChannelWindow(&plain));
+    QVChannelRemoteTarget sender;
+    sender.channelWindowRemoteButtonDown(&otherOverlay, QVOverLayWindow::kRemotePlay);
+    sender.channelWindowRemoteButtonDown(&plain, QVOverLayWindow::kRemotePlay);
 }
 
 } // namespace

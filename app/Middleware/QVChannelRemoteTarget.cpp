@@ -1,0 +1,16 @@
+#include "app/Middleware/QVChannelRemoteTarget.h"
+
+#include "playback/QVChannelController.h"
+#include "playback/QVOverLayWindow.h"
+
+bool QVChannelRemoteTarget::isChannelWindow(const QObject* window) const
+{
+    const auto* overlay = qobject_cast<const QVOverLayWindow*>(window);
+    return overlay && overlay->canBecomeKeyWindow();
+}
+
+void QVChannelRemoteTarget::channelWindowRemoteButtonDown(QObject* window, int code)
+{
+    if (auto* overlay = qobject_cast<QVOverLayWindow*>(window); overlay && overlay->canBecomeKeyWindow())
+        overlay->onRemoteButtonDown(code);
+}
