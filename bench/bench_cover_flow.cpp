@@ -4,6 +4,8 @@
 #include "views/CoverFlow/QVImageFlowProtocols.h"
 #include "views/CoverFlow/QVImageFlowView.h"
 
+#include "bench/WidgetBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -65,12 +67,6 @@ public:
     std::vector<QImage> mPictures;
 };
 
-double median(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples.empty() ? 0.0 : samples[samples.size() / 2];
-}
-
 struct FlowFixture {
     FlowFixture()
     {
@@ -104,7 +100,7 @@ void BM_CoverFlowFrame(benchmark::State& state)
         state.SetIterationTime(seconds);
     }
     state.counters["covers"] = static_cast<double>(f.flow.drawingOrder().size());
-    state.counters["median_ms"] = median(samples) * 1000.0;
+    state.counters["median_ms"] = widgetbench::median(samples) * 1000.0;
 }
 
 void BM_CoverFlowFrameAfterJump(benchmark::State& state)
@@ -119,28 +115,20 @@ void BM_CoverFlowFrameAfterJump(benchmark::State& state)
         samples.push_back(seconds);
         state.SetIterationTime(seconds);
     }
-    state.counters["median_ms"] = median(samples) * 1000.0;
+    state.counters["median_ms"] = widgetbench::median(samples) * 1000.0;
 }
 
 void BM_FlatPicturesBaseline(benchmark::State& state)
 {
     Source source;
     QImage frame(kFrame, QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> samples;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
+    widgetbench::measureEachRun(state, [&source, &frame] {
         QPainter painter(&frame);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.fillRect(frame.rect(), Qt::black);
         for (int i = 0; i < 2 * QVImageFlowView::kVisibleSide + 1; ++i)
             painter.drawImage(QRectF(40 + i * 110, 60, 200, 150), source.mPictures[static_cast<std::size_t>(i)]);
-        painter.end();
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        samples.push_back(seconds);
-        state.SetIterationTime(seconds);
-    }
-    state.counters["median_ms"] = median(samples) * 1000.0;
+    });
 }
 
 } // namespace
@@ -151,12 +139,5 @@ BENCHMARK(BM_FlatPicturesBaseline)->UseManualTime()->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return widgetbench::runWidgetBenchmarks(argc, argv);
 }

@@ -9,6 +9,8 @@
 #include "views/GridTestKit.h"
 #include "views/QVThumnailBrowserView.h"
 
+#include "bench/WidgetBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -64,14 +66,6 @@ QList<std::shared_ptr<QVMediaItem>> makeItems(int count, bool cached, const QStr
     return items;
 }
 
-double median(std::vector<double> samples)
-{
-    if (samples.empty())
-        return 0.0;
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
-
 struct GridFixture {
     explicit GridFixture(int count, bool cached, const QString& prefix)
     {
@@ -102,16 +96,7 @@ void BM_GridViewportPaint(benchmark::State& state)
     if (allSelected)
         f.grid.selectAll();
     f.paint(); // scales the visible thumbnails once
-    std::vector<double> samples;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        f.paint();
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        samples.push_back(seconds);
-        state.SetIterationTime(seconds);
-    }
-    state.counters["median_ms"] = median(samples) * 1000.0;
+    widgetbench::measureEachRun(state, [&f] { f.paint(); });
     state.SetLabel(allSelected ? "all selected" : "none selected");
 }
 
@@ -140,18 +125,7 @@ void BM_ListViewIconModePaintBaseline(benchmark::State& state)
     QApplication::processEvents();
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
     QImage frame(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> samples;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        QPainter painter(&frame);
-        view.viewport()->render(&painter);
-        painter.end();
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        samples.push_back(seconds);
-        state.SetIterationTime(seconds);
-    }
-    state.counters["median_ms"] = median(samples) * 1000.0;
+    widgetbench::measureViewportPaints(state, view, frame);
 }
 
 void BM_GridScrollSweep(benchmark::State& state)
@@ -187,7 +161,7 @@ void BM_GridScrollSweep(benchmark::State& state)
         state.counters["requests_while_scrolling"] = duringSweep;
         state.counters["requests_at_stop"] = atStop - duringSweep;
         state.counters["visible_cells_missing"] = visible;
-        state.counters["frame_median_ms"] = median(frames);
+        state.counters["frame_median_ms"] = widgetbench::median(frames);
         state.ResumeTiming();
     }
     QVMediaItem::setRequestRouter(nullptr);
@@ -247,12 +221,5 @@ BENCHMARK(BM_ListViewSelectAllBaseline)->Arg(100000)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return widgetbench::runWidgetBenchmarks(argc, argv);
 }

@@ -5,6 +5,8 @@
 #include "views/ListTestKit.h"
 #include "views/QVListViewClass.h"
 
+#include "bench/WidgetBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,14 +28,6 @@ const QSize kViewport(1280, 800);
 constexpr int kRows = 10000;
 const QStringList kValueColumns { QStringLiteral("Downloaded On"), QStringLiteral("Size"), QStringLiteral("Duration"),
     QStringLiteral("Rating") };
-
-double median(std::vector<double> samples)
-{
-    if (samples.empty())
-        return 0.0;
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
 
 QVariantMap valuesFor(int i)
 {
@@ -115,35 +109,17 @@ struct PlainFixture {
 
 template <typename Fixture, typename Reset> void measureReset(benchmark::State& state, Fixture& f, Reset reset)
 {
-    std::vector<double> samples;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
+    widgetbench::measureEachRun(state, [&] {
         reset(f);
         QApplication::processEvents(); // the table's layout and the repaint that follow the reset
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        samples.push_back(seconds);
-        state.SetIterationTime(seconds);
-    }
-    state.counters["median_ms"] = median(samples) * 1000.0;
+    });
 }
 
 template <typename View> void measurePaint(benchmark::State& state, View& view, QImage& frame)
 {
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
     QApplication::processEvents();
-    std::vector<double> samples;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        QPainter painter(&frame);
-        view.viewport()->render(&painter);
-        painter.end();
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        samples.push_back(seconds);
-        state.SetIterationTime(seconds);
-    }
-    state.counters["median_ms"] = median(samples) * 1000.0;
+    widgetbench::measureViewportPaints(state, view, frame);
 }
 
 void BM_ListReset(benchmark::State& state)
@@ -187,12 +163,5 @@ BENCHMARK(BM_PlainTablePagePaintBaseline)->UseManualTime()->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return widgetbench::runWidgetBenchmarks(argc, argv);
 }

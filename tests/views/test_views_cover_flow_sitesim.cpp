@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "support/FakeContentPane.h"
 #include "support/PluginTestHarness.h"
+#include "support/SiteViewTest.h"
 #include "support/TestUtil.h"
 #include "tools/sitesim/sites/ImbrookSite.h"
 #include "views/CoverFlow/QVCoverFlowController.h"
@@ -43,39 +44,22 @@ double colourfulShare(const QImage& image, const QRect& rect)
     return all == 0 ? 0.0 : double(colourful) / all;
 }
 
-class CoverFlowSiteListing : public qvtest::SitePluginTest {
+class CoverFlowSiteListing : public qvtest::SiteViewTest<ImbrookSite> {
 protected:
     CoverFlowSiteListing()
-        : SitePluginTest(kSiteId)
+        : SiteViewTest(kSiteId)
     {
     }
 
-    static void SetUpTestSuite()
-    {
-        sSite = new ImbrookSite();
-        makeSimulator();
-        sSite->install(*sSimulator, qvtest::fixturesDir() + QStringLiteral("/media"));
-        ASSERT_TRUE(sSimulator->start());
-        loadPlugins();
-    }
-
-    static void TearDownTestSuite()
-    {
-        QVMediaItem::setRequestRouter(nullptr);
-        endSuite(true);
-        delete sSite;
-        sSite = nullptr;
-    }
+    static void SetUpTestSuite() { startSite(new ImbrookSite()); }
 
     void SetUp() override
     {
         ASSERT_NE(sManager->pluginForSite(kSiteId), nullptr) << "Imbrook.plugin was not loaded";
         UserDefaults::standardUserDefaults().setValue(
             QStringLiteral("ImbrookServer"), ImbrookSite::feedBase(*sSimulator));
-        QVMediaItem::setRequestRouter(std::shared_ptr<QVRequestRouter>(sManager, [](QVRequestRouter*) {}));
+        routeItemRequests();
     }
-
-    static inline ImbrookSite* sSite = nullptr;
 };
 
 TEST_F(CoverFlowSiteListing, CoversNearTheSelectionShowTheirFetchedThumbnails)

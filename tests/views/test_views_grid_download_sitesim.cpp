@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "support/GridWindow.h"
 #include "support/PluginTestHarness.h"
+#include "support/SiteViewTest.h"
 #include "support/TestUtil.h"
 #include "tools/sitesim/sites/ClipwellSite.h"
 
@@ -21,29 +22,14 @@ using qvsim::ClipwellSite;
 const QString kSiteId = QStringLiteral("http://www.clipwell.example");
 const QString kListingKey = QStringLiteral("Aggregate1");
 
-class GridSiteDownload : public qvtest::SitePluginTest {
+class GridSiteDownload : public qvtest::SiteViewTest<ClipwellSite> {
 protected:
     GridSiteDownload()
-        : SitePluginTest(kSiteId)
+        : SiteViewTest(kSiteId)
     {
     }
 
-    static void SetUpTestSuite()
-    {
-        sSite = new ClipwellSite(12);
-        makeSimulator();
-        sSite->install(*sSimulator, qvtest::fixturesDir() + QStringLiteral("/media"));
-        ASSERT_TRUE(sSimulator->start());
-        loadPlugins();
-    }
-
-    static void TearDownTestSuite()
-    {
-        QVMediaItem::setRequestRouter(nullptr);
-        endSuite(true);
-        delete sSite;
-        sSite = nullptr;
-    }
+    static void SetUpTestSuite() { startSite(new ClipwellSite(12)); }
 
     void SetUp() override
     {
@@ -53,7 +39,7 @@ protected:
         defaults.setValue(QStringLiteral("ClipwellServer"), ClipwellSite::webBase(*sSimulator));
         defaults.setValue(QStringLiteral("DownloadLocation"), mDownloads.path());
         defaults.setValue(QStringLiteral("PlaySoundEffects"), 0);
-        QVMediaItem::setRequestRouter(std::shared_ptr<QVRequestRouter>(sManager, [](QVRequestRouter*) {}));
+        routeItemRequests();
     }
 
     static QAction* entry(QMenu* menu, const QString& title)
@@ -65,7 +51,6 @@ protected:
         return nullptr;
     }
 
-    static inline ClipwellSite* sSite = nullptr;
     QTemporaryDir mDownloads;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "support/FakeContentPane.h"
 #include "support/PluginTestHarness.h"
+#include "support/SiteViewTest.h"
 #include "support/TestUtil.h"
 #include "tools/sitesim/sites/ClipwellSite.h"
 #include "views/QVThumnailBrowserView.h"
@@ -23,39 +24,22 @@ using qvsim::ClipwellSite;
 const QString kSiteId = QStringLiteral("http://www.clipwell.example");
 const QString kListingKey = QStringLiteral("Aggregate1");
 
-class GridSiteListing : public qvtest::SitePluginTest {
+class GridSiteListing : public qvtest::SiteViewTest<ClipwellSite> {
 protected:
     GridSiteListing()
-        : SitePluginTest(kSiteId)
+        : SiteViewTest(kSiteId)
     {
     }
 
-    static void SetUpTestSuite()
-    {
-        sSite = new ClipwellSite();
-        makeSimulator();
-        sSite->install(*sSimulator, qvtest::fixturesDir() + QStringLiteral("/media"));
-        ASSERT_TRUE(sSimulator->start());
-        loadPlugins();
-    }
-
-    static void TearDownTestSuite()
-    {
-        QVMediaItem::setRequestRouter(nullptr);
-        endSuite(true);
-        delete sSite;
-        sSite = nullptr;
-    }
+    static void SetUpTestSuite() { startSite(new ClipwellSite()); }
 
     void SetUp() override
     {
         ASSERT_NE(sManager->pluginForSite(kSiteId), nullptr) << "Clipwell.plugin was not loaded";
         UserDefaults::standardUserDefaults().setValue(
             QStringLiteral("ClipwellServer"), ClipwellSite::webBase(*sSimulator));
-        QVMediaItem::setRequestRouter(std::shared_ptr<QVRequestRouter>(sManager, [](QVRequestRouter*) {}));
+        routeItemRequests();
     }
-
-    static inline ClipwellSite* sSite = nullptr;
 };
 
 TEST_F(GridSiteListing, VisibleCellsFetchTheirThumbnailsOnceScrollingRests)
