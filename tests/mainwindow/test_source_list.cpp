@@ -6,6 +6,7 @@
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVOutlineViewModel.h"
+#include "mainwindow/SourceListTestKit.h"
 #include "platform/Localization.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
@@ -25,13 +26,9 @@ namespace {
 
 namespace C = QVContract;
 
-const QString kVideos = QStringLiteral("http://videos.example");
-const QString kPhotos = QStringLiteral("http://photos.example");
-
-QString L(const char* key)
-{
-    return Localization::string(QString::fromLatin1(key));
-}
+using sourcelisttest::kPhotos;
+using sourcelisttest::kVideos;
+using sourcelisttest::L;
 
 class RecordingSoundPlayer : public SoundPlayer {
 public:
@@ -40,7 +37,7 @@ public:
 };
 
 // A registry holding every kind of collection the list shows, and the list built from it.
-class SourceListTest : public qvtest::RegistryTest {
+class SourceListTest : public sourcelisttest::SourceListFixture {
 protected:
     void SetUp() override
     {
@@ -58,11 +55,6 @@ protected:
         SoundPlayer::setShared(nullptr);
         UserDefaults::standardUserDefaults().removeValue(QStringLiteral("SiteInformation"));
         RegistryTest::TearDown();
-    }
-
-    static QVariant site(const QString& siteId, bool ticked)
-    {
-        return QVariantMap { { C::kSiteId, siteId }, { QStringLiteral("checkboxstate"), ticked } };
     }
 
     // A saved search: registered the way a search registers when its first results arrive.
@@ -97,28 +89,7 @@ protected:
             ->setUnviewedItemsCount(12);
     }
 
-    void build()
-    {
-        controller = std::make_unique<QVOutlineViewController>();
-        view()->resize(260, 600);
-        view()->show();
-        view()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view()));
-        controller->setRegistry(registry);
-        NotificationCenter::defaultCenter().post(kAggregatesDidLoadNotification);
-    }
-
-    QVOutlineView* view() const { return controller->outlineView(); }
-
-    QStringList rowNames() const
-    {
-        QStringList names;
-        for (int row = 0; row < view()->numberOfRows(); ++row)
-            names.append(view()->nodeAtRow(row)->nameOfNode());
-        return names;
-    }
-
-    int rowNamed(const QString& name) const { return static_cast<int>(rowNames().indexOf(name)); }
+    void build() { SourceListFixture::build(600); }
 
     void click(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -132,7 +103,6 @@ protected:
     }
 
     std::shared_ptr<RecordingSoundPlayer> sounds = std::make_shared<RecordingSoundPlayer>();
-    std::unique_ptr<QVOutlineViewController> controller;
 };
 
 TEST_F(SourceListTest, BuildsTheGroupsInOrderAndPostsTheFirstSiteOnce)

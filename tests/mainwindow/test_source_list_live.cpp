@@ -10,6 +10,7 @@
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
+#include "mainwindow/SourceListTestKit.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
@@ -30,13 +31,9 @@ namespace {
 
 namespace C = QVContract;
 
-const QString kVideos = QStringLiteral("http://videos.example");
-const QString kPhotos = QStringLiteral("http://photos.example");
-
-QString L(const char* key)
-{
-    return Localization::string(QString::fromLatin1(key));
-}
+using sourcelisttest::kPhotos;
+using sourcelisttest::kVideos;
+using sourcelisttest::L;
 
 class RecordingAlerts : public AlertPresenter {
 public:
@@ -46,16 +43,15 @@ public:
 };
 
 // A built source list over a registry holding a collection of every kind the list shows.
-class LiveUpdates : public qvtest::RegistryTest {
+class LiveUpdates : public sourcelisttest::SourceListFixture {
 public:
     using RegistryTest::registry;
 
     void SetUp() override
     {
         RegistryTest::SetUp();
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("SiteInformation"),
-            QVariantList { QVariantMap { { C::kSiteId, kVideos }, { QStringLiteral("checkboxstate"), true } },
-                QVariantMap { { C::kSiteId, kPhotos }, { QStringLiteral("checkboxstate"), true } } });
+        UserDefaults::standardUserDefaults().setValue(
+            QStringLiteral("SiteInformation"), QVariantList { site(kVideos, true), site(kPhotos, true) });
         AlertPresenter::setShared(alerts);
         registry->createPredefinedAggregatesWithOption(0);
         make(QVAggregate::kUserAggregate, QVAggregate::kVideoCategory, QStringLiteral("Talks"));
@@ -69,13 +65,7 @@ public:
         burn = make(QVAggregate::kBurnAggregate, QVAggregate::kMixedCategory, QStringLiteral("Burn Folder"));
         favourites = registry->itemHandler()->aggregateForRole(QStringLiteral("Favorite"));
 
-        controller = std::make_unique<QVOutlineViewController>();
-        view()->resize(260, 700);
-        view()->show();
-        view()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view()));
-        controller->setRegistry(registry);
-        NotificationCenter::defaultCenter().post(kAggregatesDidLoadNotification);
+        build(700);
     }
 
     void TearDown() override
@@ -87,16 +77,6 @@ public:
         RegistryTest::TearDown();
     }
 
-    QVOutlineView* view() const { return controller->outlineView(); }
-
-    QStringList rowNames() const
-    {
-        QStringList names;
-        for (int row = 0; row < view()->numberOfRows(); ++row)
-            names.append(view()->nodeAtRow(row)->nameOfNode());
-        return names;
-    }
-    int rowNamed(const QString& name) const { return static_cast<int>(rowNames().indexOf(name)); }
     QVOutlineViewNode* nodeNamed(const QString& name) const { return view()->nodeAtRow(rowNamed(name)); }
     void select(const QString& name) { controller->selectRow(rowNamed(name)); }
     QString selectedName() const
@@ -128,7 +108,6 @@ public:
     }
 
     std::shared_ptr<RecordingAlerts> alerts = std::make_shared<RecordingAlerts>();
-    std::unique_ptr<QVOutlineViewController> controller;
     std::shared_ptr<QVAggregate> smartPhotos, smartVideos, burn, favourites, downloads;
 };
 
