@@ -7,6 +7,8 @@
 #include "app/QVMessageBoxPresenter.h"
 #include "app/QVScriptedAlertPresenter.h"
 #include "app/QVSoundEffectPlayer.h"
+#include "core/QVConversion.h"
+#include "core/QVPluginManager.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppPaths.h"
 #include "platform/SoundPlayer.h"
@@ -36,6 +38,20 @@ QVariantMap volatileSettings()
     return values;
 }
 
+// Ends the request workers before the application object goes, on every way out of main: a worker still taking
+// a request would otherwise make network and file objects on an application that is going away.
+class RequestWorkersEnd {
+public:
+    RequestWorkersEnd() = default;
+    RequestWorkersEnd(const RequestWorkersEnd&) = delete;
+    RequestWorkersEnd& operator=(const RequestWorkersEnd&) = delete;
+    ~RequestWorkersEnd()
+    {
+        QVPluginManager::shutdownShared();
+        QVConversion::conversionController().shutdown();
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -47,6 +63,7 @@ int main(int argc, char** argv)
     const QVLaunchMode launchMode = QVLaunch::decideLaunchMode(AppPaths::privateTempDir(), arguments);
 
     QApplication app(argc, argv);
+    const RequestWorkersEnd requestWorkersEnd;
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.quorvel.Quorvel"));

@@ -38,7 +38,7 @@ public:
     std::shared_ptr<QVThreadPool> conversionThreadPool();
     bool hasConversionThreadPool() const;
 
-    // Ends the pool's worker and waits for it (tests). The program itself never calls it.
+    // Ends the pool's worker and waits for it (tests, and the program once its event loop has ended).
     void shutdown();
 
     // The "ConversionConfigStrategy" resource, always with pre-emption off: a pre-empted conversion ends as

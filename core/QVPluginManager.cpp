@@ -12,6 +12,8 @@
 #include <QLoggingCategory>
 #include <QPluginLoader>
 
+#include <atomic>
+
 namespace {
 Q_LOGGING_CATEGORY(lcPlugins, "quorvel.plugins")
 
@@ -21,14 +23,26 @@ std::shared_ptr<QVThreadPool> makePool(const QString& strategyName, int workers)
     pool->createThreads(workers);
     return pool;
 }
+
+std::atomic<QVPluginManager*> gSharedManager { nullptr };
 } // namespace
 
 QVPluginManager& QVPluginManager::sharedPluginManager()
 {
     // Never destroyed: its workers serve requests until the process ends, and no static destructor may meet a
     // running thread.
-    static QVPluginManager* const manager = new QVPluginManager();
+    static QVPluginManager* const manager = [] {
+        auto* made = new QVPluginManager();
+        gSharedManager.store(made);
+        return made;
+    }();
     return *manager;
+}
+
+void QVPluginManager::shutdownShared()
+{
+    if (QVPluginManager* manager = gSharedManager.load())
+        manager->shutdown();
 }
 
 QVPluginManager::QVPluginManager()

@@ -23,8 +23,11 @@ class QVThreadPool;
 class QVPluginManager : public QVRequestRouter {
 public:
     // The program's one manager, made on first use, with the application's own plug-ins folder. It lives until
-    // the process ends; its pools are never stopped.
+    // the process ends; its pools run until shutdownShared.
     static QVPluginManager& sharedPluginManager();
+    // Ends the shared manager's pools, if it was ever made (main thread, once the event loop has ended and before
+    // the application object goes: a worker must not start a request on a dying application).
+    static void shutdownShared();
 
     // A manager of its own (tests): plug-ins from pluginsDir, and the three pools started from their strategy
     // files. Destroying it shuts its pools down.
@@ -57,7 +60,7 @@ public:
     // Rebalances the data, download and thumbnail pools (idle timer, main thread).
     void onIdleEvent();
 
-    // Ends every pool's workers and waits for them (tests). The program itself never calls it.
+    // Ends every pool's workers and waits for them; queued requests are let go.
     void shutdown();
 
     const QString& pluginsDir() const { return mPluginsDir; }

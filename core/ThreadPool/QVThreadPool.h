@@ -17,8 +17,9 @@ class QVThread;
 // allows it, pre-empts an older request of its own); the owner rebalances the workers on the idle timer.
 //
 // Threads: addRequestToPool from any thread; onIdleTasks, trykillThreads and the other rebalancing calls from
-// the main thread; processNextRequest on the worker's own thread. The program never destroys its pools;
-// tests shut theirs down (shutdown, or the destructor), which must not happen on one of the pool's workers.
+// the main thread; processNextRequest on the worker's own thread. The program never destroys its pools; it shuts
+// them down when its event loop has ended, and tests shut theirs down (shutdown, or the destructor). Neither may
+// happen on one of the pool's workers.
 class QVThreadPool {
 public:
     explicit QVThreadPool(std::shared_ptr<const QVConfigStrategy> strategy);
