@@ -16,7 +16,6 @@
 #include "mainwindow/QVListColumnSets.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVStatusLine.h"
-#include "mainwindow/QVTitleListView.h"
 #include "mainwindow/QVZoomControl.h"
 #include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
 #include "platform/Localization.h"

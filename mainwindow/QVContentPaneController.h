@@ -31,7 +31,6 @@ class QVCoverFlowSplitView;
 class QVSlideshowHandler;
 class QVThumnailBrowserView;
 class QVListViewClass;
-class QVTitleListView;
 class QVZoomControl;
 struct QVNotification;
 
@@ -70,7 +69,6 @@ public:
     QPushButton* nextPageButton() const { return mNextButton; }
     QVContentViewHolder* carrier() const { return mCarrierView; }
     QVListViewClass* listView() const { return mListView; }
-    QVListViewClass* listStandIn() const { return mListView; } // the name the first tests knew it by
     QVThumnailBrowserView* thumbnailGrid() const { return mThumbnailView; }
     // The slideshow editor, made the first time a slideshow is selected; nullptr until then.
     QVSlideshowHandler* slideshowEditor() const { return mSlideshowEditor; }

@@ -15,7 +15,6 @@
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVOutlineViewController.h"
-#include "mainwindow/QVTitleListView.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"

@@ -12,12 +12,12 @@
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVOutlineViewController.h"
-#include "mainwindow/QVTitleListView.h"
 #include "mainwindow/QVViewStateDictionary.h"
 #include "mainwindow/QVZoomControl.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/QVListViewClass.h"
 #include "views/QVThumbnailViewLayoutManager.h"
 #include "views/QVThumnailBrowserView.h"
@@ -197,8 +197,9 @@ TEST_F(ContentPaneTest, AnEmptyCollectionSaysSoAndAnswersItsQuestions)
     EXPECT_EQ(mPane->itemCount(), 0);
     EXPECT_EQ(mPane->aggregateInfo().value(C::kResultCountKey).toInt(), 50);
     EXPECT_EQ(mPane->stripRow(), Pane::kNoStrip);
-    EXPECT_EQ(
-        QVTitleListView::emptyMessage(*mPane), Localization::string(QStringLiteral("No items in this collection.")));
+    const auto message = QVCoverFlowController::messageForCollection(*mPane, empty);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->text, Localization::string(QStringLiteral("No items in this collection.")));
     EXPECT_EQ(mPane->statusField()->text(), QStringLiteral("0 ") + Localization::string(QStringLiteral("items")));
     EXPECT_FALSE(mPane->isInDownloadsOrFavourietes());
 }
@@ -215,7 +216,7 @@ TEST_F(ContentPaneTest, TheLibraryShowsItsItemsAndTheFavouritesAreRecognised)
     ASSERT_EQ(mPane->itemCount(), 3);
     EXPECT_EQ(mPane->itemAtIndex(2), library->objectAtIndex(2));
     EXPECT_EQ(mPane->itemAtIndex(3), nullptr);
-    EXPECT_EQ(mPane->listStandIn()->count(), 3);
+    EXPECT_EQ(mPane->listView()->count(), 3);
     EXPECT_EQ(mPane->tableViewObjectValueForTableColumnRow(QStringLiteral("Name"), 1).toString(),
         library->objectAtIndex(1)->title());
     EXPECT_EQ(mPane->statusField()->text(), QStringLiteral("3 ") + Localization::string(QStringLiteral("items")));
@@ -253,16 +254,16 @@ TEST_F(ContentPaneTest, EachViewTypeBuildsItsViewAndKeepsTheOthersAlive)
         QWidget* view;
     };
     const QPointer<QVThumnailBrowserView> grid = mPane->thumbnailGrid();
-    for (const Case& c : { Case { 2, mPane->thumbnailGrid() }, Case { 0, mPane->listStandIn() },
+    for (const Case& c : { Case { 2, mPane->thumbnailGrid() }, Case { 0, mPane->listView() },
              Case { 1, mPane->splitView() }, Case { 3, mPane->coverFlowSplitView() } }) {
         mPane->setViewType(c.type);
         EXPECT_EQ(mPane->viewType(), c.type);
         EXPECT_EQ(shownView(), c.view) << "type " << c.type;
         EXPECT_TRUE(c.view->isVisible()) << "type " << c.type;
     }
-    EXPECT_EQ(mPane->coverFlowSplitView()->indexOf(mPane->listStandIn()), 1) << "the list under the cover flow";
+    EXPECT_EQ(mPane->coverFlowSplitView()->indexOf(mPane->listView()), 1) << "the list under the cover flow";
     // Every view taken out is still there for the next switch.
-    EXPECT_EQ(mPane->listStandIn()->count(), 5);
+    EXPECT_EQ(mPane->listView()->count(), 5);
     ASSERT_FALSE(grid.isNull());
     EXPECT_EQ(grid->contendHandlr(), mPane) << "the grid still shows the pane's 5 items";
     EXPECT_GE(shown.count(), 3);
@@ -277,7 +278,7 @@ TEST_F(ContentPaneTest, SelectionIsCarriedFromTheGridIntoTheList)
     mPane->setViewType(2);
     mPane->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay({ 1, 4 }, true);
     mPane->setViewType(0);
-    EXPECT_EQ(mPane->listStandIn()->selectedRows(), (QList<int> { 1, 4 }));
+    EXPECT_EQ(mPane->listView()->selectedRows(), (QList<int> { 1, 4 }));
     EXPECT_EQ(mPane->getSelectedItemIndices(), (QList<int> { 1, 4 }));
 }
 
@@ -289,8 +290,8 @@ TEST_F(ContentPaneTest, ViewStateFollowsEachCollectionAndSurvivesARestart)
 
     select(first);
     mPane->setViewType(0);
-    mPane->listStandIn()->scrollToIndex(30);
-    const int firstRow = mPane->listStandIn()->startingIndex();
+    mPane->listView()->scrollToIndex(30);
+    const int firstRow = mPane->listView()->startingIndex();
     ASSERT_GT(firstRow, 0);
     select(second);
     EXPECT_EQ(mPane->viewType(), 2) << "the fresh state of a known collection";
@@ -299,10 +300,10 @@ TEST_F(ContentPaneTest, ViewStateFollowsEachCollectionAndSurvivesARestart)
 
     select(first);
     EXPECT_EQ(mPane->viewType(), 0);
-    EXPECT_EQ(shownView(), mPane->listStandIn());
+    EXPECT_EQ(shownView(), mPane->listView());
     EXPECT_EQ(mPane->viewStates().entry(first->aggregateKey()).value(D::kListVerticalValue).toInt(), firstRow);
     EXPECT_EQ(mPane->getVerticalValueForList(), firstRow);
-    EXPECT_EQ(mPane->listStandIn()->startingIndex(), firstRow) << "the list scrolls back to where it was";
+    EXPECT_EQ(mPane->listView()->startingIndex(), firstRow) << "the list scrolls back to where it was";
     select(second);
     EXPECT_EQ(mPane->viewType(), 3);
     EXPECT_EQ(shownView(), mPane->coverFlowSplitView());

@@ -14,7 +14,6 @@
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVOutlineViewController.h"
-#include "mainwindow/QVTitleListView.h"
 #include "platform/Keychain.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
@@ -24,6 +23,7 @@
 #include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/AllSites.h"
 #include "tools/sitesim/sites/ClipwellSite.h"
+#include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/QVThumnailBrowserView.h"
 
 #include <QCoreApplication>
@@ -146,7 +146,12 @@ protected:
         sRegistry->getSiteListForDisplay(shown);
     }
 
-    QString message() const { return QVTitleListView::emptyMessage(*mPane); }
+    // What the empty view says, as the cover flow shows it; empty when it shows the items.
+    QString message() const
+    {
+        const auto message = QVCoverFlowController::messageForCollection(*mPane, mPane->getAggregate());
+        return message ? message->text : QString();
+    }
 
     static inline QTemporaryDir* sFolder = nullptr;
     static inline Keychain::ScopedInMemoryBackend* sKeychain = nullptr;
@@ -272,7 +277,7 @@ TEST_F(ContentPaneSitesTest, ASearchIsSearchingThenShowsItsPageWithTheSaveStrip)
 {
     mPane->aggregateDidCreateForSearch(nullptr);
     EXPECT_TRUE(mPane->isSearching());
-    EXPECT_EQ(message(), QStringLiteral("Searching..."));
+    EXPECT_EQ(mPane->statusField()->text(), QStringLiteral("Searching..."));
     EXPECT_FALSE(mPane->stripMainButton()->isEnabled()) << "nothing to save yet";
 
     select({ { kAggrKey, QStringLiteral("PaneSearch") }, { kAggrType, QVAggregate::kSiteSearchAggregate },
