@@ -290,6 +290,14 @@ TEST_F(ItemInfoTest, CancelDropsEveryEdit)
     EXPECT_TRUE(mPosted.isEmpty());
     EXPECT_EQ(mRegistry->autoSaveCount(), 0);
     EXPECT_EQ(mWindow->currentItem(), nullptr);
+
+    // Escape is Cancel too.
+    open(items, items.at(1));
+    type(QStringLiteral("escaped"));
+    QTest::keyClick(field<QPlainTextEdit>("mItemDescriptionField"), Qt::Key_Escape);
+    EXPECT_FALSE(mWindow->isVisible());
+    EXPECT_EQ(items.at(1)->description(), QString());
+    EXPECT_TRUE(mPosted.isEmpty());
 }
 
 TEST_F(ItemInfoTest, OkWritesEveryDescriptionTrimmedAndCountsOneChange)
