@@ -26,6 +26,7 @@
 #include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/CoverFlow/QVCoverFlowSplitView.h"
 #include "views/QVItemDragPasteboard.h"
+#include "views/QVItemInfoController.h"
 #include "views/QVListViewClass.h"
 #include "views/QVScrollNotifications.h"
 #include "views/QVSplitView.h"
@@ -171,6 +172,7 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     observe(kItemsAreAddedToTrashNotification, &QVContentPaneController::redrawTheView);
     observe(kQVRefrestViewNotification, &QVContentPaneController::redrawTheView);
     observe(kQVAggregateIsDeletedNotification, &QVContentPaneController::aggragateDeleted);
+    observe(kItemsDescriptionChangedNotification, &QVContentPaneController::itemsDescriptionChanged);
     // The view states are read once the user's collections are loaded and written when the program ends.
     observe(kAggregatesDidLoadNotification, &QVContentPaneController::onAggregatesLoaded);
     // The grid fetches thumbnails only while its scrolling rests.
@@ -1069,6 +1071,12 @@ void QVContentPaneController::redrawTheView(const QVNotification& notification)
     else if (mForLiveSearch == kSearchPage)
         takeSearchPage();
     reloadViews();
+}
+
+void QVContentPaneController::itemsDescriptionChanged(const QVNotification&)
+{
+    mListView->updateColumn(QVListViewClass::kDescriptionColumn);
+    redrawTheContentView();
 }
 
 void QVContentPaneController::aggragateDeleted(const QVNotification& notification)

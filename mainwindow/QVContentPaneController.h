@@ -260,6 +260,8 @@ private:
     void refreshTheView(const QVNotification& notification);
     void redrawTheView(const QVNotification& notification);
     void aggragateDeleted(const QVNotification& notification);
+    // The item-info window wrote descriptions: the shown views redraw them.
+    void itemsDescriptionChanged(const QVNotification& notification);
 
     std::shared_ptr<QVAggregateController> mRegistry;
     std::vector<std::uint64_t> mObservers;
