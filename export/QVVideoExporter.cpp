@@ -143,7 +143,7 @@ QString QVVideoExporter::failureReason(int exitCode) const
         if (!reason.isEmpty())
             return reason;
     }
-    return text("Export_Encoder_Failed").arg(exitCode);
+    return exitCode == 0 ? text("Export_Unreadable") : text("Export_Encoder_Failed").arg(exitCode);
 }
 
 void QVVideoExporter::processEnded(int exitCode, QProcess::ExitStatus status)
@@ -157,7 +157,7 @@ void QVVideoExporter::processEnded(int exitCode, QProcess::ExitStatus status)
         finishLater(kCancelled, {}, {});
         return;
     }
-    if (mStalled || status != QProcess::NormalExit || exitCode != 0 || !QFileInfo(mTemporaryPath).isFile()) {
+    if (mStalled || status != QProcess::NormalExit || exitCode != 0 || !isCompleteMovie()) {
         const QString reason = failureReason(exitCode);
         removeTemporaryFile();
         finishLater(kFailed, {}, reason);
@@ -175,6 +175,16 @@ void QVVideoExporter::processEnded(int exitCode, QProcess::ExitStatus status)
     }
     mTemporaryPath.clear();
     finishLater(kExported, mTargetPath, {});
+}
+
+bool QVVideoExporter::isCompleteMovie() const
+{
+    // ffmpeg may end with success although its last writes failed (a full disk while writing the index), so
+    // its complaints about writing are believed, and the movie must read back.
+    if (mErrors.contains("Error writing trailer") || mErrors.contains("Error closing file"))
+        return false;
+    const auto written = QVExternalTool::probe(mTemporaryPath, kProbeTimeoutMs);
+    return written && written->hasVideo;
 }
 
 void QVVideoExporter::processFailedToStart()

@@ -50,6 +50,7 @@ private:
     void processEnded(int exitCode, QProcess::ExitStatus status);
     void processFailedToStart();
     void finishLater(int outcome, const QString& path, const QString& reason);
+    bool isCompleteMovie() const;
     QString failureReason(int exitCode) const;
     void removeTemporaryFile();
 

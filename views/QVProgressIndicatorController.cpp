@@ -82,7 +82,10 @@ void QVProgressIndicatorController::applyTitleStyle(QLabel& field, const QString
         field.setGraphicsEffect(shadow);
     }
     shadow->setColor(shadowColourForText(field.palette().color(QPalette::WindowText)));
-    const int width = field.isVisible() ? field.contentsRect().width() : 0;
+    // A field the layout sizes to its text is cut at its largest width; one of fixed size at its own.
+    const QMargins margins = field.contentsMargins();
+    const int width = field.maximumWidth() < QWIDGETSIZE_MAX ? field.maximumWidth() - margins.left() - margins.right()
+                                                             : (field.isVisible() ? field.contentsRect().width() : 0);
     field.setText(width > 0 ? field.fontMetrics().elidedText(text, Qt::ElideRight, width) : text);
 }
 

@@ -18,7 +18,7 @@ QVProgressIndicatorView::QVProgressIndicatorView(QWidget* parent)
     mWheel = new QVProgressWheel(this);
     mTitleField = new QLabel(this);
     mTitleField->setObjectName(QStringLiteral("ProgressStateField"));
-    mTitleField->setFixedWidth(kTitleWidth);
+    mTitleField->setMaximumWidth(kTitleWidth); // the stop button follows the title closely
     QFont font = mTitleField->font();
     font.setPointSizeF(font.pointSizeF() * 0.9);
     font.setBold(true);

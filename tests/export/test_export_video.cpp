@@ -291,7 +291,7 @@ TEST_F(VideoExportTest, aStoppedExportLeavesNothing)
     const auto made = QVExternalTool::run(QVExternalTool::ffmpegPath(),
         { QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25"),
-            QStringLiteral("-t"), QStringLiteral("240"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+            QStringLiteral("-t"), QStringLiteral("120"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
             QStringLiteral("-q:v"), QStringLiteral("31"), QVExternalTool::fileArgument(longSource) },
         120000);
     ASSERT_TRUE(made.ok()) << made.errorText.toStdString();
@@ -370,10 +370,13 @@ TEST_F(VideoExportTest, badInputEndsInAClearAlertAndLeavesNothing)
         QString source;
         QString reasonContains;
     } rows[] = {
+        // As ffmpeg 5 does: it says so, yet ends with success.
         { "a full disk",
-            "printf partial > \"$out\"\necho '[mov @ 0x5581] Error writing trailer: No space left on "
-            "device' >&2\nexit 1\n",
+            "printf partial > \"$out\"\necho 'Error writing trailer of file:x.mov: No space left on device' >&2\n"
+            "exit 0\n",
             {}, sSource, QStringLiteral("No space left on device") },
+        { "an encoder that writes nothing readable", "printf partial > \"$out\"\n", {}, sSource,
+            QStringLiteral("could not be read back") },
         { "an unreadable source", {}, {}, inFolder(QStringLiteral("bad.flv")), QStringLiteral("Invalid data found") },
         { "no encoder", {}, QStringLiteral("/nonexistent/ffmpeg"), sSource, QStringLiteral("not installed") },
         { "a crashing encoder", "printf partial > \"$out\"\nkill -SEGV $$\n", {}, sSource, QStringLiteral("code") },
@@ -394,6 +397,21 @@ TEST_F(VideoExportTest, badInputEndsInAClearAlertAndLeavesNothing)
         EXPECT_EQ(readAll(inFolder(QStringLiteral("clip.mov"))), QByteArray("the user's own movie"));
         QVExternalTool::setFfmpegPath(QString());
     }
+}
+
+// On a real full disk: a folder on a tiny file system that someone made for it (a 64 KiB tmpfs, say) and named
+// in QUORVEL_FULL_DISK_DIR. Skipped without one: the fake encoder above stands in for it.
+TEST_F(VideoExportTest, aRealFullDiskEndsInAnAlertAndLeavesNothing)
+{
+    const QString full = qEnvironmentVariable("QUORVEL_FULL_DISK_DIR");
+    if (full.isEmpty())
+        GTEST_SKIP() << "no small file system given";
+    const QStringList before = entries(full);
+    ASSERT_EQ(exportTo(full + QStringLiteral("/clip"), QStringLiteral("MOV")), QVVideoExporter::kFailed);
+    ASSERT_EQ(script->alerts.size(), 1);
+    EXPECT_TRUE(script->alerts.constFirst().message.contains(QStringLiteral("No space left on device")))
+        << script->alerts.constFirst().message.toStdString();
+    EXPECT_EQ(entries(full), before);
 }
 
 TEST_F(VideoExportTest, aSilentEncoderIsStoppedByTheWatchdog)
