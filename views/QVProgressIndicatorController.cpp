@@ -71,9 +71,8 @@ QColor QVProgressIndicatorController::shadowColourForText(const QColor& textColo
     return shadow;
 }
 
-void QVProgressIndicatorController::applyTitleStyle(QLabel& field, const QString& text)
+void QVProgressIndicatorController::applyTitleShadow(QLabel& field)
 {
-    field.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(field.graphicsEffect());
     if (shadow == nullptr) {
         shadow = new QGraphicsDropShadowEffect(&field);
@@ -82,6 +81,12 @@ void QVProgressIndicatorController::applyTitleStyle(QLabel& field, const QString
         field.setGraphicsEffect(shadow);
     }
     shadow->setColor(shadowColourForText(field.palette().color(QPalette::WindowText)));
+}
+
+void QVProgressIndicatorController::applyTitleStyle(QLabel& field, const QString& text)
+{
+    field.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    applyTitleShadow(field);
     // A field the layout sizes to its text is cut at its largest width; one of fixed size at its own.
     const QMargins margins = field.contentsMargins();
     const int width = field.maximumWidth() < QWIDGETSIZE_MAX ? field.maximumWidth() - margins.left() - margins.right()

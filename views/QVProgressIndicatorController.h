@@ -55,6 +55,8 @@ public:
     static QString attributedStringValue(const QString& text);
     // Black at 35 % under white text, else white at 65 %.
     static QColor shadowColourForText(const QColor& textColour);
+    // Gives the field the soft shadow of titles, coloured for its text colour.
+    static void applyTitleShadow(QLabel& field);
     // Puts the styled title into the field: left aligned, cut at its end when too long, with the soft shadow.
     static void applyTitleStyle(QLabel& field, const QString& text);
 
