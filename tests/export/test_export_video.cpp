@@ -284,6 +284,15 @@ TEST_F(VideoExportTest, aDownloadedVideoExportsToEachFormat)
         QDir(folder.path()).absolutePath());
 }
 
+TEST_F(VideoExportTest, aVideoWithoutSoundExportsWithoutSound)
+{
+    const QString silent = qvtest::fixturesDir() + QStringLiteral("/media/clip-noext");
+    ASSERT_EQ(exportTo(inFolder(QStringLiteral("silent")), QStringLiteral("M4V"), silent), QVVideoExporter::kExported);
+    const Probe written = probe(inFolder(QStringLiteral("silent.m4v")));
+    EXPECT_EQ(written.videoCodec, QStringLiteral("h264"));
+    EXPECT_TRUE(written.audioCodec.isEmpty());
+}
+
 TEST_F(VideoExportTest, aStoppedExportLeavesNothing)
 {
     // Long enough that the stop comes while ffmpeg is writing.
