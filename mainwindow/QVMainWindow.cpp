@@ -6,6 +6,7 @@
 #include "mainwindow/QVSupportInfo.h"
 #include "mainwindow/QVToolBarHandlr.h"
 #include "mainwindow/QVUserProfileHandler.h"
+#include "views/QVProgressIndicatorView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -89,6 +90,7 @@ QVMainWindow::QVMainWindow(QWidget* parent)
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->addWidget(mOutlineViewController->buttonBar());
     statusLayout->addStretch(1);
+    statusLayout->addWidget(new QVProgressIndicatorView(mStatusPlace)); // the export and fetching spinner
     mSplitter->setSizes({ 200, 775 });
 
     mToolBarHandlr = new QVToolBarHandlr(this);

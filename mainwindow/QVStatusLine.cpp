@@ -2,8 +2,8 @@
 
 #include "core/QVAggregate.h"
 #include "platform/Localization.h"
+#include "views/QVProgressIndicatorController.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 
 namespace QVStatusLine {
@@ -119,24 +119,13 @@ QString statusText(const QVStatusLineState& state, bool* keepPrevious)
 
 QColor shadowColourForText(const QColor& textColour)
 {
-    const QColor rgb = textColour.toRgb();
-    const bool white = rgb.redF() >= 1.0 && rgb.greenF() >= 1.0 && rgb.blueF() >= 1.0;
-    QColor shadow = white ? QColor(Qt::black) : QColor(Qt::white);
-    shadow.setAlphaF(white ? 0.35F : 0.65F);
-    return shadow;
+    return QVProgressIndicatorController::shadowColourForText(textColour);
 }
 
 void setStyledText(QLabel& field, const QString& text)
 {
     field.setAlignment(Qt::AlignCenter);
-    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(field.graphicsEffect());
-    if (shadow == nullptr) {
-        shadow = new QGraphicsDropShadowEffect(&field);
-        shadow->setBlurRadius(1.0);
-        shadow->setOffset(-1.0, 1.5); // a screen's y grows downwards
-        field.setGraphicsEffect(shadow);
-    }
-    shadow->setColor(shadowColourForText(field.palette().color(QPalette::WindowText)));
+    QVProgressIndicatorController::applyTitleShadow(field);
     field.setToolTip(text);
     const int width = field.isVisible() ? field.contentsRect().width() : 0;
     field.setText(width > 0 ? field.fontMetrics().elidedText(text, Qt::ElideRight, width) : text);
