@@ -11,6 +11,7 @@
 #include "platform/AppPaths.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
+#include "views/WebPreview/QVPreviewHandlr.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         QVAppController controller(launchMode);
+        controller.setPreviewer(&QVPreviewHandlr::showForItem);
         switch (controller.init()) {
         case QVAppController::Start::Exit:
             return 0;
