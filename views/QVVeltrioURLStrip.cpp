@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/PropertyList.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QVariantList>
@@ -18,6 +19,17 @@ QStringList stringsOf(const QVariant& value)
             strings << each.toString();
     }
     return strings;
+}
+
+// The list is a few lines; it is read on every keystroke in the link field, so it is read at its own size.
+QVariantMap readList(const QString& path)
+{
+    constexpr qint64 kMaxListSize = 64 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxListSize)
+        return {};
+    const QByteArray data = file.readAll();
+    return data.size() > kMaxListSize ? QVariantMap() : PropertyList::readData(data).value.toMap();
 }
 
 QString withoutWWW(const QString& host)
@@ -54,7 +66,7 @@ bool QVVeltrioURLStrip::isPreviewURLValid(const QString& link) const
     const QString trimmed = link.trimmed();
     if (trimmed.isEmpty() || trimmed.size() > kMaxLinkLength || !isOnSite(trimmed))
         return false;
-    const QVariantMap list = PropertyList::readFile(mPath).value.toMap();
+    const QVariantMap list = readList(mPath);
     for (const QString& accepted : stringsOf(list.value(kValidateKey))) {
         if (trimmed.contains(accepted))
             return true;
@@ -64,7 +76,7 @@ bool QVVeltrioURLStrip::isPreviewURLValid(const QString& link) const
 
 QString QVVeltrioURLStrip::getVeltrioIDfromPreviewURL(const QString& link) const
 {
-    const QVariantMap list = PropertyList::readFile(mPath).value.toMap();
+    const QVariantMap list = readList(mPath);
     const QString marker = list.value(kSiteIdKey).toString();
     const qsizetype at = marker.isEmpty() ? -1 : link.indexOf(marker);
     if (at < 0)
