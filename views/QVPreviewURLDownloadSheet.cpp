@@ -25,12 +25,6 @@ inline const QString kDownloadedTitleKey = QStringLiteral("PreviewURL_Downloaded
 inline const QString kDownloadedMessageKey = QStringLiteral("PreviewURL_Downloaded_Msg");
 inline const QString kOKKey = QStringLiteral("OK");
 
-QString siteDomain(const QString& siteHost)
-{
-    const QString lower = siteHost.toLower();
-    return lower.startsWith(QLatin1String("www.")) ? lower.mid(4) : lower;
-}
-
 } // namespace
 
 QVPreviewURLDownloadSheet::QVPreviewURLDownloadSheet(
@@ -118,7 +112,8 @@ QString QVPreviewURLDownloadSheet::getVeltrioIDfromPreviewURL(const QString& lin
 
 QString QVPreviewURLDownloadSheet::feedItemKey(const QString& videoID) const
 {
-    return QStringLiteral("http://gdata.") + siteDomain(mLookup->siteIdentifier()) + kVideoFeedPath + videoID;
+    return QStringLiteral("http://gdata.") + QVVeltrioURLStrip::siteDomain(mLookup->siteIdentifier()) + kVideoFeedPath
+        + videoID;
 }
 
 bool QVPreviewURLDownloadSheet::validateMenuItem(bool mainWindowIsKey, bool networkReachable) const

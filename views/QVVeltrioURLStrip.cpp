@@ -32,12 +32,6 @@ QVariantMap readList(const QString& path)
     return data.size() > kMaxListSize ? QVariantMap() : PropertyList::readData(data).value.toMap();
 }
 
-QString withoutWWW(const QString& host)
-{
-    const QString lower = host.toLower();
-    return lower.startsWith(QLatin1String("www.")) ? lower.mid(4) : lower;
-}
-
 } // namespace
 
 QString QVVeltrioURLStrip::defaultPath()
@@ -47,7 +41,7 @@ QString QVVeltrioURLStrip::defaultPath()
 
 QVVeltrioURLStrip::QVVeltrioURLStrip(QString path, QString siteHost)
     : mPath(std::move(path))
-    , mSiteDomain(withoutWWW(siteHost))
+    , mSiteDomain(siteDomain(siteHost))
 {
 }
 
@@ -95,4 +89,10 @@ bool QVVeltrioURLStrip::isVideoID(const QString& text)
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z0-9_-]+$"));
     return !text.isEmpty() && text.size() <= kMaxVideoIDLength && identifier.match(text).hasMatch();
+}
+
+QString QVVeltrioURLStrip::siteDomain(const QString& siteHost)
+{
+    const QString lower = siteHost.toLower();
+    return lower.startsWith(QLatin1String("www.")) ? lower.mid(4) : lower;
 }

@@ -30,6 +30,8 @@ public:
     QString getVeltrioIDfromPreviewURL(const QString& link) const;
 
     static bool isVideoID(const QString& text);
+    // A site's host without its "www." ("www.veltrio.com" is "veltrio.com"), lower case.
+    static QString siteDomain(const QString& siteHost);
 
 private:
     bool isOnSite(const QString& link) const;
