@@ -13,6 +13,7 @@
 #include "platform/AppPaths.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
+#include "views/WebPreview/QVPreviewHandlr.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         QVAppController controller(launchMode);
+        controller.setPreviewer(&QVPreviewHandlr::showForItem);
         switch (controller.init()) {
         case QVAppController::Start::Exit:
             return 0;

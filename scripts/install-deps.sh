@@ -17,6 +17,8 @@ packages=(
   qt6-image-formats-plugins
   qt6-multimedia-dev
   qt6-svg-dev
+  qt6-webengine-dev
+  libqt6webenginecore6-bin
   libxml2-dev
   libsecret-1-dev
   libarchive-dev

@@ -54,6 +54,7 @@
 #include "playback/QVImageController.h"
 #include "playback/QVMovieController.h"
 #include "playback/QVPlayHandler.h"
+#include "views/QVPreviewURLDownloadSheet.h"
 #include "views/QVThumnailBrowserView.h"
 
 #include <QApplication>
@@ -515,9 +516,20 @@ void QVAppController::makeMenus()
     handlers.insert(Command::TransferCollection, [pane] { pane->itemCommands().transferCollection(); });
     handlers.insert(Command::BurnSelection, [pane] { pane->burnStrip().burnCD(); });
     handlers.insert(Command::EjectDisc, [pane] { pane->burnStrip().ejectDisc(); });
+    // A pasted link to a video the library holds is refused; the registry comes with the user's data.
+    auto* linkDownload = new QVPreviewURLDownloadSheet(
+        QVDynamicItemGenerator::sharedInstance(),
+        [this](const QString& itemID, int itemType) -> std::shared_ptr<QVMediaItem> {
+            const std::shared_ptr<QVItemHandler> items
+                = mAggregateController ? mAggregateController->itemHandler() : nullptr;
+            return items ? items->itemExistsForKeyItemType(itemID, itemType) : nullptr;
+        },
+        this);
+    handlers.insert(Command::DownloadFromLink,
+        [this, linkDownload] { linkDownload->downloadMediaItemFromPreviewURL(mMainWindow); });
     mMenuCommands = new QVMenuCommands(
         mMainWindow, handlers,
-        [this] {
+        [this, linkDownload] {
             const int status = QVAppStatus::appStatus().getAppStatus();
             QVMenuCommands::MenuState state;
             state.mainWindowHasSheet = mainWindowHasSheet();
@@ -545,11 +557,19 @@ void QVAppController::makeMenus()
             state.transferCollectionAllowed = items.validateMenuItem(Item::TransferCollection);
             state.burnSelectionAllowed = mMainWindow->contentPaneController()->burnStrip().validateBurnCD();
             state.ejectDiscAllowed = mMainWindow->contentPaneController()->burnStrip().validateEjectDisc();
+            state.downloadFromLinkAllowed
+                = linkDownload->validateMenuItem(state.mainWindowIsKey && !state.mainWindowHasSheet,
+                    QVNetworkMonitor::networkMonitor().isNetworkActive());
             return state;
         },
         this);
     pane->itemCommands().setPlayMenuItem(mMenuCommands->action(Command::PlayPause));
     pane->itemCommands().setTogglePlay([this] { mPlayHandler->togglePlay(); });
+    if (mPreviewer)
+        pane->itemCommands().setPreviewHook([this](const std::shared_ptr<QVMediaItem>& item) {
+            if (mMainWindow)
+                mPreviewer(item, mMainWindow);
+        });
 }
 
 QWidget* QVAppController::alertParent() const

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -32,6 +33,7 @@ class QVSmartFolderHandler;
 class QVSingleInstance;
 class QVSoftwareUpdateUI;
 class QVULA;
+class QVMediaItem;
 struct QVNotification;
 
 // The application controller: brings the program up in a fixed order and is the hub the windows reach each
@@ -94,6 +96,9 @@ public:
 
     // ---- services ----
     QVMainWindow* getMainWindow() const { return mMainWindow; }
+    // The web preview of items not downloaded, given by the program before start-up; without one nothing previews.
+    using Previewer = std::function<void(const std::shared_ptr<QVMediaItem>& item, QWidget* parentWidget)>;
+    void setPreviewer(Previewer previewer) { mPreviewer = std::move(previewer); }
     QVScheduleDownloadDirector* getSDDirector() const { return m_SDDirector; }
     void switchToNormalModeWhileDisplayingWindow();
     // The plug-in manager runs its pools' idle work now.
@@ -175,6 +180,7 @@ private:
     std::unique_ptr<QVQuitCheck> mQuitCheck;
     QVTerminationSignal* mTerminationSignal = nullptr;
     QVMenuCommands* mMenuCommands = nullptr;
+    Previewer mPreviewer;
     // The host outlives the handler, whose players still call it as they go.
     std::unique_ptr<QVPlayHost> mPlayHost;
     std::unique_ptr<QVPlayHandler> mPlayHandler;

@@ -40,6 +40,7 @@ QVMenuCommands::QVMenuCommands(
     QMenu* newSmartFolder = file->addMenu(Localization::string(QStringLiteral("New_Smart_Folder_Menu_Title")));
     add(newSmartFolder, Command::NewPhotoSmartFolder, QStringLiteral("Photo_Smart_Folder_Menu_Title"));
     add(newSmartFolder, Command::NewVideoSmartFolder, QStringLiteral("Video_Smart_Folder_Menu_Title"));
+    add(file, Command::DownloadFromLink, QStringLiteral("Download_From_Link_Menu_Title"));
     file->addSeparator();
     add(file, Command::Close, QStringLiteral("Close_Menu_Title"), QKeySequence::Close);
 
@@ -136,6 +137,8 @@ bool QVMenuCommands::validate(Command command, const MenuState& state)
         return state.burnSelectionAllowed;
     case Command::EjectDisc:
         return state.ejectDiscAllowed;
+    case Command::DownloadFromLink:
+        return state.downloadFromLinkAllowed;
     default:
         break;
     }

@@ -41,7 +41,9 @@ public:
         CreateSlideshow,
         TransferCollection,
         BurnSelection,
-        EjectDisc
+        EjectDisc,
+        // The File menu: download one video from a pasted link.
+        DownloadFromLink
     };
 
     // What validation reads.
@@ -66,6 +68,8 @@ public:
         bool transferCollectionAllowed = false;
         bool burnSelectionAllowed = false;
         bool ejectDiscAllowed = false;
+        // The pasted-link sheet's answer.
+        bool downloadFromLinkAllowed = false;
     };
     using Handlers = QHash<Command, std::function<void()>>;
 
