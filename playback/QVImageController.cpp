@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SoundPlayer.h"
 #include "playback/QVChannelController.h"
+#include "playback/QVControlBarOverlay.h"
 #include "playback/QVFullScreenInfoController.h"
 #include "playback/QVFullscreenWindow.h"
 #include "playback/QVImageView.h"
@@ -54,6 +55,9 @@ QVImageController::QVImageController(QObject* parent)
     mIsPlayFromApp = true;
     setSoundPlayer(&SoundPlayer::shared());
     mPlayControllerViewForImage->setObjectName(QStringLiteral("photoBar"));
+    mPlayControllerViewForImage->setAttribute(Qt::WA_StyledBackground);
+    mPlayControllerViewForImage->setStyleSheet(QStringLiteral(
+        "#photoBar { background: rgba(20, 20, 20, 200); border-radius: 8px; } QToolButton { color: white; }"));
     auto* layout = new QHBoxLayout(mPlayControllerViewForImage);
     mPrevImage = makeBarButton(mPlayControllerViewForImage, QStringLiteral("\u25c0\u25c0"));
     mSlideShowPlayPause = makeBarButton(mPlayControllerViewForImage, QString());
@@ -113,9 +117,10 @@ void QVImageController::releaseDisplayView()
 {
     // The view may be the one whose key or remote button brought us here: it goes once that call is over.
     QVImageView* view = mQuickImageView.data();
-    mQuickImageView = nullptr;
     if (!view)
         return;
+    controlBarOverlay()->takeDown(true);
+    mQuickImageView = nullptr;
     view->setDelegate(nullptr);
     view->hide();
     view->setParent(nullptr);
@@ -129,7 +134,7 @@ QWidget* QVImageController::getDisplayView() const
 
 QRect QVImageController::getViewRect() const
 {
-    return mPlayControllerViewForImage->geometry();
+    return mPlayControllerViewForImage->isVisible() ? mPlayControllerViewForImage->geometry() : QRect();
 }
 
 void QVImageController::playItemInFullScreen()

@@ -194,6 +194,8 @@ TEST(MovieController, TheEndReturnsToTheBrowserOrRewindsInTheSeparateWindow)
         const auto movie = f.item(QStringLiteral("m"));
         ASSERT_TRUE(f.play(movie, QVPlayList({ movie }), mode));
         f.engine->advanceTo(4000);
+        // Full screen goes back through black.
+        ASSERT_TRUE(qvtest::waitUntil([&] { return !f.controller->isFadeInRunning(); }));
         if (backToBrowser) {
             EXPECT_EQ(f.host.browserRestores.size(), 1);
             EXPECT_EQ(f.controller->getState(), QVPlayController::kStateNothingLoaded);
