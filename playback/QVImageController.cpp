@@ -65,6 +65,7 @@ QVImageController::QVImageController(QObject* parent)
     layout->addWidget(mPrevImage);
     layout->addWidget(mSlideShowPlayPause);
     layout->addWidget(mNextImage);
+    mPlayControllerViewForImage->setFixedSize(mPlayControllerViewForImage->sizeHint());
     connect(mPrevImage, &QToolButton::clicked, this, &QVImageController::displayPreviousImage);
     connect(mNextImage, &QToolButton::clicked, this, &QVImageController::displayNextImage);
     connect(mSlideShowPlayPause, &QToolButton::clicked, this, &QVImageController::slideShow);
@@ -76,8 +77,9 @@ QVImageController::QVImageController(QObject* parent)
 QVImageController::~QVImageController()
 {
     invalidateSlideShowTimer();
-    // The windows go while this player can still answer their last events.
+    // The windows go while this player can still answer their last events; the bar and header come back first.
     watchDisplayWindow(nullptr);
+    controlBarOverlay()->takeDown(true);
     timerInvalidation();
     removeFullScreenWindow();
     delete mQuickImageView.data();

@@ -109,6 +109,9 @@ QVMovieController::QVMovieController(MovieEngine* engine, QObject* parent)
 
 QVMovieController::~QVMovieController()
 {
+    // The windows go while this player can still answer their last events; the bar and header come back first.
+    watchDisplayWindow(nullptr);
+    controlBarOverlay()->takeDown(true);
     NotificationCenter::defaultCenter().removeObserver(mPlayStateToken);
     NotificationCenter::defaultCenter().removeObserver(mSelectionToken);
     stopTimers();

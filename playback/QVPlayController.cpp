@@ -93,6 +93,7 @@ QVPlayController::QVPlayController(QObject* parent)
 
 QVPlayController::~QVPlayController()
 {
+    watchDisplayWindow(nullptr);
     timerInvalidation();
     mOverlay->takeDown(true);
     delete mDisplayWindow.data();
@@ -414,6 +415,8 @@ void QVPlayController::acceptMouseEvent()
     QWidget* view = getDisplayView();
     if (!view || !view->window())
         return;
+    // The window showing the picture now reports its moves, resizes and focus changes to this player.
+    watchDisplayWindow(view->window());
     view->window()->raise();
     view->window()->activateWindow();
     view->setMouseTracking(true);

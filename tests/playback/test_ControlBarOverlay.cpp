@@ -265,3 +265,17 @@ TEST(ControlBarOverlay, EachModeDrawsTheBarOverThePictureAndNothingOnceItHasGone
         EXPECT_TRUE(shown.save(shots.filePath(QStringLiteral("play-%1-bar-shown.png").arg(name))));
     }
 }
+
+TEST(ControlBarOverlay, WithTheInformationPanelUpWindowEventsLeaveTheBarAlone)
+{
+    BarScene s(kFull);
+    ASSERT_TRUE(s.ok);
+    s.moveMouse(QPoint(200, 150));
+    s.finishSlide();
+    s.f.controller->showItemInfo();
+    ASSERT_TRUE(s.f.controller->isInfoPanelVisible());
+    s.f.controller->removeCustomWindowForNotification();
+    EXPECT_TRUE(s.barShown());
+    s.f.controller->removeOverlayWindow(); // this one takes it down regardless
+    EXPECT_FALSE(s.barShown());
+}
