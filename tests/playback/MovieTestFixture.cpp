@@ -22,6 +22,17 @@ void showControlBar(QVPlayController& player)
         slide->setCurrentTime(slide->totalDuration());
 }
 
+void setFakePlayerMakers(QVPlayHandler& handler, FakeMovieEngine*& engine)
+{
+    handler.setPlayerMakers(
+        [&engine] {
+            engine = new FakeMovieEngine;
+            engine->setNextLoad(3000, false);
+            return std::unique_ptr<QVPlayController>(std::make_unique<QVMovieController>(engine));
+        },
+        [] { return std::unique_ptr<QVPlayController>(std::make_unique<TestPlayer>()); });
+}
+
 MovieFixture::MovieFixture(qint64 durationMs)
 {
     QVAppStatus::appStatus().resetAppStatus(QVAppStatus::appStatus().getAppStatus());

@@ -18,6 +18,10 @@ namespace playbacktest {
 // its end.
 void showControlBar(QVPlayController& player);
 
+// Gives the handler a movie player over a fake engine (3 s movies; `engine` is set when the player is made) and a
+// test photo player.
+void setFakePlayerMakers(QVPlayHandler& handler, FakeMovieEngine*& engine);
+
 class MovieFixture {
 public:
     explicit MovieFixture(qint64 durationMs = 10000);

@@ -486,13 +486,7 @@ TEST(MovieController, TheHandlerStoresTheLogicalVolumeAboveOne)
     QVPlayHandler handler;
     handler.setAppController(&f.host);
     FakeMovieEngine* engine = nullptr;
-    handler.setPlayerMakers(
-        [&engine] {
-            engine = new FakeMovieEngine;
-            engine->setNextLoad(3000, false);
-            return std::unique_ptr<QVPlayController>(std::make_unique<QVMovieController>(engine));
-        },
-        [] { return std::unique_ptr<QVPlayController>(std::make_unique<TestPlayer>()); });
+    setFakePlayerMakers(handler, engine);
     f.defaults.set(kWindowForVideoDisplay, 0);
     const auto movie = f.item(QStringLiteral("m"));
     handler.playItemInAggregate(movie, QVPlayList({ movie }));

@@ -194,13 +194,7 @@ TEST(MovieDisplayModes, TheSeparateWindowOpensCentredThenWhereItWasLeftAfterARes
         QVPlayHandler handler;
         handler.setAppController(&f.host);
         FakeMovieEngine* engine = nullptr;
-        handler.setPlayerMakers(
-            [&engine] {
-                engine = new FakeMovieEngine;
-                engine->setNextLoad(3000, false);
-                return std::unique_ptr<QVPlayController>(std::make_unique<QVMovieController>(engine));
-            },
-            [] { return std::unique_ptr<QVPlayController>(std::make_unique<TestPlayer>()); });
+        setFakePlayerMakers(handler, engine);
         handler.playItemInAggregate(movie, QVPlayList({ movie }));
         ASSERT_NE(engine, nullptr);
         ASSERT_TRUE(qvtest::waitUntil([&] { return engine->status() == MovieEngine::Status::Loaded; }));
