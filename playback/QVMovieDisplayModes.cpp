@@ -8,7 +8,6 @@
 #include "platform/UserDefaults.h"
 #include "playback/MovieEngine.h"
 #include "playback/QVChannelController.h"
-#include "playback/QVControlBarOverlay.h"
 #include "playback/QVMovieMessage.h"
 #include "playback/QVPlayControlButton.h"
 #include "playback/QVPlayHandler.h"
@@ -45,7 +44,6 @@ void QVMovieController::showModeButtonPicture(const QString& picture)
 void QVMovieController::setModeButtonsEnabled(bool enabled)
 {
     mModeBtn->setEnabled(enabled);
-    mChannelModeBtn->setEnabled(enabled);
 }
 
 void QVMovieController::detachDisplayView()
