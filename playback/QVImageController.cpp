@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SoundPlayer.h"
 #include "playback/QVChannelController.h"
+#include "playback/QVControlBarOverlay.h"
 #include "playback/QVFullScreenInfoController.h"
 #include "playback/QVFullscreenWindow.h"
 #include "playback/QVImageView.h"
@@ -54,6 +55,9 @@ QVImageController::QVImageController(QObject* parent)
     mIsPlayFromApp = true;
     setSoundPlayer(&SoundPlayer::shared());
     mPlayControllerViewForImage->setObjectName(QStringLiteral("photoBar"));
+    mPlayControllerViewForImage->setAttribute(Qt::WA_StyledBackground);
+    mPlayControllerViewForImage->setStyleSheet(QStringLiteral(
+        "#photoBar { background: rgba(20, 20, 20, 200); border-radius: 8px; } QToolButton { color: white; }"));
     auto* layout = new QHBoxLayout(mPlayControllerViewForImage);
     mPrevImage = makeBarButton(mPlayControllerViewForImage, QStringLiteral("\u25c0\u25c0"));
     mSlideShowPlayPause = makeBarButton(mPlayControllerViewForImage, QString());
@@ -61,6 +65,7 @@ QVImageController::QVImageController(QObject* parent)
     layout->addWidget(mPrevImage);
     layout->addWidget(mSlideShowPlayPause);
     layout->addWidget(mNextImage);
+    mPlayControllerViewForImage->setFixedSize(mPlayControllerViewForImage->sizeHint());
     connect(mPrevImage, &QToolButton::clicked, this, &QVImageController::displayPreviousImage);
     connect(mNextImage, &QToolButton::clicked, this, &QVImageController::displayNextImage);
     connect(mSlideShowPlayPause, &QToolButton::clicked, this, &QVImageController::slideShow);
@@ -72,8 +77,9 @@ QVImageController::QVImageController(QObject* parent)
 QVImageController::~QVImageController()
 {
     invalidateSlideShowTimer();
-    // The windows go while this player can still answer their last events.
+    // The windows go while this player can still answer their last events; the bar and header come back first.
     watchDisplayWindow(nullptr);
+    controlBarOverlay()->takeDown(true);
     timerInvalidation();
     removeFullScreenWindow();
     delete mQuickImageView.data();
@@ -113,9 +119,10 @@ void QVImageController::releaseDisplayView()
 {
     // The view may be the one whose key or remote button brought us here: it goes once that call is over.
     QVImageView* view = mQuickImageView.data();
-    mQuickImageView = nullptr;
     if (!view)
         return;
+    controlBarOverlay()->takeDown(true);
+    mQuickImageView = nullptr;
     view->setDelegate(nullptr);
     view->hide();
     view->setParent(nullptr);
@@ -129,7 +136,7 @@ QWidget* QVImageController::getDisplayView() const
 
 QRect QVImageController::getViewRect() const
 {
-    return mPlayControllerViewForImage->geometry();
+    return mPlayControllerViewForImage->isVisible() ? mPlayControllerViewForImage->geometry() : QRect();
 }
 
 void QVImageController::playItemInFullScreen()

@@ -52,6 +52,7 @@ public:
     QWidget* getDisplayView() const override;
     QVImageView* imageView() const { return mQuickImageView.data(); }
     QRect getViewRect() const override;
+    QWidget* controlBarView() const override { return mPlayControllerViewForImage; }
     void playItemInFullScreen();
     void playFromCurrentPosition() override;
     void setState(int state) override;

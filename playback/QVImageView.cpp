@@ -104,6 +104,20 @@ void QVImageView::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
+void QVImageView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (mDelegate)
+        mDelegate->mouseMovedOnScreen();
+    QWidget::mouseMoveEvent(event);
+}
+
+void QVImageView::leaveEvent(QEvent* event)
+{
+    if (mDelegate)
+        mDelegate->decreaseTimer();
+    QWidget::leaveEvent(event);
+}
+
 void QVImageView::onRemoteButtonDown(int button)
 {
     if (!mDelegate)

@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "playback/MovieEngine.h"
+#include "playback/QVControlBarOverlay.h"
 #include "playback/QVMovieMessage.h"
 #include "playback/QVMovieTimeText.h"
 #include "playback/QVPlayControlButton.h"
@@ -38,7 +39,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcMovie, "quorvel.playback.movie", QtInfoMsg)
 
 constexpr int kBarHeight = 44;
-constexpr QSize kSeperateWindowSize(500, 400);
 
 QPushButton* pictureButton(QWidget* parent, const QString& picture)
 {
@@ -109,6 +109,9 @@ QVMovieController::QVMovieController(MovieEngine* engine, QObject* parent)
 
 QVMovieController::~QVMovieController()
 {
+    // The windows go while this player can still answer their last events; the bar and header come back first.
+    watchDisplayWindow(nullptr);
+    controlBarOverlay()->takeDown(true);
     NotificationCenter::defaultCenter().removeObserver(mPlayStateToken);
     NotificationCenter::defaultCenter().removeObserver(mSelectionToken);
     stopTimers();
@@ -139,7 +142,10 @@ void QVMovieController::buildControlBar()
     mFastRewindBtn->setPicture(QVPlayerPictures::picture(QVPlayerPictures::kRewindImage));
     mFastRewindBtn->setDelegate(this);
     mPlayBtn = pictureButton(mPlayControllerViewForMovie, QVPlayerPictures::kPlayImage);
-    connect(mPlayBtn, &QPushButton::clicked, this, [this] { onPauseBtnClk(); });
+    connect(mPlayBtn, &QPushButton::clicked, this, [this] {
+        timerForMouseMovement();
+        onPauseBtnClk();
+    });
     mFastForwardBtn = new QVPlayControlButton(QVPlayControlButton::kForwardTag, mPlayControllerViewForMovie);
     mFastForwardBtn->setPicture(QVPlayerPictures::picture(QVPlayerPictures::kForwardImage));
     mFastForwardBtn->setDelegate(this);
@@ -148,6 +154,10 @@ void QVMovieController::buildControlBar()
     mPlayRateText = timeLabel(mPlayControllerViewForMovie);
     mPlayRateText->setMinimumWidth(28);
     mModeBtn = pictureButton(mPlayControllerViewForMovie, QVPlayerPictures::kfullScreenModeImage);
+    connect(mModeBtn, &QPushButton::clicked, this, [this] {
+        timerForMouseMovement();
+        changeToFullScreen();
+    });
     mChannelModeBtn = pictureButton(mPlayControllerViewForMovie, QVPlayerPictures::kWindowModeImage);
     mChannelModeBtn->hide();
     connect(mChannelModeBtn, &QPushButton::clicked, this, [this] { onChannelModeBtnClk(); });
@@ -191,6 +201,7 @@ void QVMovieController::drawSliderInView()
     mVolumeSlider->setDelegate(this);
     mVolumeSlider->setRange(0.0, kMovieOwnVolume + kVolumeHeadroom);
     connect(mVolumeSlider, &QVSlider::sliderAction, this, &QVMovieController::setVolumeController);
+    connect(mVolumeSlider, &QVSlider::sliderAction, this, &QVPlayController::timerForMouseMovement);
 
     mPlayControlSlider = new QVSlider(QVSlider::kPositionTag, mPlayControllerViewForMovie);
     mPlayControlSlider->setMinimumSize(120, 25);
@@ -199,6 +210,7 @@ void QVMovieController::drawSliderInView()
         QImage(), QVPlayerPictures::picture(QVPlayerPictures::kPlayerSroll));
     mPlayControlSlider->setDelegate(this);
     connect(mPlayControlSlider, &QVSlider::sliderAction, this, &QVMovieController::setPlayController);
+    connect(mPlayControlSlider, &QVSlider::sliderAction, this, &QVPlayController::timerForMouseMovement);
 }
 
 QRect QVMovieController::getViewRect() const
@@ -236,6 +248,7 @@ void QVMovieController::createDisplayView()
     view->setPlayer(this);
     view->attach(mEngine);
     view->setControlBar(mPlayControllerViewForMovie);
+    connect(view, &QVQTMovieView::mouseMovedOnScreen, this, &QVPlayController::mouseMovedOnScreen);
     mQTmovieDisplayView = view;
 }
 
@@ -258,12 +271,17 @@ void QVMovieController::playItemOfAggregate(const std::shared_ptr<QVMediaItem>& 
         // The separate window's movie moves to full screen: remember where the window was and start afresh.
         mSeperateWindowframe = mSeperateWindow->geometry();
         mSeperateWindow->hide();
-        if (mQTmovieDisplayView)
-            mPlayControllerViewForMovie->setParent(nullptr);
+        detachDisplayView();
         delete mQTmovieDisplayView.data();
     }
     createDisplayView();
 
+    if (mIsPlayFromApp && mPlayMode == kModeFullScreen) {
+        // From the browser to full screen through black; the end of the fade opens the screen and loads.
+        createFadeWindow();
+        createFadeOutTimer();
+        return;
+    }
     if (mPlayMode == kModeFullScreen) {
         addAndRemoveObserver(false);
         createFullScreenWindow();
@@ -284,6 +302,7 @@ void QVMovieController::playItemOfAggregate(const std::shared_ptr<QVMediaItem>& 
 
 void QVMovieController::playMovie(const QString& path)
 {
+    acceptMouseEvent();
     mIsPlayFromApp = false;
     if (mIsChangeToFullScreenBtnClkd) {
         // The same movie goes on after a change of display mode.
@@ -602,19 +621,6 @@ void QVMovieController::moviePlayDidEnd()
     }
 }
 
-void QVMovieController::changeToThumbNail()
-{
-    if (mIsPressed)
-        return;
-    if (mPlayMode == kModeSeparateWindow) {
-        removeSeperateWindowAndRemoveMovie();
-        return;
-    }
-    mIsPressed = true;
-    changeToBrowserView();
-    removeQtView();
-}
-
 void QVMovieController::removeQtView()
 {
     setPlayMode(kModeIdle);
@@ -626,6 +632,7 @@ void QVMovieController::removeQtView()
     mEngine->unload();
     setState(kStateNothingLoaded);
     addObserverToPlaystateChangeNotification(false);
+    controlBarOverlay()->takeDown(true);
     if (mQTmovieDisplayView) {
         // The bar is the player's own and outlives the view.
         mPlayControllerViewForMovie->hide();
@@ -857,75 +864,6 @@ void QVMovieController::mediaItemWasDeleted()
     else
         message->setParent(mSeperateWindow);
     message->show();
-}
-
-// ---- the separate window ----
-
-void QVMovieController::createSeperateWindowAndAddQTView()
-{
-    createDisplayView();
-    if (!mSeperateWindow) {
-        auto* window = new QWidget;
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->setMinimumSize(kSeperateWindowSize);
-        auto* layout = new QVBoxLayout(window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        mSeperateWindow = window;
-        if (!mSeperateWindowframe.isEmpty()) {
-            window->setGeometry(mSeperateWindowframe);
-        } else {
-            window->resize(kSeperateWindowSize);
-            if (const QScreen* screen = QGuiApplication::primaryScreen())
-                window->move(screen->availableGeometry().center() - window->rect().center());
-        }
-        watchDisplayWindow(window);
-    }
-    // A message left from a deleted movie goes.
-    for (QVMovieMessage* old : mSeperateWindow->findChildren<QVMovieMessage*>())
-        delete old;
-    if (mQTmovieDisplayView->parentWidget() != mSeperateWindow)
-        mSeperateWindow->layout()->addWidget(mQTmovieDisplayView);
-    mQTmovieDisplayView->show();
-    if (mMediaItem)
-        mSeperateWindow->setWindowTitle(mMediaItem->titleForDisplay());
-    mSeperateWindow->show();
-    mSeperateWindow->raise();
-    mQTmovieDisplayView->setFocus();
-}
-
-void QVMovieController::removeSeperateWindow()
-{
-    if (mPreferenceOptionIsChanged)
-        removeSeperateWindowAndRemoveMovie();
-}
-
-bool QVMovieController::eventFilter(QObject* watched, QEvent* event)
-{
-    // Closing the separate window ends its playback; the window itself is kept for the next video.
-    if (watched == mSeperateWindow && event->type() == QEvent::Close) {
-        mSeperateWindowframe = mSeperateWindow->geometry();
-        if (getState() != kStateNothingLoaded) {
-            removeQtView();
-            if (mPlayHandler)
-                mPlayHandler->makeOrderFront();
-        }
-    }
-    return QVPlayController::eventFilter(watched, event);
-}
-
-void QVMovieController::removeSeperateWindowAndRemoveMovie()
-{
-    setPreferenceOptionIsChanged(false);
-    if (!mSeperateWindow)
-        return;
-    mSeperateWindowframe = mSeperateWindow->geometry();
-    watchDisplayWindow(nullptr);
-    if (getState() != kStateNothingLoaded)
-        removeQtView();
-    mSeperateWindow->hide();
-    delete mSeperateWindow.data();
-    if (mPlayHandler)
-        mPlayHandler->makeOrderFront();
 }
 
 // ---- remote feedback ----

@@ -65,6 +65,9 @@ public:
     QRect getViewRect() const override;
     // The movie bar with its buttons, labels and sliders.
     QWidget* controlBar() const { return mPlayControllerViewForMovie; }
+    QWidget* controlBarView() const override { return mPlayControllerViewForMovie; }
+    void setModeButtonsEnabled(bool enabled) override;
+    QPushButton* modeButton() const { return mModeBtn; }
     bool mouseInRect(const QPoint& pointInView) const;
 
     // ---- time ----
@@ -135,12 +138,30 @@ public:
     void mediaItemWasDeleted() override;
     int lastMoviePlayState() const { return mLastMoviePlayState; }
 
-    // ---- the separate window (the plain form; the display modes build on it) ----
+    // ---- display modes ----
+    // The mode button: full screen to the window mode of the preferences and back, through black.
+    void changeToFullScreen() override;
+    void fadeOut() override;
+    void fadeIn() override;
+    // Moves the same movie between full screen and the window modes; it goes on where it was.
+    void PlayMovieInDifferentState();
+    // The first full-screen start from the browser, once the screen is black.
+    void playMovieWithFadeEffect();
+    void changeToBrowserView() override;
+    bool isWindowClosed() override;
+    bool switchToNormalMode() override;
+    void removeCustomWindowForNotification() override;
+    void removeOverlayWindow() override;
+    bool isModeSwitchUnderWay() const { return mIsChangeToFullScreenBtnClkd; }
+    bool isLeaving() const { return mIsPressed; }
+
+    // ---- the separate window ----
     QWidget* getSeperateWindow() const override { return mSeperateWindow.data(); }
     QRect getWindowFrame() const override { return mSeperateWindowframe; }
     void setNewWindowFrame(const QRect& frame) { mSeperateWindowframe = frame; }
     void createSeperateWindowAndAddQTView();
     void removeSeperateWindow() override;
+    void removeLastPlayWindow();
     void removeSeperateWindowAndRemoveMovie() override;
 
     // ---- remote feedback ----
@@ -168,6 +189,11 @@ protected:
     bool isMovieLoaded() const;
     void buildControlBar();
     void drawSliderInView();
+    void showModeButtonPicture(const QString& picture);
+    // Remembers the separate window's frame and closes it; the movie view, when inside, is kept.
+    void closeSeperateWindow();
+    // Takes the movie view out of whatever window holds it.
+    void detachDisplayView();
 
 private:
     MovieEngine* mEngine = nullptr; // child
@@ -201,4 +227,7 @@ private:
     quint64 mPlayStateToken = 0;
     quint64 mSelectionToken = 0;
     bool mLoading = false;
+    // How far the volume slider drops on each tick of a fade back to the browser. Taken once, from the first
+    // fade that finds the slider above 0, and kept for the rest of the run.
+    double mFadeVolumeStep = -1.0;
 };

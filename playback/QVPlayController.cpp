@@ -8,6 +8,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
 #include "playback/QVChannelController.h"
+#include "playback/QVControlBarOverlay.h"
 #include "playback/QVFullScreenInfoController.h"
 #include "playback/QVFullscreenWindow.h"
 #include "playback/QVPlayHandler.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
@@ -43,12 +43,21 @@ QVPlayController::QVPlayController(QObject* parent)
     : QObject(parent)
     , mRatingHeaderViewForMovie(new QWidget)
 {
+    // One translucent strip: title, site and stars side by side, so it fits above the picture's top edge.
     mRatingHeaderViewForMovie->setObjectName(QStringLiteral("playHeader"));
-    mRatingHeaderViewForMovie->setAttribute(Qt::WA_TranslucentBackground);
+    mRatingHeaderViewForMovie->setAttribute(Qt::WA_StyledBackground);
+    mRatingHeaderViewForMovie->setStyleSheet(
+        QStringLiteral("#playHeader { background: rgba(20, 20, 20, 200); border-radius: 8px; }"));
     mMovieHeaderString = new QLabel(mRatingHeaderViewForMovie);
     mSiteName = new QLabel(mRatingHeaderViewForMovie);
     setFontAndColorToText(mMovieHeaderString);
     setFontAndColorToText(mSiteName);
+    mSiteName->setStyleSheet(QStringLiteral("color: #c8c8c8;"));
+    auto* layout = new QHBoxLayout(mRatingHeaderViewForMovie);
+    layout->setContentsMargins(14, 4, 14, 4);
+    layout->setSpacing(12);
+    layout->addWidget(mMovieHeaderString);
+    layout->addWidget(mSiteName);
     auto* stars = new QHBoxLayout;
     stars->setSpacing(2);
     for (QLabel*& star : mRatingMatrix) {
@@ -57,11 +66,9 @@ QVPlayController::QVPlayController(QObject* parent)
         stars->addWidget(star);
         mStarNames << kRatingDisable;
     }
-    stars->addStretch();
-    auto* layout = new QVBoxLayout(mRatingHeaderViewForMovie);
-    layout->addWidget(mMovieHeaderString);
-    layout->addWidget(mSiteName);
     layout->addLayout(stars);
+    mRatingHeaderViewForMovie->hide();
+    mOverlay = new QVControlBarOverlay(*this);
 
     const auto* app = qGuiApp;
     connect(app, &QGuiApplication::applicationStateChanged, this, &QVPlayController::onApplicationStateChanged);
@@ -86,9 +93,11 @@ QVPlayController::QVPlayController(QObject* parent)
 
 QVPlayController::~QVPlayController()
 {
+    watchDisplayWindow(nullptr);
     timerInvalidation();
+    mOverlay->takeDown(true);
     delete mDisplayWindow.data();
-    delete mRatingHeaderViewForMovie;
+    delete mRatingHeaderViewForMovie.data();
 }
 
 void QVPlayController::setMediaItem(const std::shared_ptr<QVMediaItem>& item)
@@ -222,9 +231,21 @@ void QVPlayController::setAlphaValueToFadeWindow()
         mFadeWindow->raise();
 }
 
+namespace {
+// A fade timer may be dropped from inside its own tick: it stops now and goes once the tick is over.
+void dropTimer(QTimer*& timer)
+{
+    if (!timer)
+        return;
+    timer->stop();
+    timer->deleteLater();
+    timer = nullptr;
+}
+} // namespace
+
 void QVPlayController::restartFadeTimer(QTimer*& timer, void (QVPlayController::*step)())
 {
-    delete timer;
+    dropTimer(timer);
     timer = new QTimer(this);
     timer->setInterval(kFadeIntervalMs);
     connect(timer, &QTimer::timeout, this, step);
@@ -247,10 +268,20 @@ void QVPlayController::timerInvalidation()
         mFadeWindow->hide();
         delete mFadeWindow.data();
     }
-    delete mFadeOutTimer;
-    mFadeOutTimer = nullptr;
-    delete mFadeInTimer;
-    mFadeInTimer = nullptr;
+    dropTimer(mFadeOutTimer);
+    dropTimer(mFadeInTimer);
+}
+
+void QVPlayController::stopFadeInTimer()
+{
+    dropTimer(mFadeInTimer);
+}
+
+void QVPlayController::setFadeAlpha(double alpha)
+{
+    mFadeAlpha = alpha;
+    if (mFadeWindow)
+        mFadeWindow->setWindowOpacity(std::clamp(alpha, 0.0, 1.0));
 }
 
 QWidget* QVPlayController::fadeWindow() const
@@ -384,6 +415,8 @@ void QVPlayController::acceptMouseEvent()
     QWidget* view = getDisplayView();
     if (!view || !view->window())
         return;
+    // The window showing the picture now reports its moves, resizes and focus changes to this player.
+    watchDisplayWindow(view->window());
     view->window()->raise();
     view->window()->activateWindow();
     view->setMouseTracking(true);
@@ -394,6 +427,45 @@ void QVPlayController::closeFullScreenDisplay()
 {
     removeQtView();
     removeFullScreenWindow();
+}
+
+// ---- the header and control bar over the picture ----
+
+void QVPlayController::mouseMovedOnScreen()
+{
+    mOverlay->mouseMovedOnScreen();
+}
+
+void QVPlayController::decreaseTimer()
+{
+    mOverlay->decreaseTimer();
+}
+
+void QVPlayController::timerForMouseMovement()
+{
+    mOverlay->timerForMouseMovement();
+}
+
+void QVPlayController::invalidataMouseTimer()
+{
+    mOverlay->invalidataMouseTimer();
+}
+
+void QVPlayController::removeAnimationWindow()
+{
+    mOverlay->removeAnimationWindow();
+}
+
+void QVPlayController::removeCustomWindowForNotification()
+{
+    if (isInfoPanelVisible())
+        return;
+    mOverlay->takeDown(true);
+}
+
+void QVPlayController::removeOverlayWindow()
+{
+    mOverlay->takeDown(false);
 }
 
 // ---- leaving playback ----

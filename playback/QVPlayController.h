@@ -14,6 +14,7 @@
 class QLabel;
 class QTimer;
 class QVChannelController;
+class QVControlBarOverlay;
 class QVFullScreenInfoController;
 class QVFullscreenWindow;
 class QVMediaItem;
@@ -131,8 +132,27 @@ public:
     // The window that shows the display view now reports its moves, resizes, key changes and minimising here.
     void watchDisplayWindow(QWidget* window);
 
+    // ---- the header and control bar over the picture ----
+    QVControlBarOverlay* controlBarOverlay() const { return mOverlay; }
+    // The display view reports pointer movement over the picture and the pointer leaving it.
+    void mouseMovedOnScreen();
+    void decreaseTimer();
+    // A bar control was used: the bar's idle time starts again.
+    void timerForMouseMovement();
+    void invalidataMouseTimer();
+    // Takes the overlay down at once; a full-screen information panel keeps it (the movie player adds its own).
+    virtual void removeAnimationWindow();
+    virtual void removeCustomWindowForNotification();
+    void removeChildWindowForDelegate() { removeCustomWindowForNotification(); }
+    // Takes the overlay down whatever is open.
+    virtual void removeOverlayWindow();
+
     // ---- what the subclasses fill in ----
     virtual QWidget* getDisplayView() const = 0;
+    // The bar that floats over the picture; none: no overlay.
+    virtual QWidget* controlBarView() const { return nullptr; }
+    // The bar's display-mode buttons are usable only while no sheet hangs on the main window.
+    virtual void setModeButtonsEnabled(bool /*enabled*/) { }
     virtual QRect getViewRect() const { return {}; }
     virtual void setPlayPauseImage() { }
     virtual void playFromCurrentPosition() { }
@@ -154,9 +174,6 @@ public:
     virtual void fadeIn() { }
     virtual void fadeOut() { }
     virtual void removeQtView() { }
-    virtual void removeAnimationWindow() { }
-    virtual void removeCustomWindowForNotification() { }
-    virtual void removeOverlayWindow() { }
     // The current item was deleted while shown.
     virtual void mediaItemWasDeleted() { }
     // Movie player only (the photo player keeps these answers).
@@ -181,10 +198,13 @@ protected:
     virtual void windowDidBecomeKey(QWidget* window);
     virtual void windowDidMove(QWidget* window);
     virtual void windowWillMiniaturize(QWidget* window);
+    // The fade's black jumps straight to this (a movie that has ended leaves at once).
+    void setFadeAlpha(double alpha);
+    void stopFadeInTimer();
 
     QLabel* mMovieHeaderString = nullptr; // child of the header
     QLabel* mSiteName = nullptr; // child of the header
-    QWidget* mRatingHeaderViewForMovie = nullptr; // owned
+    QPointer<QWidget> mRatingHeaderViewForMovie; // owned; over the picture while the overlay shows
     std::array<QLabel*, kStarCount> mRatingMatrix {}; // children of the header
     int mItemType = 0;
     int mPlayMode = kModeIdle;
@@ -197,6 +217,7 @@ protected:
     int mLastAppstatus = 0;
     QVFullScreenInfoController* mInfoController = nullptr; // child, made on first use
     QVChannelController* mChannelModeController = nullptr; // child, made on first use
+    QVControlBarOverlay* mOverlay = nullptr; // child
 
 private:
     void onApplicationStateChanged(Qt::ApplicationState state);

@@ -35,10 +35,10 @@ void QVQTMovieView::setControlBar(QWidget* bar)
     mControlBar = bar;
     if (!bar)
         return;
+    // Hidden until the pointer moves over the picture; the player's overlay slides it in and out.
+    bar->hide();
     bar->setParent(this);
     placeControlBar();
-    bar->show();
-    bar->raise();
 }
 
 void QVQTMovieView::placeControlBar()
@@ -47,12 +47,15 @@ void QVQTMovieView::placeControlBar()
         return;
     const int height = mControlBar->sizeHint().height();
     const int width = std::max(200, std::min(this->width() - 2 * kBarMargin, 720));
-    mControlBar->setGeometry((this->width() - width) / 2, this->height() - height - kBarMargin, width, height);
+    mControlBar->resize(width, height);
 }
 
 void QVQTMovieView::resizeEvent(QResizeEvent* event)
 {
     MovieView::resizeEvent(event);
+    // A bar resting for the old size would sit wrong: it goes, and the next movement brings it back in place.
+    if (mControlBar && mControlBar->isVisible() && mPlayer)
+        mPlayer->removeCustomWindowForNotification();
     placeControlBar();
 }
 
@@ -88,6 +91,8 @@ void QVQTMovieView::pointerEntered()
 void QVQTMovieView::pointerExited(const QPoint& point)
 {
     mIsMouseExited = true;
+    if (mPlayer)
+        mPlayer->decreaseTimer();
     const bool fullScreen = mPlayer && mPlayer->getPlayMode() == QVPlayController::kModeFullScreen;
     if (!fullScreen) {
         mIncrementor = kWindowBand;

@@ -798,6 +798,9 @@ void QVAppController::quitWithoutDialogs()
 
 void QVAppController::closeMainWindow()
 {
+    // Playback full screen or in its own window closes one layer first.
+    if (mPlayHandler && mPlayHandler->isWindowClosed())
+        return;
     QWidget* front = QApplication::activeWindow();
     if (!front && mMainWindow && mMainWindow->isVisible())
         front = mMainWindow;

@@ -5,9 +5,33 @@
 #include "core/QVAppStatus.h"
 #include "core/QVMediaItem.h"
 
+#include "playback/QVControlBarOverlay.h"
+
+#include <QAbstractAnimation>
 #include <QFile>
+#include <QWidget>
 
 namespace playbacktest {
+
+void showControlBar(QVPlayController& player)
+{
+    QVControlBarOverlay* overlay = player.controlBarOverlay();
+    overlay->setPointerLocator([](const QWidget* view) { return view->rect().center(); });
+    player.mouseMovedOnScreen();
+    if (QAbstractAnimation* slide = overlay->slideAnimation())
+        slide->setCurrentTime(slide->totalDuration());
+}
+
+void setFakePlayerMakers(QVPlayHandler& handler, FakeMovieEngine*& engine)
+{
+    handler.setPlayerMakers(
+        [&engine] {
+            engine = new FakeMovieEngine;
+            engine->setNextLoad(3000, false);
+            return std::unique_ptr<QVPlayController>(std::make_unique<QVMovieController>(engine));
+        },
+        [] { return std::unique_ptr<QVPlayController>(std::make_unique<TestPlayer>()); });
+}
 
 MovieFixture::MovieFixture(qint64 durationMs)
 {
@@ -39,8 +63,9 @@ bool MovieFixture::play(const std::shared_ptr<QVMediaItem>& item, const QVPlayLi
     controller->setPlayMode(mode);
     const int loadsBefore = engine->loadCount();
     controller->playItemOfAggregate(item, list);
-    return engine->loadCount() > loadsBefore
-        && qvtest::waitUntil([this] { return engine->status() == MovieEngine::Status::Loaded; });
+    // A first start in full screen loads only once its fade to black is over.
+    return qvtest::waitUntil(
+        [&] { return engine->loadCount() > loadsBefore && engine->status() == MovieEngine::Status::Loaded; });
 }
 
 } // namespace playbacktest

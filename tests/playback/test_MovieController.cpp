@@ -194,6 +194,8 @@ TEST(MovieController, TheEndReturnsToTheBrowserOrRewindsInTheSeparateWindow)
         const auto movie = f.item(QStringLiteral("m"));
         ASSERT_TRUE(f.play(movie, QVPlayList({ movie }), mode));
         f.engine->advanceTo(4000);
+        // Full screen goes back through black.
+        ASSERT_TRUE(qvtest::waitUntil([&] { return !f.controller->isFadeInRunning(); }));
         if (backToBrowser) {
             EXPECT_EQ(f.host.browserRestores.size(), 1);
             EXPECT_EQ(f.controller->getState(), QVPlayController::kStateNothingLoaded);
@@ -484,13 +486,7 @@ TEST(MovieController, TheHandlerStoresTheLogicalVolumeAboveOne)
     QVPlayHandler handler;
     handler.setAppController(&f.host);
     FakeMovieEngine* engine = nullptr;
-    handler.setPlayerMakers(
-        [&engine] {
-            engine = new FakeMovieEngine;
-            engine->setNextLoad(3000, false);
-            return std::unique_ptr<QVPlayController>(std::make_unique<QVMovieController>(engine));
-        },
-        [] { return std::unique_ptr<QVPlayController>(std::make_unique<TestPlayer>()); });
+    setFakePlayerMakers(handler, engine);
     f.defaults.set(kWindowForVideoDisplay, 0);
     const auto movie = f.item(QStringLiteral("m"));
     handler.playItemInAggregate(movie, QVPlayList({ movie }));

@@ -1,3 +1,4 @@
+#include "MovieTestFixture.h"
 #include "PlaybackFixtures.h"
 #include "support/TestUtil.h"
 
@@ -69,6 +70,7 @@ TEST(MovieControllerRealEngine, StepsFramesAndHoldsFastRatesOnAGeneratedClip)
     view->resize(720, 480);
     view->show();
     controller.setCurrentTimeDisplay();
+    showControlBar(controller);
     const QImage shot = view->grab().toImage();
     EXPECT_FALSE(controller.getViewRect().isEmpty());
     shot.save(

@@ -140,6 +140,8 @@ TEST(MovieViewInput, EscapeLeavesExceptInTheSeparateWindow)
         PlayingView p(mode);
         ASSERT_TRUE(p.ok);
         QTest::keyClick(p.view, Qt::Key_Escape);
+        // Full screen goes back through black.
+        ASSERT_TRUE(qvtest::waitUntil([&] { return !p.f.controller->isFadeInRunning(); }));
         EXPECT_EQ(p.f.controller->getState() == QVPlayController::kStateNothingLoaded, leaves);
     }
 }
@@ -187,6 +189,7 @@ TEST(MovieViewInput, AClickOnTheBarDoesNotToggleAndTheWheelKeepsThePlayState)
     PlayingView p(kMain);
     ASSERT_TRUE(p.ok);
     QVMovieController& c = *p.f.controller;
+    showControlBar(c);
     const QRect bar = c.getViewRect();
     ASSERT_FALSE(bar.isEmpty());
     QTest::mouseClick(p.view, Qt::LeftButton, {}, QPoint(bar.left() + 3, bar.center().y()));
