@@ -5,10 +5,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
-#include <QtMath>
 
 namespace QVItemCommandMenu {
 
@@ -45,8 +41,6 @@ QAction* addRatingMenu(QMenu* menu)
         action->setProperty(kCommandProperty, static_cast<int>(Command::ApplyRating));
         action->setProperty(kTagProperty, tag);
         action->setCheckable(true);
-        if (tag > 0)
-            action->setIcon(starIcon(tag));
     }
     QAction* entry = menu->addMenu(ratings);
     entry->setObjectName(kRatingKey);
@@ -129,28 +123,6 @@ void retitle(QAction& action, const QString& key, bool ellipsis)
 {
     action.setObjectName(key);
     action.setText(Localization::string(key) + (ellipsis ? QString(QChar(0x2026)) : QString()));
-}
-
-QIcon starIcon(int count)
-{
-    constexpr int kStar = 12;
-    QPixmap pixmap(kStar * qMax(count, 1), kStar);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath star;
-    for (int point = 0; point < 10; ++point) {
-        const qreal radius = point % 2 == 0 ? kStar / 2.0 - 0.5 : kStar / 5.0;
-        const qreal angle = -M_PI / 2 + point * M_PI / 5;
-        const QPointF corner(kStar / 2.0 + radius * qCos(angle), kStar / 2.0 + radius * qSin(angle));
-        point == 0 ? star.moveTo(corner) : star.lineTo(corner);
-    }
-    star.closeSubpath();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(90, 90, 90));
-    for (int i = 0; i < count; ++i)
-        painter.drawPath(star.translated(i * kStar, 0));
-    return QIcon(pixmap);
 }
 
 void adjustMarkPair(

@@ -2,7 +2,6 @@
 
 #include "views/QVItemCommandValidator.h"
 
-#include <QIcon>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -44,9 +43,6 @@ std::optional<Command> commandOf(const QAction* action);
 QAction* entryNamed(const QMenu& menu, const QString& key);
 // Retitles the entry with the key's text and renames it for that key.
 void retitle(QAction& action, const QString& key, bool ellipsis = false);
-
-// A row of `count` stars (none for 0), drawn for the rating entries.
-QIcon starIcon(int count);
 
 // The new/not-new and restricted/not-restricted pairs after a context-menu request: one entry when the items
 // agree, both when they differ. alike/first: whether the items agree, and the first item's viewed or
