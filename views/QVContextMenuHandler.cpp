@@ -429,7 +429,7 @@ void QVContextMenuHandler::setRestrictedStateItems(bool restrict, const QList<It
         if (restrict) {
             if (item->isRestricted())
                 continue;
-            if (!restrictItem(item))
+            if (!changeRestriction(item, true))
                 break;
             changed = true;
             continue;
@@ -445,7 +445,7 @@ void QVContextMenuHandler::setRestrictedStateItems(bool restrict, const QList<It
                 return;
             }
             const bool wasRestricted = item->isRestricted();
-            const bool lifted = !wasRestricted || liftItem(item);
+            const bool lifted = !wasRestricted || changeRestriction(item, false);
             // The rights are held only for as long as it takes to lift the first item.
             mParentalLock->deauthenticate();
             if (!lifted)
@@ -454,7 +454,7 @@ void QVContextMenuHandler::setRestrictedStateItems(bool restrict, const QList<It
             continue;
         }
         if (item->isRestricted()) {
-            if (!liftItem(item))
+            if (!changeRestriction(item, false))
                 break;
             changed = true;
         }
@@ -464,37 +464,23 @@ void QVContextMenuHandler::setRestrictedStateItems(bool restrict, const QList<It
         mRegistry->incrementAutoSaveCount();
 }
 
-bool QVContextMenuHandler::restrictItem(const ItemPtr& item)
+bool QVContextMenuHandler::changeRestriction(const ItemPtr& item, bool restrict)
 {
+    // A video's file carries the clip while it is restricted; the flag changes only once the file did.
     if (item->itemType() == QVMediaItem::kVideoItem && !item->filePath().isEmpty()) {
-        const QVRestrictionClip::Result result
-            = mRestrictionClip->addClipToMovie(item->filePath(), QVRestrictionClip::kClipName);
+        const QString path = item->filePath();
+        const QVRestrictionClip::Result result = restrict
+            ? mRestrictionClip->addClipToMovie(path, QVRestrictionClip::kClipName)
+            : mRestrictionClip->deleteClipFromMovie(path, QVRestrictionClip::kClipName);
         if (!result.ok) {
             showError(QStringLiteral("Restriction_Failed_Title"), result.errorText);
             return false;
         }
-        item->setIsRestricted(true);
+        item->setIsRestricted(restrict);
         readPlayTime(item, result.duration);
         return true;
     }
-    item->setIsRestricted(true);
-    return true;
-}
-
-bool QVContextMenuHandler::liftItem(const ItemPtr& item)
-{
-    if (item->itemType() == QVMediaItem::kVideoItem && !item->filePath().isEmpty()) {
-        const QVRestrictionClip::Result result
-            = mRestrictionClip->deleteClipFromMovie(item->filePath(), QVRestrictionClip::kClipName);
-        if (!result.ok) {
-            showError(QStringLiteral("Restriction_Failed_Title"), result.errorText);
-            return false;
-        }
-        item->setIsRestricted(false);
-        readPlayTime(item, result.duration);
-        return true;
-    }
-    item->setIsRestricted(false);
+    item->setIsRestricted(restrict);
     return true;
 }
 

@@ -119,8 +119,8 @@ private:
     void applySideEffects(const QVItemCommandValidator::Verdict& verdict);
     bool rebuildCollectionMenus();
     void setEntryEnabledInBothMenus(const QString& key, bool enabled);
-    bool restrictItem(const ItemPtr& item);
-    bool liftItem(const ItemPtr& item);
+    // False (with an alert) when the item's file could not be changed; the item then stays as it was.
+    bool changeRestriction(const ItemPtr& item, bool restrict);
     void showError(const QString& titleKey, const QString& message) const;
     QWidget* alertParent() const;
 

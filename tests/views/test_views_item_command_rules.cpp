@@ -4,6 +4,7 @@
 // both through a recording stand-in for the desktop.
 #include "core/QVAggregate.h"
 #include "core/QVMediaItem.h"
+#include "support/RecordingSystemCalls.h"
 #include "views/QVDesktopPicture.h"
 #include "views/QVFileReveal.h"
 #include "views/QVItemCommandMenu.h"
@@ -266,46 +267,7 @@ TEST(ItemCommandRules, MailMessageForTwoItems)
     EXPECT_EQ(decodedBody, body);
 }
 
-// Records what the commands ask of the desktop and answers as the test says.
-struct RecordingDesktop {
-    QStringList calls;
-    QByteArray xfconfList;
-    QString dbusError;
-    bool openAnswer = true;
-    QStringList missing;
-
-    QVSystemCalls seam()
-    {
-        QVSystemCalls c;
-        c.findProgram = [this](const QString& name) {
-            return missing.contains(name) ? QString() : QStringLiteral("/usr/bin/") + name;
-        };
-        c.run = [this](const QString& program, const QStringList& arguments) {
-            calls << (QStringList { program } + arguments).join(QLatin1Char(' '));
-            QVExternalTool::RunResult result;
-            result.started = true;
-            result.exitStatus = QProcess::NormalExit;
-            result.exitCode = 0;
-            if (arguments.contains(QStringLiteral("-l")))
-                result.standardOutput = xfconfList;
-            return result;
-        };
-        c.callDBus = [this](const QString& service, const QString& path, const QString& interface,
-                         const QString& method, const QVariantList& arguments) {
-            QStringList parts { service, path, interface, method };
-            for (const QVariant& argument : arguments)
-                parts << (argument.typeId() == QMetaType::QStringList ? argument.toStringList().join(QLatin1Char(','))
-                                                                      : argument.toString());
-            calls << QStringLiteral("dbus ") + parts.join(QLatin1Char(' '));
-            return dbusError;
-        };
-        c.openUrl = [this](const QUrl& address) {
-            calls << QStringLiteral("open ") + address.toString(QUrl::FullyEncoded);
-            return openAnswer;
-        };
-        return c;
-    }
-};
+using RecordingDesktop = qvtest::RecordingSystemCalls;
 
 TEST(ItemCommandRules, DesktopPictureBackEndFollowsTheDesktop)
 {
@@ -341,7 +303,7 @@ TEST(ItemCommandRules, DesktopPictureBackEndFollowsTheDesktop)
     EXPECT_TRUE(kde.calls[0].contains(QStringLiteral("writeConfig(\"Image\", \"") + uri + QStringLiteral("\")")));
 
     RecordingDesktop xfce;
-    xfce.xfconfList = "/backdrop/screen0/monitor0/workspace0/last-image\n/backdrop/screen0/monitor0/image-style\n"
+    xfce.toolOutput = "/backdrop/screen0/monitor0/workspace0/last-image\n/backdrop/screen0/monitor0/image-style\n"
                       "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n";
     EXPECT_EQ(QVDesktopPicture::SetDesktopPicture(path, 0, xfce.seam(), QStringLiteral("XFCE")).code, 0);
     EXPECT_EQ(xfce.calls,
@@ -361,7 +323,7 @@ TEST(ItemCommandRules, DesktopPictureBackEndFollowsTheDesktop)
     EXPECT_TRUE(other.calls.isEmpty());
 
     RecordingDesktop noTool;
-    noTool.missing = { QStringLiteral("gsettings") };
+    noTool.missingPrograms = { QStringLiteral("gsettings") };
     const QVDesktopPicture::Result missingTool
         = QVDesktopPicture::SetDesktopPicture(path, 0, noTool.seam(), QStringLiteral("GNOME"));
     EXPECT_NE(missingTool.code, 0);

@@ -8,11 +8,13 @@
 #include "platform/UserDefaults.h"
 #include "support/FakeContentPane.h"
 #include "support/GridWindow.h"
+#include "support/RecordingSystemCalls.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TestUtil.h"
 #include "views/QVContextMenuHandler.h"
 #include "views/QVItemCommandMenu.h"
 #include "views/QVListViewClass.h"
+#include "views/QVMailLink.h"
 #include "views/QVParentalLock.h"
 #include "views/QVRestrictionClip.h"
 
@@ -100,7 +102,7 @@ protected:
         mPane.mMainWindow = &mWindow;
         setCollection(QVAggregate::kDefaultAggregate, QVAggregate::kVideoCategory);
         mHandler = std::make_unique<QVContextMenuHandler>(mPane, nullptr);
-        mHandler->setSystemCalls(recordingCalls());
+        mHandler->setSystemCalls(mDesktop.seam());
         mHandler->setNetworkReachable([] { return true; });
         mHandler->setParentalLock(&mLock);
         mHandler->setRestrictionClip(&mClip);
@@ -154,31 +156,6 @@ protected:
         return menu;
     }
 
-    QVSystemCalls recordingCalls()
-    {
-        QVSystemCalls calls;
-        calls.findProgram = [](const QString& name) { return QStringLiteral("/usr/bin/") + name; };
-        calls.run = [this](const QString& program, const QStringList& arguments) {
-            mDesktopCalls << (QStringList { program } + arguments).join(QLatin1Char(' '));
-            QVExternalTool::RunResult result;
-            result.started = true;
-            result.exitStatus = QProcess::NormalExit;
-            result.exitCode = 0;
-            return result;
-        };
-        calls.callDBus = [this](const QString&, const QString&, const QString&, const QString& method,
-                             const QVariantList& arguments) {
-            mDesktopCalls << QStringLiteral("dbus ") + method + QLatin1Char(' ')
-                    + arguments.value(0).toStringList().join(QLatin1Char(','));
-            return QString();
-        };
-        calls.openUrl = [this](const QUrl& address) {
-            mDesktopCalls << QStringLiteral("open ") + address.toString(QUrl::FullyEncoded);
-            return true;
-        };
-        return calls;
-    }
-
     QTemporaryDir mFolder;
     QWidget mWindow;
     FakeContentPane mPane;
@@ -186,7 +163,7 @@ protected:
     FakeClip mClip;
     std::shared_ptr<qvtest::ScriptedAlerts> mAlerts;
     std::unique_ptr<QVContextMenuHandler> mHandler;
-    QStringList mDesktopCalls;
+    qvtest::RecordingSystemCalls mDesktop;
 };
 
 TEST_F(ItemCommands, MarkEntriesFollowTheItems)
@@ -372,10 +349,21 @@ TEST_F(ItemCommands, LinksMailAndClipboardLeaveRestrictedItemsOut)
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
         QStringLiteral("http://127.0.0.1/watch?v=0 \nhttp://127.0.0.1/watch?v=2 \n"));
     EXPECT_TRUE(mHandler->perform(entry(menu, QStringLiteral("Mail_Link_Video_Title"))));
-    ASSERT_EQ(mDesktopCalls.size(), 1);
-    EXPECT_TRUE(mDesktopCalls[0].startsWith(QStringLiteral("open mailto:?subject=Quorvel%3A%20Preview%20Links&body=")));
-    EXPECT_TRUE(mDesktopCalls[0].contains(QStringLiteral("watch%3Fv%3D2%20%0A")));
-    EXPECT_FALSE(mDesktopCalls[0].contains(QStringLiteral("watch%3Fv%3D1")));
+    ASSERT_EQ(mDesktop.calls.size(), 1);
+    EXPECT_TRUE(
+        mDesktop.calls[0].startsWith(QStringLiteral("open mailto:?subject=Quorvel%3A%20Preview%20Links&body=")));
+    EXPECT_TRUE(mDesktop.calls[0].contains(QStringLiteral("watch%3Fv%3D2%20%0A")));
+    EXPECT_FALSE(mDesktop.calls[0].contains(QStringLiteral("watch%3Fv%3D1")));
+
+    // Too many links for one address: they go to the clipboard, and the user is told.
+    mPane.mItems[0]->setPreviewURL(
+        QStringLiteral("http://127.0.0.1/") + QString(QVMailLink::kMaxMailtoLength, QLatin1Char('a')));
+    mDesktop.calls.clear();
+    EXPECT_TRUE(mHandler->perform(entry(menu, QStringLiteral("Mail_Link_Video_Title"))));
+    EXPECT_TRUE(mDesktop.calls.isEmpty());
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(mPane.mItems[0]->previewURL()));
+    ASSERT_EQ(mAlerts->shown.size(), 1);
+    EXPECT_EQ(mAlerts->shown[0].key, QStringLiteral("Mail_Too_Long_Title"));
 }
 
 TEST_F(ItemCommands, OpeningRefusesWhatIsNotMediaOrNotAWebPage)
@@ -384,7 +372,7 @@ TEST_F(ItemCommands, OpeningRefusesWhatIsNotMediaOrNotAWebPage)
     selectAll();
     QMenu* menu = openMenu();
     EXPECT_TRUE(mHandler->perform(entry(menu, QStringLiteral("Open_Video_Title"))));
-    EXPECT_EQ(mDesktopCalls,
+    EXPECT_EQ(mDesktop.calls,
         QStringList { QStringLiteral("open ") + QUrl::fromLocalFile(item->filePath()).toString(QUrl::FullyEncoded) });
 
     // A script that came down as "a video" is not handed to the desktop.
@@ -394,9 +382,9 @@ TEST_F(ItemCommands, OpeningRefusesWhatIsNotMediaOrNotAWebPage)
     file.write("#!/bin/sh\necho hello\n");
     file.close();
     item->setFilePath(script);
-    mDesktopCalls.clear();
+    mDesktop.calls.clear();
     EXPECT_TRUE(mHandler->perform(entry(menu, QStringLiteral("Open_Video_Title"))));
-    EXPECT_TRUE(mDesktopCalls.isEmpty());
+    EXPECT_TRUE(mDesktop.calls.isEmpty());
     ASSERT_EQ(mAlerts->shown.size(), 1);
     EXPECT_EQ(mAlerts->shown[0].message, Localization::string(QStringLiteral("Open_Not_Media_Msg")));
 
@@ -404,10 +392,10 @@ TEST_F(ItemCommands, OpeningRefusesWhatIsNotMediaOrNotAWebPage)
         item->setPreviewURL(QString::fromLatin1(address));
         EXPECT_TRUE(mHandler->perform(entry(menu, QStringLiteral("Open_Item_Page_Title"))));
     }
-    EXPECT_TRUE(mDesktopCalls.isEmpty());
+    EXPECT_TRUE(mDesktop.calls.isEmpty());
     item->setPreviewURL(QStringLiteral("https://127.0.0.1/watch?v=9"));
     EXPECT_TRUE(mHandler->perform(entry(menu, QStringLiteral("Open_Item_Page_Title"))));
-    EXPECT_EQ(mDesktopCalls, QStringList { QStringLiteral("open https://127.0.0.1/watch?v=9") });
+    EXPECT_EQ(mDesktop.calls, QStringList { QStringLiteral("open https://127.0.0.1/watch?v=9") });
 }
 
 TEST_F(ItemCommands, RevealAndDesktopPictureGoThroughTheDesktop)
@@ -418,19 +406,22 @@ TEST_F(ItemCommands, RevealAndDesktopPictureGoThroughTheDesktop)
     QMenu* menu = openMenu();
     EXPECT_TRUE(mHandler->perform(entry(menu, QStringLiteral("Show_In_File_Manager_Title"))));
     const QString uri = QUrl::fromLocalFile(photo->filePath()).toString(QUrl::FullyEncoded);
-    EXPECT_EQ(mDesktopCalls, QStringList { QStringLiteral("dbus ShowItems ") + uri });
+    EXPECT_EQ(mDesktop.calls,
+        QStringList { QStringLiteral("dbus org.freedesktop.FileManager1 /org/freedesktop/FileManager1 "
+                                     "org.freedesktop.FileManager1 ShowItems ")
+            + uri + QLatin1Char(' ') });
 
-    mDesktopCalls.clear();
+    mDesktop.calls.clear();
     mHandler->setDesktopName([] { return QStringLiteral("GNOME"); });
     EXPECT_TRUE(mHandler->perform(entry(menu, QStringLiteral("Set_As_Desktop_Picture_Title"))));
-    ASSERT_EQ(mDesktopCalls.size(), 2);
+    ASSERT_EQ(mDesktop.calls.size(), 2);
     EXPECT_EQ(
-        mDesktopCalls[0], QStringLiteral("/usr/bin/gsettings set org.gnome.desktop.background picture-uri ") + uri);
+        mDesktop.calls[0], QStringLiteral("/usr/bin/gsettings set org.gnome.desktop.background picture-uri ") + uri);
 
-    mDesktopCalls.clear();
+    mDesktop.calls.clear();
     mHandler->setDesktopName([] { return QStringLiteral("Hyprland"); });
     EXPECT_TRUE(mHandler->perform(entry(menu, QStringLiteral("Set_As_Desktop_Picture_Title"))));
-    EXPECT_TRUE(mDesktopCalls.isEmpty());
+    EXPECT_TRUE(mDesktop.calls.isEmpty());
     ASSERT_EQ(mAlerts->shown.size(), 1);
     EXPECT_TRUE(mAlerts->shown[0].message.contains(QStringLiteral("Hyprland")));
 }
