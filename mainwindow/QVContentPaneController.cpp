@@ -25,6 +25,7 @@
 #include "slideshow/QVSlideshowHandler.h"
 #include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/CoverFlow/QVCoverFlowSplitView.h"
+#include "views/QVContextMenuHandler.h"
 #include "views/QVItemDragPasteboard.h"
 #include "views/QVItemInfoController.h"
 #include "views/QVListViewClass.h"
@@ -1376,6 +1377,15 @@ void QVContentPaneController::placeItemCommands(QLayout* statusLayout, QLayout* 
 {
     mItemCommands = new QVContentItemCommands(*this);
     mBurnStrip = new QVBurnStrip(*this);
+    mContextMenuHandler = new QVContextMenuHandler(*this, this);
+    mContextMenuHandler->setRegistry(mRegistry);
+    mContextMenuHandler->setTrashHook([this] { deleteSelectedItems(); });
+    mContextMenuHandler->setPlayHook([this] { playItemFromMenu(); });
+    const auto itemMenu = [this](const QList<int>& indexes) {
+        return mContextMenuHandler->getContextualMenuForItemsAtIndices(indexes);
+    };
+    mThumbnailView->setItemMenuProvider(itemMenu);
+    mListView->setItemMenuProvider(itemMenu);
     auto* buttons = new QWidget(mStatusField->parentWidget());
     buttons->setObjectName(QStringLiteral("ItemCommandButtons"));
     auto* buttonsLayout = new QHBoxLayout(buttons);

@@ -25,6 +25,7 @@ class QSplitter;
 class QVAggregateController;
 class QVBurnStrip;
 class QVContentItemCommands;
+class QVContextMenuHandler;
 class QVContentViewHolder;
 class QVCoverFlowController;
 class QVCoverFlowSplitView;
@@ -216,6 +217,8 @@ public Q_SLOTS:
     QVBurnStrip& burnStrip() const { return *mBurnStrip; }
     // Leaves full-screen playback, channel mode or a running slideshow before a burn's end is reported.
     void setLeaveFullScreenHook(std::function<void()> hook) { mLeaveFullScreen = std::move(hook); }
+    // The item-command handler behind the grid's and the list's item menus and the File menu's item commands.
+    QVContextMenuHandler& contextMenuHandler() const { return *mContextMenuHandler; }
 
 Q_SIGNALS:
     // The view type the pane now shows, for the toolbar's switch to follow.
@@ -326,6 +329,7 @@ private:
     friend class QVBurnStrip;
     QVContentItemCommands* mItemCommands = nullptr;
     QVBurnStrip* mBurnStrip = nullptr;
+    QVContextMenuHandler* mContextMenuHandler = nullptr;
     bool mMakingBurnCollection = false; // the burn collection asked for is being made
     QString mBurnPreviousAggregateKey;
     std::function<void()> mLeaveFullScreen;

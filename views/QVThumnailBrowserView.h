@@ -82,6 +82,10 @@ public:
     QMenu* menuForEvent(const QPointF& viewportPoint);
     // The download menu's titles as they stand (for the menu's own checks and the tests).
     QMenu* downloadAllMenu() const { return mDownloadAllMenu; }
+    // The item-command menu for the selected items whose state is not 0 (indexes into the shown items); the
+    // item-command handler gives it. Without one the grid offers no item-command menu.
+    using ItemMenuProvider = std::function<QMenu*(const QList<int>& indexes)>;
+    void setItemMenuProvider(ItemMenuProvider provider) { mItemMenuProvider = std::move(provider); }
     void downloadItems();
     void stopDownloadItems();
     void deleteSelectedItems();
@@ -262,7 +266,7 @@ private:
     bool mGlowShown = false; // the overlay is up on mPrevDidGlowIndex
     bool mInProgressTick = false;
     QPointer<QMenu> mDownloadAllMenu;
-    QPointer<QMenu> mItemCommandMenu;
+    ItemMenuProvider mItemMenuProvider;
     std::function<bool()> mUnfinishedDownloadsCheck;
     std::vector<unsigned long long> mObserverTokens;
 };

@@ -7,7 +7,6 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "views/QVContentPane.h"
-#include "views/QVItemCommandMenu.h"
 #include "views/QVItemHandlerCalls.h"
 
 #include <QContextMenuEvent>
@@ -96,10 +95,10 @@ QMenu* QVThumnailBrowserView::menuForEvent(const QPointF& viewportPoint)
         || type == QVAggregate::kUserAggregate || type == QVAggregate::kBurnAggregate
         || type == QVAggregate::kSearchInAggregate;
     if (itemCommands && count > 0) {
-        if (mItemCommandMenu)
-            mItemCommandMenu->deleteLater();
-        mItemCommandMenu = QVItemCommandMenu::makeMenu(type, this);
-        return mItemCommandMenu;
+        if (!mItemMenuProvider)
+            return nullptr;
+        const std::vector<int> indexes = getSelectedItemsFromArray();
+        return mItemMenuProvider(QList<int>(indexes.cbegin(), indexes.cend()));
     }
     const bool downloads = type == QVAggregate::kSiteListingAggregate || type == QVAggregate::kSiteSearchAggregate
         || type == QVAggregate::kSmartAggregate || type == QVAggregate::kSearchInAggregate

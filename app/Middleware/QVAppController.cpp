@@ -6,6 +6,7 @@
 #include "app/Middleware/QVExportServices.h"
 #include "app/Middleware/QVIdleTimer.h"
 #include "app/Middleware/QVIdleWork.h"
+#include "app/Middleware/QVItemCommandServices.h"
 #include "app/Middleware/QVMenuCommands.h"
 #include "app/Middleware/QVPlayHost.h"
 #include "app/Middleware/QVPreferenceDefaults.h"
@@ -570,6 +571,7 @@ void QVAppController::makeMenus()
             if (mMainWindow)
                 mPreviewer(item, mMainWindow);
         });
+    new QVItemCommandServices(*mMainWindow, [this] { return mainWindowHasSheet(); });
 }
 
 QWidget* QVAppController::alertParent() const

@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "support/GridWindow.h"
 #include "support/TestUtil.h"
+#include "views/QVContextMenuHandler.h"
 
 #include <QMenu>
 #include <QTemporaryDir>
@@ -119,16 +120,36 @@ TEST_F(GridDownloads, TheContextMenuFollowsTheCollectionAndTheSelectedStates)
             w.grid->setNetWorkStatusToNotPresent();
         select(w, c.selected);
         // A click beside the items (right of the last one) keeps the selection.
+        // The item-command handler gives the item menu; its items have no files, so only the trash entry
+        // (which acts on the selection as it is) may be enabled.
+        QVContextMenuHandler handler(mPane, nullptr);
+        handler.setTrashHook([] {});
+        w.grid->setItemMenuProvider(
+            [&handler](const QList<int>& indexes) { return handler.getContextualMenuForItemsAtIndices(indexes); });
+        if (c.itemCommands) {
+            mPane.mAggregate = std::make_shared<QVAggregate>();
+            mPane.mAggregate->setAggregateType(c.type);
+            mPane.mMainWindow = w.grid.get();
+            mPane.mSelectedIndices = QList<int>(c.selected.cbegin(), c.selected.cend());
+        }
         QMenu* menu = w.grid->menuForEvent(QPointF(w.viewport()->width() - 3, 20));
         if (c.itemCommands) {
             ASSERT_NE(menu, nullptr) << c.name;
-            EXPECT_TRUE(titles(menu).contains(c.type == 5 ? QStringLiteral("Move to Trash") : QStringLiteral("Delete")))
-                << c.name;
-            for (const QAction* action : menu->actions())
-                EXPECT_FALSE(action->isEnabled()) << c.name << ": " << action->text().toStdString();
+            ASSERT_EQ(menu, handler.contextualMenu()) << c.name;
+            handler.validateMenu(menu);
+            const QString trash = c.type == 5 ? QStringLiteral("Move to Trash") : QStringLiteral("Delete");
+            EXPECT_TRUE(titles(menu).contains(trash)) << c.name;
+            for (const QAction* action : menu->actions()) {
+                if (!action->isSeparator()) {
+                    EXPECT_EQ(action->isEnabled(), c.type == 5 && action->text() == trash)
+                        << c.name << ": " << action->text().toStdString();
+                }
+            }
         } else {
             EXPECT_EQ(titles(menu), c.menu) << c.name;
         }
+        mPane.mAggregate = nullptr;
+        mPane.mMainWindow = nullptr;
     }
 }
 

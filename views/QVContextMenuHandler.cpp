@@ -1,0 +1,594 @@
+#include "views/QVContextMenuHandler.h"
+
+#include "core/Network/QVNetworkMonitor.h"
+#include "core/QVAggregate.h"
+#include "core/QVAggregateController.h"
+#include "core/QVAppStatus.h"
+#include "core/QVMediaItem.h"
+#include "core/QVVideoItem.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Localization.h"
+#include "platform/UserDefaults.h"
+#include "views/QVContentPane.h"
+#include "views/QVDesktopPicture.h"
+#include "views/QVFileReveal.h"
+#include "views/QVItemCommandMenu.h"
+#include "views/QVMailLink.h"
+#include "views/QVParentalLock.h"
+#include "views/QVRestrictionClip.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeDatabase>
+#include <QUrl>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+using Command = QVItemCommandValidator::Command;
+namespace Menu = QVItemCommandMenu;
+
+const QString kCommandFailedTitle = QStringLiteral("Item_Command_Failed_Title");
+
+QVItemCommandValidator::ItemFacts factsOf(const QVContextMenuHandler::ItemPtr& item)
+{
+    QVItemCommandValidator::ItemFacts facts;
+    if (!item)
+        return facts;
+    facts.state = item->state();
+    facts.valid = QVContextMenuHandler::isValidItem(item);
+    facts.restricted = item->isRestricted();
+    facts.rating = static_cast<int>(item->rating());
+    return facts;
+}
+
+bool isValid(const std::shared_ptr<QVMediaItem>& item)
+{
+    return QVContextMenuHandler::isValidItem(item);
+}
+
+// Files the desktop may open for the user: what the program downloads. Anything else (a script, a launcher
+// file a site passed off as a video) is refused rather than handed to whatever runs it.
+bool isMediaFile(const QString& path)
+{
+    const QString type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent).name();
+    return type.startsWith(QStringLiteral("video/")) || type.startsWith(QStringLiteral("image/"))
+        || type.startsWith(QStringLiteral("audio/"));
+}
+
+void readPlayTime(const QVContextMenuHandler::ItemPtr& item, const std::optional<double>& duration)
+{
+    auto* video = dynamic_cast<QVVideoItem*>(item.get());
+    if (!video)
+        return;
+    const std::optional<QString> text
+        = duration ? QVVideoItem::playTimeStringForDuration(*duration) : std::optional<QString>();
+    if (text)
+        video->setPlayTime(*text);
+    else
+        video->setPlayTimeForMovie();
+}
+
+} // namespace
+
+QVContextMenuHandler::QVContextMenuHandler(QVContentPane& pane, QObject* parent)
+    : QObject(parent)
+    , mContentHandler(pane)
+    , mSystemCalls(QVSystemCalls::system())
+    , mDesktopName([] { return qEnvironmentVariable("XDG_CURRENT_DESKTOP"); })
+{
+}
+
+QVContextMenuHandler::~QVContextMenuHandler()
+{
+    delete mContextualMenu.data();
+}
+
+bool QVContextMenuHandler::isValidItem(const ItemPtr& item)
+{
+    if (!item)
+        return false;
+    if (item->state() == QVMediaItem::kDownloading)
+        return true;
+    return !item->filePath().isEmpty() && QFileInfo(item->filePath()).isFile();
+}
+
+// ---- menus ----
+
+bool QVContextMenuHandler::validityStateForContextualMenuDisplay() const
+{
+    const QVContentPane::AggregatePtr aggregate = mContentHandler.getAggregate();
+    return aggregate && QVItemCommandValidator::isItemMenuCollection(aggregate->aggregateType())
+        && mContentHandler.itemCount() > 0;
+}
+
+QMenu* QVContextMenuHandler::getContextualMenuForItemsAtIndices(const QList<int>& indexes)
+{
+    mItemsSelected.clear();
+    for (const int index : indexes) {
+        if (const ItemPtr item = mContentHandler.itemAtIndex(index))
+            mItemsSelected.append(item);
+    }
+    if (!mContextualMenu) {
+        mContextualMenu = Menu::makeContextMenu(nullptr);
+        QMenu* menu = mContextualMenu;
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
+        connect(menu, &QMenu::triggered, this, [this](QAction* action) { perform(action); });
+        QMenu* ratings = Menu::entryNamed(*menu, Menu::kRatingKey)->menu();
+        connect(ratings, &QMenu::aboutToShow, this, [this, ratings] { validateMenu(ratings); });
+    }
+    if (!mItemsSelected.isEmpty())
+        adjustMarkItems();
+    return mContextualMenu;
+}
+
+void QVContextMenuHandler::installInFileMenu(QMenu* fileMenu)
+{
+    if (!fileMenu || mFileMenu)
+        return;
+    mFileMenu = fileMenu;
+    Menu::addFileMenuEntries(fileMenu);
+    connect(fileMenu, &QMenu::aboutToShow, this, [this, fileMenu] { validateMenu(fileMenu); });
+    // A submenu's entries reach their parent menu's triggered too.
+    connect(fileMenu, &QMenu::triggered, this, [this](QAction* action) { perform(action); });
+    QMenu* ratings = Menu::entryNamed(*fileMenu, Menu::kRatingKey)->menu();
+    connect(ratings, &QMenu::aboutToShow, this, [this, ratings] { validateMenu(ratings); });
+}
+
+void QVContextMenuHandler::validateMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    // The rating and collection entries follow what the commands' rules say about them during this pass.
+    if (menu == mContextualMenu || menu == mFileMenu) {
+        setEntryEnabledInBothMenus(Menu::kRatingKey, true);
+        setEntryEnabledInBothMenus(Menu::kAddToCollectionKey, true);
+    }
+    for (QAction* action : menu->actions()) {
+        if (Menu::commandOf(action))
+            validateMenuItem(action);
+    }
+}
+
+bool QVContextMenuHandler::validateMenuItem(QAction* action)
+{
+    const std::optional<Command> command = Menu::commandOf(action);
+    if (!command)
+        return false;
+    replaceCurrentItemsWithDownloadedSelection();
+    const QVItemCommandValidator::Verdict verdict
+        = QVItemCommandValidator::validate(*command, snapshot(), action->property(Menu::kTagProperty).toInt());
+    if (!verdict.titleKey.isEmpty())
+        Menu::retitle(*action, verdict.titleKey, verdict.ellipsis);
+    if (verdict.checked)
+        action->setChecked(*verdict.checked);
+    applySideEffects(verdict);
+    const bool enabled = verdict.enabled && hookSet(*command);
+    action->setEnabled(enabled);
+    return enabled;
+}
+
+bool QVContextMenuHandler::perform(QAction* action)
+{
+    const std::optional<Command> command = Menu::commandOf(action);
+    if (!command || !validateMenuItem(action))
+        return false;
+    runCommand(*command, action);
+    return true;
+}
+
+bool QVContextMenuHandler::hookSet(Command command) const
+{
+    switch (command) {
+    case Command::PlayItem:
+        return static_cast<bool>(mPlayHook);
+    case Command::ExportVideo:
+        return static_cast<bool>(mExportHook);
+    case Command::MoveItemToTrash:
+        return static_cast<bool>(mTrashHook);
+    case Command::TransferToDestination:
+        return static_cast<bool>(mTransferHook);
+    case Command::ShowInfo:
+        return static_cast<bool>(mInfoHook);
+    case Command::MarkAsRestricted:
+        return mRestrictionClip != nullptr && mParentalLock != nullptr;
+    case Command::AddToSelectedCollection:
+        return mRegistry != nullptr;
+    default:
+        return true;
+    }
+}
+
+void QVContextMenuHandler::runCommand(Command command, QAction* sender)
+{
+    switch (command) {
+    case Command::PlayItem:
+        mPlayHook();
+        break;
+    case Command::ExportVideo:
+        if (!mItemsSelected.isEmpty())
+            mExportHook(mItemsSelected.first());
+        break;
+    case Command::ApplyRating:
+        applyRating(sender->property(Menu::kTagProperty).toInt());
+        break;
+    case Command::MarkAsNew:
+        markAsNew(sender->text());
+        break;
+    case Command::MarkAsRestricted:
+        markAsRestricted(sender->text());
+        break;
+    case Command::MailLink:
+        mailLinkToSelectedItem();
+        break;
+    case Command::CopyHyperlink:
+        copyHyperlink();
+        break;
+    case Command::ShowInFinder:
+        showInFinder();
+        break;
+    case Command::OpenWithDefaultApplication:
+        openWithDefaultApplication();
+        break;
+    case Command::OpenLinkInSite:
+        openLinkInSite();
+        break;
+    case Command::SetAsWallPaper:
+        setAsWallPaper();
+        break;
+    case Command::AddToSelectedCollection:
+        addToSelectedCollection(sender->property(Menu::kCollectionKeyProperty).toString());
+        break;
+    case Command::MoveItemToTrash:
+        mTrashHook();
+        break;
+    case Command::TransferToDestination:
+        mTransferHook();
+        break;
+    case Command::ShowInfo:
+        showInfo();
+        break;
+    }
+}
+
+QVItemCommandValidator::Snapshot QVContextMenuHandler::snapshot() const
+{
+    QVItemCommandValidator::Snapshot s;
+    const QVContentPane::AggregatePtr aggregate = mContentHandler.getAggregate();
+    s.aggregateType = aggregate ? aggregate->aggregateType() : -1;
+    s.categoryType = mContentHandler.aggregateCategoryType();
+    for (const ItemPtr& item : fullSelection())
+        s.fullSelection.append(factsOf(item));
+    for (const ItemPtr& item : mItemsSelected)
+        s.downloadedSelection.append(factsOf(item));
+    const QWidget* main = mContentHandler.getMainWindow();
+    const QWidget* player = mContentHandler.getPlayWindow();
+    s.mainWindowKey = main && main->isActiveWindow();
+    s.mainWindowHasSheet = mMainWindowHasSheet && mMainWindowHasSheet();
+    s.playWindowKey = player && player->isActiveWindow();
+    s.videoPlaying = (QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kPlaying) != 0;
+    s.moviePlaying = mContentHandler.isMoviePlaying();
+    s.mainWindowPlayback = mContentHandler.isPlaying();
+    s.networkReachable = mNetworkReachable ? mNetworkReachable() : QVNetworkMonitor::networkMonitor().isNetworkActive();
+    // The exporter marks the application's status while it writes; setIsExportVideo serves callers without one.
+    s.exportRunning = mIsExportVideo || (QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kVideoExporting) != 0;
+    s.burnInProgress = mContentHandler.isBurnInProgress();
+    s.transferButtonEnabled = mContentHandler.isTransferButtonEnabled();
+    s.parentalLockOn = UserDefaults::standardUserDefaults().integerValue(kViewRestrictedVideos, 1) != 0;
+    return s;
+}
+
+QList<QVContextMenuHandler::ItemPtr> QVContextMenuHandler::fullSelection() const
+{
+    QList<ItemPtr> items;
+    for (const int index : mContentHandler.getSelectedItemIndices()) {
+        if (const ItemPtr item = mContentHandler.itemAtIndex(index))
+            items.append(item);
+    }
+    return items;
+}
+
+void QVContextMenuHandler::replaceCurrentItemsWithDownloadedSelection()
+{
+    mItemsSelected.clear();
+    for (const int index : mContentHandler.getDownloadedSelectedItemIndices()) {
+        if (const ItemPtr item = mContentHandler.itemAtIndex(index))
+            mItemsSelected.append(item);
+    }
+}
+
+QVContextMenuHandler::ItemPtr QVContextMenuHandler::firstUsableCurrentItem() const
+{
+    const auto found = std::find_if(mItemsSelected.cbegin(), mItemsSelected.cend(),
+        [](const ItemPtr& item) { return isValidItem(item) && !item->isRestricted(); });
+    return found == mItemsSelected.cend() ? nullptr : *found;
+}
+
+void QVContextMenuHandler::adjustMarkItems()
+{
+    const ItemPtr first = mItemsSelected.first();
+    // Items that are not valid do not count; the first one is compared with whatever it is.
+    const auto alike = [this, &first](auto property) {
+        return std::all_of(mItemsSelected.cbegin() + 1, mItemsSelected.cend(),
+            [&](const ItemPtr& item) { return !isValidItem(item) || property(item) == property(first); });
+    };
+    const bool statesAlike = alike([](const ItemPtr& item) { return item->state(); });
+    const bool restrictionAlike = alike([](const ItemPtr& item) { return item->isRestricted(); });
+    Menu::adjustMarkPair(*mContextualMenu, Menu::kMarkAsNewKey, Menu::kMarkAsNotNewKey, Command::MarkAsNew, statesAlike,
+        first->state() != QVMediaItem::kViewed);
+    Menu::adjustMarkPair(*mContextualMenu, Menu::kMarkAsRestrictedKey, Menu::kMarkAsNotRestrictedKey,
+        Command::MarkAsRestricted, restrictionAlike, first->isRestricted());
+}
+
+void QVContextMenuHandler::applySideEffects(const QVItemCommandValidator::Verdict& verdict)
+{
+    if (verdict.ratingItemsEnabled)
+        setEntryEnabledInBothMenus(Menu::kRatingKey, *verdict.ratingItemsEnabled);
+    if (verdict.addToCollectionEnabled)
+        setEntryEnabledInBothMenus(Menu::kAddToCollectionKey, *verdict.addToCollectionEnabled);
+    if (verdict.rebuildCollections && !rebuildCollectionMenus())
+        setEntryEnabledInBothMenus(Menu::kAddToCollectionKey, false);
+}
+
+bool QVContextMenuHandler::rebuildCollectionMenus()
+{
+    if (!mRegistry)
+        return false;
+    QVariantList all;
+    mRegistry->getAggregateListWithInfo(all);
+    const QVContentPane::AggregatePtr shown = mContentHandler.getAggregate();
+    const QVariantList offered = Menu::collectionsToOffer(all, shown ? shown->aggregateKey() : QString(),
+        mContentHandler.aggregateCategoryType(), mContentHandler.isBurnInProgress());
+    bool made = false;
+    for (QMenu* menu : { mFileMenu.data(), mContextualMenu.data() }) {
+        QAction* entry = menu ? Menu::entryNamed(*menu, Menu::kAddToCollectionKey) : nullptr;
+        if (!entry)
+            continue;
+        QMenu* collections = Menu::makeCollectionMenu(offered, menu);
+        if (!collections)
+            continue;
+        // The entry keeps its place: the new submenu takes over the old one's.
+        QMenu* old = entry->menu();
+        entry->setMenu(collections);
+        entry->setEnabled(true);
+        if (old)
+            old->deleteLater();
+        made = true;
+    }
+    return made;
+}
+
+void QVContextMenuHandler::setEntryEnabledInBothMenus(const QString& key, bool enabled)
+{
+    for (QMenu* menu : { mFileMenu.data(), mContextualMenu.data() }) {
+        if (QAction* entry = menu ? Menu::entryNamed(*menu, key) : nullptr)
+            entry->setEnabled(enabled);
+    }
+}
+
+// ---- the commands ----
+
+void QVContextMenuHandler::applyRating(int rating)
+{
+    bool changed = false;
+    for (const ItemPtr& item : fullSelection()) {
+        if (!isValidItem(item) || static_cast<int>(item->rating()) == rating)
+            continue;
+        item->setRating(rating);
+        changed = true;
+    }
+    if (changed && mRegistry)
+        mRegistry->incrementAutoSaveCount();
+    mContentHandler.updateColumnForRating();
+}
+
+void QVContextMenuHandler::markAsNew(const QString& title)
+{
+    const bool asNew = title.compare(Localization::string(Menu::kMarkAsNewKey), Qt::CaseInsensitive) == 0;
+    const int target = asNew ? QVMediaItem::kDownloaded : QVMediaItem::kViewed;
+    for (const ItemPtr& item : std::as_const(mItemsSelected)) {
+        if (!isValidItem(item) || item->state() == target)
+            continue;
+        item->setState(target);
+        if (!mRegistry)
+            continue;
+        if (target == QVMediaItem::kViewed)
+            mRegistry->downloadedItemIsViewed(item);
+        else
+            mRegistry->itemIsMarkedAsUnviewed(item);
+    }
+    mContentHandler.modifyDrawingStateForStateChangeOfItem();
+}
+
+void QVContextMenuHandler::markAsRestricted(const QString& title)
+{
+    const bool restrict = title.compare(Localization::string(Menu::kMarkAsRestrictedKey), Qt::CaseInsensitive) == 0;
+    setRestrictedStateItems(restrict, mItemsSelected);
+}
+
+void QVContextMenuHandler::setRestrictedStateItems(bool restrict, const QList<ItemPtr>& items)
+{
+    if (!mRestrictionClip || !mParentalLock)
+        return;
+    const bool lockOn = UserDefaults::standardUserDefaults().integerValue(kViewRestrictedVideos, 1) != 0;
+    bool asked = false;
+    bool changed = false;
+    for (const ItemPtr& item : items) {
+        if (!isValidItem(item))
+            continue;
+        if (restrict) {
+            if (item->isRestricted())
+                continue;
+            if (!changeRestriction(item, true))
+                break;
+            changed = true;
+            continue;
+        }
+        if (lockOn && !asked) {
+            asked = true;
+            QString why;
+            const QVParentalLock::Answer answer = mParentalLock->authenticate(&why);
+            if (answer == QVParentalLock::Answer::Refused)
+                return;
+            if (answer == QVParentalLock::Answer::Unavailable) {
+                showError(QStringLiteral("Parental_Lock_Unavailable_Title"), why);
+                return;
+            }
+            const bool wasRestricted = item->isRestricted();
+            const bool lifted = !wasRestricted || changeRestriction(item, false);
+            // The rights are held only for as long as it takes to lift the first item.
+            mParentalLock->deauthenticate();
+            if (!lifted)
+                break;
+            changed = changed || wasRestricted;
+            continue;
+        }
+        if (item->isRestricted()) {
+            if (!changeRestriction(item, false))
+                break;
+            changed = true;
+        }
+    }
+    mContentHandler.modifyDrawingStateForStateChangeOfItem();
+    if (changed && mRegistry)
+        mRegistry->incrementAutoSaveCount();
+}
+
+bool QVContextMenuHandler::changeRestriction(const ItemPtr& item, bool restrict)
+{
+    // A video's file carries the clip while it is restricted; the flag changes only once the file did.
+    if (item->itemType() == QVMediaItem::kVideoItem && !item->filePath().isEmpty()) {
+        const QString path = item->filePath();
+        const QVRestrictionClip::Result result = restrict
+            ? mRestrictionClip->addClipToMovie(path, QVRestrictionClip::kClipName)
+            : mRestrictionClip->deleteClipFromMovie(path, QVRestrictionClip::kClipName);
+        if (!result.ok) {
+            showError(QStringLiteral("Restriction_Failed_Title"), result.errorText);
+            return false;
+        }
+        item->setIsRestricted(restrict);
+        readPlayTime(item, result.duration);
+        return true;
+    }
+    item->setIsRestricted(restrict);
+    return true;
+}
+
+void QVContextMenuHandler::mailLinkToSelectedItem()
+{
+    const QString links = QVMailLink::previewLinkText(mItemsSelected, &isValid);
+    if (links.isEmpty())
+        return;
+    const QString address
+        = UserDefaults::standardUserDefaults().stringValue(kProductWebAddressKey, kDefaultProductWebAddress);
+    const QUrl mailto = QVMailLink::mailtoUrl(QVMailLink::kSubject, QVMailLink::mailBody(links, address));
+    if (mailto.toEncoded().size() > QVMailLink::kMaxMailtoLength) {
+        // Too long for one address: the links go to the clipboard instead, and the user is told so.
+        QGuiApplication::clipboard()->setText(links);
+        showError(QStringLiteral("Mail_Too_Long_Title"), Localization::string(QStringLiteral("Mail_Too_Long_Msg")));
+        return;
+    }
+    if (!mSystemCalls.openUrl(mailto))
+        showError(kCommandFailedTitle, Localization::string(QStringLiteral("No_Mail_Program_Msg")));
+}
+
+void QVContextMenuHandler::copyHyperlink()
+{
+    const QString links = QVMailLink::previewLinkText(mItemsSelected, &isValid, QStringLiteral("\n"));
+    if (!links.isEmpty())
+        QGuiApplication::clipboard()->setText(links);
+}
+
+void QVContextMenuHandler::showInFinder()
+{
+    const ItemPtr item = firstUsableCurrentItem();
+    if (item && !QVFileReveal::revealFile(item->filePath(), mSystemCalls))
+        showError(kCommandFailedTitle, Localization::string(QStringLiteral("Reveal_Failed_Msg")));
+}
+
+void QVContextMenuHandler::openWithDefaultApplication()
+{
+    const ItemPtr item = firstUsableCurrentItem();
+    if (!item)
+        return;
+    if (!isMediaFile(item->filePath())) {
+        showError(kCommandFailedTitle, Localization::string(QStringLiteral("Open_Not_Media_Msg")));
+        return;
+    }
+    if (!mSystemCalls.openUrl(QUrl::fromLocalFile(item->filePath())))
+        showError(kCommandFailedTitle, Localization::string(QStringLiteral("Open_Failed_Msg")));
+}
+
+void QVContextMenuHandler::openLinkInSite()
+{
+    const ItemPtr item = firstUsableCurrentItem();
+    if (!item)
+        return;
+    // The address comes from the site: only a web page may be opened, never another kind of handler.
+    const QUrl page(item->previewURL(), QUrl::StrictMode);
+    const QString scheme = page.scheme().toLower();
+    if (!page.isValid() || page.host().isEmpty()
+        || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) {
+        showError(kCommandFailedTitle, Localization::string(QStringLiteral("Item_Page_Invalid_Msg")));
+        return;
+    }
+    if (!mSystemCalls.openUrl(page))
+        showError(kCommandFailedTitle, Localization::string(QStringLiteral("Open_Failed_Msg")));
+}
+
+void QVContextMenuHandler::setAsWallPaper()
+{
+    const auto found = std::find_if(mItemsSelected.cbegin(), mItemsSelected.cend(), &isValid);
+    if (found == mItemsSelected.cend())
+        return;
+    const QVDesktopPicture::Result result
+        = QVDesktopPicture::SetDesktopPicture((*found)->filePath(), 0, mSystemCalls, mDesktopName());
+    if (result.code == QVDesktopPicture::kNoError)
+        return;
+    qWarning("%s %s", qPrintable(kDesktopPictureFailedLog), qPrintable(result.errorText));
+    showError(QStringLiteral("Desktop_Picture_Failed_Title"), result.errorText);
+}
+
+void QVContextMenuHandler::addToSelectedCollection(const QString& collectionKey)
+{
+    const QVContentPane::AggregatePtr shown = mContentHandler.getAggregate();
+    if (!mRegistry || !shown || collectionKey.isEmpty())
+        return;
+    QStringList dragged { shown->aggregateKey() };
+    for (const ItemPtr& item : std::as_const(mItemsSelected)) {
+        if (isValidItem(item))
+            dragged.append(item->itemID());
+    }
+    mRegistry->addItemsToAggregateWithKey(dragged, collectionKey);
+}
+
+void QVContextMenuHandler::showInfo()
+{
+    if (QWidget* list = mContentHandler.getListView(); list && list->window() && !list->hasFocus() && list->isVisible())
+        list->setFocus();
+    const QList<int> selected = mContentHandler.getSelectedItemIndices();
+    if (selected.isEmpty() || !mInfoHook)
+        return;
+    mInfoHook(mContentHandler.itemArray(), selected.first());
+}
+
+// ---- alerts ----
+
+QWidget* QVContextMenuHandler::alertParent() const
+{
+    QWidget* main = mContentHandler.getMainWindow();
+    return main && main->isVisible() ? main : nullptr;
+}
+
+void QVContextMenuHandler::showError(const QString& titleKey, const QString& message) const
+{
+    Alert alert = Alert::fromKeys(titleKey, QString(), { QStringLiteral("OK") });
+    alert.key = titleKey;
+    alert.message = message;
+    AlertPresenter::shared().showAlert(alert, alertParent(), {});
+}

@@ -1,0 +1,38 @@
+#include "views/QVSystemCalls.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int kDesktopToolTimeoutMs = 10000;
+constexpr int kDBusTimeoutMs = 5000;
+
+} // namespace
+
+QVSystemCalls QVSystemCalls::system()
+{
+    QVSystemCalls calls;
+    calls.findProgram = [](const QString& name) {
+        // Never through $PATH: only the system's own program folders.
+        return QStandardPaths::findExecutable(
+            name, { QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/local/bin") });
+    };
+    calls.run = [](const QString& program, const QStringList& arguments) {
+        return QVExternalTool::run(program, arguments, kDesktopToolTimeoutMs);
+    };
+    calls.callDBus = [](const QString& service, const QString& path, const QString& interface, const QString& method,
+                         const QVariantList& arguments) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return QStringLiteral("no session bus");
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+        call.setArguments(arguments);
+        const QDBusMessage reply = bus.call(call, QDBus::Block, kDBusTimeoutMs);
+        return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QString();
+    };
+    calls.openUrl = [](const QUrl& address) { return QDesktopServices::openUrl(address); };
+    return calls;
+}
