@@ -285,5 +285,7 @@ int main(int argc, char** argv)
     fixture(); // the library and its file are made before any measurement
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The library stays made until the process ends, but its files (a few hundred MiB) go now.
+    fixture().dir.remove();
     return 0;
 }

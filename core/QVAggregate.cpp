@@ -307,11 +307,23 @@ void QVAggregate::insertObjectAtIndex(const QVMediaItemPtr& item, int index)
     if (itemID.isEmpty())
         return;
     std::lock_guard lock(mCriticalRegion);
-    // A second entry of one identifier in the order would break the map/order pairing.
-    if (mItemList.contains(itemID))
+    // A second entry of one identifier in the order would break the map/order pairing. One lookup finds the
+    // place or the entry already there.
+    const qsizetype held = mItemList.size();
+    QVMediaItemPtr& slot = mItemList[itemID];
+    if (mItemList.size() == held)
         return;
-    mItemList.insert(itemID, item);
+    slot = item;
     mKeyArray.insert(std::clamp(index, 0, static_cast<int>(mKeyArray.size())), itemID);
+}
+
+void QVAggregate::reserveItems(int count)
+{
+    if (count <= 0)
+        return;
+    std::lock_guard lock(mCriticalRegion);
+    mItemList.reserve(mItemList.size() + count);
+    mKeyArray.reserve(mKeyArray.size() + count);
 }
 
 QVMediaItemPtr QVAggregate::itemForKey(const QString& itemID) const

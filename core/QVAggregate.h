@@ -101,6 +101,8 @@ public:
     void setItemList(const QList<QVMediaItemPtr>& items);
     // Inserts at the position (clamped to the order). An identifier already held is left where it is.
     void insertObjectAtIndex(const QVMediaItemPtr& item, int index);
+    // Makes room for that many more items, so that a large collection read from a file grows in one step.
+    void reserveItems(int count);
     QVMediaItemPtr itemForKey(const QString& itemID) const;
     // Drops the identifier from the map and the order; the item's parents are not touched.
     void removeItemForKey(const QString& itemID);

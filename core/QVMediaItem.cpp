@@ -2,6 +2,7 @@
 
 #include "core/QVConversion.h"
 #include "core/QVDynamicItemLookupInterface.h"
+#include "core/QVElementValues.h"
 #include "core/QVImageStore.h"
 #include "core/QVItemHandlerInterface.h"
 #include "core/QVPluginManager.h"
@@ -199,10 +200,7 @@ private:
     const std::uint64_t mJob;
 };
 
-QVMediaItem::QVMediaItem()
-    : mVideoThumbnailCreator(std::make_unique<QVVideoThumbanilCreator>())
-{
-}
+QVMediaItem::QVMediaItem() = default;
 
 QVMediaItem::~QVMediaItem()
 {
@@ -1120,7 +1118,7 @@ void QVMediaItem::createThumbnail()
         if (QFileInfo(path).suffix() == QLatin1String("mp3"))
             image = mp3Image();
         else
-            image = mVideoThumbnailCreator->createThumbnailForGivenVideoIsRestricted(path, isRestricted());
+            image = mVideoThumbnailCreator.createThumbnailForGivenVideoIsRestricted(path, isRestricted());
     } else {
         image = QVThumbnailCreator::thumbnailCreator()->thumbnailForPhotoFile(path);
     }
@@ -1407,34 +1405,116 @@ void QVMediaItem::serializeWithObject(QVSaveDataConversion& adapter)
     adapter.writeBoolToFile(isRestricted(), QStringLiteral("Media_Item_Is_Restricted"), type);
 }
 
+namespace {
+
+// The item element's attributes, in the order items are saved.
+enum ItemAttribute : std::size_t {
+    kTitleAttribute,
+    kEditedTitleAttribute,
+    kIDAttribute,
+    kLicenseAttribute,
+    kSiteAttribute,
+    kDownloadURLAttribute,
+    kPreviewURLAttribute,
+    kThumbnailURLAttribute,
+    kFilePathAttribute,
+    kTypeAttribute,
+    kStateAttribute,
+    kAuthorAttribute,
+    kDescriptionAttribute,
+    kCommentAttribute,
+    kCategoryAttribute,
+    kSizeAttribute,
+    kRatingAttribute,
+    kDimensionAttribute,
+    kFormatAttribute,
+    kDateAddedAttribute,
+    kDownloadDateAttribute,
+    kRestrictedAttribute,
+};
+constexpr QLatin1String kItemAttributeNames[] = {
+    QLatin1String("Media_Item_Title"),
+    QLatin1String("Media_Item_Edited_Title"),
+    QLatin1String("Media_Item_ID"),
+    QLatin1String("LicenseInfo"),
+    QLatin1String("Media_Item_Site"),
+    QLatin1String("Media_Item_DownloadURL"),
+    QLatin1String("Media_Item_PreviewURL"),
+    QLatin1String("Media_Item_ThumbnailURL"),
+    QLatin1String("Media_Item_File_Path"),
+    QLatin1String("Media_Item_Type"),
+    QLatin1String("Media_Item_State"),
+    QLatin1String("Media_Item_Author"),
+    QLatin1String("Media_Item_Description"),
+    QLatin1String("Media_Item_Comment"),
+    QLatin1String("Media_Item_Category"),
+    QLatin1String("Media_Item_Size"),
+    QLatin1String("Media_Item_Rating"),
+    QLatin1String("Media_Item_Dimension"),
+    QLatin1String("Media_Item_Format"),
+    QLatin1String("Media_Item_Date_Added"),
+    QLatin1String("Media_Item_Download_Date"),
+    QLatin1String("Media_Item_Is_Restricted"),
+};
+static_assert(std::size(kItemAttributeNames) == kRestrictedAttribute + 1);
+
+} // namespace
+
 void QVMediaItem::deserializeWithObject(QVSaveDataConversion& adapter)
 {
-    setTitle(adapter.getStringValueForKey(QStringLiteral("Media_Item_Title")));
-    setTitleForDisplay(adapter.getStringValueForKey(QStringLiteral("Media_Item_Edited_Title")));
-    setItemID(adapter.getStringValueForKey(QStringLiteral("Media_Item_ID")));
-    setItemLicenseInfo(adapter.getSharedStringValueForKey(QStringLiteral("LicenseInfo")));
-    setSiteKey(adapter.getSharedStringValueForKey(QStringLiteral("Media_Item_Site")));
-    setDownloadURL(adapter.getStringValueForKey(QStringLiteral("Media_Item_DownloadURL")));
-    setPreviewURL(adapter.getStringValueForKey(QStringLiteral("Media_Item_PreviewURL")));
-    setThumbnailURL(adapter.getStringValueForKey(QStringLiteral("Media_Item_ThumbnailURL")));
-    setFilePath(adapter.getStringValueForKey(QStringLiteral("Media_Item_File_Path")));
-    setItemType(adapter.getIntValueForKey(QStringLiteral("Media_Item_Type")));
-    const int loadedState = adapter.getIntValueForKey(QStringLiteral("Media_Item_State"));
+    // Every attribute in one pass over the element, then kept under one lock: a large library loads one item
+    // after another. Repeating values (licence, site, author, category, dimension, format) share one string.
+    const QVElementValues values(adapter, kItemAttributeNames);
+    QString title = values.string(kTitleAttribute);
+    QString titleForDisplay = values.string(kEditedTitleAttribute);
+    QString itemID = values.string(kIDAttribute);
+    QString licenseInfo = values.sharedString(kLicenseAttribute);
+    QString siteKey = values.sharedString(kSiteAttribute);
+    QString downloadURL = values.string(kDownloadURLAttribute);
+    QString previewURL = values.string(kPreviewURLAttribute);
+    QString thumbnailURL = values.string(kThumbnailURLAttribute);
+    QString filePath = values.string(kFilePathAttribute);
+    const int itemType = values.intValue(kTypeAttribute);
+    const int loadedState = values.intValue(kStateAttribute);
+    QString author = values.sharedString(kAuthorAttribute);
+    QString description = values.string(kDescriptionAttribute);
+    QString comment = values.string(kCommentAttribute);
+    QString category = values.sharedString(kCategoryAttribute);
+    QString size = values.string(kSizeAttribute);
+    const float rating = values.floatValue(kRatingAttribute);
+    QString dimension = values.sharedString(kDimensionAttribute);
+    QString format = values.sharedString(kFormatAttribute);
+    QVItemDate dateAdded = values.itemDate(kDateAddedAttribute);
+    QVItemDate dateDownloaded = values.itemDate(kDownloadDateAttribute);
+    const bool restricted = values.boolValue(kRestrictedAttribute);
+    {
+        std::lock_guard lock(mFieldLock);
+        mTitle = std::move(title);
+        mTitleForDisplay = std::move(titleForDisplay);
+        mItemID = std::move(itemID);
+        mLicenseInfo = std::move(licenseInfo);
+        mSiteKey = std::move(siteKey);
+        mDownloadURL = std::move(downloadURL);
+        mPreviewURL = std::move(previewURL);
+        mThumbnailURL = std::move(thumbnailURL);
+        mFilePath = std::move(filePath);
+        mAuthor = std::move(author);
+        mDescription = std::move(description);
+        mComment = std::move(comment);
+        mCategory = std::move(category);
+        mSize = std::move(size);
+        mRating = rating;
+        mDimension = std::move(dimension);
+        mFormat = std::move(format);
+        mDateAdded = std::move(dateAdded);
+        mDateDownloaded = std::move(dateDownloaded);
+    }
+    setItemType(itemType);
     // Nothing downloads at load time: an item saved as downloading (or with a state we do not know) is not
     // downloaded, so it can never wait in state 1 for a request that does not exist.
     setState(loadedState >= kNotDownloaded && loadedState <= kViewed && loadedState != kDownloading ? loadedState
                                                                                                     : kNotDownloaded);
-    setAuthor(adapter.getSharedStringValueForKey(QStringLiteral("Media_Item_Author")));
-    setDescription(adapter.getStringValueForKey(QStringLiteral("Media_Item_Description")));
-    setComment(adapter.getStringValueForKey(QStringLiteral("Media_Item_Comment")));
-    setCategory(adapter.getSharedStringValueForKey(QStringLiteral("Media_Item_Category")));
-    setSize(adapter.getStringValueForKey(QStringLiteral("Media_Item_Size")));
-    setRating(adapter.getFloatValueForKey(QStringLiteral("Media_Item_Rating")));
-    setDimension(adapter.getSharedStringValueForKey(QStringLiteral("Media_Item_Dimension")));
-    setFormat(adapter.getSharedStringValueForKey(QStringLiteral("Media_Item_Format")));
-    setDateAdded(adapter.getDateValueForKey(QStringLiteral("Media_Item_Date_Added")));
-    setDateDownloaded(adapter.getDateValueForKey(QStringLiteral("Media_Item_Download_Date")));
-    setIsRestricted(adapter.getBoolValueForKey(QStringLiteral("Media_Item_Is_Restricted")));
+    setIsRestricted(restricted);
     // The parents are the element's own parent children, whatever count the file gives: a wrong count must neither
     // take the next item's elements nor make work out of nothing. The cursor ends on the item's element again.
     const XmlNode element = adapter.currentNode();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/QVItemDate.h"
 #include "core/QVRequest.h"
 #include "core/QVSerializable.h"
+#include "core/QVVideoThumbanilCreator.h"
 #include "core/contract/QVConversionDelegate.h"
 #include "core/contract/QVDelegate.h"
 
@@ -23,7 +25,6 @@ class QVPreviewURLReceiver;
 class QVRequestRouter;
 class QVThumbnailImageReceiver;
 class QVThumbnailsManager;
-class QVVideoThumbanilCreator;
 
 // One photo or video of a site, shared by every collection that lists it (the collections are its parents, known
 // by key). Besides its metadata it runs its own requests: the download of its file (type 3, followed for a video
@@ -83,8 +84,8 @@ public:
     void setThumbnailURL(const QString& v) { set(mThumbnailURL, v); }
     QString filePath() const { return get(mFilePath); }
     void setFilePath(const QString& v) { set(mFilePath, v); }
-    QDateTime dateDownloaded() const { return get(mDateDownloaded); }
-    void setDateDownloaded(const QDateTime& v) { set(mDateDownloaded, v); }
+    QDateTime dateDownloaded() const { return get(mDateDownloaded).toDateTime(); }
+    void setDateDownloaded(const QDateTime& v) { set(mDateDownloaded, QVItemDate(v)); }
     QString dimension() const { return get(mDimension); }
     void setDimension(const QString& v) { set(mDimension, v); }
     QString format() const { return get(mFormat); }
@@ -101,8 +102,8 @@ public:
     void setSize(const QString& v) { set(mSize, v); }
     double rating() const { return get(mRating); }
     void setRating(double v) { set(mRating, v); }
-    QDateTime dateAdded() const { return get(mDateAdded); }
-    void setDateAdded(const QDateTime& v) { set(mDateAdded, v); }
+    QDateTime dateAdded() const { return get(mDateAdded).toDateTime(); }
+    void setDateAdded(const QDateTime& v) { set(mDateAdded, QVItemDate(v)); }
     QVariant downloadURLInfo() const { return get(mDownloadInfo); }
     void setDownloadURLInfo(const QVariant& v) { set(mDownloadInfo, v); }
     int itemRank() const { return get(mItemRank); }
@@ -305,7 +306,7 @@ private:
     QString mFilePath;
     QStringList mParentAggregates;
     QString mTitleForDisplay;
-    QDateTime mDateDownloaded;
+    QVItemDate mDateDownloaded;
     QString mAuthor;
     QString mDescription;
     QString mComment;
@@ -314,7 +315,7 @@ private:
     double mRating = 0.0;
     QString mDimension;
     QString mFormat;
-    QDateTime mDateAdded;
+    QVItemDate mDateAdded;
     QVariant mDownloadInfo;
     int mItemRank = 0;
     std::weak_ptr<QVThumbnailImageReceiver> mThumbnailDelegate;
@@ -344,7 +345,7 @@ private:
     QVRequestPtr mThumbnailDownloadRequest;
     std::uint64_t mThumbnailJob = 0;
 
-    std::unique_ptr<QVVideoThumbanilCreator> mVideoThumbnailCreator;
+    QVVideoThumbanilCreator mVideoThumbnailCreator; // holds nothing, so it costs an item nothing
 };
 
 using QVMediaItemPtr = std::shared_ptr<QVMediaItem>;

@@ -359,6 +359,22 @@ QDateTime QVSaveDataConversion::getDateValueForKey(const QString& key) const
     return dateFromString(getStringValueForKey(key));
 }
 
+void QVSaveDataConversion::getAttributeTexts(
+    std::span<const QLatin1String> names, std::span<QVXmlReader::AttributeText> texts) const
+{
+    if (mXMLReader) {
+        mXMLReader->getAttributeTexts(names, texts);
+        return;
+    }
+    for (QVXmlReader::AttributeText& text : texts)
+        text = QVXmlReader::AttributeText();
+}
+
+QString QVSaveDataConversion::getSharedStringValueForText(QByteArrayView utf8)
+{
+    return mXMLReader ? mXMLReader->sharedString(utf8) : QString::fromUtf8(utf8);
+}
+
 void QVSaveDataConversion::terminateXmlReader()
 {
     if (!mXMLReader)

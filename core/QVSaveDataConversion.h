@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <span>
+
 #include <memory>
 
 // The one adapter through which saved objects (QVSerializable) write and read their fields: typed values in,
@@ -68,6 +70,11 @@ public:
     float getFloatValueForKey(const QString& key) const;
     bool getBoolValueForKey(const QString& key) const;
     QDateTime getDateValueForKey(const QString& key) const;
+    // Many attributes of the element under the cursor in one pass (see QVXmlReader::getAttributeTexts); all
+    // absent without a reader.
+    void getAttributeTexts(std::span<const QLatin1String> names, std::span<QVXmlReader::AttributeText> texts) const;
+    // A value read as getSharedStringValueForKey reads it, from its UTF-8 text.
+    QString getSharedStringValueForText(QByteArrayView utf8);
     void terminateXmlReader();
     // The element under the cursor, and putting the cursor on an element of the same document: for readers
     // that find elements by the tree's structure rather than by counts the file gives. Null without a reader.

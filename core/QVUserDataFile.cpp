@@ -3,6 +3,7 @@
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
 #include "core/QVCustomAggregate.h"
+#include "core/QVElementValues.h"
 #include "core/QVMediaItem.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVScheduledAggregateInterface.h"
@@ -58,8 +59,6 @@ const QString kItemsCount = QStringLiteral("Aggregate_Items_Count");
 const QString kSearchTermAttribute = QStringLiteral("Aggregate_Search_Term");
 const QString kUserNamePresent = QStringLiteral("Aggregate_User_Name_Is_Present");
 const QString kUserName = QStringLiteral("Aggregate_User_Name");
-const QString kItemID = QStringLiteral("Media_Item_ID");
-const QString kItemType = QStringLiteral("Media_Item_Type");
 const QString kDownloadState = QStringLiteral("Smart_Folder_Download_State");
 const QString kTransferOption = QStringLiteral("Smart_Folder_Transfer_Option");
 const QString kFilterSelection = QStringLiteral("Smart_Folder_Filter_Selection");
@@ -243,6 +242,10 @@ public:
             return;
         mCurrent = std::move(aggregate);
         mReading = beginAggregate(*mCurrent, mAdapter);
+        // The count the file gives spares the tables their growth steps; a wrong one costs nothing else.
+        const int expected = std::clamp(mReading.itemsCount, 0, kMaxItemsReserved);
+        items.reserve(items.size() + expected);
+        mCurrent->reserveItems(expected);
     }
 
     bool elementEnded(const XmlNode& element, int depth) override
@@ -284,6 +287,7 @@ private:
     std::shared_ptr<QVAggregate> mCurrent;
     AggregateReading mReading;
     QSet<QString> mKeys;
+    static constexpr int kMaxItemsReserved = 1000000;
 };
 
 std::unique_ptr<QVUserDataFile::StreamLoader> QVUserDataFile::loadWholeFile(
@@ -746,18 +750,20 @@ void QVUserDataFile::readItemElement(QVAggregate& aggregate, const XmlNode& elem
     QHash<QString, std::shared_ptr<QVMediaItem>>& items)
 {
     putCursorOn(adapter, element);
-    const QString itemID = adapter.getStringValueForKey(kItemID);
+    static constexpr QLatin1String kItemKeys[] = { QLatin1String("Media_Item_ID"), QLatin1String("Media_Item_Type") };
+    const QVElementValues keys(adapter, kItemKeys);
+    const QString itemID = keys.string(0);
     if (itemID.isEmpty())
         return;
     std::shared_ptr<QVMediaItem> item = items.value(itemID);
     if (!item) {
-        // Read once: every later collection listing the identifier shares this object and its parents.
-        if (adapter.getIntValueForKey(kItemType) == QVMediaItem::kPhotoItem)
+        // Read once: every later collection listing the identifier shares this object and its parents. The
+        // item reads its identifier from the same attribute.
+        if (keys.intValue(1) == QVMediaItem::kPhotoItem)
             item = std::make_shared<QVMediaItem>();
         else
             item = std::make_shared<QVVideoItem>();
         item->deserializeWithObject(adapter);
-        item->setItemID(itemID);
         items.insert(itemID, item);
     }
     aggregate.addItem(item);

@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+#include <span>
+
 // A cursor over a parsed saved file. It knows no element names: the caller moves it step by step in document
 // order and reads attributes of the element under it. Only elements count as steps; stray text, comments or
 // processing instructions in a hand-edited file cannot shift the walk. After a failed open every move is a
@@ -42,6 +45,17 @@ public:
     // The same, for values that repeat across elements (a site, a licence, a category): equal values read by
     // one reader share one string, which saves a copy per element and its memory.
     QString getSharedAttributeForKey(const QString& name);
+    // What one attribute of the element holds: nothing, one run of text (UTF-8, as the parser holds it, valid
+    // while the element lives), or text the parser split into parts (read it by name).
+    struct AttributeText {
+        enum Kind { Absent, Whole, Split } kind = Absent;
+        QByteArrayView utf8;
+    };
+    // The attributes of the element under the cursor that `names` lists (ASCII), in one pass over the element;
+    // texts[i] for names[i]. As with the reads by name, the first of two equal names counts.
+    void getAttributeTexts(std::span<const QLatin1String> names, std::span<AttributeText> texts) const;
+    // A value read as getSharedAttributeForKey reads it, from its UTF-8 text.
+    QString sharedString(QByteArrayView utf8);
     // Direct children of the root element with that name (deeper elements are not counted).
     int getNumberOfElementsByTag(const QString& name) const;
 

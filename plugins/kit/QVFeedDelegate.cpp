@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 QVFeedDelegate::QVFeedDelegate() = default;
 
@@ -181,22 +182,41 @@ void QVFeedDelegate::didConnectionEndWithDataSender(const QByteArray& data, QVCo
         endList();
 }
 
+namespace {
+
+// Element names a parse keeps made; a feed uses a few dozen at most.
+constexpr std::size_t kMaxKeptNames = 64;
+
+} // namespace
+
 void QVFeedDelegate::parseData(const QByteArray& data)
 {
     QXmlStreamReader reader(data);
     // Names are matched as written, prefix and all, as the media-key lists give them.
     reader.setNamespaceProcessing(false);
+    // A feed repeats a few element names for every item: each is made into a string once per page.
+    std::vector<QString> names;
+    const auto nameOf = [&names](QStringView name) -> const QString& {
+        for (const QString& known : names) {
+            if (known == name)
+                return known;
+        }
+        if (names.size() >= kMaxKeptNames)
+            names.pop_back();
+        names.insert(names.begin(), name.toString());
+        return names.front();
+    };
     mParsing = true;
     while (mParsing && !reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
-            didStartElement(reader.qualifiedName().toString(), reader.attributes());
+            didStartElement(nameOf(reader.qualifiedName()), reader.attributes());
             break;
         case QXmlStreamReader::Characters:
             foundCharacters(reader.text());
             break;
         case QXmlStreamReader::EndElement:
-            didEndElement(reader.qualifiedName().toString());
+            didEndElement(nameOf(reader.qualifiedName()));
             break;
         default:
             break;
