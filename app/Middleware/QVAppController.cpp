@@ -183,6 +183,10 @@ QVAppController::~QVAppController()
     mPlayHost.reset();
     delete mMainWindow;
     delete mErrorPanel;
+    // Items still held at the process's end ask the installed registry for its cache while the registry itself
+    // is being destroyed: from now on they use a cache of their own.
+    if (mAggregateController)
+        mAggregateController->uninstall();
     if (gController == this)
         gController = nullptr;
 }
@@ -838,6 +842,9 @@ void QVAppController::applicationWillTerminate()
         }
     }
     finishUpdatesAtQuit();
+    // The plug-ins' workers end before the application object does: one starting a request after it would make
+    // its network access without an application and crash.
+    QVPluginManager::sharedPluginManager().shutdown();
     QVSpyLog::note(QStringLiteral("terminated"));
     QCoreApplication::exit(0);
 }
