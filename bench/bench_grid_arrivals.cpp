@@ -88,7 +88,7 @@ struct Listing {
         registry = QVAggregateController::create(options);
         registry->install();
         auto request = std::make_shared<QVariantMap>(QVariantMap { { kAggrKey, kSiteId }, { kAggrName, kSiteId },
-            { C::kSiteId, kSiteId }, { C::kResultCountKey, kListingSize } });
+            { C::kSiteId, kSiteId }, { C::kResultCountKey, kListingSize + kListingSize / 8 } });
         request->insert(kAggrType, QVAggregate::kSiteListingAggregate);
         request->insert(kAggrCategory, QVAggregate::kVideoCategory);
         request->insert(kAggrDelegate, QVAggregateController::requestDelegate(requester));
@@ -96,12 +96,14 @@ struct Listing {
         runUntil(
             [this] {
                 const auto listing = std::dynamic_pointer_cast<QVCustomAggregate>(registry->aggregateForKey(kSiteId));
+                const QVRequestPtr request = listing ? listing->dataRequest() : nullptr;
                 return listing && listing->isItemsObtained() && !listing->isFetchingData()
-                    && listing->count() >= kListingSize;
+                    && (!request || (!request->isQueued() && request->progressOfTheRequest() == 1.0));
             },
             std::chrono::seconds(120));
+        // Some posts come without an identifier and are dropped: a few more are asked for than are shown.
         if (const std::shared_ptr<QVAggregate> listing = registry->aggregateForKey(kSiteId))
-            items = listing->items();
+            items = listing->items().mid(0, kListingSize);
     }
 
     ~Listing()
@@ -118,7 +120,7 @@ struct Listing {
 
     QTemporaryDir folder;
     qvsim::SiteSimulator simulator;
-    qvsim::ClipwellSite site { kListingSize + 200 };
+    qvsim::ClipwellSite site { kListingSize * 2 };
     QVPluginManager manager;
     std::shared_ptr<QVAggregateController> registry;
     std::shared_ptr<Requester> requester = std::make_shared<Requester>();
