@@ -183,10 +183,13 @@ QVAppController::~QVAppController()
     mPlayHost.reset();
     delete mMainWindow;
     delete mErrorPanel;
-    // Items still held at the process's end ask the installed registry for its cache while the registry itself
-    // is being destroyed: from now on they use a cache of their own.
-    if (mAggregateController)
-        mAggregateController->uninstall();
+    // The collections go while the registry is whole: their items leave the registry's thumbnail cache as they
+    // go, which the process's static destruction, running in no set order, could not promise.
+    if (mAggregateController) {
+        const QStringList keys = mAggregateController->getListOfAggregateKeys();
+        for (const QString& key : keys)
+            mAggregateController->removeAggregateForKey(key);
+    }
     if (gController == this)
         gController = nullptr;
 }

@@ -7,7 +7,7 @@
 
 #include "support/AppSession.h"
 #include "support/DialogShowingAlerts.h"
-#include "support/ProgramProcesses.h"
+#include "support/ProgramWorld.h"
 #include "support/TestUtil.h"
 
 #include "app/Middleware/QVAppController.h"
@@ -101,22 +101,18 @@ class ProgramEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // The program and this process share the home folder the test main made.
-        sRun = new qvtest::ProgramProcesses(QDir::homePath());
-        ASSERT_TRUE(sRun->startBus());
-        // The session run in this process finds the daemon the first run started on the private bus.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", sRun->busAddress().toUtf8());
-        sSimulator = new qvsim::SiteSimulator();
-        ASSERT_TRUE(sSimulator->start());
-        sSettings = qvsim::installAllSites(*sSimulator, qvtest::fixturesDir() + QStringLiteral("/media"));
-        ASSERT_FALSE(sSettings.isEmpty());
+        sWorld = new qvtest::ProgramWorld();
+        ASSERT_TRUE(sWorld->start());
+        sRun = &sWorld->run;
+        sSimulator = &sWorld->simulator;
+        sSettings = sWorld->settings;
     }
 
     static void TearDownTestSuite()
     {
-        delete sRun; // the programs, the daemon, the bus
+        delete sWorld; // the programs, the daemon, the bus, the simulator
+        sWorld = nullptr;
         sRun = nullptr;
-        delete sSimulator;
         sSimulator = nullptr;
     }
 
@@ -189,6 +185,7 @@ protected:
     Keychain::ScopedInMemoryBackend mKeychain;
     std::unique_ptr<qvtest::AppSession> mSession;
 
+    static inline qvtest::ProgramWorld* sWorld = nullptr;
     static inline qvtest::ProgramProcesses* sRun = nullptr;
     static inline qvsim::SiteSimulator* sSimulator = nullptr;
     static inline QStringList sSettings;

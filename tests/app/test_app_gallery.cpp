@@ -6,7 +6,7 @@
 
 #include "support/AppSession.h"
 #include "support/DialogShowingAlerts.h"
-#include "support/ProgramProcesses.h"
+#include "support/ProgramWorld.h"
 #include "support/TestUtil.h"
 
 #include "app/Middleware/Update/QVPluginUpdateManager.h"
@@ -71,26 +71,25 @@ class Gallery : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // A bus of the test's own for the program's name and its daemon.
-        sRun = new qvtest::ProgramProcesses(QDir::homePath());
-        ASSERT_TRUE(sRun->startBus());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", sRun->busAddress().toUtf8());
-        sSimulator = new qvsim::SiteSimulator();
-        ASSERT_TRUE(sSimulator->start());
-        sSettings = qvsim::installAllSites(*sSimulator, qvtest::fixturesDir() + QStringLiteral("/media"));
+        sWorld = new qvtest::ProgramWorld();
+        ASSERT_TRUE(sWorld->start());
+        sRun = &sWorld->run;
+        sSimulator = &sWorld->simulator;
+        sSettings = sWorld->settings;
     }
 
     static void TearDownTestSuite()
     {
-        delete sRun;
+        delete sWorld; // the programs, the daemon, the bus, the simulator
+        sWorld = nullptr;
         sRun = nullptr;
-        delete sSimulator;
         sSimulator = nullptr;
     }
 
     void SetUp() override { mAlerts = qvtest::DialogShowingAlerts::install(); }
     void TearDown() override { qvtest::ScriptedAlerts::uninstall(); }
 
+    static inline qvtest::ProgramWorld* sWorld = nullptr;
     static inline qvtest::ProgramProcesses* sRun = nullptr;
     static inline qvsim::SiteSimulator* sSimulator = nullptr;
     static inline QStringList sSettings;
