@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Starts Quorvel under a virtual X display (Xvfb) against the site simulator and saves pictures of its windows.
+# Saves a picture of every window and sheet of Quorvel, against the site simulator.
 #   scripts/screenshot.sh OUTPUT_DIR [BUILD_DIR]
-# Writes OUTPUT_DIR/agreement.png (the first start of a fresh user) and OUTPUT_DIR/main-window.png. Runs with a
-# throw-away home folder and a private session bus, so nothing of yours is touched.
+# First the program itself under a virtual X display (Xvfb), with its window frame: OUTPUT_DIR/first-start.png
+# (the agreement of a fresh user) and OUTPUT_DIR/main-window.png. Then the gallery test program brings up every
+# window and sheet in the real main window and saves each: the preference panes, about, the update dialogs, the
+# error HUD, the grid, the list, the list with the grid or the cover flow, search results, the account sheet, the
+# smart-folder editors, a new collection, the photo player. Last, the player and slideshow windows from their own
+# tests (slideshow-editor.png, photo-fullscreen.png, photo-info-panel.png, movie-message.png...). Runs with
+# throw-away home folders and private session buses, so nothing of yours is touched.
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${1:?usage: scripts/screenshot.sh OUTPUT_DIR [BUILD_DIR]}"
@@ -46,8 +51,15 @@ wait_for() { # spy line, seconds
   echo "screenshot: the program did not reach \"$1\"" >&2; return 1
 }
 
-shoot() { # name; waits for drawing to settle
-  sleep 2
+shoot() { # name; takes the screen once two grabs a moment apart are the same, so drawing has settled
+  local previous="$work/previous.rgb" current="$work/current.rgb"
+  import -window root -depth 8 "rgb:$previous"
+  for _ in $(seq 1 100); do
+    sleep 0.2
+    import -window root -depth 8 "rgb:$current"
+    cmp -s "$previous" "$current" && break
+    mv "$current" "$previous"
+  done
   import -window root "$out/$1.png"
   echo "screenshot: $out/$1.png"
 }
@@ -74,9 +86,20 @@ run_program() { # picture name, spy line to wait for
 }
 
 # A fresh user sees the agreement first.
-run_program agreement "agreement shown"
+run_program first-start "agreement shown"
 # Once agreed to (for this version), the main window comes up.
 version="$(sed -n 's/^project(Quorvel VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")"
 mkdir -p "$XDG_CONFIG_HOME/Quorvel"
 printf '[General]\nULA_Agreed_Version=%s\n' "$version" > "$XDG_CONFIG_HOME/Quorvel/Quorvel.conf"
 run_program main-window "start-up done"
+
+# Every window and sheet, drawn by the program's own widgets (offscreen, so no window frames).
+for program in test_app_gallery test_SlideshowEditor test_FullScreenInfoController test_QTMovieView; do
+  if [ ! -x "$build/bin/$program" ]; then
+    echo "screenshot: $build/bin/$program is missing (build with the tests on)" >&2
+    continue
+  fi
+  QT_QPA_PLATFORM=offscreen QUORVEL_SCREENSHOT_DIR="$out" dbus-run-session -- "$build/bin/$program" \
+    > "$work/$program.log" 2>&1 || echo "screenshot: $program failed, see its pictures with care" >&2
+done
+ls "$out"/*.png | sed 's/^/screenshot: /'

@@ -185,6 +185,13 @@ QVAppController::~QVAppController()
     mPlayHost.reset();
     delete mMainWindow;
     delete mErrorPanel;
+    // The collections go while the registry is whole: their items leave the registry's thumbnail cache as they
+    // go, which the process's static destruction, running in no set order, could not promise.
+    if (mAggregateController) {
+        const QStringList keys = mAggregateController->getListOfAggregateKeys();
+        for (const QString& key : keys)
+            mAggregateController->removeAggregateForKey(key);
+    }
     if (gController == this)
         gController = nullptr;
 }
@@ -863,6 +870,9 @@ void QVAppController::applicationWillTerminate()
         }
     }
     finishUpdatesAtQuit();
+    // The plug-ins' workers end before the application object does: one starting a request after it would make
+    // its network access without an application and crash.
+    QVPluginManager::sharedPluginManager().shutdown();
     QVSpyLog::note(QStringLiteral("terminated"));
     QCoreApplication::exit(0);
 }

@@ -1,6 +1,7 @@
 // The program as a person starts it: a real bin/quorvel process with its own home folder, its own private session
 // bus and the schedule daemon it starts there. What it did is read from its spy log.
 
+#include "support/ProgramProcesses.h"
 #include "support/TestUtil.h"
 
 #include "core/QVScheduleDaemonProtocol.h"
@@ -30,13 +31,8 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString kDaemonBus = QStringLiteral("org.quorvel.scheduledaemon");
-constexpr auto kStartTimeout = 120s; // sanitizer builds on a busy machine start slowly
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+constexpr auto kStartTimeout = qvtest::ProgramProcesses::kStartTimeout;
+using qvtest::readFile;
 
 // A schedule daemon of the test's own: gives an empty list and records what it is handed back. Calls arrive
 // on the bus connection's thread.
@@ -78,121 +74,26 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mHome.isValid());
-        ASSERT_TRUE(QDir().mkdir(runtimeDir()));
-        QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // A bus of our own, so that no other test's program or daemon is ever in the way.
-        mBus.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
-        ASSERT_TRUE(mBus.waitForStarted());
-        ASSERT_TRUE(qvtest::waitUntil([this] { return mBus.canReadLine(); }, 30s));
-        mBusAddress = QString::fromUtf8(mBus.readLine()).trimmed();
-        ASSERT_FALSE(mBusAddress.isEmpty());
+        ASSERT_TRUE(mRun.startBus());
+        mBusAddress = mRun.busAddress();
     }
 
-    void TearDown() override
-    {
-        for (const std::unique_ptr<QProcess>& program : mPrograms) {
-            if (program->state() != QProcess::NotRunning) {
-                program->terminate();
-                if (!program->waitForFinished(20000))
-                    program->kill();
-                program->waitForFinished(5000);
-            }
-        }
-        stopDaemon();
-        mBus.terminate();
-        if (!mBus.waitForFinished(10000))
-            mBus.kill();
-        mBus.waitForFinished(5000);
-    }
-
-    QString runtimeDir() const { return mHome.filePath(QStringLiteral("runtime")); }
-    QString spyPath() const { return mHome.filePath(QStringLiteral("spy.log")); }
-    QString userDataDir() const { return mHome.filePath(QStringLiteral("Documents/Quorvel User Data")); }
-
-    QDBusConnection bus()
-    {
-        return QDBusConnection::connectToBus(mBusAddress, QStringLiteral("program-test-%1").arg(quintptr(this)));
-    }
+    QString runtimeDir() const { return mRun.runtimeDir(); }
+    QString userDataDir() const { return mRun.userDataDir(); }
 
     QProcess* start(const QStringList& arguments, const QString& answers = QString())
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), mHome.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), mHome.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), mHome.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), mHome.filePath(QStringLiteral("cache")));
-        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
-        env.remove(QStringLiteral("QUORVEL_SCHEDULE_DAEMON_BUS_NAME"));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), mBusAddress);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QUORVEL_SPY_LOG"), spyPath());
-        env.insert(QStringLiteral("QUORVEL_TEST_ANSWERS"), answers);
-        auto program = std::make_unique<QProcess>();
-        program->setProcessEnvironment(env);
-        program->setProcessChannelMode(QProcess::ForwardedChannels);
-        program->start(AppPaths::binDir() + QStringLiteral("/quorvel"), arguments);
-        EXPECT_TRUE(program->waitForStarted());
-        mPrograms.push_back(std::move(program));
-        return mPrograms.back().get();
+        return mRun.start(arguments, answers);
     }
-
-    QStringList spy() const
-    {
-        return QString::fromUtf8(readAll(spyPath())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    bool waitForSpy(const QString& line, std::chrono::milliseconds timeout = kStartTimeout)
-    {
-        return qvtest::waitUntil([&] { return spy().contains(line); }, timeout);
-    }
-
-    bool waitForExit(QProcess* program)
-    {
-        return qvtest::waitUntil([program] { return program->state() == QProcess::NotRunning; }, kStartTimeout);
-    }
-
-    // The lines appear in this order (other lines may come between them).
-    void expectInOrder(const QStringList& expected)
-    {
-        const QStringList lines = spy();
-        qsizetype at = 0;
-        for (const QString& line : expected) {
-            const qsizetype found = lines.indexOf(line, at);
-            ASSERT_GE(found, 0) << "missing or out of order: " << line.toStdString() << "\nspy log:\n"
-                                << lines.join(QLatin1Char('\n')).toStdString();
-            at = found + 1;
-        }
-    }
-
-    bool daemonServes()
-    {
-        const QDBusReply<bool> reply = bus().interface()->isServiceRegistered(kDaemonBus);
-        return reply.isValid() && reply.value();
-    }
-
-    // The daemon the program started: asked to quit, and ended for good when it does not.
-    void stopDaemon()
-    {
-        QDBusConnection connection = bus();
-        if (!connection.isConnected() || !daemonServes())
-            return;
-        const QDBusReply<uint> pid = connection.interface()->servicePid(kDaemonBus);
-        connection.call(QDBusMessage::createMethodCall(kDaemonBus, QStringLiteral("/scheduledaemon"),
-                            QStringLiteral("org.quorvel.ScheduleDaemonProtocol"), QStringLiteral("quit")),
-            QDBus::Block, 10000);
-        if (!pid.isValid() || pid.value() == 0)
-            return;
-        const pid_t daemon = pid_t(pid.value());
-        if (!qvtest::waitUntil([daemon] { return ::kill(daemon, 0) != 0; }, 20s))
-            ::kill(daemon, SIGKILL);
-    }
+    QStringList spy() const { return mRun.spy(); }
+    bool waitForSpy(const QString& line) { return mRun.waitForSpy(line); }
+    bool waitForExit(QProcess* program) { return mRun.waitForExit(program); }
+    void expectInOrder(const QStringList& expected) { ASSERT_TRUE(mRun.inOrder(expected)); }
+    bool daemonServes() { return mRun.daemonServes(); }
 
     QTemporaryDir mHome;
-    QProcess mBus;
+    qvtest::ProgramProcesses mRun { mHome.path() };
     QString mBusAddress;
-    std::vector<std::unique_ptr<QProcess>> mPrograms;
 };
 
 TEST_F(ProgramProcessTest, AFirstStartComesUpInOrderAndASecondCopyBringsItForward)
@@ -209,7 +110,7 @@ TEST_F(ProgramProcessTest, AFirstStartComesUpInOrderAndASecondCopyBringsItForwar
     // The folders, the login item, and the daemon the director took the schedule from.
     EXPECT_TRUE(QFileInfo(userDataDir() + QStringLiteral("/Quorvel Downloads/Thumbnails")).isDir());
     EXPECT_TRUE(
-        QFileInfo::exists(mHome.filePath(QStringLiteral("config/autostart/org.quorvel.QVScheduleDaemon.desktop"))));
+        QFileInfo::exists(mHome.filePath(QStringLiteral(".config/autostart/org.quorvel.QVScheduleDaemon.desktop"))));
     EXPECT_TRUE(daemonServes());
     EXPECT_TRUE(waitForSpy(QStringLiteral("director daemon=connected")));
 
@@ -265,7 +166,7 @@ TEST_F(ProgramProcessTest, ADataFileOfANewerVersionStopsStartUpAndStaysAsItWas)
     ASSERT_TRUE(QDir().mkpath(userDataDir()));
     const QString saveFile = userDataDir() + QStringLiteral("/Save.xml");
     ASSERT_TRUE(QFile::copy(qvtest::fixturesDir() + QStringLiteral("/userdata/newer-3.1.xml"), saveFile));
-    const QByteArray before = readAll(saveFile);
+    const QByteArray before = readFile(saveFile);
     const QStringList filesBefore = QDir(userDataDir()).entryList(QDir::Files | QDir::Hidden);
 
     QProcess* program = start({});
@@ -276,13 +177,13 @@ TEST_F(ProgramProcessTest, ADataFileOfANewerVersionStopsStartUpAndStaysAsItWas)
     EXPECT_FALSE(lines.contains(QStringLiteral("user-data loaded")));
     EXPECT_FALSE(lines.contains(QStringLiteral("main-window shown")));
     EXPECT_FALSE(lines.contains(QStringLiteral("director daemon=connected")));
-    EXPECT_EQ(readAll(saveFile), before);
+    EXPECT_EQ(readFile(saveFile), before);
     EXPECT_EQ(QDir(userDataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
 }
 
 TEST_F(ProgramProcessTest, AnUnreadablePreferencesFileIsKeptAsideAndTheProgramStarts)
 {
-    const QString folder = mHome.filePath(QStringLiteral("config/Quorvel"));
+    const QString folder = mHome.filePath(QStringLiteral(".config/Quorvel"));
     ASSERT_TRUE(QDir().mkpath(folder));
     QByteArray garbage("[General]\nDownloadLocation=");
     for (int i = 0; i < 256; ++i)
@@ -298,7 +199,7 @@ TEST_F(ProgramProcessTest, AnUnreadablePreferencesFileIsKeptAsideAndTheProgramSt
     const QStringList aside
         = QDir(folder).entryList({ QStringLiteral("Quorvel.conf.unreadable-*") }, QDir::Files | QDir::Hidden);
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(readAll(folder + QLatin1Char('/') + aside.first()), garbage);
+    EXPECT_EQ(readFile(folder + QLatin1Char('/') + aside.first()), garbage);
 }
 
 TEST_F(ProgramProcessTest, TheEndSignalSavesTheLibraryAndHandsTheScheduleBack)
@@ -323,9 +224,9 @@ TEST_F(ProgramProcessTest, TheEndSignalSavesTheLibraryAndHandsTheScheduleBack)
     expectInOrder({ QStringLiteral("signal 15"), QStringLiteral("quit without dialogs"), QStringLiteral("save written"),
         QStringLiteral("terminate"), QStringLiteral("schedule handed back"), QStringLiteral("terminated") });
     // The library made at this first start, whole, and the window's frame for the next start.
-    EXPECT_TRUE(readAll(saveFile).contains("<End"));
+    EXPECT_TRUE(readFile(saveFile).contains("<End"));
     EXPECT_TRUE(
-        readAll(mHome.filePath(QStringLiteral("config/Quorvel/Quorvel.conf"))).contains("Application_Window_Frame"));
+        readFile(mHome.filePath(QStringLiteral(".config/Quorvel/Quorvel.conf"))).contains("Application_Window_Frame"));
     ASSERT_TRUE(qvtest::waitUntil([&] { return daemon.handedBack().has_value(); }, 10s));
     EXPECT_FALSE(*daemon.handedBack());
 
