@@ -870,9 +870,6 @@ void QVAppController::applicationWillTerminate()
         }
     }
     finishUpdatesAtQuit();
-    // The plug-ins' workers end before the application object does: one starting a request after it would make
-    // its network access without an application and crash.
-    QVPluginManager::sharedPluginManager().shutdown();
     QVSpyLog::note(QStringLiteral("terminated"));
     QCoreApplication::exit(0);
 }
