@@ -96,9 +96,9 @@ struct Listing {
         runUntil(
             [this] {
                 const auto listing = std::dynamic_pointer_cast<QVCustomAggregate>(registry->aggregateForKey(kSiteId));
-                const QVRequestPtr request = listing ? listing->dataRequest() : nullptr;
+                const QVRequestPtr fetch = listing ? listing->dataRequest() : nullptr;
                 return listing && listing->isItemsObtained() && !listing->isFetchingData()
-                    && (!request || (!request->isQueued() && request->progressOfTheRequest() == 1.0));
+                    && (!fetch || (!fetch->isQueued() && fetch->progressOfTheRequest() == 1.0));
             },
             std::chrono::seconds(120));
         // Some posts come without an identifier and are dropped: a few more are asked for than are shown.

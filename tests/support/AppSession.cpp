@@ -117,7 +117,8 @@ void AppSession::chooseView(int viewType) const
     // (An ended sheet may still count as the active window on a platform without a window manager; the
     // commands that need the main window active then say so by being disabled.)
     window()->windowHandle()->requestActivate();
-    QTest::qWaitForWindowActive(window()->windowHandle());
+    // Whether it became active shows below, in the command being enabled.
+    [[maybe_unused]] const bool activated = QTest::qWaitForWindowActive(window()->windowHandle());
     QAction* action = mApp->menuCommands()->action(which);
     if (auto* menu = qobject_cast<QMenu*>(action->parent()))
         Q_EMIT menu->aboutToShow();
