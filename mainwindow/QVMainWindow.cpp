@@ -7,6 +7,7 @@
 #include "mainwindow/QVToolBarHandlr.h"
 #include "mainwindow/QVUserProfileHandler.h"
 #include "views/QVProgressIndicatorView.h"
+#include "views/QVTextView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -105,6 +106,8 @@ QVMainWindow::QVMainWindow(QWidget* parent)
     setMinSize(kDefaultMinimumSize);
     updateBackground();
     qApp->installEventFilter(this);
+    // The window's text fields (the search field) edit through the shared field editor.
+    QVTextView::fieldEditor().manageLineEditsOf(this);
 }
 
 void QVMainWindow::connectToolBarAndContentPane()

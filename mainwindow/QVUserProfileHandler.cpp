@@ -11,6 +11,7 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "views/QVTextView.h"
 
 #include <QAbstractListModel>
 #include <QCheckBox>
@@ -185,8 +186,10 @@ void QVUserProfileHandler::buildSheet()
     mPassword = new QLineEdit(mUserProfileWindow);
     mPassword->setObjectName(QStringLiteral("PasswordField"));
     mPassword->setEchoMode(QLineEdit::Password);
-    for (QLineEdit* field : { mProfileName, mUserId, mPassword })
+    for (QLineEdit* field : { mProfileName, mUserId, mPassword }) {
         connect(field, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });
+        QVTextView::fieldEditor().manageLineEdit(field);
+    }
     mDefaultUserButton = new QCheckBox(localized("Default_User_Checkbox"), mUserProfileWindow);
     mDefaultUserButton->setObjectName(QStringLiteral("DefaultUserButton"));
     connect(mDefaultUserButton, &QCheckBox::clicked, this, [this](bool ticked) { setDefaultUser(ticked); });
