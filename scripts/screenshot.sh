@@ -5,8 +5,10 @@
 # (the agreement of a fresh user) and OUTPUT_DIR/main-window.png. Then the gallery test program brings up every
 # window and sheet in the real main window and saves each: the preference panes, about, the update dialogs, the
 # error HUD, the grid, the list, the list with the grid or the cover flow, search results, the account sheet, the
-# smart-folder editors, a new collection, the photo player. Last, the player and slideshow windows from their own
-# tests (slideshow-editor.png, photo-fullscreen.png, photo-info-panel.png, movie-message.png...). Runs with
+# smart-folder editors, a new collection, the photo player. Last, the windows that their own tests draw: the
+# slideshow editor, the photo player's information panel, the movie message, the movie player in each display mode
+# with its control bar shown and hidden, the export sheet and spinner, the item-info window and the web preview
+# (web-preview.png). Runs with
 # throw-away home folders and private session buses, so nothing of yours is touched.
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -94,12 +96,16 @@ printf '[General]\nULA_Agreed_Version=%s\n' "$version" > "$XDG_CONFIG_HOME/Quorv
 run_program main-window "start-up done"
 
 # Every window and sheet, drawn by the program's own widgets (offscreen, so no window frames).
-for program in test_app_gallery test_SlideshowEditor test_FullScreenInfoController test_QTMovieView; do
+for program in test_app_gallery test_slideshow_editor test_playback_photo test_playback_movie \
+  test_playback_display_modes test_export_video test_export_spinner test_views_item_info test_webpreview_engine; do
   if [ ! -x "$build/bin/$program" ]; then
     echo "screenshot: $build/bin/$program is missing (build with the tests on)" >&2
     continue
   fi
-  QT_QPA_PLATFORM=offscreen QUORVEL_SCREENSHOT_DIR="$out" dbus-run-session -- "$build/bin/$program" \
+  # A sanitizer build reports the libraries' own leaks at exit unless told which are known, as the tests are.
+  LSAN_OPTIONS="suppressions=$src/scripts/lsan.supp:print_suppressions=0" \
+    QT_QPA_PLATFORM=offscreen QUORVEL_SCREENSHOT_DIR="$out" QUORVEL_GRAB_DIR="$out" \
+    QUORVEL_WEBPREVIEW_SHOT="$out/web-preview.png" dbus-run-session -- "$build/bin/$program" \
     > "$work/$program.log" 2>&1 || echo "screenshot: $program failed, see its pictures with care" >&2
 done
 ls "$out"/*.png | sed 's/^/screenshot: /'
