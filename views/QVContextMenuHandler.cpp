@@ -16,6 +16,7 @@
 #include "views/QVMailLink.h"
 #include "views/QVParentalLock.h"
 #include "views/QVRestrictionClip.h"
+#include "views/QVWebAddress.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -531,9 +532,7 @@ void QVContextMenuHandler::openLinkInSite()
         return;
     // The address comes from the site: only a web page may be opened, never another kind of handler.
     const QUrl page(item->previewURL(), QUrl::StrictMode);
-    const QString scheme = page.scheme().toLower();
-    if (!page.isValid() || page.host().isEmpty()
-        || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) {
+    if (!QVWebAddress::isWebPage(page)) {
         showError(kCommandFailedTitle, Localization::string(QStringLiteral("Item_Page_Invalid_Msg")));
         return;
     }

@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "views/QVItemImageInfo.h"
 #include "views/QVItemInfoSection.h"
+#include "views/QVWebAddress.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -461,9 +462,7 @@ void QVItemInfoController::showPreview()
 void QVItemInfoController::openLink(const QUrl& address) const
 {
     // The addresses come from the sites: only web pages go to the browser, never files or other programs.
-    const QString scheme = address.scheme().toLower();
-    if (address.isValid() && !address.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && mUrlOpener)
+    if (QVWebAddress::isWebPage(address) && mUrlOpener)
         mUrlOpener(address);
 }
 

@@ -97,25 +97,8 @@ struct Kept {
     QVariant keepOriginalVideos;
 };
 
-class ProgramEndToEnd : public ::testing::Test {
+class ProgramEndToEnd : public qvtest::ProgramWorldTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        sWorld = new qvtest::ProgramWorld();
-        ASSERT_TRUE(sWorld->start());
-        sRun = &sWorld->run;
-        sSimulator = &sWorld->simulator;
-        sSettings = sWorld->settings;
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete sWorld; // the programs, the daemon, the bus, the simulator
-        sWorld = nullptr;
-        sRun = nullptr;
-        sSimulator = nullptr;
-    }
-
     // The settings that aim the site plug-ins at the simulator, for this run only, as the demo hands them over.
     static QProcessEnvironment simulatorSettings()
     {
@@ -185,10 +168,6 @@ protected:
     Keychain::ScopedInMemoryBackend mKeychain;
     std::unique_ptr<qvtest::AppSession> mSession;
 
-    static inline qvtest::ProgramWorld* sWorld = nullptr;
-    static inline qvtest::ProgramProcesses* sRun = nullptr;
-    static inline qvsim::SiteSimulator* sSimulator = nullptr;
-    static inline QStringList sSettings;
     static inline Kept sKept;
 };
 

@@ -67,32 +67,11 @@ const QString kImbrook = QStringLiteral("http://www.imbrook.example");
     return ::testing::AssertionSuccess();
 }
 
-class Gallery : public ::testing::Test {
+class Gallery : public qvtest::ProgramWorldTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        sWorld = new qvtest::ProgramWorld();
-        ASSERT_TRUE(sWorld->start());
-        sRun = &sWorld->run;
-        sSimulator = &sWorld->simulator;
-        sSettings = sWorld->settings;
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete sWorld; // the programs, the daemon, the bus, the simulator
-        sWorld = nullptr;
-        sRun = nullptr;
-        sSimulator = nullptr;
-    }
-
     void SetUp() override { mAlerts = qvtest::DialogShowingAlerts::install(); }
     void TearDown() override { qvtest::ScriptedAlerts::uninstall(); }
 
-    static inline qvtest::ProgramWorld* sWorld = nullptr;
-    static inline qvtest::ProgramProcesses* sRun = nullptr;
-    static inline qvsim::SiteSimulator* sSimulator = nullptr;
-    static inline QStringList sSettings;
     std::shared_ptr<qvtest::DialogShowingAlerts> mAlerts;
 };
 

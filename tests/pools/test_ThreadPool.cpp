@@ -254,7 +254,12 @@ TEST(QVThreadPool, RebalancingAddsWorkersForQueuedRequestsAndTheyStartThem)
     ASSERT_TRUE(pool.addRequestToPool(makeFakeRequest(b)));
     ASSERT_TRUE(pool.addRequestToPool(makeFakeRequest(c)));
 
-    pool.onIdleTasks(); // load 3 on one worker of one: two more
+    // Load 3 on one worker of one: two more. The full worker may be putting a request back at the head while the
+    // queue is counted, as on the idle timer; the next tick then sees the whole load, so tick until it settles.
+    waitUntil([&] {
+        pool.onIdleTasks();
+        return pool.threadCount() >= 3u;
+    });
     EXPECT_EQ(pool.threadCount(), 3u);
     ASSERT_TRUE(waitUntil([&] { return b->executeCount() == 1 && c->executeCount() == 1; }));
     EXPECT_NE(b->executeWorker(), c->executeWorker());

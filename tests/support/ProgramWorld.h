@@ -32,4 +32,30 @@ struct ProgramWorld {
     }
 };
 
+// A test suite over one ProgramWorld: made before the suite's first test, ended after its last.
+class ProgramWorldTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sWorld = new ProgramWorld();
+        ASSERT_TRUE(sWorld->start());
+        sRun = &sWorld->run;
+        sSimulator = &sWorld->simulator;
+        sSettings = sWorld->settings;
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete sWorld; // the programs, the daemon, the bus, the simulator
+        sWorld = nullptr;
+        sRun = nullptr;
+        sSimulator = nullptr;
+    }
+
+    static inline ProgramWorld* sWorld = nullptr;
+    static inline ProgramProcesses* sRun = nullptr;
+    static inline qvsim::SiteSimulator* sSimulator = nullptr;
+    static inline QStringList sSettings;
+};
+
 } // namespace qvtest

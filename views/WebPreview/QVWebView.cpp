@@ -1,8 +1,8 @@
 #include "views/WebPreview/QVWebView.h"
 
+#include "views/QVWebAddress.h"
+
 bool QVWebView::isLoadableURL(const QUrl& url)
 {
-    const QString scheme = url.scheme();
-    return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return QVWebAddress::isWebPage(url);
 }
