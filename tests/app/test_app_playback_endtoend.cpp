@@ -58,7 +58,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMutex>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
@@ -91,6 +93,22 @@ QImage savePicture(QWidget* widget, const QString& name)
     if (!folder.isEmpty())
         image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
     return image;
+}
+
+// What the screen shows of these windows, the lowest first, each at its place, as NAME.png (see savePicture):
+// the windows that float over full-screen playback are seen over it.
+QImage saveScreen(const QList<QWidget*>& windows, const QString& name)
+{
+    QImage screen(windows.first()->screen()->size(), QImage::Format_RGB32);
+    screen.fill(Qt::black);
+    QPainter painter(&screen);
+    for (QWidget* each : windows)
+        painter.drawPixmap(each->geometry().topLeft(), each->grab());
+    painter.end();
+    const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        screen.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    return screen;
 }
 
 // The share of the picture's pixels that are not close to black: a drawn frame of the test movies is mostly
@@ -554,6 +572,10 @@ TEST_F(PlaybackEndToEnd, TheVideoPlaysInItsOwnWindowAndFullScreen)
     showTheBar(*movie(), movie()->movieView());
     EXPECT_GT(litShare(movie()->movieView()->grab().toImage()), 0.3) << "the movie's frame is black";
     savePicture(movie()->displayWindow(), QStringLiteral("play-movie-fullscreen"));
+    // Full screen the bar also has the channel-mode button, a picture of its own beside the mode button.
+    EXPECT_TRUE(movie()->channelModeButton()->isVisible());
+    EXPECT_NE(
+        movie()->channelModeButton()->icon().pixmap(24).toImage(), movie()->modeButton()->icon().pixmap(24).toImage());
 
     QTest::keyClick(movie()->movieView(), Qt::Key_Escape);
     ASSERT_TRUE(backInTheBrowser());
@@ -650,7 +672,7 @@ TEST_F(PlaybackEndToEnd, ThePhotosPlayFullScreenWithTheirInformation)
     QVFullScreenInfoController* info = photos()->infoController();
     EXPECT_EQ(info->nameField()->text(), sKept.photos.first()->title());
     EXPECT_EQ(info->dimensionField()->text(), QStringLiteral("640x480"));
-    savePicture(info->panel(), QStringLiteral("play-photo-info"));
+    saveScreen({ photos()->displayWindow(), info->panel()->window() }, QStringLiteral("play-photo-info"));
 
     // The Close command closes the panel, then the player.
     ASSERT_TRUE(handler()->isWindowClosed());
@@ -679,7 +701,7 @@ TEST_F(PlaybackEndToEnd, ChannelModeListsTheLibrariesAndPlaysTheChosenChannel)
     EXPECT_EQ(channels->getAggregate(), library(QVMediaItem::kPhotoItem));
     EXPECT_EQ(channels->itemAtRow(channels->tableView()->selectedRow()), sKept.photos.first());
     EXPECT_TRUE(channels->sortedAggregateList().contains(library(QVMediaItem::kVideoItem)->aggregateKey()));
-    savePicture(channels->channelWindow(), QStringLiteral("play-channel-mode"));
+    saveScreen({ photos()->displayWindow(), channels->channelWindow() }, QStringLiteral("play-channel-mode"));
 
     // Left goes to the video channel; Return plays its video full screen, the photo player giving way.
     QVOverLayWindow* list = channels->channelWindow();
