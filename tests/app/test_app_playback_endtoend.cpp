@@ -439,6 +439,7 @@ TEST_F(PlaybackEndToEnd, TheVideoPlaysInTheMainWindowWithItsTransport)
     ASSERT_NE(sKept.video, nullptr);
     UserDefaults::standardUserDefaults().setValue(kWindowForVideoDisplay, Player::kModeMainWindow);
     ASSERT_TRUE(showLibrary(QVMediaItem::kVideoItem));
+    EXPECT_EQ(library(QVMediaItem::kVideoItem)->unviewedItemsCount(), 1); // the source list's badge
     selectInGrid(sKept.video);
     ASSERT_TRUE(session().runCommand(Command::PlayPause)); // the Control menu's Play
 
@@ -447,6 +448,7 @@ TEST_F(PlaybackEndToEnd, TheVideoPlaysInTheMainWindowWithItsTransport)
     EXPECT_EQ(movie()->getPlayItem(), sKept.video);
     EXPECT_EQ(movie()->movieDurationInSeconds(), 2);
     EXPECT_EQ(sKept.video->state(), QVMediaItem::kViewed);
+    EXPECT_EQ(library(QVMediaItem::kVideoItem)->unviewedItemsCount(), 0);
     pauseWithTheButton();
 
     QVQTMovieView* view = movie()->movieView();
@@ -544,15 +546,19 @@ TEST_F(PlaybackEndToEnd, TheVideoPlaysInItsOwnWindowAndFullScreen)
 
     // It plays on in its window, the time text moving, to the end, where it goes back to the start and waits.
     QTest::mouseClick(movie()->playButton(), Qt::LeftButton);
-    ASSERT_TRUE(moviePlays(kept));
+    ASSERT_TRUE(moviePlays(kept, 1100 - kept));
+    pauseWithTheButton();
     EXPECT_TRUE(waitUntil([] { return movie()->elapsedText() == QStringLiteral("00:01"); }, kEngineWait))
         << movie()->elapsedText().toStdString();
+    QTest::mouseClick(movie()->playButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil(
         [] {
             return movie()->getState() == Player::kStatePaused && position() < 100 && !movie()->engine()->isPlaying();
         },
         kEngineWait));
     EXPECT_EQ(shownMode(), Player::kModeSeparateWindow);
+    EXPECT_TRUE(waitUntil([] { return movie()->elapsedText() == QStringLiteral("00:00"); }, kEngineWait))
+        << movie()->elapsedText().toStdString();
 
     // The window's close command ends it.
     ASSERT_TRUE(handler()->isWindowClosed());
@@ -566,9 +572,9 @@ TEST_F(PlaybackEndToEnd, TheVideoPlaysInItsOwnWindowAndFullScreen)
     const QPointF cell = grid->pictureRectForIndex(index).center() - QPointF(0, grid->verticalScrollBar()->value());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.toPoint());
     ASSERT_TRUE(moviePlays(0));
+    pauseWithTheButton(); // before its end, which would leave full screen
     ASSERT_TRUE(fadesOver(*movie()));
     EXPECT_EQ(shownMode(), Player::kModeFullScreen);
-    pauseWithTheButton();
     showTheBar(*movie(), movie()->movieView());
     EXPECT_GT(litShare(movie()->movieView()->grab().toImage()), 0.3) << "the movie's frame is black";
     savePicture(movie()->displayWindow(), QStringLiteral("play-movie-fullscreen"));
@@ -637,6 +643,7 @@ TEST_F(PlaybackEndToEnd, ThePhotosPlayFullScreenWithTheirInformation)
 {
     ASSERT_EQ(sKept.photos.size(), 3);
     ASSERT_TRUE(showLibrary(QVMediaItem::kPhotoItem));
+    EXPECT_EQ(library(QVMediaItem::kPhotoItem)->unviewedItemsCount(), 3);
     selectInGrid(sKept.photos.first());
     QTest::keyClick(pane()->thumbnailGrid(), Qt::Key_Return);
     ASSERT_NE(photos(), nullptr);
@@ -662,6 +669,8 @@ TEST_F(PlaybackEndToEnd, ThePhotosPlayFullScreenWithTheirInformation)
     ASSERT_TRUE(photos()->nextButton()->isEnabled());
     QTest::keyClick(photos()->imageView(), Qt::Key_Right);
     ASSERT_TRUE(waitUntil([&] { return onScreen(second); }, kEngineWait));
+    EXPECT_EQ(second->state(), QVMediaItem::kViewed);
+    EXPECT_EQ(library(QVMediaItem::kPhotoItem)->unviewedItemsCount(), 1);
     ASSERT_TRUE(photos()->previousButton()->isEnabled());
     photos()->previousButton()->click();
     ASSERT_TRUE(waitUntil([&] { return onScreen(sKept.photos.first()); }, kEngineWait));
@@ -710,6 +719,7 @@ TEST_F(PlaybackEndToEnd, ChannelModeListsTheLibrariesAndPlaysTheChosenChannel)
     channels->tableView()->selectRow(0);
     QTest::keyClick(list, Qt::Key_Return);
     ASSERT_TRUE(moviePlays(0));
+    pauseWithTheButton(); // before its end, which would leave full screen
     EXPECT_EQ(movie()->getPlayItem(), sKept.video);
     EXPECT_EQ(handler()->getItemType(), QVMediaItem::kVideoItem);
     EXPECT_EQ(shownMode(), Player::kModeFullScreen);
@@ -720,8 +730,8 @@ TEST_F(PlaybackEndToEnd, ChannelModeListsTheLibrariesAndPlaysTheChosenChannel)
         QTest::keyClick(list, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !channels->isChannelModeWindowVisible(); }, kEngineWait));
     }
-    pauseWithTheButton();
     EXPECT_EQ(shownMode(), Player::kModeFullScreen);
+    EXPECT_EQ(movie()->getState(), Player::kStatePaused);
     QTest::keyClick(movie()->movieView(), Qt::Key_Escape);
     ASSERT_TRUE(backInTheBrowser());
     EXPECT_TRUE(sAlerts->shown.isEmpty());
