@@ -85,18 +85,22 @@ constexpr auto kDownloadWait = 180s;
 // The real engine under the sanitizers on a busy machine loads and decodes slowly.
 constexpr auto kEngineWait = 60s;
 
-// Saves what the widget shows as NAME.png in QUORVEL_SCREENSHOT_DIR when that is set; answers the picture.
-QImage savePicture(QWidget* widget, const QString& name)
+// Saves the picture as NAME.png in QUORVEL_SCREENSHOT_DIR when that is set; answers it.
+QImage keepPicture(const QImage& image, const QString& name)
 {
-    const QImage image = widget->grab().toImage();
     const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
     if (!folder.isEmpty())
         image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
     return image;
 }
 
-// What the screen shows of these windows, the lowest first, each at its place, as NAME.png (see savePicture):
-// the windows that float over full-screen playback are seen over it.
+QImage savePicture(QWidget* widget, const QString& name)
+{
+    return keepPicture(widget->grab().toImage(), name);
+}
+
+// What the screen shows of these windows, the lowest first, each at its place: the windows that float over
+// full-screen playback are seen over it.
 QImage saveScreen(const QList<QWidget*>& windows, const QString& name)
 {
     QImage screen(windows.first()->screen()->size(), QImage::Format_RGB32);
@@ -105,10 +109,7 @@ QImage saveScreen(const QList<QWidget*>& windows, const QString& name)
     for (QWidget* each : windows)
         painter.drawPixmap(each->geometry().topLeft(), each->grab());
     painter.end();
-    const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        screen.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-    return screen;
+    return keepPicture(screen, name);
 }
 
 // The share of the picture's pixels that are not close to black: a drawn frame of the test movies is mostly
