@@ -726,13 +726,21 @@ TEST_F(PlaybackEndToEnd, ChannelModeListsTheLibrariesAndPlaysTheChosenChannel)
     EXPECT_EQ(shownMode(), Player::kModeFullScreen);
     ASSERT_TRUE(waitUntil([] { return !photos()->displayWindow() || !photos()->displayWindow()->isVisible(); }));
 
-    // Escape on the list leaves channel mode, the movie playing on full screen; Escape again ends playing.
-    if (channels->isChannelModeWindowVisible()) {
-        QTest::keyClick(list, Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return !channels->isChannelModeWindowVisible(); }, kEngineWait));
-    }
-    EXPECT_EQ(shownMode(), Player::kModeFullScreen);
+    EXPECT_FALSE(channels->isChannelModeWindowVisible()) << "the list stayed over the chosen channel";
+
+    // The movie bar's channel button brings the list up again on the video channel; Escape leaves channel mode,
+    // the movie still full screen, and Escape again ends playing.
+    showTheBar(*movie(), movie()->movieView());
+    ASSERT_TRUE(movie()->channelModeButton()->isVisible());
+    QTest::mouseClick(movie()->channelModeButton(), Qt::LeftButton);
+    QVChannelController* again = movie()->channelController();
+    ASSERT_TRUE(waitUntil([&] { return again->isChannelModeWindowVisible() && !again->isFading(); }));
+    EXPECT_EQ(again->getAggregate(), library(QVMediaItem::kVideoItem));
+    EXPECT_EQ(again->itemAtRow(again->tableView()->selectedRow()), sKept.video);
     EXPECT_EQ(movie()->getState(), Player::kStatePaused);
+    QTest::keyClick(again->channelWindow(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !again->isChannelModeWindowVisible(); }, kEngineWait));
+    EXPECT_EQ(shownMode(), Player::kModeFullScreen);
     QTest::keyClick(movie()->movieView(), Qt::Key_Escape);
     ASSERT_TRUE(backInTheBrowser());
     EXPECT_TRUE(sAlerts->shown.isEmpty());
