@@ -56,8 +56,13 @@ QVImageController::QVImageController(QObject* parent)
     setSoundPlayer(&SoundPlayer::shared());
     mPlayControllerViewForImage->setObjectName(QStringLiteral("photoBar"));
     mPlayControllerViewForImage->setAttribute(Qt::WA_StyledBackground);
-    mPlayControllerViewForImage->setStyleSheet(QStringLiteral(
-        "#photoBar { background: rgba(20, 20, 20, 200); border-radius: 8px; } QToolButton { color: white; }"));
+    // White glyphs straight on the dark bar, as the movie bar draws its pictures: the style's light button faces
+    // would hide them. A button without a photo to go to is dimmed.
+    mPlayControllerViewForImage->setStyleSheet(
+        QStringLiteral("#photoBar { background: rgba(20, 20, 20, 200); border-radius: 8px; }"
+                       " QToolButton { color: white; background: transparent; border: none; padding: 2px 8px; }"
+                       " QToolButton:pressed { color: rgb(170, 170, 170); }"
+                       " QToolButton:disabled { color: rgba(255, 255, 255, 80); }"));
     auto* layout = new QHBoxLayout(mPlayControllerViewForImage);
     mPrevImage = makeBarButton(mPlayControllerViewForImage, QStringLiteral("\u25c0\u25c0"));
     mSlideShowPlayPause = makeBarButton(mPlayControllerViewForImage, QString());

@@ -158,7 +158,7 @@ void QVMovieController::buildControlBar()
         timerForMouseMovement();
         changeToFullScreen();
     });
-    mChannelModeBtn = pictureButton(mPlayControllerViewForMovie, QVPlayerPictures::kWindowModeImage);
+    mChannelModeBtn = pictureButton(mPlayControllerViewForMovie, QVPlayerPictures::kChannelModeImage);
     mChannelModeBtn->hide();
     connect(mChannelModeBtn, &QPushButton::clicked, this, [this] { onChannelModeBtnClk(); });
     drawSliderInView();

@@ -28,6 +28,23 @@ QImage drawnStepButton(bool forward)
     return image;
 }
 
+// The channel-mode button has no artwork of its own either: a list of three rows, so that it cannot be taken for
+// the mode button beside it.
+QImage drawnChannelButton()
+{
+    QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor white(240, 240, 240);
+    for (int row = 0; row < 3; ++row) {
+        const qreal y = 5 + row * 6;
+        p.fillRect(QRectF(3, y, 3, 3), white);
+        p.fillRect(QRectF(8, y + 0.5, 13, 2), white);
+    }
+    return image;
+}
+
 } // namespace
 
 QImage picture(const QString& name)
@@ -35,6 +52,8 @@ QImage picture(const QString& name)
     QVImageStore& store = QVImageStore::imageStore();
     if (!store.hasImageNamed(name) && (name == kForwardImage || name == kRewindImage))
         return drawnStepButton(name == kForwardImage);
+    if (!store.hasImageNamed(name) && name == kChannelModeImage)
+        return drawnChannelButton();
     return store.imageNamed(name);
 }
 

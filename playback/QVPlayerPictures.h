@@ -5,7 +5,8 @@
 
 // The movie player's pictures by their file names: the transport buttons, the slider tracks and knobs, the mode
 // buttons and the remote feedback pictures ("17_pause.tif" to "20_rewind.tif", and "0.tif" to "20.tif" for the
-// volume), all from the image store; only the bar's step buttons, which have no artwork there, are drawn here.
+// volume), all from the image store; only the bar's step buttons and its channel-mode button, which have no
+// artwork there, are drawn here.
 namespace QVPlayerPictures {
 
 inline const QString kPauseImage = QStringLiteral("pause.tif");
@@ -15,6 +16,7 @@ inline const QString kVolumeController = QStringLiteral("volumeController.tif");
 inline const QString kVolumeTrack = QStringLiteral("VolumeControl_Slide.tif");
 inline const QString kWindowModeImage = QStringLiteral("normalMode.tif");
 inline const QString kfullScreenModeImage = QStringLiteral("fullScreenMode.tif");
+inline const QString kChannelModeImage = QStringLiteral("channelMode.tif");
 inline const QString kForwardImage = QStringLiteral("forwardButton.tif");
 inline const QString kRewindImage = QStringLiteral("rewindButton.tif");
 inline const QString kAppleRemotePause = QStringLiteral("17_pause.tif");
