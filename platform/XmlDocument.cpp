@@ -1,5 +1,7 @@
 #include "platform/XmlDocument.h"
 
+#include "platform/XmlParserSetup.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -14,15 +16,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
-void ensureLibxmlInitialised()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
-}
+using XmlParserSetup::ensureLibxmlInitialised;
+using XmlParserSetup::GenericErrorsSilenced;
 
 const xmlChar* xmlText(const QByteArray& bytes)
 {
@@ -138,6 +136,18 @@ void recycleNodeList(xmlParserCtxtPtr ctxt, xmlNodePtr node);
 // beyond that is freed.
 constexpr int kMaxRecycledNodes = 4096;
 
+// Puts an emptied node (or attribute) on one of the parser's lists of free ones.
+template <typename Node> void giveBack(Node* node, Node*& freeList, int& freeCount)
+{
+    if (freeCount >= kMaxRecycledNodes) {
+        xmlFree(node);
+        return;
+    }
+    node->next = freeList;
+    freeList = node;
+    ++freeCount;
+}
+
 // Frees what a released node holds and hands the node itself (and its attributes) back to the parser, which builds
 // the next elements, attributes and text from them before it allocates again: a streamed file releases every
 // element it reads, and a malloc and a free for each of its nodes cost more than the parse. Nodes of other kinds
@@ -156,13 +166,7 @@ void recycleNode(xmlParserCtxtPtr ctxt, xmlNodePtr node)
                 xmlRemoveID(attr->doc, attr);
             recycleNodeList(ctxt, attr->children);
             freeParsedString(ctxt, attr->name);
-            if (ctxt->freeAttrsNr < kMaxRecycledNodes) {
-                attr->next = ctxt->freeAttrs;
-                ctxt->freeAttrs = attr;
-                ++ctxt->freeAttrsNr;
-            } else {
-                xmlFree(attr);
-            }
+            giveBack(attr, ctxt->freeAttrs, ctxt->freeAttrsNr);
             attr = next;
         }
         if (node->nsDef)
@@ -172,13 +176,7 @@ void recycleNode(xmlParserCtxtPtr ctxt, xmlNodePtr node)
         // Short text is kept inside the node itself.
         freeParsedString(ctxt, node->content);
     }
-    if (ctxt->freeElemsNr < kMaxRecycledNodes) {
-        node->next = ctxt->freeElems;
-        ctxt->freeElems = node;
-        ++ctxt->freeElemsNr;
-    } else {
-        xmlFree(node);
-    }
+    giveBack(node, ctxt->freeElems, ctxt->freeElemsNr);
 }
 
 void recycleNodeList(xmlParserCtxtPtr ctxt, xmlNodePtr node)
@@ -223,27 +221,6 @@ void onUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlCh
 {
     refuseEntities(ctx);
 }
-
-// Errors outside the parser's own domain (character conversion, for one) go to libxml2's generic handler,
-// which prints to stderr. The handler is per thread; it is swapped only for the length of one parse.
-void ignoreGenericError(void*, const char*, ...) { }
-
-class GenericErrorsSilenced {
-public:
-    GenericErrorsSilenced()
-        : mHandler(xmlGenericError)
-        , mContext(xmlGenericErrorContext)
-    {
-        xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
-    }
-    ~GenericErrorsSilenced() { xmlSetGenericErrorFunc(mContext, mHandler); }
-    GenericErrorsSilenced(const GenericErrorsSilenced&) = delete;
-    GenericErrorsSilenced& operator=(const GenericErrorsSilenced&) = delete;
-
-private:
-    xmlGenericErrorFunc mHandler;
-    void* mContext;
-};
 
 void setError(QString* error, const QString& text)
 {

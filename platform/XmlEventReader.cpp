@@ -1,5 +1,7 @@
 #include "platform/XmlEventReader.h"
 
+#include "platform/XmlParserSetup.h"
+
 #include <QStringDecoder>
 #include <QVarLengthArray>
 
@@ -9,7 +11,6 @@
 
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -149,10 +150,6 @@ void onError(void* ctx, xmlErrorPtr error)
     }
 }
 
-// Errors outside the parser's own domain (character conversion, for one) go to libxml2's generic handler, which
-// prints to stderr; it is per thread and swapped only for the length of one read.
-void ignoreGenericError(void*, const char*, ...) { }
-
 void setError(QString* error, const QString& text)
 {
     if (error)
@@ -163,8 +160,7 @@ void setError(QString* error, const QString& text)
 
 bool XmlEventReader::read(const QByteArray& bytes, XmlEventHandler& handler, QString* error)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
+    XmlParserSetup::ensureLibxmlInitialised();
     if (bytes.isEmpty()) {
         setError(error, QStringLiteral("the document is empty"));
         return false;
@@ -173,9 +169,7 @@ bool XmlEventReader::read(const QByteArray& bytes, XmlEventHandler& handler, QSt
         setError(error, QStringLiteral("the document is too large"));
         return false;
     }
-    const xmlGenericErrorFunc genericHandler = xmlGenericError;
-    void* const genericContext = xmlGenericErrorContext;
-    xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
+    const XmlParserSetup::GenericErrorsSilenced silenced;
 
     xmlSAXHandler sax;
     std::memset(&sax, 0, sizeof sax);
@@ -206,7 +200,6 @@ bool XmlEventReader::read(const QByteArray& bytes, XmlEventHandler& handler, QSt
         ctxt->_private = nullptr;
         xmlFreeParserCtxt(ctxt);
     }
-    xmlSetGenericErrorFunc(genericContext, genericHandler);
 
     QString reason;
     if (!ctxt)

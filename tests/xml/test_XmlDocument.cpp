@@ -497,10 +497,7 @@ TEST(XmlDocumentStreaming, ElementsReadAfterReleasedOnesCarryNothingOfThem)
     text += "</r>";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("many.xml"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    file.close();
+    writeFile(path, text);
     AttributeRecorder recorder;
     QString error;
     ASSERT_TRUE(XmlDocument::readStreaming(path, {}, recorder, &error)) << error.toStdString();
