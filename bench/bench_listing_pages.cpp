@@ -8,7 +8,8 @@
 // The pages are rendered once before timing (10,000 posts of the Clipwell feed format, each with a title,
 // identifier, category, date, thumbnail, one enclosure and a player address), so the simulator only sends bytes.
 //
-// The last lines print the time per page of each and their ratio (aim: under 2 ms a page).
+// The last lines print the time per page of each and their ratio (aim: under 2 ms a page), and the CPU time of all
+// the process's threads per page beside the baseline's.
 
 #include "core/QVAggregateController.h"
 #include "core/QVAggregateCreationResponse.h"
@@ -35,6 +36,7 @@
 #include <QVariantMap>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -147,6 +149,20 @@ public:
     int answers = 0;
 };
 
+// CPU time of every thread of the process (the simulator's too, for both): on a busy machine the wall time of a
+// page is mostly the wait for a core at each thread hand-off, and this shows the work itself.
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+void reportCpu(benchmark::State& state, double cpuSeconds)
+{
+    state.counters["cpu_ms_a_page"] = cpuSeconds * 1000.0 / (double(state.iterations()) * kPages);
+}
+
 bool settled(const std::shared_ptr<QVCustomAggregate>& search)
 {
     const QVRequestPtr request = search->dataRequest();
@@ -164,7 +180,9 @@ bool waitForPage(const Requester& requester, int page, const std::shared_ptr<QVC
 void BM_SearchCollection_100PagesOf100(benchmark::State& state)
 {
     Environment& env = environment();
+    double cpu = 0;
     for (auto _ : state) {
+        const double cpuAtStart = processCpuSeconds();
         auto requester = std::make_shared<Requester>();
         auto ask = std::make_shared<QVariantMap>(QVariantMap { { kAggrType, QVAggregate::kSiteSearchAggregate },
             { kAggrCategory, QVAggregate::kVideoCategory }, { kAggrName, kSearchText }, { kSearchTerm, kSearchText },
@@ -192,6 +210,7 @@ void BM_SearchCollection_100PagesOf100(benchmark::State& state)
             }
         }
 
+        cpu += processCpuSeconds() - cpuAtStart;
         state.PauseTiming();
         if (search->count() != kPages * kPerPage)
             state.SkipWithError("the search did not make every item");
@@ -203,6 +222,7 @@ void BM_SearchCollection_100PagesOf100(benchmark::State& state)
     state.counters["page_bytes"] = double(env.pageBytes);
     state.counters["pages_per_second"]
         = benchmark::Counter(double(state.iterations()) * kPages, benchmark::Counter::kIsRate);
+    reportCpu(state, cpu);
 }
 
 QString text(const xmlChar* value)
@@ -266,6 +286,7 @@ void BM_PlainFetchAndLibxml2Parse_100PagesOf100_Baseline(benchmark::State& state
 {
     Environment& env = environment();
     QNetworkAccessManager network;
+    const double cpuAtStart = processCpuSeconds();
     for (auto _ : state) {
         QVariantList all;
         for (int page = 1; page <= kPages; ++page) {
@@ -278,9 +299,11 @@ void BM_PlainFetchAndLibxml2Parse_100PagesOf100_Baseline(benchmark::State& state
             state.SkipWithError("the plain parse did not find every item");
         benchmark::DoNotOptimize(all);
     }
+    const double cpu = processCpuSeconds() - cpuAtStart;
     state.counters["page_bytes"] = double(env.pageBytes);
     state.counters["pages_per_second"]
         = benchmark::Counter(double(state.iterations()) * kPages, benchmark::Counter::kIsRate);
+    reportCpu(state, cpu);
 }
 
 // Keeps each run's mean time so the figures can be given per page and as a ratio to the baseline.
@@ -294,8 +317,12 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 mSeconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+                const auto cpu = run.counters.find("cpu_ms_a_page");
+                if (cpu != run.counters.end())
+                    mCpuMs[run.run_name.function_name] = cpu->second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -310,10 +337,16 @@ public:
             std::printf("plain fetch + libxml2 parse: %.3f ms a page\n", plain * 1000.0 / kPages);
         if (ours > 0 && plain > 0)
             std::printf("search collection / plain: %.3f\n", ours / plain);
+        const double oursCpu = mCpuMs["BM_SearchCollection_100PagesOf100"];
+        const double plainCpu = mCpuMs["BM_PlainFetchAndLibxml2Parse_100PagesOf100_Baseline"];
+        if (oursCpu > 0 && plainCpu > 0)
+            std::printf("CPU of all threads: %.3f ms a page against %.3f ms plain, ratio %.3f\n", oursCpu, plainCpu,
+                oursCpu / plainCpu);
     }
 
 private:
     std::map<std::string, double> mSeconds;
+    std::map<std::string, double> mCpuMs;
 };
 
 } // namespace

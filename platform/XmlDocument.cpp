@@ -1,5 +1,7 @@
 #include "platform/XmlDocument.h"
 
+#include "platform/XmlParserSetup.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -14,15 +16,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
-void ensureLibxmlInitialised()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
-}
+using XmlParserSetup::ensureLibxmlInitialised;
+using XmlParserSetup::GenericErrorsSilenced;
 
 const xmlChar* xmlText(const QByteArray& bytes)
 {
@@ -124,6 +122,72 @@ void onStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix
         state->handler->elementStarted(XmlNode(ctxt->node), ctxt->nodeNr - 1);
 }
 
+// A string of a node the parser built: names and short values may live in the parser's dictionary, which owns
+// them.
+void freeParsedString(xmlParserCtxtPtr ctxt, const xmlChar* text)
+{
+    if (text && (!ctxt->dict || !xmlDictOwns(ctxt->dict, text)))
+        xmlFree(const_cast<xmlChar*>(text));
+}
+
+void recycleNodeList(xmlParserCtxtPtr ctxt, xmlNodePtr node);
+
+// Enough for the largest element a file of ours holds, with its attributes and their text; what is released
+// beyond that is freed.
+constexpr int kMaxRecycledNodes = 4096;
+
+// Puts an emptied node (or attribute) on one of the parser's lists of free ones.
+template <typename Node> void giveBack(Node* node, Node*& freeList, int& freeCount)
+{
+    if (freeCount >= kMaxRecycledNodes) {
+        xmlFree(node);
+        return;
+    }
+    node->next = freeList;
+    freeList = node;
+    ++freeCount;
+}
+
+// Frees what a released node holds and hands the node itself (and its attributes) back to the parser, which builds
+// the next elements, attributes and text from them before it allocates again: a streamed file releases every
+// element it reads, and a malloc and a free for each of its nodes cost more than the parse. Nodes of other kinds
+// are freed as usual. The node must be unlinked.
+void recycleNode(xmlParserCtxtPtr ctxt, xmlNodePtr node)
+{
+    if (node->type != XML_ELEMENT_NODE && node->type != XML_TEXT_NODE) {
+        xmlFreeNode(node);
+        return;
+    }
+    if (node->type == XML_ELEMENT_NODE) {
+        recycleNodeList(ctxt, node->children);
+        for (xmlAttrPtr attr = node->properties; attr;) {
+            xmlAttrPtr next = attr->next;
+            if (attr->doc && attr->atype == XML_ATTRIBUTE_ID)
+                xmlRemoveID(attr->doc, attr);
+            recycleNodeList(ctxt, attr->children);
+            freeParsedString(ctxt, attr->name);
+            giveBack(attr, ctxt->freeAttrs, ctxt->freeAttrsNr);
+            attr = next;
+        }
+        if (node->nsDef)
+            xmlFreeNsList(node->nsDef);
+        freeParsedString(ctxt, node->name);
+    } else if (node->content != reinterpret_cast<xmlChar*>(&node->properties)) {
+        // Short text is kept inside the node itself.
+        freeParsedString(ctxt, node->content);
+    }
+    giveBack(node, ctxt->freeElems, ctxt->freeElemsNr);
+}
+
+void recycleNodeList(xmlParserCtxtPtr ctxt, xmlNodePtr node)
+{
+    while (node) {
+        xmlNodePtr next = node->next;
+        recycleNode(ctxt, node);
+        node = next;
+    }
+}
+
 void onEndElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
 {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
@@ -136,7 +200,7 @@ void onEndElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
     if (!state->handler->elementEnded(XmlNode(element), depth) && element->parent
         && element->parent->type == XML_ELEMENT_NODE) {
         xmlUnlinkNode(element);
-        xmlFreeNode(element);
+        recycleNode(ctxt, element);
     }
 }
 
@@ -157,27 +221,6 @@ void onUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlCh
 {
     refuseEntities(ctx);
 }
-
-// Errors outside the parser's own domain (character conversion, for one) go to libxml2's generic handler,
-// which prints to stderr. The handler is per thread; it is swapped only for the length of one parse.
-void ignoreGenericError(void*, const char*, ...) { }
-
-class GenericErrorsSilenced {
-public:
-    GenericErrorsSilenced()
-        : mHandler(xmlGenericError)
-        , mContext(xmlGenericErrorContext)
-    {
-        xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
-    }
-    ~GenericErrorsSilenced() { xmlSetGenericErrorFunc(mContext, mHandler); }
-    GenericErrorsSilenced(const GenericErrorsSilenced&) = delete;
-    GenericErrorsSilenced& operator=(const GenericErrorsSilenced&) = delete;
-
-private:
-    xmlGenericErrorFunc mHandler;
-    void* mContext;
-};
 
 void setError(QString* error, const QString& text)
 {
@@ -425,6 +468,8 @@ bool XmlDocument::readStreaming(
     if (options.recover)
         flags |= XML_PARSE_RECOVER;
     xmlCtxtUseOptions(ctxt, flags);
+    // Nothing looks elements up by identifier: attributes are not checked for being one as they are read.
+    ctxt->loadsubset |= XML_SKIP_IDS;
     ParseState state;
     state.handler = &handler;
     state.maxDepth = options.maxDepth > 0 ? options.maxDepth : 1;

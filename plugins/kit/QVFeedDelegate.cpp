@@ -3,10 +3,10 @@
 #include "core/contract/QVDelegate.h"
 #include "core/contract/QVPluginContract.h"
 #include "platform/TextValue.h"
+#include "platform/XmlEventReader.h"
 #include "plugins/kit/QVConnectionHandler.h"
 
 #include <QUrl>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstring>
@@ -182,46 +182,40 @@ void QVFeedDelegate::didConnectionEndWithDataSender(const QByteArray& data, QVCo
         endList();
 }
 
-namespace {
+// Hands the feed's events on to the delegate's steps while the delegate is parsing.
+class QVFeedDelegate::FeedEvents : public XmlEventHandler {
+public:
+    explicit FeedEvents(QVFeedDelegate& delegate)
+        : mDelegate(delegate)
+    {
+    }
 
-// Element names a parse keeps made; a feed uses a few dozen at most.
-constexpr std::size_t kMaxKeptNames = 64;
+    bool startElement(const QString& name, const QXmlStreamAttributes& attributes) override
+    {
+        mDelegate.didStartElement(name, attributes);
+        return mDelegate.mParsing;
+    }
+    bool characters(QStringView text) override
+    {
+        mDelegate.foundCharacters(text);
+        return mDelegate.mParsing;
+    }
+    bool endElement(const QString& name) override
+    {
+        mDelegate.didEndElement(name);
+        return mDelegate.mParsing;
+    }
 
-} // namespace
+private:
+    QVFeedDelegate& mDelegate;
+};
 
 void QVFeedDelegate::parseData(const QByteArray& data)
 {
-    QXmlStreamReader reader(data);
-    // Names are matched as written, prefix and all, as the media-key lists give them.
-    reader.setNamespaceProcessing(false);
-    // A feed repeats a few element names for every item: each is made into a string once per page.
-    std::vector<QString> names;
-    const auto nameOf = [&names](QStringView name) -> const QString& {
-        for (const QString& known : names) {
-            if (known == name)
-                return known;
-        }
-        if (names.size() >= kMaxKeptNames)
-            names.pop_back();
-        names.insert(names.begin(), name.toString());
-        return names.front();
-    };
+    // Names are handed on as written, prefix and all, as the media-key lists give them.
+    FeedEvents events(*this);
     mParsing = true;
-    while (mParsing && !reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            didStartElement(nameOf(reader.qualifiedName()), reader.attributes());
-            break;
-        case QXmlStreamReader::Characters:
-            foundCharacters(reader.text());
-            break;
-        case QXmlStreamReader::EndElement:
-            didEndElement(nameOf(reader.qualifiedName()));
-            break;
-        default:
-            break;
-        }
-    }
+    XmlEventReader::read(data, events);
     mParsing = false;
     // A parse error ends the list with the items closed so far; so does a document that ends without closing
     // its list element, so that the request always ends.

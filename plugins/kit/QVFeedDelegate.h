@@ -24,7 +24,8 @@ class QVDelegate;
 //   executeRequest    answerWithoutFetch(), or: no "ResultCountKey" -> error; initializeBeforeListCreation();
 //                     fetch getRequestURLString() (percent-escaped when the media-key list asks for it)
 //   fetch outcome     a transport error or an HTML page is reported; any other body goes to parseData()
-//   parseData         runs the feed through the event parser: didStartElement / foundCharacters / didEndElement;
+//   parseData         runs the feed through the event parser (XmlEventReader): didStartElement / foundCharacters /
+//                     didEndElement;
 //                     endList() (called by a subclass at the end of its list element, or by the parser at a parse
 //                     error or at the end of the document) calls stopParsing() once
 //   stopParsing       the subclass delivers (deliverResults) or reports (reportErrorText) and the request ends
@@ -116,6 +117,8 @@ protected:
     void stopWorkingForPresentRequest();
 
 private:
+    class FeedEvents;
+
     void handleDataRequest(const QString& address);
     std::shared_ptr<QVConnectionHandler> takeConnectionHandler();
     void resolveTags() const; // mLock held

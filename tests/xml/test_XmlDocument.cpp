@@ -441,3 +441,65 @@ TEST(XmlDocumentStreaming, TellsOfEachElementAndKeepsOnlyWhatTheHandlerKeeps)
     RecordingHandler refused;
     EXPECT_FALSE(XmlDocument::readStreaming(path, repair, refused));
 }
+
+namespace {
+
+// Reads every released element's attributes while it is whole, as the user data loader does.
+class AttributeRecorder : public XmlStreamHandler {
+public:
+    void elementStarted(const XmlNode&, int) override { }
+    bool elementEnded(const XmlNode& element, int depth) override
+    {
+        if (depth != 1)
+            return true;
+        QStringList parts { element.name() };
+        for (const char* name : { "a", "b", "c" }) {
+            const auto value = element.attribute(QString::fromLatin1(name));
+            parts.append(value ? *value : QStringLiteral("-"));
+        }
+        parts.append(QString::number(element.childElementCount()));
+        seen.append(parts.join(QLatin1Char('|')));
+        return false;
+    }
+    QStringList seen;
+};
+
+} // namespace
+
+TEST(XmlDocumentStreaming, ElementsReadAfterReleasedOnesCarryNothingOfThem)
+{
+    // Released elements are built again from the same memory: long and short values, values with references,
+    // more and fewer attributes and children from one element to the next must all read as written.
+    const QString longValue = QStringLiteral("a value long enough to be kept outside the node, %1");
+    QByteArray text = "<r>";
+    QStringList expected;
+    for (int i = 0; i < 300; ++i) {
+        const QString a = i % 3 == 0 ? QString::number(i) : longValue.arg(i);
+        QByteArray element = "<e a=\"" + a.toUtf8() + "\"";
+        QString b = QStringLiteral("-");
+        QString c = QStringLiteral("-");
+        if (i % 2 == 0) {
+            element += " b=\"x &amp; y &lt; &#233;\"";
+            b = QStringLiteral("x & y < \u00e9");
+        }
+        if (i % 5 == 0) {
+            element += " c=\"\"";
+            c = QString();
+        }
+        const int children = i % 4;
+        element += ">";
+        for (int k = 0; k < children; ++k)
+            element += "<k v=\"" + QByteArray::number(k) + "\">text " + QByteArray::number(i) + "</k>";
+        element += "</e>";
+        text += element;
+        expected.append(QStringList { QStringLiteral("e"), a, b, c, QString::number(children) }.join(u'|'));
+    }
+    text += "</r>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.xml"));
+    writeFile(path, text);
+    AttributeRecorder recorder;
+    QString error;
+    ASSERT_TRUE(XmlDocument::readStreaming(path, {}, recorder, &error)) << error.toStdString();
+    EXPECT_EQ(recorder.seen, expected);
+}

@@ -1,0 +1,216 @@
+#include "platform/XmlEventReader.h"
+
+#include "platform/XmlParserSetup.h"
+
+#include <QStringDecoder>
+#include <QVarLengthArray>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char* chars(const xmlChar* text)
+{
+    return reinterpret_cast<const char*>(text);
+}
+
+class EventParse {
+public:
+    explicit EventParse(XmlEventHandler& handler)
+        : mHandler(handler)
+    {
+    }
+
+    static EventParse& of(void* ctx) { return *static_cast<EventParse*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
+
+    void stop(void* ctx)
+    {
+        mStopped = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+    }
+
+    // Names come from the parser's dictionary, one copy of each: the same pointers mean the same name, so each
+    // name is made into a string once per document.
+    const QString& nameOf(const xmlChar* prefix, const xmlChar* localName)
+    {
+        for (const Name& known : mNames) {
+            if (known.localName == localName && known.prefix == prefix)
+                return known.text;
+        }
+        QString text = QString::fromUtf8(chars(localName));
+        if (prefix)
+            text = QString::fromUtf8(chars(prefix)) + QLatin1Char(':') + text;
+        // A document with a great many names does not keep them all.
+        if (mNames.size() >= kMaxNames)
+            mNames.clear();
+        mNames.push_back({ prefix, localName, std::move(text) });
+        return mNames.back().text;
+    }
+
+    QStringView decode(const char* text, qsizetype length)
+    {
+        mText.resize(length); // UTF-8 never takes fewer bytes than UTF-16 units
+        QChar* end = mDecoder.appendToBuffer(mText.data(), QByteArrayView(text, length));
+        return QStringView(mText.constData(), end - mText.constData());
+    }
+
+    XmlEventHandler& mHandler;
+    bool mStopped = false;
+    bool mDeclaresEntities = false;
+    QString mFirstError;
+    QXmlStreamAttributes mAttributes;
+
+private:
+    struct Name {
+        const xmlChar* prefix;
+        const xmlChar* localName;
+        QString text;
+    };
+    static constexpr std::size_t kMaxNames = 256;
+    std::vector<Name> mNames;
+    QVarLengthArray<QChar, 512> mText;
+    QStringDecoder mDecoder { QStringDecoder::Utf8, QStringDecoder::Flag::Stateless };
+};
+
+void onStartElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int namespaceCount,
+    const xmlChar** namespaces, int attributeCount, int, const xmlChar** attributes)
+{
+    EventParse& parse = EventParse::of(ctx);
+    QXmlStreamAttributes& list = parse.mAttributes;
+    list.clear();
+    for (int i = 0; i < namespaceCount; ++i) {
+        const xmlChar* declared = namespaces[2 * i];
+        const QString name
+            = declared ? QStringLiteral("xmlns:") + QString::fromUtf8(chars(declared)) : QStringLiteral("xmlns");
+        list.append(name, QString::fromUtf8(chars(namespaces[2 * i + 1])));
+    }
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar* const* attribute = attributes + 5 * i;
+        const char* begin = chars(attribute[3]);
+        const char* end = chars(attribute[4]);
+        QString value = QString::fromUtf8(begin, end - begin);
+        // Without entity substitution the parser hands an ampersand on as its character reference, and every other
+        // reference already replaced; no ampersand of the document itself can be left in a value.
+        if (value.contains(QLatin1Char('&')))
+            value.replace(QLatin1String("&#38;"), QLatin1String("&"));
+        list.append(parse.nameOf(attribute[1], attribute[0]), value);
+    }
+    if (!parse.mHandler.startElement(parse.nameOf(prefix, localName), list))
+        parse.stop(ctx);
+}
+
+void onEndElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar*)
+{
+    EventParse& parse = EventParse::of(ctx);
+    if (!parse.mHandler.endElement(parse.nameOf(prefix, localName)))
+        parse.stop(ctx);
+}
+
+void onCharacters(void* ctx, const xmlChar* text, int length)
+{
+    EventParse& parse = EventParse::of(ctx);
+    if (length > 0 && !parse.mHandler.characters(parse.decode(chars(text), length)))
+        parse.stop(ctx);
+}
+
+// Entity declarations are how entity bombs and external-entity reads get in; no feed needs any.
+void refuseEntities(void* ctx)
+{
+    EventParse& parse = EventParse::of(ctx);
+    parse.mDeclaresEntities = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+void onEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    refuseEntities(ctx);
+}
+
+void onUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    refuseEntities(ctx);
+}
+
+void onError(void* ctx, xmlErrorPtr error)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (!ctxt || !ctxt->_private || !error || error->level < XML_ERR_ERROR)
+        return;
+    EventParse& parse = EventParse::of(ctx);
+    if (parse.mFirstError.isEmpty()) {
+        const QString message = error->message ? QString::fromUtf8(error->message).trimmed() : QStringLiteral("error");
+        parse.mFirstError = QStringLiteral("line %1: %2").arg(error->line).arg(message);
+    }
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+bool XmlEventReader::read(const QByteArray& bytes, XmlEventHandler& handler, QString* error)
+{
+    XmlParserSetup::ensureLibxmlInitialised();
+    if (bytes.isEmpty()) {
+        setError(error, QStringLiteral("the document is empty"));
+        return false;
+    }
+    if (bytes.size() > INT_MAX) {
+        setError(error, QStringLiteral("the document is too large"));
+        return false;
+    }
+    const XmlParserSetup::GenericErrorsSilenced silenced;
+
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = onStartElement;
+    sax.endElementNs = onEndElement;
+    sax.characters = onCharacters;
+    sax.ignorableWhitespace = onCharacters;
+    sax.cdataBlock = onCharacters;
+    sax.entityDecl = onEntityDecl;
+    sax.unparsedEntityDecl = onUnparsedEntityDecl;
+    sax.serror = onError;
+
+    EventParse parse(handler);
+    bool wellFormed = false;
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size()));
+    if (ctxt) {
+        // No XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_HUGE: nothing is fetched and libxml2's limits stay on.
+        xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);
+        std::memcpy(ctxt->sax, &sax, sizeof sax);
+        ctxt->userData = ctxt;
+        ctxt->_private = &parse;
+        xmlParseDocument(ctxt);
+        wellFormed = ctxt->wellFormed != 0;
+        if (ctxt->myDoc)
+            xmlFreeDoc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+        ctxt->_private = nullptr;
+        xmlFreeParserCtxt(ctxt);
+    }
+
+    QString reason;
+    if (!ctxt)
+        reason = QStringLiteral("the parser could not be made");
+    else if (parse.mDeclaresEntities)
+        reason = QStringLiteral("documents that declare entities are not accepted");
+    else if (!wellFormed && !parse.mStopped)
+        reason = parse.mFirstError.isEmpty() ? QStringLiteral("the document is not well-formed") : parse.mFirstError;
+    if (!reason.isEmpty()) {
+        setError(error, reason);
+        return false;
+    }
+    return true;
+}
