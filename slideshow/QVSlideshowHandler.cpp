@@ -10,6 +10,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "slideshow/QVButtonBackgroundView.h"
+#include "slideshow/QVMediaMusicPlayer.h"
 #include "slideshow/QVPreview.h"
 #include "slideshow/QVSlideShowWindow.h"
 #include "slideshow/QVSlideshowBrowserView.h"
@@ -75,6 +76,7 @@ int leadingInteger(const QString& text)
 QVSlideshowHandler::QVSlideshowHandler(std::shared_ptr<QVAggregate> aggregate, QWidget* parent)
     : QWidget(parent)
     , mBeep([] { QApplication::beep(); })
+    , mMakeMusicPlayer([] { return std::make_unique<QVMediaMusicPlayer>(); })
 {
     buildViews();
     disableButtons();
@@ -127,6 +129,7 @@ void QVSlideshowHandler::buildViews()
     mPreviousButton = makeButton(QStringLiteral("Slideshow_Previous"), mButtonBar);
     mNextButton = makeButton(QStringLiteral("Slideshow_Next"), mButtonBar);
     mAudioButton = makeButton(QStringLiteral("Slideshow_Music_Button"), mButtonBar);
+    mExportButton = makeButton(QStringLiteral("Slideshow_Export_Button"), mButtonBar);
     mTransitionsLabel = new QLabel(Localization::string(QStringLiteral("Slideshow_Transitions_Label")), mButtonBar);
     mTransitionSelectorPopUpButton = new QVSlideshowPopUpButton(mButtonBar);
     for (int tag = QVSlideShowAggregate::kMinTransition; tag <= QVSlideShowAggregate::kMaxTransition; ++tag)
@@ -157,6 +160,7 @@ void QVSlideshowHandler::buildViews()
     bar->addWidget(mSecondsLabel);
     bar->addStretch(1);
     bar->addWidget(mAudioButton);
+    bar->addWidget(mExportButton);
 
     mThumbnailScrollView = new QScrollArea(this);
     mThumbnailScrollView->setFrameShape(QFrame::NoFrame);
@@ -188,6 +192,7 @@ void QVSlideshowHandler::buildViews()
     connect(mPreviousButton, &QAbstractButton::clicked, this, [this] { previousSelection(); });
     connect(mPreviewButton, &QAbstractButton::clicked, this, [this] { previewSlideshow(); });
     connect(mPlayButton, &QAbstractButton::clicked, this, [this] { playSlideshow(); });
+    connect(mExportButton, &QAbstractButton::clicked, this, [this] { exportToMovie(); });
 }
 
 // ---- showing a collection ----
@@ -416,7 +421,7 @@ void QVSlideshowHandler::enableOrDisable(bool enable)
     mControlsEnabled = enable;
     const QList<QWidget*> controls { mPreviewButton, mTransitionSelectorPopUpButton, mPlayButton, mAudioButton,
         mNextButton, mStepper, mPreviousButton, mTransitionsLabel, mPlaySlideForLabel, mSecondsLabel,
-        mTimeDelayDisplayTextField };
+        mTimeDelayDisplayTextField, mExportButton };
     for (QWidget* control : controls)
         control->setEnabled(enable);
 }
@@ -709,6 +714,8 @@ void QVSlideshowHandler::playSlideshow()
         auto* view = new QVSlideshowView;
         view->setLoop(true);
         view->setDelegate(this);
+        // The show's music loops under it while it plays.
+        view->setMusicPlayer(mMakeMusicPlayer());
         mSlideshowView = view;
         delete mSlideshowWindow;
         mSlideshowWindow = new QVSlideShowWindow;
