@@ -56,6 +56,9 @@ QPushButton* makeButton(const QString& key, QWidget* parent)
 {
     auto* button = new QPushButton(Localization::string(key), parent);
     button->setFocusPolicy(Qt::NoFocus);
+    // The bar holds many controls: each button as wide as its text rather than the style's wide minimum, so that
+    // the bar fits the content pane of a main window of the usual size.
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 16);
     return button;
 }
 
@@ -122,8 +125,8 @@ void QVSlideshowHandler::buildViews()
     labels.setColor(QPalette::Inactive, QPalette::WindowText, kLabelTextColor);
     mButtonBar->setPalette(labels);
     auto* bar = new QHBoxLayout(mButtonBar);
-    bar->setContentsMargins(8, 3, 8, 3);
-    bar->setSpacing(6);
+    bar->setContentsMargins(4, 3, 4, 3);
+    bar->setSpacing(3);
     mPlayButton = makeButton(QStringLiteral("Slideshow_Play"), mButtonBar);
     mPreviewButton = makeButton(QStringLiteral("Slideshow_Preview"), mButtonBar);
     mPreviousButton = makeButton(QStringLiteral("Slideshow_Previous"), mButtonBar);
@@ -147,13 +150,13 @@ void QVSlideshowHandler::buildViews()
 
     bar->addWidget(mPlayButton);
     bar->addWidget(mPreviewButton);
-    bar->addSpacing(8);
+    bar->addSpacing(6);
     bar->addWidget(mPreviousButton);
     bar->addWidget(mNextButton);
     bar->addStretch(1);
     bar->addWidget(mTransitionsLabel);
     bar->addWidget(mTransitionSelectorPopUpButton);
-    bar->addSpacing(8);
+    bar->addSpacing(6);
     bar->addWidget(mPlaySlideForLabel);
     bar->addWidget(mTimeDelayDisplayTextField);
     bar->addWidget(mStepper);

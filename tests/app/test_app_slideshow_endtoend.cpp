@@ -55,6 +55,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -375,7 +376,7 @@ TEST_F(SlideshowEndToEnd, ASlideshowIsMadeOfThePhotosSelectedInTheGrid)
     EXPECT_EQ(editor()->mouseDownIndex(), 0);
     EXPECT_TRUE(editor()->areButtonsEnabled());
     EXPECT_TRUE(editor()->isVisible());
-    savePicture(session().window(), QStringLiteral("slideshow-editor"));
+    savePicture(session().window(), QStringLiteral("slideshow-editor-in-main-window"));
 }
 
 TEST_F(SlideshowEndToEnd, TheEditsAreKeptOverARestart)
@@ -600,7 +601,9 @@ TEST_F(SlideshowEndToEnd, PhotosAndTheVideoAreHandedToTheLibraries)
             EXPECT_TRUE(copy.isFile()) << copy.filePath().toStdString();
             EXPECT_EQ(copy.size(), original.size());
         }
-        savePicture(session().window(), QStringLiteral("transfer-") + collection->aggregateName().toLower());
+        savePicture(session().window(),
+            transfer.itemType == QVMediaItem::kPhotoItem ? QStringLiteral("transfer-photos")
+                                                         : QStringLiteral("transfer-videos"));
     }
     EXPECT_TRUE(mAlerts->shown.isEmpty());
 }
@@ -640,6 +643,11 @@ TEST_F(SlideshowEndToEnd, ACollectionIsBurnedIntoADiscImage)
     savePicture(session().window(), QStringLiteral("burn-strip"));
 
     QTest::mouseClick(strip.burnButton(), Qt::LeftButton);
+    // Burning: the strip's indicator runs and its cancel button waits.
+    EXPECT_TRUE(strip.isBurning());
+    EXPECT_TRUE(strip.burnIndicator()->isVisible());
+    EXPECT_FALSE(strip.cancelButton()->isEnabled());
+    savePicture(session().window(), QStringLiteral("burn-progress"));
     ASSERT_TRUE(waitUntil(
         [&] {
             return std::any_of(mAlerts->shown.cbegin(), mAlerts->shown.cend(),
@@ -647,8 +655,9 @@ TEST_F(SlideshowEndToEnd, ACollectionIsBurnedIntoADiscImage)
         },
         120s))
         << "the burn did not end: " << QVBurnController::sharedBurnController()->burnStatus().toStdString();
-    savePicture(session().window(), QStringLiteral("burn-done"));
     EXPECT_FALSE(strip.isBurning());
+    // The burn collection lives for one burn: it is gone from the source list.
+    EXPECT_FALSE(registry()->isBurnAggregatePresent());
 
     // The image holds every photo, in one folder.
     qint64 bytes = 0;
