@@ -90,19 +90,17 @@ struct Kept {
     QString movie;
 };
 
-// The widget's picture, saved as NAME.png when a folder for pictures is named.
-void savePicture(QWidget* widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
-    if (!folder.isEmpty() && widget)
-        widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
+// The picture, saved as NAME.png when a folder for pictures is named.
 void saveImage(const QImage& image, const QString& name)
 {
     const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
     if (!folder.isEmpty())
         image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+void savePicture(QWidget* widget, const QString& name)
+{
+    saveImage(widget->grab().toImage(), name);
 }
 
 // The share of pixels (every third on each axis) that two pictures of one size show visibly apart.
