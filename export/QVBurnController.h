@@ -70,6 +70,8 @@ public:
     std::uint64_t discFreeBytes() const { return mCDSize; }
     QVBurnDevice device() const { return mDeviceBurn; }
     QList<QVFileInfo> fileInfoList() const { return mFileInfoArray; }
+    // The drives and the burner behind the controller (a machine without a drive can be given an image file).
+    QVBurnBackend* backend() const { return mBackend.get(); }
 
 Q_SIGNALS:
     // The status line's text changed (also sent before a status field is bound).

@@ -96,7 +96,8 @@ printf '[General]\nULA_Agreed_Version=%s\n' "$version" > "$XDG_CONFIG_HOME/Quorv
 run_program main-window "start-up done"
 
 # Every window and sheet, drawn by the program's own widgets (offscreen, so no window frames).
-for program in test_app_gallery test_app_playback_endtoend test_slideshow_editor test_playback_photo test_playback_movie \
+for program in test_app_gallery test_app_playback_endtoend test_app_slideshow_endtoend test_slideshow_editor \
+  test_playback_photo test_playback_movie \
   test_playback_display_modes test_export_video test_export_spinner test_views_item_info test_webpreview_engine; do
   if [ ! -x "$build/bin/$program" ]; then
     echo "screenshot: $build/bin/$program is missing (build with the tests on)" >&2

@@ -10,6 +10,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "slideshow/QVButtonBackgroundView.h"
+#include "slideshow/QVMediaMusicPlayer.h"
 #include "slideshow/QVPreview.h"
 #include "slideshow/QVSlideShowWindow.h"
 #include "slideshow/QVSlideshowBrowserView.h"
@@ -55,6 +56,9 @@ QPushButton* makeButton(const QString& key, QWidget* parent)
 {
     auto* button = new QPushButton(Localization::string(key), parent);
     button->setFocusPolicy(Qt::NoFocus);
+    // The bar holds many controls: each button as wide as its text rather than the style's wide minimum, so that
+    // the bar fits the content pane of a main window of the usual size.
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 16);
     return button;
 }
 
@@ -75,6 +79,7 @@ int leadingInteger(const QString& text)
 QVSlideshowHandler::QVSlideshowHandler(std::shared_ptr<QVAggregate> aggregate, QWidget* parent)
     : QWidget(parent)
     , mBeep([] { QApplication::beep(); })
+    , mMakeMusicPlayer([] { return std::make_unique<QVMediaMusicPlayer>(); })
 {
     buildViews();
     disableButtons();
@@ -120,13 +125,14 @@ void QVSlideshowHandler::buildViews()
     labels.setColor(QPalette::Inactive, QPalette::WindowText, kLabelTextColor);
     mButtonBar->setPalette(labels);
     auto* bar = new QHBoxLayout(mButtonBar);
-    bar->setContentsMargins(8, 3, 8, 3);
-    bar->setSpacing(6);
+    bar->setContentsMargins(4, 3, 4, 3);
+    bar->setSpacing(3);
     mPlayButton = makeButton(QStringLiteral("Slideshow_Play"), mButtonBar);
     mPreviewButton = makeButton(QStringLiteral("Slideshow_Preview"), mButtonBar);
     mPreviousButton = makeButton(QStringLiteral("Slideshow_Previous"), mButtonBar);
     mNextButton = makeButton(QStringLiteral("Slideshow_Next"), mButtonBar);
     mAudioButton = makeButton(QStringLiteral("Slideshow_Music_Button"), mButtonBar);
+    mExportButton = makeButton(QStringLiteral("Slideshow_Export_Button"), mButtonBar);
     mTransitionsLabel = new QLabel(Localization::string(QStringLiteral("Slideshow_Transitions_Label")), mButtonBar);
     mTransitionSelectorPopUpButton = new QVSlideshowPopUpButton(mButtonBar);
     for (int tag = QVSlideShowAggregate::kMinTransition; tag <= QVSlideShowAggregate::kMaxTransition; ++tag)
@@ -144,19 +150,20 @@ void QVSlideshowHandler::buildViews()
 
     bar->addWidget(mPlayButton);
     bar->addWidget(mPreviewButton);
-    bar->addSpacing(8);
+    bar->addSpacing(6);
     bar->addWidget(mPreviousButton);
     bar->addWidget(mNextButton);
     bar->addStretch(1);
     bar->addWidget(mTransitionsLabel);
     bar->addWidget(mTransitionSelectorPopUpButton);
-    bar->addSpacing(8);
+    bar->addSpacing(6);
     bar->addWidget(mPlaySlideForLabel);
     bar->addWidget(mTimeDelayDisplayTextField);
     bar->addWidget(mStepper);
     bar->addWidget(mSecondsLabel);
     bar->addStretch(1);
     bar->addWidget(mAudioButton);
+    bar->addWidget(mExportButton);
 
     mThumbnailScrollView = new QScrollArea(this);
     mThumbnailScrollView->setFrameShape(QFrame::NoFrame);
@@ -188,6 +195,7 @@ void QVSlideshowHandler::buildViews()
     connect(mPreviousButton, &QAbstractButton::clicked, this, [this] { previousSelection(); });
     connect(mPreviewButton, &QAbstractButton::clicked, this, [this] { previewSlideshow(); });
     connect(mPlayButton, &QAbstractButton::clicked, this, [this] { playSlideshow(); });
+    connect(mExportButton, &QAbstractButton::clicked, this, [this] { exportToMovie(); });
 }
 
 // ---- showing a collection ----
@@ -416,7 +424,7 @@ void QVSlideshowHandler::enableOrDisable(bool enable)
     mControlsEnabled = enable;
     const QList<QWidget*> controls { mPreviewButton, mTransitionSelectorPopUpButton, mPlayButton, mAudioButton,
         mNextButton, mStepper, mPreviousButton, mTransitionsLabel, mPlaySlideForLabel, mSecondsLabel,
-        mTimeDelayDisplayTextField };
+        mTimeDelayDisplayTextField, mExportButton };
     for (QWidget* control : controls)
         control->setEnabled(enable);
 }
@@ -709,6 +717,8 @@ void QVSlideshowHandler::playSlideshow()
         auto* view = new QVSlideshowView;
         view->setLoop(true);
         view->setDelegate(this);
+        // The show's music loops under it while it plays.
+        view->setMusicPlayer(mMakeMusicPlayer());
         mSlideshowView = view;
         delete mSlideshowWindow;
         mSlideshowWindow = new QVSlideShowWindow;

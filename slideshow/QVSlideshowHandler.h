@@ -25,6 +25,7 @@ class QScrollArea;
 class QVAggregate;
 class QVButtonBackgroundView;
 class QVMediaItem;
+class QVMusicPlayer;
 class QVPreview;
 class QVSlideshowBrowserView;
 class QVSlideshowPopUpButton;
@@ -32,7 +33,7 @@ class QVStepper;
 
 // The slideshow editor: the view that stands in the content pane while a slideshow is selected, and the edit
 // state its strip and preview draw from. It shows the large preview of the pressed photo, the button bar (Play,
-// Preview, Previous, Next, the music button, the transition pop-up, the delay field and its stepper) and the
+// Preview, Previous, Next, the music button, Export, the transition pop-up, the delay field and its stepper) and the
 // strip of the show's photos. Every edit is written straight into the collection (the transition into the next
 // photo and the delay of each selected photo, the music file, the order, removed and added photos) and counted
 // as an unsaved change of the registry when the strip loses the keyboard or setAggregates is called.
@@ -157,12 +158,19 @@ public:
     void setBeep(std::function<void()> beep) { mBeep = std::move(beep); }
     // Asks whether to play without the missing music file; true continues. Default: a window-modal question.
     void setMissingMusicQuestion(std::function<bool()> ask) { mAskPlayWithoutMusic = std::move(ask); }
+    // Makes the player of a full-screen show's music. Default: the sound output (silent without a device).
+    void setMusicPlayerFactory(std::function<std::unique_ptr<QVMusicPlayer>()> make)
+    {
+        mMakeMusicPlayer = std::move(make);
+    }
     QVPreview* preview() const { return mOpenGLView; }
     QVSlideshowPopUpButton* transitionPopUp() const { return mTransitionSelectorPopUpButton; }
     QLineEdit* delayField() const { return mTimeDelayDisplayTextField; }
     QVStepper* stepper() const { return mStepper; }
     QAbstractButton* playButton() const { return mPlayButton; }
     QAbstractButton* previewButton() const { return mPreviewButton; }
+    QAbstractButton* musicButton() const { return mAudioButton; }
+    QAbstractButton* exportButton() const { return mExportButton; }
     QScrollArea* thumbnailScrollView() const { return mThumbnailScrollView; }
 
 protected:
@@ -191,6 +199,7 @@ private:
     QVPreview* mOpenGLView = nullptr;
     QScrollArea* mThumbnailScrollView = nullptr;
     QAbstractButton* mAudioButton = nullptr;
+    QAbstractButton* mExportButton = nullptr;
     QAbstractButton* mPlayButton = nullptr;
     QAbstractButton* mPreviousButton = nullptr;
     QAbstractButton* mPreviewButton = nullptr;
@@ -229,4 +238,5 @@ private:
     QPointer<QVSlideshowCreator> mExport;
     std::function<void()> mBeep;
     std::function<bool()> mAskPlayWithoutMusic;
+    std::function<std::unique_ptr<QVMusicPlayer>()> mMakeMusicPlayer;
 };

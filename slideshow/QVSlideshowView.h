@@ -58,6 +58,8 @@ public:
     void setMusicPlayer(std::unique_ptr<QVMusicPlayer> player);
     // The music, looping while the view is shown; empty for none.
     void setAudioFile(const QString& path);
+    QString audioFile() const { return mAudioFile; }
+    QVMusicPlayer* musicPlayer() const { return mMusic.get(); }
 
     // Everything at once, in the order a show starts: photos, transitions, music, then the delays.
     void setPlaylist(const QVSlideshowPlaylist& playlist);

@@ -8,6 +8,8 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "slideshow/QVMediaMusicPlayer.h"
+#include "slideshow/QVMusicPlayer.h"
 #include "slideshow/QVPreview.h"
 #include "slideshow/QVSlideshowBrowserView.h"
 #include "slideshow/QVSlideshowCreator.h"
@@ -19,9 +21,11 @@
 #include "views/QVSlideshowPopUpButton.h"
 #include "views/QVStepper.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
 #include <QDrag>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -775,6 +779,69 @@ TEST_F(EditorTest, PlayRunsFullScreenUntilStoppedAndContinueDropsMissingMusic)
     EXPECT_FALSE(mEditor->isPlaying());
     EXPECT_FALSE(mEditor->isSlideShowPlaying());
     EXPECT_FALSE(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kSlideshowPlaying);
+}
+
+// Keeps what the show asked of its music (the log outlives the show's view, which goes later).
+class RecordingMusicPlayer : public QVMusicPlayer {
+public:
+    explicit RecordingMusicPlayer(std::shared_ptr<QStringList> log)
+        : mLog(std::move(log))
+    {
+    }
+    void playLooping(const QString& path) override { mLog->append(QStringLiteral("play ") + path); }
+    void stop() override { mLog->append(QStringLiteral("stop")); }
+
+private:
+    std::shared_ptr<QStringList> mLog;
+};
+
+TEST_F(EditorTest, AFullScreenShowPlaysItsMusicUntilItEnds)
+{
+    const QString music = mDir.filePath(QStringLiteral("music.wav"));
+    QFile file(music);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    mShow->addAggregateAttributeForKey(music, kSlideShowAudioFilePath);
+    mEditor->displayAggregate(mShow);
+    const auto shared = std::make_shared<QStringList>();
+    QStringList& log = *shared;
+    mEditor->setMusicPlayerFactory([shared] { return std::make_unique<RecordingMusicPlayer>(shared); });
+    mEditor->playSlideshow();
+    ASSERT_TRUE(mEditor->isPlaying());
+    ASSERT_NE(mEditor->runningSlideshowView(), nullptr);
+    EXPECT_EQ(mEditor->runningSlideshowView()->audioFile(), music);
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), QStringLiteral("play ") + music);
+    mEditor->stopSlideshow();
+    EXPECT_EQ(log.last(), QStringLiteral("stop"));
+    // The preview in place stays silent.
+    log.clear();
+    select({ 1 });
+    mEditor->previewSlideshow();
+    mEditor->previewSlideshow();
+    EXPECT_FALSE(log.contains(QStringLiteral("play ") + music));
+}
+
+TEST(MediaMusicPlayer, KeepsWhatItPlaysWithOrWithoutASoundDevice)
+{
+    QVMediaMusicPlayer player;
+    player.playLooping(QStringLiteral("/nowhere/music.wav"));
+    EXPECT_EQ(player.playingFile(), QStringLiteral("/nowhere/music.wav"));
+    player.stop();
+    EXPECT_TRUE(player.playingFile().isEmpty());
+}
+
+TEST_F(EditorTest, TheExportButtonAsksWhereToPutTheMovie)
+{
+    ASSERT_TRUE(mEditor->exportButton()->isEnabled());
+    QTest::mouseClick(mEditor->exportButton(), Qt::LeftButton);
+    EXPECT_EQ(mAlerts->dialogs, 1); // the save panel, cancelled here
+    EXPECT_EQ(mEditor->runningExport(), nullptr);
+    // An empty show has nothing to export: the button is off with the other controls.
+    auto empty = qvtest::addCollection(*mMade.registry, QVAggregate::kSlideShowAggregate, QVAggregate::kPhotoCategory,
+        QStringLiteral("Aggregate9"), QStringLiteral("Empty"));
+    mEditor->displayAggregate(empty);
+    EXPECT_FALSE(mEditor->exportButton()->isEnabled());
 }
 
 TEST_F(EditorTest, PreviewTogglesInPlaceOfTheLargePreview)
