@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Saves a picture of every window and sheet of Quorvel, against the site simulator.
 #   scripts/screenshot.sh OUTPUT_DIR [BUILD_DIR]
-# First the program itself under a virtual X display (Xvfb), with its window frame: OUTPUT_DIR/first-start.png
+# First the program itself under a virtual X display (Xvfb), cut to its window: OUTPUT_DIR/first-start.png
 # (the agreement of a fresh user) and OUTPUT_DIR/main-window.png. Then the gallery test program brings up every
 # window and sheet in the real main window and saves each: the preference panes, about, the update dialogs, the
 # error HUD, the grid, the list, the list with the grid or the cover flow, the right-click menus of a site item and
@@ -63,7 +63,9 @@ shoot() { # name; takes the screen once two grabs a moment apart are the same, s
     cmp -s "$previous" "$current" && break
     mv "$current" "$previous"
   done
+  # No window manager runs: the screen's black around the window is cut away.
   import -window root "$out/$1.png"
+  convert "$out/$1.png" -trim +repage "$out/$1.png"
   echo "screenshot: $out/$1.png"
 }
 
