@@ -1292,11 +1292,16 @@ void QVContentPaneController::saveStateForKey(const QString& key, int typeUsed)
 
 void QVContentPaneController::aggregatesLoaded()
 {
-    if (mViewSelectionMaintainDictionary.loadFromUserDefaults())
-        return;
-    QVariantMap states;
-    registry()->keysOfAggregates(states);
-    mViewSelectionMaintainDictionary.setEntries(states);
+    if (!mViewSelectionMaintainDictionary.loadFromUserDefaults()) {
+        QVariantMap states;
+        registry()->keysOfAggregates(states);
+        mViewSelectionMaintainDictionary.setEntries(states);
+    }
+    // The source list may have shown its first row before the saved states were read: that collection takes
+    // its saved view now, else the view it was given for the moment would be saved over it at the end.
+    if (!mCurrentSelectionkey.isEmpty() && mViewSelectionMaintainDictionary.contains(mCurrentSelectionkey)
+        && mViewSelectionMaintainDictionary.viewTypeForKey(mCurrentSelectionkey) != mViewType)
+        modifyViewDrawingFromToolbarhandlr(false);
 }
 
 void QVContentPaneController::saveselectionDictionaryInUserDefaults()

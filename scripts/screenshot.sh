@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Saves a picture of every window and sheet of Quorvel, against the site simulator.
 #   scripts/screenshot.sh OUTPUT_DIR [BUILD_DIR]
-# First the program itself under a virtual X display (Xvfb), with its window frame: OUTPUT_DIR/first-start.png
+# First the program itself under a virtual X display (Xvfb), cut to its window: OUTPUT_DIR/first-start.png
 # (the agreement of a fresh user) and OUTPUT_DIR/main-window.png. Then the gallery test program brings up every
 # window and sheet in the real main window and saves each: the preference panes, about, the update dialogs, the
-# error HUD, the grid, the list, the list with the grid or the cover flow, search results, the account sheet, the
-# smart-folder editors, a new collection, the photo player. Last, the windows that their own tests draw: the
-# slideshow editor, the photo player's information panel, the movie message, the movie player in each display mode
-# with its control bar shown and hidden, the export sheet and spinner, the item-info window and the web preview
+# error HUD, the grid, the list, the list with the grid or the cover flow, the right-click menus of a site item and
+# of a library item (grid and list), search results, the account sheet, the smart-folder editors, the item-info
+# window, the export sheet of a downloaded video and its export under way, a new collection, the photo player.
+# Last, the windows that their own tests draw: the slideshow editor, the photo player's information panel, the
+# movie message, the movie player in each display mode with its control bar shown and hidden and the web preview
 # (web-preview.png). Runs with
 # throw-away home folders and private session buses, so nothing of yours is touched.
 set -euo pipefail
@@ -62,7 +63,9 @@ shoot() { # name; takes the screen once two grabs a moment apart are the same, s
     cmp -s "$previous" "$current" && break
     mv "$current" "$previous"
   done
+  # No window manager runs: the screen's black around the window is cut away.
   import -window root "$out/$1.png"
+  convert "$out/$1.png" -trim +repage "$out/$1.png"
   echo "screenshot: $out/$1.png"
 }
 
@@ -97,8 +100,7 @@ run_program main-window "start-up done"
 
 # Every window and sheet, drawn by the program's own widgets (offscreen, so no window frames).
 for program in test_app_gallery test_app_playback_endtoend test_app_slideshow_endtoend test_slideshow_editor \
-  test_playback_photo test_playback_movie \
-  test_playback_display_modes test_export_video test_export_spinner test_views_item_info test_webpreview_engine; do
+  test_playback_photo test_playback_movie test_playback_display_modes test_webpreview_engine; do
   if [ ! -x "$build/bin/$program" ]; then
     echo "screenshot: $build/bin/$program is missing (build with the tests on)" >&2
     continue

@@ -350,7 +350,10 @@ int QVThumnailBrowserView::requestThumbnailsForVisibleCells()
     int asked = 0;
     for (unsigned i = range.location; i <= range.location + range.length; ++i) {
         const std::shared_ptr<QVMediaItem> item = itemAt(static_cast<int>(i));
-        if (!item || item->isActualThumbnailImage() || item->getthumbnailFetchingSate())
+        // A downloaded item's thumbnail is made from its file and kept apart from the site's, so the one the
+        // listing fetched does not count once the item is in the library.
+        const bool shown = item && item->isActualThumbnailImage() && !item->thumbnailImage().isNull();
+        if (!item || shown || item->getthumbnailFetchingSate())
             continue;
         item->getThumbnailImageForDelegateAndCreateIfNotExists(mThumbnailReceiver, true);
         ++asked;

@@ -28,6 +28,7 @@
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVContentViewHolder.h"
+#include "mainwindow/QVListColumnSets.h"
 #include "mainwindow/QVMainWindow.h"
 #include "mainwindow/QVOutlineCommands.h"
 #include "mainwindow/QVOutlineView.h"
@@ -36,6 +37,8 @@
 #include "mainwindow/QVToolBarHandlr.h"
 #include "mainwindow/QVUserProfileHandler.h"
 #include "mainwindow/QVViewStateDictionary.h"
+#include "mainwindow/QVZoomControl.h"
+#include "mainwindow/SmartFolders/QVActionController.h"
 #include "mainwindow/SmartFolders/QVCriterionController.h"
 #include "mainwindow/SmartFolders/QVRuleEditor.h"
 #include "mainwindow/SmartFolders/QVSmartFolderEditor.h"
@@ -46,18 +49,22 @@
 #include "tools/sitesim/sites/ClipwellSite.h"
 #include "views/QVItemDragPasteboard.h"
 #include "views/QVListViewClass.h"
+#include "views/QVThumbnailViewLayoutManager.h"
 #include "views/QVThumnailBrowserView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -84,6 +91,7 @@ const QString kImbrook = QStringLiteral("http://www.imbrook.example");
 const QString kPictarn = QStringLiteral("http://www.pictarn.example");
 constexpr auto kNetworkWait = 90s;
 constexpr auto kDownloadWait = 180s;
+constexpr double kDefaultCell = QVThumbnailViewLayoutManager::kDefaultThumbnailSize;
 
 // What the first session leaves behind, for the runs after it to find.
 struct Kept {
@@ -92,8 +100,11 @@ struct Kept {
     QString collectionName;
     QStringList collectionItems;
     QString smartFolderKey;
+    QString scheduledFolderKey; // a smart folder whose download waits for a later time
+    QDateTime scheduledTime;
     QString accountKey;
-    int listingViewType = -1; // the view the Clipwell listing was left in
+    int listingViewType = -1; // the view the Vomaro listing was left in
+    int clipwellViewType = -1; // the view the Clipwell listing was left in
     QVariant keepOriginalVideos;
 };
 
@@ -158,6 +169,15 @@ protected:
             EXPECT_TRUE(QFileInfo(item->filePath()).isFile()) << item->itemID().toStdString();
             EXPECT_EQ(library->itemForKey(item->itemID()), item) << item->itemID().toStdString();
         }
+    }
+
+    // The smart-folder editor on screen; nullptr when none is.
+    QVSmartFolderEditor* shownEditor() const
+    {
+        QVSmartFolderEditor* editor = nullptr;
+        for (QVSmartFolderEditor* each : window()->findChildren<QVSmartFolderEditor*>())
+            editor = each->isVisible() ? each : editor;
+        return editor;
     }
 
     QVMainWindow* window() const { return mSession->window(); }
@@ -278,12 +298,7 @@ TEST_F(ProgramEndToEnd, ADayInTheMainWindowListsSearchesDownloadsAndKeepsItsWork
         // A smart folder made in its editor finds the site's clips of a day and downloads them.
         ASSERT_TRUE(session.runCommand(Command::NewVideoSmartFolder));
         QVSmartFolderEditor* editor = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            editor = nullptr;
-            for (QVSmartFolderEditor* each : window()->findChildren<QVSmartFolderEditor*>())
-                editor = each->isVisible() ? each : editor;
-            return editor != nullptr;
-        }));
+        ASSERT_TRUE(waitUntil([&] { return (editor = shownEditor()) != nullptr; }));
         const QString text = QStringLiteral("Clip 16 of the day");
         editor->nameField()->setText(QStringLiteral("Day sixteen"));
         auto* criterion = dynamic_cast<QVCriterionController*>(editor->criteriaEditor()->ruleControllers().first());
@@ -308,6 +323,43 @@ TEST_F(ProgramEndToEnd, ADayInTheMainWindowListsSearchesDownloadsAndKeepsItsWork
                 EXPECT_EQ(item->state(), QVMediaItem::kDownloaded) << item->itemID().toStdString();
             }
         }
+    }
+
+    // A smart folder whose download is set in its editor for the day after tomorrow: the program keeps it
+    // waiting and hands it to the daemon at its end.
+    {
+        // Back in the main window, as after a click into it once the last sheet is gone.
+        ASSERT_TRUE(waitUntil([&] { return shownEditor() == nullptr; }));
+        window()->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return window()->isActiveWindow(); }))
+            << "the main window did not become active; the active window is "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+        ASSERT_TRUE(session.runCommand(Command::NewVideoSmartFolder));
+        QVSmartFolderEditor* editor = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (editor = shownEditor()) != nullptr; }));
+        editor->nameField()->setText(QStringLiteral("Clips for Friday"));
+        auto* criterion = dynamic_cast<QVCriterionController*>(editor->criteriaEditor()->ruleControllers().first());
+        ASSERT_NE(criterion, nullptr);
+        QTest::keyClicks(criterion->nameField(), QStringLiteral("Clip 3"));
+        auto* action = dynamic_cast<QVActionController*>(editor->actionEditor()->ruleControllers().first());
+        ASSERT_NE(action, nullptr);
+        const int later = action->rulesPopup()->findText(QStringLiteral("Download Later"));
+        ASSERT_GE(later, 0);
+        action->rulesPopup()->setCurrentIndex(later);
+        const QDateTime inTwoDays = QDateTime::currentDateTime().addDays(2);
+        sKept.scheduledTime = QDateTime(inTwoDays.date(), QTime(inTwoDays.time().hour(), inTwoDays.time().minute()));
+        action->downloadTimeField()->setDateTime(sKept.scheduledTime);
+        QTest::mouseClick(editor->buttonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        std::shared_ptr<QVSmartAggregate> scheduled;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const std::shared_ptr<QVAggregate>& each : registry()->aggregateList()) {
+                if (each->aggregateName() == QStringLiteral("Clips for Friday"))
+                    scheduled = std::dynamic_pointer_cast<QVSmartAggregate>(each);
+            }
+            return scheduled != nullptr;
+        })) << "the editor's OK made no smart folder";
+        sKept.scheduledFolderKey = scheduled->aggregateKey();
+        EXPECT_NE(scheduled->scheduledDownloadState(), QVScheduleHelper::kDownloadComplete);
     }
 
     // The photo-album site: an account added in its sheet lists the account's albums.
@@ -364,6 +416,34 @@ TEST_F(ProgramEndToEnd, ADayInTheMainWindowListsSearchesDownloadsAndKeepsItsWork
     sKept.collectionName = collection->aggregateName();
     sKept.collectionItems = payload.itemIDs;
 
+    // The Clipwell listing, its search given up, left in the list with the grid and sorted by size.
+    sourceList()->selectItem(session.siteRow(kClipwell));
+    ASSERT_TRUE(waitUntil([&] { return pane()->getAggregate() != nullptr; }, kNetworkWait));
+    if (!field->text().isEmpty())
+        field->clearAction()->trigger();
+    // By way of another site, as the person goes back to it.
+    ASSERT_TRUE(session.show(session.siteRow(kVomaro), kVomaro));
+    ASSERT_TRUE(session.show(session.siteRow(kClipwell), kClipwell));
+    // A click into the main window makes it the active one again after the account sheet.
+    window()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window()->isActiveWindow(); }));
+    session.chooseView(Pane::kListAndThumbnailView);
+    ASSERT_EQ(pane()->viewType(), Pane::kListAndThumbnailView);
+    sKept.clipwellViewType = Pane::kListAndThumbnailView;
+    // Sorted by size, largest first: two clicks on its header, a little apart so as not to make a double click.
+    QVListViewClass* list = pane()->listView();
+    ASSERT_TRUE(list->hasTableColumn(QVListColumnSets::kSize))
+        << list->tableColumnIdentifiers().join(u',').toStdString();
+    QHeaderView* header = list->horizontalHeader();
+    for (const int offset : { -8, 8 }) {
+        const int section = header->logicalIndex(list->columnWithIdentifier(QVListColumnSets::kSize));
+        list->scrollTo(list->model()->index(0, section));
+        const int middle = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(middle + offset, header->height() / 2));
+    }
+    ASSERT_EQ(list->sortIndicatorColumn(), QVListColumnSets::kSize);
+    ASSERT_FALSE(list->sortIndicatorAscending());
+
     // Preferences: the original of a converted video is kept from now on.
     QTimer::singleShot(0, window(), [] {
         for (QWidget* each : QApplication::topLevelWidgets()) {
@@ -387,6 +467,16 @@ TEST_F(ProgramEndToEnd, ADayInTheMainWindowListsSearchesDownloadsAndKeepsItsWork
     EXPECT_TRUE(mAlerts->shown.isEmpty());
     // What the application object's end runs after the event loop: the view states are written.
     pane()->saveselectionDictionaryInUserDefaults();
+    const auto savedViewOf = [](const QString& key) {
+        return UserDefaults::standardUserDefaults()
+            .value(QVViewStateDictionary::kSelectionMaintainDictionary)
+            .toMap()
+            .value(key)
+            .toMap()
+            .value(QVViewStateDictionary::kSelectedViewTag)
+            .toInt();
+    };
+    EXPECT_EQ(savedViewOf(kClipwell), sKept.clipwellViewType);
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringValue(QVPreferenceDefaults::kApplicationWindowFrame),
         sKept.windowFrame);
     const QByteArray saved = qvtest::readFile(saveFile());
@@ -416,7 +506,7 @@ TEST_F(ProgramEndToEnd, StartedAgainEverythingIsAsItWas)
     const QByteArray saved = qvtest::readFile(saveFile());
     ASSERT_TRUE(saved.contains("<End"));
     for (const QString& text : QStringList { sKept.collectionKey, sKept.collectionName, sKept.accountKey,
-                                   sKept.smartFolderKey, QStringLiteral("Day sixteen") }
+                                   sKept.smartFolderKey, QStringLiteral("Day sixteen"), sKept.scheduledFolderKey }
             + sKept.collectionItems) {
         if (!text.isEmpty()) {
             EXPECT_TRUE(saved.contains(text.toUtf8())) << text.toStdString() << " is missing";
@@ -430,6 +520,27 @@ TEST_F(ProgramEndToEnd, StartedAgainEverythingIsAsItWas)
         = UserDefaults::standardUserDefaults().value(QVViewStateDictionary::kSelectionMaintainDictionary).toMap();
     EXPECT_EQ(
         states.value(kVomaro).toMap().value(QVViewStateDictionary::kSelectedViewTag).toInt(), sKept.listingViewType);
+    EXPECT_EQ(
+        states.value(kClipwell).toMap().value(QVViewStateDictionary::kSelectedViewTag).toInt(), sKept.clipwellViewType);
+}
+
+// The main window started again in this home shows the Clipwell listing as it was left: in the list with the
+// grid, sorted by size, largest first, the grid at its own size (the zoom is for photo libraries).
+TEST_F(ProgramEndToEnd, StartedAgainTheListingComesBackInTheViewItWasLeftIn)
+{
+    ASSERT_NE(sKept.clipwellViewType, -1) << "the day in the main window did not run to its end";
+    mSession = std::make_unique<qvtest::AppSession>(sSettings);
+    ASSERT_TRUE(mSession->start());
+    ASSERT_TRUE(mSession->show(mSession->siteRow(kClipwell), kClipwell));
+    EXPECT_EQ(pane()->viewType(), sKept.clipwellViewType);
+    QVListViewClass* list = pane()->listView();
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(pane()->thumbnailGrid()->isVisible());
+    EXPECT_EQ(list->sortIndicatorColumn(), QVListColumnSets::kSize);
+    EXPECT_FALSE(list->sortIndicatorAscending());
+    EXPECT_FALSE(pane()->zoomControl()->box()->isVisible());
+    EXPECT_EQ(pane()->thumbnailGrid()->layoutManager().imagePositionOnScreen(0).height(), kDefaultCell);
+    mSession->app().quitWithoutDialogs();
 }
 
 TEST_F(ProgramEndToEnd, TheDaemonHoldsTheScheduleAndAScheduledStartShowsNoWindow)
@@ -450,6 +561,11 @@ TEST_F(ProgramEndToEnd, TheDaemonHoldsTheScheduleAndAScheduledStartShowsNoWindow
         keys.append(entry.keyOfAggregateScheduled());
     // A folder downloaded at once is done: nothing of it waits on the daemon for a later time.
     EXPECT_FALSE(keys.contains(sKept.smartFolderKey)) << keys.join(QLatin1Char(',')).toStdString();
+    // The folder set for later waits there, for the time set in its editor.
+    const qsizetype at = keys.indexOf(sKept.scheduledFolderKey);
+    ASSERT_GE(at, 0) << sKept.scheduledFolderKey.toStdString() << " is not in " << keys.join(u',').toStdString();
+    EXPECT_EQ(entries->at(at).dateofDownload().toSecsSinceEpoch(), sKept.scheduledTime.toSecsSinceEpoch())
+        << entries->at(at).dateofDownload().toString(Qt::ISODate).toStdString();
     QDBusConnection::disconnectFromBus(bus.name());
 
     // Opened by the daemon at a scheduled time: no window, the schedule taken from the daemon.

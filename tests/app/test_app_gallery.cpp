@@ -1,14 +1,18 @@
 // Every window and sheet of the program, each brought up as a person brings it up and drawn: the windows of their
 // own (agreement, about, the preference panes, the update dialogs, the error HUD) and the main window run by the
 // application controller against the site simulator (the grid, the list, the list with the grid or the cover
-// flow, search results, the account sheet, the smart-folder editors, a new collection being named, the slideshow
-// editor, the photo player). With QUORVEL_SCREENSHOT_DIR set, each picture is saved there as NAME.png.
+// flow, the right-click menus of a site item and of a library item, search results, the account sheet, the
+// smart-folder editors, the item-info window and the export sheet of a downloaded video with its export under
+// way, a new collection being named, the photo player). Sheets and menus are drawn over the window they belong
+// to. With QUORVEL_SCREENSHOT_DIR set, each picture is saved there as NAME.png.
 
 #include "support/AppSession.h"
 #include "support/DialogShowingAlerts.h"
 #include "support/ProgramWorld.h"
+#include "support/Screenshot.h"
 #include "support/TestUtil.h"
 
+#include "app/Middleware/QVPreferenceDefaults.h"
 #include "app/Middleware/Update/QVPluginUpdateManager.h"
 #include "app/QVAboutController.h"
 #include "app/QVHUDPanel.h"
@@ -18,8 +22,12 @@
 #include "app/SysctlTask.h"
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
+#include "core/QVAppStatus.h"
+#include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
 #include "core/contract/QVPluginContract.h"
+#include "export/QVVideoExport.h"
+#include "export/QVVideoExportPanel.h"
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVSearchField.h"
 #include "mainwindow/QVToolBarHandlr.h"
@@ -31,13 +39,22 @@
 #include "playback/QVPlayHandler.h"
 #include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/AllSites.h"
+#include "views/QVItemCommandMenu.h"
+#include "views/QVItemInfoController.h"
+#include "views/QVListViewClass.h"
 #include "views/QVThumnailBrowserView.h"
 
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -52,19 +69,55 @@ const QString kClipwell = QStringLiteral("http://www.clipwell.example");
 const QString kAlbumora = QStringLiteral("http://www.albumora.example");
 const QString kImbrook = QStringLiteral("http://www.imbrook.example");
 
-// The widget is shown and draws; its picture is saved when a folder is named.
-::testing::AssertionResult picture(QWidget* widget, const QString& name)
+using qvtest::picture;
+
+// The right-click menu a view pops up at this point of its viewport; nullptr when none came up.
+QMenu* rightClick(QAbstractScrollArea* view, const QPoint& at)
 {
-    if (!widget || !widget->isVisible())
-        return ::testing::AssertionFailure() << name.toStdString() << " is not shown";
+    // A click into a window makes it the active one first.
+    view->window()->activateWindow();
+    if (!waitUntil([view] { return view->window()->isActiveWindow(); }))
+        return nullptr;
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    QMenu* menu = nullptr;
+    waitUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+    });
+    return menu;
+}
+
+// The centre of the grid's cell of this item, in its viewport.
+QPoint gridCell(QVThumnailBrowserView* grid, int index)
+{
+    const QRectF cell = grid->layoutManager().imagePositionOnScreen(static_cast<unsigned>(index));
+    return cell.center().toPoint() - QPoint(0, grid->verticalScrollBar()->value());
+}
+
+// The centre of the list's row of this item, in its viewport.
+QPoint listRow(QVListViewClass* list, int row)
+{
+    // Right of the name, so that the menu leaves it readable.
+    return QPoint(list->columnViewportPosition(2) + 10, list->rowViewportPosition(row) + list->rowHeight(row) / 2);
+}
+
+// Clicks the menu's entry as a person does; false when the menu has no such entry.
+bool clickEntry(QMenu* menu, const QString& key)
+{
+    QAction* entry = QVItemCommandMenu::entryNamed(*menu, key);
+    if (!entry || !entry->isEnabled())
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    return true;
+}
+
+// Closes a menu left open after its picture.
+void dismiss(QMenu* menu)
+{
+    if (menu && menu->isVisible())
+        menu->close();
     QCoreApplication::processEvents();
-    const QPixmap grabbed = widget->grab();
-    if (grabbed.isNull())
-        return ::testing::AssertionFailure() << name.toStdString() << " drew nothing";
-    const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
-    if (!folder.isEmpty() && !grabbed.save(QDir(folder).filePath(name + QStringLiteral(".png"))))
-        return ::testing::AssertionFailure() << name.toStdString() << " could not be saved in " << folder.toStdString();
-    return ::testing::AssertionSuccess();
 }
 
 class Gallery : public qvtest::ProgramWorldTest {
@@ -90,6 +143,8 @@ TEST_F(Gallery, TheWindowsOfTheirOwn)
     EXPECT_TRUE(picture(about.window(), QStringLiteral("about")));
     about.window()->close();
 
+    // The download folder is there, as the program's first start makes it.
+    ASSERT_TRUE(QDir().mkpath(QVPreferenceDefaults::defaultDownloadLocation()));
     QVariantList sites;
     QVAggregateController::sharedAggregateController()->getDiscoveredSiteList(sites);
     QVPreferenceWindowController preferences(sites, SysctlTask::sharedInstance());
@@ -156,6 +211,30 @@ TEST_F(Gallery, TheMainWindowItsViewsAndItsSheets)
     }
     session.chooseView(Pane::kThumbnailView);
 
+    // A site item's right-click menu, in the grid and in the list: what can be fetched of it.
+    QVThumnailBrowserView* grid = pane->thumbnailGrid();
+    ASSERT_EQ(pane->itemAtIndex(0)->state(), QVMediaItem::kNotDownloaded);
+    QPointer<QMenu> menu = rightClick(grid, gridCell(grid, 0));
+    ASSERT_TRUE(menu) << "no menu for a site item in the grid";
+    EXPECT_TRUE(picture(window, QStringLiteral("menu-site-item-grid")));
+    dismiss(menu);
+    session.chooseView(Pane::kListView);
+    menu = rightClick(pane->listView(), listRow(pane->listView(), 0));
+    ASSERT_TRUE(menu) << "no menu for a site item in the list";
+    EXPECT_TRUE(picture(window, QStringLiteral("menu-site-item-list")));
+    dismiss(menu);
+    session.chooseView(Pane::kThumbnailView);
+
+    // A video downloaded for the library's pictures below (one that needs no conversion).
+    QVMediaItemPtr video;
+    for (int i = 1; i < pane->itemCount() && !video; ++i) {
+        const QVMediaItemPtr item = pane->itemAtIndex(i);
+        if (item->state() == QVMediaItem::kNotDownloaded && !item->downloadURL().endsWith(QLatin1String(".flv")))
+            video = item;
+    }
+    ASSERT_NE(video, nullptr) << "the Clipwell listing holds no video to download as it comes";
+    video->download();
+
     // Search results, with their strip.
     QVSearchField* field = window->toolBarHandlr()->searchField();
     field->setFocus();
@@ -176,7 +255,7 @@ TEST_F(Gallery, TheMainWindowItsViewsAndItsSheets)
     QVUserProfileHandler* accounts = window->userProfileHandler();
     accounts->manageUserAccount();
     ASSERT_TRUE(waitUntil([&] { return accounts->userProfileWindow()->isVisible(); }));
-    EXPECT_TRUE(picture(accounts->userProfileWindow(), QStringLiteral("account-sheet")));
+    EXPECT_TRUE(picture(window, QStringLiteral("account-sheet")));
     QTest::mouseClick(accounts->doneButton(), Qt::LeftButton);
 
     // The smart-folder editors, photo and video.
@@ -191,7 +270,7 @@ TEST_F(Gallery, TheMainWindowItsViewsAndItsSheets)
                 editor = each->isVisible() ? each : editor;
             return editor != nullptr;
         }));
-        EXPECT_TRUE(picture(editor, QString::fromLatin1(name)));
+        EXPECT_TRUE(picture(window, QString::fromLatin1(name)));
         QTest::mouseClick(editor->buttonBox()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !editor->isVisible(); }));
     }
@@ -208,6 +287,64 @@ TEST_F(Gallery, TheMainWindowItsViewsAndItsSheets)
     ASSERT_TRUE(waitUntil([&] { return player->displayWindow() && player->displayWindow()->isVisible(); }));
     EXPECT_TRUE(picture(player->displayWindow(), QStringLiteral("photo-player")));
     session.app().playHandler()->isWindowClosed();
+
+    // The video in the library: its right-click menus, its information and the export sheet over the window.
+    ASSERT_TRUE(waitUntil([&] { return video->state() == QVMediaItem::kDownloaded; }, 90s));
+    const std::shared_ptr<QVAggregate> videos
+        = QVAggregateController::sharedAggregateController()->itemHandler()->defaultAggregateOfTheItemOfType(
+            QVMediaItem::kVideoItem);
+    ASSERT_NE(videos, nullptr);
+    ASSERT_TRUE(session.show(session.sourceList()->nodeOfKey(videos->aggregateKey()), videos->aggregateKey()));
+    EXPECT_TRUE(waitUntil(thumbnailsIn, 60s)) << "the library's thumbnails did not come";
+    const int row = int(pane->itemArray().indexOf(video));
+    ASSERT_GE(row, 0);
+    grid->setSelectedIndexesFromListViewShoulDisplay({ row }, true);
+    menu = rightClick(grid, gridCell(grid, row));
+    ASSERT_TRUE(menu) << "no menu for a library item in the grid";
+    EXPECT_TRUE(picture(window, QStringLiteral("menu-library-item-grid")));
+    dismiss(menu);
+    session.chooseView(Pane::kListView);
+    menu = rightClick(pane->listView(), listRow(pane->listView(), row));
+    ASSERT_TRUE(menu) << "no menu for a library item in the list";
+    EXPECT_TRUE(picture(window, QStringLiteral("menu-library-item-list")));
+
+    // Show Info from that menu: the window runs modally, so its picture is taken while it runs.
+    bool infoShown = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, window, [&] {
+        auto* info = window->findChild<QVItemInfoController*>();
+        if (infoShown || !info || !info->isVisible())
+            return;
+        infoShown = true;
+        EXPECT_TRUE(picture(info, QStringLiteral("item-info")));
+        static_cast<QDialog*>(info)->reject(); // as its close button does
+    });
+    watch.start();
+    ASSERT_TRUE(clickEntry(menu, QStringLiteral("Show_Info_Title")));
+    EXPECT_TRUE(waitUntil([&] { return infoShown; })) << "Show Info brought up no window";
+    watch.stop();
+    dismiss(menu);
+
+    // Export from the list's menu: the "Save As" sheet over the main window, then the export under way.
+    menu = rightClick(pane->listView(), listRow(pane->listView(), row));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(clickEntry(menu, QStringLiteral("Export_Video_Title"))) << "Export is not offered";
+    dismiss(menu);
+    QVVideoExportPanel* panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        panel = window->findChild<QVVideoExportPanel*>();
+        return panel && panel->isVisible();
+    }));
+    EXPECT_TRUE(picture(window, QStringLiteral("export-panel")));
+    QTemporaryDir exported;
+    QSignalSpy finished(QVVideoExport::sharedVideoExport(), &QVVideoExport::exportCompleted);
+    panel->setDirectory(exported.path());
+    panel->selectFile(exported.filePath(QStringLiteral("Clip")));
+    static_cast<QDialog*>(panel)->accept(); // as its Save button does
+    ASSERT_TRUE(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kVideoExporting);
+    EXPECT_TRUE(picture(window, QStringLiteral("export-progress")));
+    EXPECT_TRUE(finished.wait(60000)) << "the export did not end";
 
     // A new collection being named in the source list.
     session.sourceList()->createNewPhotoCollection();

@@ -93,6 +93,17 @@ TEST_F(GridSiteListing, VisibleCellsFetchTheirThumbnailsOnceScrollingRests)
     // Cells below the visible rows were not asked for.
     EXPECT_FALSE(pane.mItems.last()->getthumbnailFetchingSate() || pane.mItems.last()->isActualThumbnailImage());
 
+    // Once downloaded, an item's thumbnail comes from its file: the next pass asks for it, though the site's
+    // thumbnail had arrived.
+    const QVMediaItemPtr downloaded = pane.mItems[int(range.location)];
+    ASSERT_TRUE(downloaded->isActualThumbnailImage());
+    downloaded->setFilePath(qvtest::fixturesDir() + QStringLiteral("/media/clip.mp4"));
+    downloaded->setState(QVMediaItem::kDownloaded);
+    ASSERT_TRUE(downloaded->thumbnailImage().isNull());
+    EXPECT_GE(grid.requestThumbnailsForVisibleCells(), 1);
+    EXPECT_TRUE(qvtest::waitUntil([&] { return !downloaded->thumbnailImage().isNull(); }))
+        << "no thumbnail was made from the downloaded file";
+
     grid.viewport()->repaint();
     const QImage shot = grid.grab().toImage();
     ASSERT_FALSE(shot.isNull());
