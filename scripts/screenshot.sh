@@ -106,7 +106,7 @@ for program in test_app_gallery test_app_playback_endtoend test_app_slideshow_en
     continue
   fi
   # A sanitizer build reports the libraries' own leaks at exit unless told which are known, as the tests are.
-  LSAN_OPTIONS="suppressions=$src/scripts/lsan.supp:print_suppressions=0" \
+  LSAN_OPTIONS="suppressions=$src/scripts/lsan.supp:print_suppressions=0" ASAN_OPTIONS=intercept_tls_get_addr=0 \
     QT_QPA_PLATFORM=offscreen QUORVEL_SCREENSHOT_DIR="$out" QUORVEL_GRAB_DIR="$out" \
     QUORVEL_WEBPREVIEW_SHOT="$out/web-preview.png" dbus-run-session -- "$build/bin/$program" \
     > "$work/$program.log" 2>&1 || echo "screenshot: $program failed, see its pictures with care" >&2

@@ -9,6 +9,7 @@
 
 #include "support/AppSession.h"
 #include "support/ProgramWorld.h"
+#include "support/Screenshot.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TestUtil.h"
 
@@ -88,9 +89,7 @@ constexpr auto kEngineWait = 60s;
 // Saves the picture as NAME.png in QUORVEL_SCREENSHOT_DIR when that is set; answers it.
 QImage keepPicture(const QImage& image, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    qvtest::savePicture(image, name);
     return image;
 }
 

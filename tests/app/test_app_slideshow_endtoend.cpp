@@ -9,6 +9,7 @@
 #include "support/AppSession.h"
 #include "support/DialogShowingAlerts.h"
 #include "support/ProgramWorld.h"
+#include "support/Screenshot.h"
 #include "support/TestUtil.h"
 
 #include "app/QVULA.h"
@@ -90,17 +91,9 @@ struct Kept {
     QString movie;
 };
 
-// The picture, saved as NAME.png when a folder for pictures is named.
-void saveImage(const QImage& image, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
 void savePicture(QWidget* widget, const QString& name)
 {
-    saveImage(widget->grab().toImage(), name);
+    qvtest::savePicture(widget->grab().toImage(), name);
 }
 
 // The share of pixels (every third on each axis) that two pictures of one size show visibly apart.
@@ -515,7 +508,7 @@ TEST_F(SlideshowEndToEnd, ItPlaysFullScreenWithEachTransition)
         const QImage between = view->grab().toImage();
         EXPECT_GT(shareApart(between, from), 0.05);
         EXPECT_GT(shareApart(between, to), 0.05);
-        saveImage(between, QStringLiteral("slideshow-transition-") + QString::fromLatin1(name));
+        qvtest::savePicture(between, QStringLiteral("slideshow-transition-") + QString::fromLatin1(name));
         held = -1;
 
         // The second photo follows, whole.

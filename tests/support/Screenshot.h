@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -40,6 +41,14 @@ inline QList<QWidget*> windowsOver(const QWidget* window)
     return over;
 }
 
+// Saves the picture as NAME.png in the folder QUORVEL_SCREENSHOT_DIR names; true when it is saved or no folder is
+// named.
+inline bool savePicture(const QImage& image, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    return folder.isEmpty() || image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
 // The widget is shown and draws; its picture (with the windows open over it) is saved when a folder is named.
 inline ::testing::AssertionResult picture(QWidget* widget, const QString& name)
 {
@@ -54,9 +63,9 @@ inline ::testing::AssertionResult picture(QWidget* widget, const QString& name)
         for (QWidget* over : windowsOver(widget))
             painter.drawPixmap(over->geometry().topLeft() - widget->geometry().topLeft(), over->grab());
     }
-    const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
-    if (!folder.isEmpty() && !shot.save(QDir(folder).filePath(name + QStringLiteral(".png"))))
-        return ::testing::AssertionFailure() << name.toStdString() << " could not be saved in " << folder.toStdString();
+    if (!savePicture(shot.toImage(), name))
+        return ::testing::AssertionFailure() << name.toStdString() << " could not be saved in "
+                                             << qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR").toStdString();
     return ::testing::AssertionSuccess();
 }
 
