@@ -12,6 +12,7 @@
 #include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
 #include "core/QVSaveDataConversion.h"
+#include "core/QVScheduleDaemonProtocol.h"
 #include "core/QVUserDataFile.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -19,6 +20,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -147,8 +151,23 @@ struct Bus {
     }
     ~Bus()
     {
+        endDaemon();
         process.terminate();
         process.waitForFinished(10000);
+    }
+    // The schedule daemon the program started here outlives the bus: ended, so that no run leaves one behind.
+    void endDaemon() const
+    {
+        const QString name = QStringLiteral("bench-startup-bus");
+        {
+            const QDBusConnection connection = QDBusConnection::connectToBus(address, name);
+            if (connection.isConnected()) {
+                const QDBusReply<uint> pid = connection.interface()->servicePid(QVScheduleDaemonProtocol::busName());
+                if (pid.isValid() && pid.value() != 0)
+                    ::kill(pid_t(pid.value()), SIGTERM);
+            }
+        }
+        QDBusConnection::disconnectFromBus(name);
     }
 };
 
