@@ -7,9 +7,12 @@
 # error HUD, the grid, the list, the list with the grid or the cover flow, the right-click menus of a site item and
 # of a library item (grid and list), search results, the account sheet, the smart-folder editors, the item-info
 # window, the export sheet of a downloaded video and its export under way, a new collection, the photo player.
-# Last, the windows that their own tests draw: the slideshow editor, the photo player's information panel, the
-# movie message, the movie player in each display mode with its control bar shown and hidden and the web preview
-# (web-preview.png). Runs with
+# The end-to-end suites of playing and of slideshows add the movie player in the main window, in its own window
+# and full screen (play-*.png), the parental lock's refusal, the photo player and its information panel, channel
+# mode, the slideshow editor and its music panel, the show playing and halfway through each transition
+# (slideshow-transition-*.png), the movie export's save panel, transfer and the burn strip. Last, the windows
+# that their own tests draw: the slideshow editor, the photo player's panels, the movie message, the remote's
+# feedback and the web preview (web-preview.png). Runs with
 # throw-away home folders and private session buses, so nothing of yours is touched.
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -100,7 +103,7 @@ run_program main-window "start-up done"
 
 # Every window and sheet, drawn by the program's own widgets (offscreen, so no window frames).
 for program in test_app_gallery test_app_playback_endtoend test_app_slideshow_endtoend test_slideshow_editor \
-  test_playback_photo test_playback_movie test_playback_display_modes test_webpreview_engine; do
+  test_playback_photo test_playback_movie test_webpreview_engine; do
   if [ ! -x "$build/bin/$program" ]; then
     echo "screenshot: $build/bin/$program is missing (build with the tests on)" >&2
     continue
