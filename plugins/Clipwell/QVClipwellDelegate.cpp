@@ -148,7 +148,7 @@ void QVClipwellDelegate::setMediaCategory()
 void QVClipwellDelegate::setMediaDateAdded()
 {
     if (mVideoInfo && !mCurrentValue.isEmpty()) {
-        const QDateTime date = QVFeedDates::parseRFC822Date(mCurrentValue);
+        const QDateTime date = QVFeedDates::parseRFC822Date(mCurrentValue, localZone());
         if (date.isValid()) {
             mVideoInfo->insert(QVContract::kMediaDateAdded, date);
         }

@@ -138,7 +138,7 @@ void QVImbrookDelegate::setMediaAuthor()
 void QVImbrookDelegate::setMediaDateAdded()
 {
     if (mPhotoInfo && mCurrentValue && !mCurrentValue->isEmpty()) {
-        const QDateTime date = QVFeedDates::parseRFC822Date(*mCurrentValue);
+        const QDateTime date = QVFeedDates::parseRFC822Date(*mCurrentValue, localZone());
         if (date.isValid()) {
             mPhotoInfo->insert(QVContract::kMediaDateAdded, date);
         }

@@ -90,7 +90,7 @@ void QVPictarnDelegate::setMediaTitle()
 void QVPictarnDelegate::setMediaDateAdded()
 {
     if (mPhotoInfo && mCurrentValue && !mCurrentValue->isEmpty()) {
-        const QDateTime date = QVFeedDates::parseRFC822Date(*mCurrentValue);
+        const QDateTime date = QVFeedDates::parseRFC822Date(*mCurrentValue, localZone());
         if (date.isValid()) {
             mPhotoInfo->insert(QVContract::kMediaDateAdded, date);
         }

@@ -122,6 +122,11 @@ bool zoneOffset(Cursor& cursor, int& seconds)
 
 QDateTime parseRFC822Date(QStringView text)
 {
+    return parseRFC822Date(text, QTimeZone());
+}
+
+QDateTime parseRFC822Date(QStringView text, const QTimeZone& localZone)
+{
     Cursor cursor(text.trimmed());
     if (!isWeekday(cursor.letters()) || !cursor.literal(QLatin1Char(',')))
         return {};
@@ -151,8 +156,10 @@ QDateTime parseRFC822Date(QStringView text)
         return {};
 
     int offset = 0;
-    if (cursor.spaces() && zoneOffset(cursor, offset))
-        return QDateTime(date, time, Qt::OffsetFromUTC, offset).toLocalTime();
+    if (cursor.spaces() && zoneOffset(cursor, offset)) {
+        const QDateTime written(date, time, Qt::OffsetFromUTC, offset);
+        return localZone.isValid() ? written.toTimeZone(localZone) : written.toLocalTime();
+    }
     return QDateTime(date, time, Qt::LocalTime);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QStringView>
+#include <QTimeZone>
 
 namespace QVFeedDates {
 
@@ -11,5 +12,9 @@ namespace QVFeedDates {
 // without one, or with text we do not know, the time is local. Anything after the zone is not read.
 // Answers an invalid QDateTime when the text does not have that form or names no real date.
 QDateTime parseRFC822Date(QStringView text);
+// The same, a date with a zone turned into local time through localZone (QTimeZone::systemTimeZone() taken
+// once for many dates: a conversion to local time looks for the system's zone file anew each time). The same
+// local date, time and offset as above; an invalid zone converts as above.
+QDateTime parseRFC822Date(QStringView text, const QTimeZone& localZone);
 
 } // namespace QVFeedDates

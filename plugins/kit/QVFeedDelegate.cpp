@@ -214,6 +214,7 @@ void QVFeedDelegate::parseData(const QByteArray& data)
 {
     // Names are handed on as written, prefix and all, as the media-key lists give them.
     FeedEvents events(*this);
+    mLocalZone = QTimeZone::systemTimeZone();
     mParsing = true;
     XmlEventReader::read(data, events);
     mParsing = false;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringView>
+#include <QTimeZone>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QXmlStreamAttributes>
@@ -105,6 +106,9 @@ protected:
     bool isTag(const QString& name, const QString& key) const;
     // Items per page, -1 when the request carried no "ResultCountKey".
     int totalResults() const { return mTotalResults; }
+    // The system's time zone, taken once at the start of each parse, for turning the feed's dates into local time
+    // (QVFeedDates::parseRFC822Date).
+    const QTimeZone& localZone() const { return mLocalZone; }
     bool isRequestCancelled() const;
     // Ends the list once: stops the parser and calls stopParsing().
     void endList();
@@ -145,4 +149,5 @@ private:
     mutable std::vector<KeySlot> mKeySlots;
     bool mParsing = false; // worker only: a parse is running
     bool mListEnded = false; // worker only: stopParsing ran for this answer
+    QTimeZone mLocalZone; // worker only: see localZone()
 };

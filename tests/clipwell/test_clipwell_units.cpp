@@ -13,10 +13,12 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <ctime>
 
 namespace {
 
@@ -69,6 +71,60 @@ TEST(QVFeedDates, ReadsFeedDatesInAnyLocale)
 
     std::setlocale(LC_ALL, savedCLocale.c_str());
     QLocale::setDefault(before);
+}
+
+// Local time through one zone taken for many dates is the local time the usual conversion gives, in and out of
+// summer time and around its changes, in zones named from the zone files and written as rules.
+TEST(QVFeedDates, LocalTimeThroughOneZoneIsTheUsualLocalTime)
+{
+    const QByteArray savedTZ = qgetenv("TZ");
+    const bool hadTZ = qEnvironmentVariableIsSet("TZ");
+    struct Zone {
+        const char* tz;
+        int summerOffset; // at 2008-03-30 01:00 UTC, showing the zone was taken up
+    };
+    const Zone zones[] = { { "Europe/Berlin", 7200 }, { "America/New_York", -14400 },
+        { "CET-1CEST,M3.5.0,M10.5.0/3", 7200 }, { "UTC", 0 } };
+    const char* const dates[] = {
+        "Tue, 5 Feb 2008 10:20:30 +0000",
+        "Sun, 30 Mar 2008 00:59:59 GMT", // the last second before Berlin's clocks go forward
+        "Sun, 30 Mar 2008 01:00:00 GMT",
+        "Sun, 26 Oct 2008 00:30:00 +0000", // in the hour Berlin's clocks go back over, either side of it
+        "Sun, 26 Oct 2008 01:30:00 +0000",
+        "Sun, 9 Mar 2008 02:30:00 EST",
+        "Sun, 2 Nov 2008 01:30:00 EDT",
+        "Mon, 21 Jul 2025 23:59:59 -0930",
+        "Fri, 1 Jan 1971 00:00:00 +0100",
+        "Thu, 31 Dec 2037 12:00:00 PDT",
+        "Sat, 1 Jan 2050 06:00:00 +01:30",
+    };
+    for (const Zone& zone : zones) {
+        qputenv("TZ", zone.tz);
+        tzset();
+        const QTimeZone localZone = QTimeZone::systemTimeZone();
+        ASSERT_TRUE(localZone.isValid()) << zone.tz;
+        EXPECT_EQ(QVFeedDates::parseRFC822Date(u"Sun, 30 Mar 2008 01:00:00 GMT").offsetFromUtc(), zone.summerOffset);
+        for (const char* text : dates) {
+            SCOPED_TRACE(std::string(zone.tz) + " " + text);
+            const QDateTime usual = QVFeedDates::parseRFC822Date(QString::fromLatin1(text));
+            const QDateTime throughZone = QVFeedDates::parseRFC822Date(QString::fromLatin1(text), localZone);
+            ASSERT_TRUE(usual.isValid());
+            EXPECT_EQ(throughZone, usual);
+            EXPECT_EQ(throughZone.toMSecsSinceEpoch(), usual.toMSecsSinceEpoch());
+            EXPECT_EQ(throughZone.date(), usual.date());
+            EXPECT_EQ(throughZone.time(), usual.time());
+            EXPECT_EQ(throughZone.offsetFromUtc(), usual.offsetFromUtc());
+            EXPECT_EQ(throughZone.isDaylightTime(), usual.isDaylightTime());
+        }
+        // Without a zone in the text the time stays local, as before.
+        EXPECT_EQ(QVFeedDates::parseRFC822Date(u"Tue, 5 Feb 2008 10:20:30", localZone),
+            QVFeedDates::parseRFC822Date(u"Tue, 5 Feb 2008 10:20:30"));
+    }
+    if (hadTZ)
+        qputenv("TZ", savedTZ);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(QVFeedDelegate, EscapesWhatAnAddressCannotCarryAndOnlyOnce)
