@@ -504,11 +504,7 @@ bool XmlDocument::readStreaming(
         for (int depth = ctxt->nodeNr - 1; depth >= 0; --depth)
             handler.elementEnded(XmlNode(ctxt->nodeTab[depth]), depth);
     }
-    if (ctxt->myDoc)
-        xmlFreeDoc(ctxt->myDoc);
-    ctxt->myDoc = nullptr;
-    ctxt->_private = nullptr;
-    xmlFreeParserCtxt(ctxt);
+    XmlParserSetup::freeParserAndDocument(ctxt);
 
     QString reason;
     if (readFailed)
@@ -638,11 +634,7 @@ std::optional<QHash<QString, QString>> XmlDocument::firstChildAttributes(const Q
         if (xmlParseChunk(ctxt, chunk.constData(), int(chunk.size()), 0) != 0 && !state.found)
             break;
     }
-    if (ctxt->myDoc)
-        xmlFreeDoc(ctxt->myDoc);
-    ctxt->myDoc = nullptr;
-    ctxt->_private = nullptr;
-    xmlFreeParserCtxt(ctxt);
+    XmlParserSetup::freeParserAndDocument(ctxt);
     if (!state.found || state.refused)
         return std::nullopt;
     return state.attributes;

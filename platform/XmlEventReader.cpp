@@ -194,11 +194,7 @@ bool XmlEventReader::read(const QByteArray& bytes, XmlEventHandler& handler, QSt
         ctxt->_private = &parse;
         xmlParseDocument(ctxt);
         wellFormed = ctxt->wellFormed != 0;
-        if (ctxt->myDoc)
-            xmlFreeDoc(ctxt->myDoc);
-        ctxt->myDoc = nullptr;
-        ctxt->_private = nullptr;
-        xmlFreeParserCtxt(ctxt);
+        XmlParserSetup::freeParserAndDocument(ctxt);
     }
 
     QString reason;

@@ -36,4 +36,14 @@ private:
     void* mContext;
 };
 
+// Ends a parse whose document the caller does not keep: the document the parser built (if any) and the parser.
+inline void freeParserAndDocument(xmlParserCtxtPtr ctxt)
+{
+    if (ctxt->myDoc)
+        xmlFreeDoc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    ctxt->_private = nullptr;
+    xmlFreeParserCtxt(ctxt);
+}
+
 } // namespace XmlParserSetup
