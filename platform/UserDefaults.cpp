@@ -59,6 +59,22 @@ UserDefaults& UserDefaults::standardUserDefaults()
 
 UserDefaults::UserDefaults() = default;
 
+UserDefaults::~UserDefaults() = default;
+
+QSettings& UserDefaults::readerLocked() const
+{
+    const QString path = settingsPathLocked();
+    if (!mReader || path != mReaderPath) {
+        mReader = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        mReaderPath = path;
+    } else {
+        // Reads the file again only when its size or time changed: another process (or a write made through
+        // another QSettings of this one's, which shares the file's cache) may have changed it.
+        mReader->sync();
+    }
+    return *mReader;
+}
+
 QString UserDefaults::settingsPathLocked() const
 {
     if (!mPath.isEmpty())
@@ -85,7 +101,7 @@ QVariant UserDefaults::value(const QString& key) const
     std::lock_guard<std::mutex> guard(mLock);
     if (mVolatile.contains(key))
         return mVolatile.value(key);
-    QSettings settings(settingsPathLocked(), QSettings::IniFormat);
+    const QSettings& settings = readerLocked();
     if (settings.contains(key))
         return decodeFromStorage(settings.value(key));
     return mRegistered.value(key);
@@ -96,8 +112,7 @@ bool UserDefaults::contains(const QString& key) const
     std::lock_guard<std::mutex> guard(mLock);
     if (mRegistered.contains(key) || mVolatile.contains(key))
         return true;
-    QSettings settings(settingsPathLocked(), QSettings::IniFormat);
-    return settings.contains(key);
+    return readerLocked().contains(key);
 }
 
 void UserDefaults::setValue(const QString& key, const QVariant& value)

@@ -4,7 +4,10 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
 #include <mutex>
+
+class QSettings;
 
 // The application's preferences over QSettings, with a registered-defaults layer underneath:
 // value() answers a volatile value, else the stored value, else the registered default, else an invalid QVariant.
@@ -38,9 +41,15 @@ public:
 
 private:
     UserDefaults();
+    ~UserDefaults();
     QString settingsPathLocked() const; // call with mLock held
+    QSettings& readerLocked() const; // call with mLock held
     mutable std::mutex mLock; // guards everything below
     QVariantMap mRegistered;
     QVariantMap mVolatile;
     QString mPath; // the settings file (INI format)
+    // Reads go through one QSettings kept for the file (making one costs more than the read); it takes in
+    // what others wrote to the file before every read. Writes make their own.
+    mutable std::unique_ptr<QSettings> mReader;
+    mutable QString mReaderPath;
 };

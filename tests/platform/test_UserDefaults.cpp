@@ -133,6 +133,37 @@ TEST_F(UserDefaultsTest, SafeFromManyThreads)
         EXPECT_EQ(defaults().integerValue(QStringLiteral("T%1").arg(t)), 49);
 }
 
+// Another process (the daemon, a second copy of the program) rewrites the file; each read sees the file as it is
+// now, including a rewrite of the same size and a file that is gone.
+TEST_F(UserDefaultsTest, ReadsSeeWhatAnotherProcessWrote)
+{
+    const QString key = QStringLiteral("ServerName");
+    defaults().registerDefaults({ { key, QStringLiteral("registered") } });
+    defaults().setValue(key, QStringLiteral("ours"));
+    EXPECT_EQ(defaults().stringValue(key), QStringLiteral("ours"));
+
+    const auto rewrite = [this](const QByteArray& text, const QDateTime& modified) {
+        QFile file(mPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(text), text.size());
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    rewrite("[General]\nServerName=theirs\n", now.addSecs(5));
+    EXPECT_EQ(defaults().stringValue(key), QStringLiteral("theirs"));
+    rewrite("[General]\nServerName=THEIRS\n", now.addSecs(10)); // the same size
+    EXPECT_EQ(defaults().stringValue(key), QStringLiteral("THEIRS"));
+    EXPECT_TRUE(defaults().contains(key));
+
+    ASSERT_TRUE(QFile::remove(mPath));
+    EXPECT_EQ(defaults().stringValue(key), QStringLiteral("registered"));
+    defaults().setValue(key, QStringLiteral("again"));
+    EXPECT_EQ(QSettings(mPath, QSettings::IniFormat).value(key).toString(), QStringLiteral("again"));
+    EXPECT_EQ(defaults().stringValue(key), QStringLiteral("again"));
+}
+
 TEST(UserDefaultsLocation, DefaultFileIsInTheUsersConfigFolder)
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
