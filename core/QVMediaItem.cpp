@@ -1346,25 +1346,25 @@ QString QVMediaItem::cappedText(const QString& text, qsizetype limit)
 
 void QVMediaItem::capSiteTexts()
 {
-    const auto cap = [](auto get, auto set, qsizetype limit) {
-        const QString text = get();
+    const auto cap = [](QString& text, qsizetype limit) {
         if (text.size() > limit)
-            set(cappedText(text, limit));
+            text = cappedText(text, limit);
     };
-    cap([this] { return title(); }, [this](const QString& t) { setTitle(t); }, kMaxSiteTitleLength);
-    cap([this] { return titleForDisplay(); }, [this](const QString& t) { setTitleForDisplay(t); }, kMaxSiteTitleLength);
-    cap([this] { return description(); }, [this](const QString& t) { setDescription(t); }, kMaxSiteDescriptionLength);
-    cap([this] { return downloadURL(); }, [this](const QString& t) { setDownloadURL(t); }, kMaxSiteAddressLength);
-    cap([this] { return previewURL(); }, [this](const QString& t) { setPreviewURL(t); }, kMaxSiteAddressLength);
-    cap([this] { return thumbnailURL(); }, [this](const QString& t) { setThumbnailURL(t); }, kMaxSiteAddressLength);
-    cap([this] { return itemID(); }, [this](const QString& t) { setItemID(t); }, kMaxSiteFieldLength);
-    cap([this] { return itemLicenseInfo(); }, [this](const QString& t) { setItemLicenseInfo(t); }, kMaxSiteFieldLength);
-    cap([this] { return author(); }, [this](const QString& t) { setAuthor(t); }, kMaxSiteFieldLength);
-    cap([this] { return comment(); }, [this](const QString& t) { setComment(t); }, kMaxSiteFieldLength);
-    cap([this] { return category(); }, [this](const QString& t) { setCategory(t); }, kMaxSiteFieldLength);
-    cap([this] { return size(); }, [this](const QString& t) { setSize(t); }, kMaxSiteFieldLength);
-    cap([this] { return dimension(); }, [this](const QString& t) { setDimension(t); }, kMaxSiteFieldLength);
-    cap([this] { return format(); }, [this](const QString& t) { setFormat(t); }, kMaxSiteFieldLength);
+    std::lock_guard lock(mFieldLock);
+    cap(mTitle, kMaxSiteTitleLength);
+    cap(mTitleForDisplay, kMaxSiteTitleLength);
+    cap(mDescription, kMaxSiteDescriptionLength);
+    cap(mDownloadURL, kMaxSiteAddressLength);
+    cap(mPreviewURL, kMaxSiteAddressLength);
+    cap(mThumbnailURL, kMaxSiteAddressLength);
+    cap(mItemID, kMaxSiteFieldLength);
+    cap(mLicenseInfo, kMaxSiteFieldLength);
+    cap(mAuthor, kMaxSiteFieldLength);
+    cap(mComment, kMaxSiteFieldLength);
+    cap(mCategory, kMaxSiteFieldLength);
+    cap(mSize, kMaxSiteFieldLength);
+    cap(mDimension, kMaxSiteFieldLength);
+    cap(mFormat, kMaxSiteFieldLength);
 }
 
 // ---- saving ----
