@@ -6,7 +6,10 @@
 #include "plugins/kit/QVFeedDates.h"
 #include "plugins/kit/StringComparison.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <numeric>
 
 namespace {
 
@@ -22,6 +25,58 @@ const QString kPopupSuffix = QStringLiteral("?skin=popup");
 // Media types QuickTime plays, in the order they are tried.
 const std::array<QString, 5> kQuickTimeFormats { QStringLiteral("QTMOVFormat"), QStringLiteral("QTM4VFormat"),
     QStringLiteral("QTMP4Format"), QStringLiteral("QTMPEGFormat"), QStringLiteral("QTAUDIOMPEGFormat") };
+
+// The media-key list's entries an element's steps look for, in one lookup of the element's name (bit by bit).
+enum Tag : unsigned {
+    ItemElement,
+    NextPageElement,
+    TitleElement,
+    IdElement,
+    CategoryElement,
+    DateElement,
+    ThumbnailElement,
+    DownloadElement,
+    PreviewElement,
+    ListElement,
+    TagCount
+};
+const std::array<const QString*, TagCount> kElementKeys { &kItemTag, &kNextPageTag, &QVContract::kMediaTitle,
+    &QVContract::kMediaId, &QVContract::kMediaCategory, &QVContract::kMediaDateAdded, &QVContract::kMediaThumbnailUrl,
+    &QVContract::kMediaDownloadUrl, &QVContract::kMediaPreviewUrl, &kListTag };
+
+bool has(std::uint32_t tags, Tag tag)
+{
+    return (tags >> tag) & 1u;
+}
+
+// An item's fields: where each is kept while the item is parsed, and its key in the item's dictionary.
+enum Field : std::size_t {
+    IdField,
+    TitleField,
+    CategoryField,
+    DateField,
+    ThumbnailField,
+    DownloadField,
+    SizeField,
+    PreviewField,
+    FieldCount
+};
+const std::array<const QString*, FieldCount> kFieldKeys { &QVContract::kMediaId, &QVContract::kMediaTitle,
+    &QVContract::kMediaCategory, &QVContract::kMediaDateAdded, &QVContract::kMediaThumbnailUrl,
+    &QVContract::kMediaDownloadUrl, &QVContract::kMediaFileSize, &QVContract::kMediaPreviewUrl };
+
+// The fields in the order of their keys, which is the dictionary's own: each goes in at the end.
+const std::array<std::size_t, FieldCount>& fieldsInKeyOrder()
+{
+    static const std::array<std::size_t, FieldCount> order = [] {
+        std::array<std::size_t, FieldCount> fields {};
+        std::iota(fields.begin(), fields.end(), std::size_t(0));
+        std::sort(
+            fields.begin(), fields.end(), [](std::size_t a, std::size_t b) { return *kFieldKeys[a] < *kFieldKeys[b]; });
+        return fields;
+    }();
+    return order;
+}
 
 } // namespace
 
@@ -74,25 +129,25 @@ QString QVClipwellDelegate::attribute(const QXmlStreamAttributes& attributes, co
 
 void QVClipwellDelegate::didStartElement(const QString& name, const QXmlStreamAttributes& attributes)
 {
-    if (!mVideoInfo && isTag(name, kItemTag)) {
-        mVideoInfo = QVariantMap();
+    const std::uint32_t tags = tagBits(name, kElementKeys);
+    if (!mVideoInfo && has(tags, ItemElement)) {
+        mVideoInfo = ItemFields();
         return;
     }
-    if (isTag(name, kNextPageTag)) {
+    if (has(tags, NextPageElement)) {
         mIsPending |= QVContract::kPendingNextPage;
         return;
     }
     if (mVideoInfo
-        && (isTag(name, QVContract::kMediaTitle) || isTag(name, QVContract::kMediaId)
-            || isTag(name, QVContract::kMediaCategory) || isTag(name, QVContract::kMediaDateAdded))) {
+        && (has(tags, TitleElement) || has(tags, IdElement) || has(tags, CategoryElement) || has(tags, DateElement))) {
         mCurrentValue.clear();
         return;
     }
-    if (isTag(name, QVContract::kMediaThumbnailUrl))
+    if (has(tags, ThumbnailElement))
         setThumbnailFromDictionary(attributes);
-    else if (isTag(name, QVContract::kMediaDownloadUrl))
+    else if (has(tags, DownloadElement))
         setDownloadURLFromDict(attributes);
-    else if (isTag(name, QVContract::kMediaPreviewUrl))
+    else if (has(tags, PreviewElement))
         setPreviewURLFromDict(attributes);
 }
 
@@ -104,18 +159,19 @@ void QVClipwellDelegate::foundCharacters(QStringView text)
 
 void QVClipwellDelegate::didEndElement(const QString& name)
 {
-    if (isTag(name, QVContract::kMediaId))
+    const std::uint32_t tags = tagBits(name, kElementKeys);
+    if (has(tags, IdElement))
         setMediaId();
-    else if (isTag(name, QVContract::kMediaTitle))
+    else if (has(tags, TitleElement))
         setMediaTitle();
-    else if (isTag(name, QVContract::kMediaCategory))
+    else if (has(tags, CategoryElement))
         setMediaCategory();
-    else if (isTag(name, QVContract::kMediaDateAdded))
+    else if (has(tags, DateElement))
         setMediaDateAdded();
 
-    if (isTag(name, kItemTag)) {
+    if (has(tags, ItemElement)) {
         addObjectToList();
-    } else if (isTag(name, kListTag)) {
+    } else if (has(tags, ListElement)) {
         mCurrentValue.clear();
         endList();
     }
@@ -124,7 +180,7 @@ void QVClipwellDelegate::didEndElement(const QString& name)
 void QVClipwellDelegate::setMediaId()
 {
     if (mVideoInfo && !mCurrentValue.isEmpty())
-        mVideoInfo->insert(QVContract::kMediaId, mCurrentValue);
+        (*mVideoInfo)[IdField] = mCurrentValue;
     mCurrentValue.clear();
 }
 
@@ -133,7 +189,7 @@ void QVClipwellDelegate::setMediaTitle()
     if (mVideoInfo && !mCurrentValue.isEmpty()) {
         QString title = mCurrentValue;
         title.replace(QLatin1Char('.'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('-'));
-        mVideoInfo->insert(QVContract::kMediaTitle, title);
+        (*mVideoInfo)[TitleField] = title;
     }
     mCurrentValue.clear();
 }
@@ -141,7 +197,7 @@ void QVClipwellDelegate::setMediaTitle()
 void QVClipwellDelegate::setMediaCategory()
 {
     if (mVideoInfo && !mCurrentValue.isEmpty())
-        mVideoInfo->insert(QVContract::kMediaCategory, mCurrentValue);
+        (*mVideoInfo)[CategoryField] = mCurrentValue;
     mCurrentValue.clear();
 }
 
@@ -150,7 +206,7 @@ void QVClipwellDelegate::setMediaDateAdded()
     if (mVideoInfo && !mCurrentValue.isEmpty()) {
         const QDateTime date = QVFeedDates::parseRFC822Date(mCurrentValue, localZone());
         if (date.isValid()) {
-            mVideoInfo->insert(QVContract::kMediaDateAdded, date);
+            (*mVideoInfo)[DateField] = date;
         }
     }
     mCurrentValue.clear();
@@ -160,7 +216,7 @@ void QVClipwellDelegate::setThumbnailFromDictionary(const QXmlStreamAttributes& 
 {
     const QString url = attribute(attributes, kURLTag);
     if (mVideoInfo && !url.isEmpty())
-        mVideoInfo->insert(QVContract::kMediaThumbnailUrl, url);
+        (*mVideoInfo)[ThumbnailField] = url;
 }
 
 void QVClipwellDelegate::setDownloadURLFromDict(const QXmlStreamAttributes& attributes)
@@ -191,9 +247,9 @@ void QVClipwellDelegate::setDownloadURLFromDict(const QXmlStreamAttributes& attr
     const QString url = attribute(attributes, kURLTag);
     if (url.isEmpty())
         return;
-    mVideoInfo->insert(QVContract::kMediaDownloadUrl, url);
+    (*mVideoInfo)[DownloadField] = url;
     // The size describes the file taken; a Flash file's size must not stay with the QuickTime one.
-    mVideoInfo->remove(QVContract::kMediaFileSize);
+    (*mVideoInfo)[SizeField] = QVariant();
     setFileSizeFromDict(attributes);
 }
 
@@ -202,9 +258,10 @@ void QVClipwellDelegate::setFileSizeFromDict(const QXmlStreamAttributes& attribu
     const QString bytes = attribute(attributes, QVContract::kMediaFileSize);
     if (!mVideoInfo || bytes.isEmpty())
         return;
-    // Megabytes with one decimal, worked out in single precision; asprintf formats in the C locale.
+    // Megabytes with one decimal, worked out in single precision; QString::number rounds as printf's "%.1f"
+    // does and, like it in the C locale, writes a point.
     const float megabytes = float(TextValue::doubleValue(bytes)) / 1048576.0f;
-    mVideoInfo->insert(QVContract::kMediaFileSize, QString::asprintf("%.1f", double(megabytes)));
+    (*mVideoInfo)[SizeField] = QString::number(double(megabytes), 'f', 1);
 }
 
 void QVClipwellDelegate::setPreviewURLFromDict(const QXmlStreamAttributes& attributes)
@@ -214,7 +271,7 @@ void QVClipwellDelegate::setPreviewURLFromDict(const QXmlStreamAttributes& attri
         return;
     if (!StringComparison::doesEndsWith(url, kPopupSuffix))
         url += kPopupSuffix;
-    mVideoInfo->insert(QVContract::kMediaPreviewUrl, url);
+    (*mVideoInfo)[PreviewField] = url;
 }
 
 bool QVClipwellDelegate::isFilterRuleSatisfiedForItem(const QVariantMap& item) const
@@ -229,14 +286,29 @@ void QVClipwellDelegate::addObjectToList()
     if (!mVideoList)
         mVideoList = QVariantList();
     if (mVideoInfo) {
-        if (!mVideoInfo->contains(QVContract::kMediaTitle))
-            mVideoInfo->insert(QVContract::kMediaTitle, kDefaultName);
+        ItemFields& fields = *mVideoInfo;
+        if (!fields[TitleField].isValid())
+            fields[TitleField] = kDefaultName;
         // The identifier keys the item in every collection: an item without one cannot be shown.
-        if (mVideoInfo->contains(QVContract::kMediaId) && isFilterRuleSatisfiedForItem(*mVideoInfo))
-            mVideoList->append(*mVideoInfo);
+        if (fields[IdField].isValid()) {
+            QVariantMap item = dictionaryOf(fields);
+            if (isFilterRuleSatisfiedForItem(item))
+                mVideoList->append(std::move(item));
+        }
     }
     mVideoInfo.reset();
     mDwonloadURLReceived = false;
+}
+
+QVariantMap QVClipwellDelegate::dictionaryOf(const ItemFields& fields)
+{
+    static_assert(std::tuple_size_v<ItemFields> == FieldCount);
+    QVariantMap item;
+    for (const std::size_t field : fieldsInKeyOrder()) {
+        if (fields[field].isValid())
+            item.insert(item.cend(), *kFieldKeys[field], fields[field]);
+    }
+    return item;
 }
 
 void QVClipwellDelegate::stopParsing()

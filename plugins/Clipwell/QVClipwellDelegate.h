@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <array>
 #include <optional>
 
 class QVClipwell;
@@ -42,6 +43,10 @@ protected:
     int mIsPending = 0;
 
 private:
+    // An item's dictionary values by field (see the .cpp), an invalid value for a field it does not have: the
+    // dictionary is made from them when the item closes.
+    using ItemFields = std::array<QVariant, 8>;
+
     void setThumbnailFromDictionary(const QXmlStreamAttributes& attributes);
     void setDownloadURLFromDict(const QXmlStreamAttributes& attributes);
     void setFileSizeFromDict(const QXmlStreamAttributes& attributes);
@@ -51,11 +56,13 @@ private:
     void setMediaCategory();
     void setMediaDateAdded();
     void addObjectToList();
+    static QVariantMap dictionaryOf(const ItemFields& fields);
     QString attribute(const QXmlStreamAttributes& attributes, const QString& key) const;
 
     QVClipwell* const mPrincipal; // lives until the process ends
     std::optional<QVariantList> mVideoList; // none until the first item element closes
-    std::optional<QVariantMap> mVideoInfo; // the item being parsed
+    // The item being parsed (see ItemFields).
+    std::optional<ItemFields> mVideoInfo;
     QString mCurrentValue;
     bool mDwonloadURLReceived = false; // a QuickTime file was found for the current item
 };

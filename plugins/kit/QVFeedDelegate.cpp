@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -214,6 +215,7 @@ void QVFeedDelegate::parseData(const QByteArray& data)
 {
     // Names are handed on as written, prefix and all, as the media-key lists give them.
     FeedEvents events(*this);
+    forgetTagBits(); // the names of the last parse are gone
     mLocalZone = QTimeZone::systemTimeZone();
     mParsing = true;
     XmlEventReader::read(data, events);
@@ -266,13 +268,20 @@ bool QVFeedDelegate::escapesAddress() const
 
 void QVFeedDelegate::resolveTags() const
 {
-    const QVariantMap tags = parsingTags();
+    QVariantMap tags = parsingTags();
+    // The site hands out one shared list until it reads the file again: that list is resolved already.
+    if (mTagsResolved && tags.isSharedWith(mResolvedList))
+        return;
     QHash<QString, QString> names;
     names.reserve(tags.size());
     for (auto it = tags.constBegin(); it != tags.constEnd(); ++it)
         names.insert(it.key(), it.value().toString());
+    forgetTagBits();
     mKeySlots.clear(); // they point into the table being replaced
+    mKeySlots.reserve(kMaxKeySlots); // never moves: mSlotCache points into it
+    mSlotCache.fill(nullptr);
     mTagNames = std::move(names);
+    mResolvedList = std::move(tags);
     // A list that cannot be read yet is asked for again at the next lookup.
     mTagsResolved = !mTagNames.isEmpty();
 }
@@ -285,14 +294,22 @@ const QString* QVFeedDelegate::tagNameForKey(const QString& key) const
     }
     const QChar* const text = key.constData();
     const qsizetype size = key.size();
-    for (const KeySlot& slot : mKeySlots)
-        if (slot.key.constData() == text && slot.key.size() == size)
+    const KeySlot*& cached = mSlotCache[(reinterpret_cast<std::uintptr_t>(text) >> 4) % mSlotCache.size()];
+    if (cached && cached->key.constData() == text && cached->key.size() == size)
+        return cached->name;
+    for (const KeySlot& slot : mKeySlots) {
+        if (slot.key.constData() == text && slot.key.size() == size) {
+            cached = &slot;
             return slot.name;
+        }
+    }
     const auto it = mTagNames.constFind(key);
     const QString* name = it == mTagNames.constEnd() ? nullptr : &it.value();
     // Bounded, for a subclass that builds its keys afresh each time (they never repeat by identity).
-    if (mKeySlots.size() < 64)
+    if (mKeySlots.size() < kMaxKeySlots) {
         mKeySlots.push_back(KeySlot { key, name });
+        cached = &mKeySlots.back();
+    }
     return name;
 }
 
@@ -306,6 +323,27 @@ bool QVFeedDelegate::isTag(const QString& name, const QString& key) const
 {
     const QString* tag = tagNameForKey(key);
     return tag && !tag->isEmpty() && name == *tag;
+}
+
+std::uint32_t QVFeedDelegate::tagBits(const QString& name, TagKeys keys) const
+{
+    Q_ASSERT(keys.size() <= 32);
+    TagMemo& memo = mTagMemo[(reinterpret_cast<std::uintptr_t>(name.constData()) >> 4) % mTagMemo.size()];
+    if (memo.keys == keys.data() && memo.name.constData() == name.constData() && memo.name.size() == name.size())
+        return memo.bits;
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < keys.size() && i < 32; ++i) {
+        if (isTag(name, *keys[i]))
+            bits |= std::uint32_t(1) << i;
+    }
+    if (mTagsResolved) // a list that could not be read yet is asked for again next time
+        memo = TagMemo { name, keys.data(), bits };
+    return bits;
+}
+
+void QVFeedDelegate::forgetTagBits() const
+{
+    mTagMemo.fill(TagMemo {});
 }
 
 void QVFeedDelegate::deliverResults(const QVariantList& items, int pendingFlags)

@@ -11,9 +11,12 @@
 #include <QVariantMap>
 #include <QXmlStreamAttributes>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class QVConnectionHandler;
@@ -104,6 +107,11 @@ protected:
     QString getTagForKey(const QString& key) const;
     // `name` is the feed's name for the logical key (never true for a key the list lacks).
     bool isTag(const QString& name, const QString& key) const;
+    // isTag for each of `keys` at once: bit i is isTag(name, *keys[i]) (at most 32 keys). An element's steps ask
+    // about the same few names over and over: the answer for a name is kept for the rest of the parse, found
+    // again by where the name's text lies (the parser hands out one string per name).
+    using TagKeys = std::span<const QString* const>;
+    std::uint32_t tagBits(const QString& name, TagKeys keys) const;
     // Items per page, -1 when the request carried no "ResultCountKey".
     int totalResults() const { return mTotalResults; }
     // The system's time zone, taken once at the start of each parse, for turning the feed's dates into local time
@@ -136,8 +144,10 @@ private:
     std::atomic<double> mProgress { 0.0 };
     int mTotalResults = -1;
     // The media-key list as logical key -> the feed's name, taken again at every fetch (a list that could not be
-    // read yet may be readable by then). Written with mLock held only; read by the steps, which hold it.
+    // read yet may be readable by then) and made again when the site hands out another list. Written with mLock
+    // held only; read by the steps, which hold it.
     mutable QHash<QString, QString> mTagNames;
+    mutable QVariantMap mResolvedList; // the list mTagNames was made from
     mutable bool mTagsResolved = false;
     // The keys asked for so far, by identity: the steps pass the same key constants over and over, and a string
     // hash for every element and key costs more than the rest of the lookup. Each entry holds a copy of its key,
@@ -146,7 +156,18 @@ private:
         QString key;
         const QString* name = nullptr; // into mTagNames; null: the list has no such key
     };
+    static constexpr std::size_t kMaxKeySlots = 64;
     mutable std::vector<KeySlot> mKeySlots;
+    // The slot of each key last asked for, by where its text lies: most lookups end here.
+    mutable std::array<const KeySlot*, 32> mSlotCache {};
+    // tagBits' answers, by where the name lies; each holds a copy of its name, so the text stays where it is.
+    struct TagMemo {
+        QString name;
+        const void* keys = nullptr;
+        std::uint32_t bits = 0;
+    };
+    mutable std::array<TagMemo, 32> mTagMemo;
+    void forgetTagBits() const;
     bool mParsing = false; // worker only: a parse is running
     bool mListEnded = false; // worker only: stopParsing ran for this answer
     QTimeZone mLocalZone; // worker only: see localZone()
