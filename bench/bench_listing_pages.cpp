@@ -8,8 +8,9 @@
 // The pages are rendered once before timing (10,000 posts of the Clipwell feed format, each with a title,
 // identifier, category, date, thumbnail, one enclosure and a player address), so the simulator only sends bytes.
 //
-// The last lines print the time per page of each and their ratio (aim: under 2 ms a page), and the CPU time of all
-// the process's threads per page beside the baseline's.
+// Each runs one untimed pass first, then three repetitions of five passes, the repetitions of the two shuffled
+// together. The last lines print the median time per page of each and their ratio (aims: under 2 ms a page, 1.3),
+// and the CPU time of all the process's threads per page beside the baseline's.
 
 #include "core/QVAggregateController.h"
 #include "core/QVAggregateCreationResponse.h"
@@ -35,7 +36,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -138,6 +141,10 @@ bool waitFor(const std::function<bool()>& done, QEventLoop::ProcessEventsFlags f
         if (elapsed.hasExpired(30000))
             return false;
         QCoreApplication::processEvents(flags);
+        // A spin gives up the core between looks: the thread it waits for may be queued behind it on that core
+        // (a woken thread often starts on its waker's), and would otherwise wait for the end of its time slice.
+        if (!(flags & QEventLoop::WaitForMoreEvents))
+            std::this_thread::yield();
     }
     return true;
 }
@@ -177,47 +184,60 @@ bool waitForPage(const Requester& requester, int page, const std::shared_ptr<QVC
         && waitFor([&] { return settled(search); }, QEventLoop::AllEvents);
 }
 
+// One search through all the pages, as the program lists them, then the search is deleted (outside the timing
+// and the CPU count when `state` is given). Returns what went wrong, or null when every page came.
+const char* listAllPages(Environment& env, benchmark::State* state, double* cpu)
+{
+    const double cpuAtStart = processCpuSeconds();
+    auto requester = std::make_shared<Requester>();
+    auto ask = std::make_shared<QVariantMap>(QVariantMap { { kAggrType, QVAggregate::kSiteSearchAggregate },
+        { kAggrCategory, QVAggregate::kVideoCategory }, { kAggrName, kSearchText }, { kSearchTerm, kSearchText },
+        { QVContract::kSiteId, kSite }, { QVContract::kResultCountKey, kPerPage },
+        { kAggrDelegate, QVAggregateController::requestDelegate(requester) } });
+    env.registry->requestForAggregateOfType(ask);
+    const QString key = ask->value(kAggrKey).toString();
+    if (!waitFor([&] { return requester->answers >= 1; }, QEventLoop::WaitForMoreEvents))
+        return "the first page did not come";
+    const auto search = std::dynamic_pointer_cast<QVCustomAggregate>(env.registry->aggregateForKey(key));
+    if (!search || !waitForPage(*requester, 1, search))
+        return "the first page did not end";
+    const char* error = nullptr;
+    for (int page = 2; page <= kPages && !error; ++page) {
+        if (!search->getNextSearchResults())
+            error = "the search has no next page";
+        else if (!waitForPage(*requester, page, search))
+            error = "a page did not come";
+    }
+
+    if (cpu)
+        *cpu += processCpuSeconds() - cpuAtStart;
+    if (state)
+        state->PauseTiming();
+    if (!error && search->count() != kPages * kPerPage)
+        error = "the search did not make every item";
+    search->searchOperationEnded();
+    env.registry->deleteAggregateForKey(key);
+    QCoreApplication::processEvents();
+    if (state)
+        state->ResumeTiming();
+    return error;
+}
+
 void BM_SearchCollection_100PagesOf100(benchmark::State& state)
 {
     Environment& env = environment();
+    // One search first, untimed, as the baseline does: what only the first listing of a run pays (the workers'
+    // first connections, memory the process has never touched) is not a page's cost.
+    if (const char* error = listAllPages(env, nullptr, nullptr)) {
+        state.SkipWithError(error);
+        return;
+    }
     double cpu = 0;
     for (auto _ : state) {
-        const double cpuAtStart = processCpuSeconds();
-        auto requester = std::make_shared<Requester>();
-        auto ask = std::make_shared<QVariantMap>(QVariantMap { { kAggrType, QVAggregate::kSiteSearchAggregate },
-            { kAggrCategory, QVAggregate::kVideoCategory }, { kAggrName, kSearchText }, { kSearchTerm, kSearchText },
-            { QVContract::kSiteId, kSite }, { QVContract::kResultCountKey, kPerPage },
-            { kAggrDelegate, QVAggregateController::requestDelegate(requester) } });
-        env.registry->requestForAggregateOfType(ask);
-        const QString key = ask->value(kAggrKey).toString();
-        if (!waitFor([&] { return requester->answers >= 1; }, QEventLoop::WaitForMoreEvents)) {
-            state.SkipWithError("the first page did not come");
+        if (const char* error = listAllPages(env, &state, &cpu)) {
+            state.SkipWithError(error);
             break;
         }
-        const auto search = std::dynamic_pointer_cast<QVCustomAggregate>(env.registry->aggregateForKey(key));
-        if (!search || !waitForPage(*requester, 1, search)) {
-            state.SkipWithError("the first page did not end");
-            break;
-        }
-        for (int page = 2; page <= kPages; ++page) {
-            if (!search->getNextSearchResults()) {
-                state.SkipWithError("the search has no next page");
-                break;
-            }
-            if (!waitForPage(*requester, page, search)) {
-                state.SkipWithError("a page did not come");
-                break;
-            }
-        }
-
-        cpu += processCpuSeconds() - cpuAtStart;
-        state.PauseTiming();
-        if (search->count() != kPages * kPerPage)
-            state.SkipWithError("the search did not make every item");
-        search->searchOperationEnded();
-        env.registry->deleteAggregateForKey(key);
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
     }
     state.counters["page_bytes"] = double(env.pageBytes);
     state.counters["pages_per_second"]
@@ -282,22 +302,29 @@ QVariantList parsePage(const QByteArray& body)
     return items;
 }
 
+// The same pages fetched one after another and parsed on this thread; the number of items found.
+qsizetype fetchAndParseAllPages(Environment& env, QNetworkAccessManager& network)
+{
+    QVariantList all;
+    for (int page = 1; page <= kPages; ++page) {
+        QNetworkReply* reply = network.get(QNetworkRequest(env.pageUrl(page)));
+        waitFor([&] { return reply->isFinished(); }, QEventLoop::WaitForMoreEvents);
+        all.append(parsePage(reply->readAll()));
+        delete reply;
+    }
+    benchmark::DoNotOptimize(all);
+    return all.size();
+}
+
 void BM_PlainFetchAndLibxml2Parse_100PagesOf100_Baseline(benchmark::State& state)
 {
     Environment& env = environment();
     QNetworkAccessManager network;
+    fetchAndParseAllPages(env, network); // untimed, as for the search
     const double cpuAtStart = processCpuSeconds();
     for (auto _ : state) {
-        QVariantList all;
-        for (int page = 1; page <= kPages; ++page) {
-            QNetworkReply* reply = network.get(QNetworkRequest(env.pageUrl(page)));
-            waitFor([&] { return reply->isFinished(); }, QEventLoop::WaitForMoreEvents);
-            all.append(parsePage(reply->readAll()));
-            delete reply;
-        }
-        if (all.size() != kPages * kPerPage)
+        if (fetchAndParseAllPages(env, network) != kPages * kPerPage)
             state.SkipWithError("the plain parse did not find every item");
-        benchmark::DoNotOptimize(all);
     }
     const double cpu = processCpuSeconds() - cpuAtStart;
     state.counters["page_bytes"] = double(env.pageBytes);
@@ -306,7 +333,20 @@ void BM_PlainFetchAndLibxml2Parse_100PagesOf100_Baseline(benchmark::State& state
     reportCpu(state, cpu);
 }
 
-// Keeps each run's mean time so the figures can be given per page and as a ratio to the baseline.
+constexpr int kRepetitions = 3;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Keeps each repetition's mean time a page so the figures can be given per page and as a ratio to the baseline:
+// the medians of the repetitions, which run interleaved so that a slower spell of the machine does not fall on
+// one side only.
 class PageReporter : public benchmark::ConsoleReporter {
 public:
     // Colours only on a terminal, as the library's own reporter does.
@@ -318,10 +358,10 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                mSeconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+                mSeconds[run.run_name.function_name].push_back(run.real_accumulated_time / double(run.iterations));
                 const auto cpu = run.counters.find("cpu_ms_a_page");
                 if (cpu != run.counters.end())
-                    mCpuMs[run.run_name.function_name] = cpu->second.value;
+                    mCpuMs[run.run_name.function_name].push_back(cpu->second.value);
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -329,40 +369,74 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double ours = mSeconds["BM_SearchCollection_100PagesOf100"];
-        const double plain = mSeconds["BM_PlainFetchAndLibxml2Parse_100PagesOf100_Baseline"];
+        const double ours = median(mSeconds[kOurs]);
+        const double plain = median(mSeconds[kPlain]);
         if (ours > 0)
-            std::printf("search collection: %.3f ms a page (aim: under 2 ms)\n", ours * 1000.0 / kPages);
+            std::printf("search collection: %.3f ms a page (aim: under 2 ms)%s\n", ours * 1000.0 / kPages,
+                pageList(mSeconds[kOurs]).c_str());
         if (plain > 0)
-            std::printf("plain fetch + libxml2 parse: %.3f ms a page\n", plain * 1000.0 / kPages);
+            std::printf("plain fetch + libxml2 parse: %.3f ms a page%s\n", plain * 1000.0 / kPages,
+                pageList(mSeconds[kPlain]).c_str());
         if (ours > 0 && plain > 0)
-            std::printf("search collection / plain: %.3f\n", ours / plain);
-        const double oursCpu = mCpuMs["BM_SearchCollection_100PagesOf100"];
-        const double plainCpu = mCpuMs["BM_PlainFetchAndLibxml2Parse_100PagesOf100_Baseline"];
+            std::printf("search collection / plain: %.3f (aim: 1.3)\n", ours / plain);
+        const double oursCpu = median(mCpuMs[kOurs]);
+        const double plainCpu = median(mCpuMs[kPlain]);
         if (oursCpu > 0 && plainCpu > 0)
             std::printf("CPU of all threads: %.3f ms a page against %.3f ms plain, ratio %.3f\n", oursCpu, plainCpu,
                 oursCpu / plainCpu);
     }
 
 private:
-    std::map<std::string, double> mSeconds;
-    std::map<std::string, double> mCpuMs;
+    static constexpr const char* kOurs = "BM_SearchCollection_100PagesOf100";
+    static constexpr const char* kPlain = "BM_PlainFetchAndLibxml2Parse_100PagesOf100_Baseline";
+
+    // " (median of a, b, c)" when there was more than one repetition.
+    static std::string pageList(const std::vector<double>& seconds)
+    {
+        if (seconds.size() < 2)
+            return {};
+        std::string text = " (median of";
+        for (std::size_t i = 0; i < seconds.size(); ++i) {
+            char figure[32];
+            std::snprintf(figure, sizeof figure, "%s %.3f", i ? "," : "", seconds[i] * 1000.0 / kPages);
+            text += figure;
+        }
+        return text + ")";
+    }
+
+    std::map<std::string, std::vector<double>> mSeconds;
+    std::map<std::string, std::vector<double>> mCpuMs;
 };
 
 } // namespace
 
-BENCHMARK(BM_SearchCollection_100PagesOf100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SearchCollection_100PagesOf100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(kRepetitions);
 BENCHMARK(BM_PlainFetchAndLibxml2Parse_100PagesOf100_Baseline)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(5)
+    ->Repetitions(kRepetitions);
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     xmlInitParser();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // The repetitions of the two run in a shuffled order (one of each at a time) unless the command line says
+    // otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    const bool chosen = std::any_of(args.begin() + 1, args.end(),
+        [](const char* arg) { return std::strncmp(arg, "--benchmark_enable_random_interleaving", 38) == 0; });
+    if (!chosen)
+        args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     PageReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
