@@ -8,7 +8,7 @@
 // The pages are rendered once before timing (10,000 posts of the Clipwell feed format, each with a title,
 // identifier, category, date, thumbnail, one enclosure and a player address), so the simulator only sends bytes.
 //
-// Each runs one untimed pass first, then three repetitions of five passes, the repetitions of the two shuffled
+// Each runs one untimed pass first, then five repetitions of five passes, the repetitions of the two shuffled
 // together. The last lines print the median time per page of each and their ratio (aims: under 2 ms a page, 1.3),
 // and the CPU time of all the process's threads per page beside the baseline's.
 
@@ -333,7 +333,7 @@ void BM_PlainFetchAndLibxml2Parse_100PagesOf100_Baseline(benchmark::State& state
     reportCpu(state, cpu);
 }
 
-constexpr int kRepetitions = 3;
+constexpr int kRepetitions = 5;
 
 double median(std::vector<double> values)
 {

@@ -70,6 +70,7 @@ double doubleValue(const QString& text)
 {
     qsizetype i = skipSpace(text, 0);
     QByteArray number;
+    number.reserve(text.size() - i + 1); // the digits, the sign and the point are at most what is left
     if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
         if (text.at(i) == QLatin1Char('-'))
             number.append('-');

@@ -4,6 +4,7 @@
 #include "platform/TextValue.h"
 #include "plugins/Clipwell/QVClipwell.h"
 #include "plugins/kit/QVFeedDates.h"
+#include "plugins/kit/SizeText.h"
 #include "plugins/kit/StringComparison.h"
 
 #include <algorithm>
@@ -121,10 +122,20 @@ void QVClipwellDelegate::initializeBeforeListCreation()
     mIsPending = 0;
 }
 
-QString QVClipwellDelegate::attribute(const QXmlStreamAttributes& attributes, const QString& key) const
+QString QVClipwellDelegate::attribute(const QXmlStreamAttributes& attributes, const QString& name)
 {
-    const QString name = getTagForKey(key);
     return name.isEmpty() ? QString() : attributes.value(name).toString();
+}
+
+void QVClipwellDelegate::parseData(const QByteArray& data)
+{
+    mNames.url = getTagForKey(kURLTag);
+    mNames.type = getTagForKey(kVideoType);
+    mNames.size = getTagForKey(QVContract::kMediaFileSize);
+    for (std::size_t i = 0; i < kQuickTimeFormats.size(); ++i)
+        mNames.quickTime[i] = getTagForKey(kQuickTimeFormats[i]);
+    mNames.flash = getTagForKey(kFLVFormat);
+    QVFeedDelegate::parseData(data);
 }
 
 void QVClipwellDelegate::didStartElement(const QString& name, const QXmlStreamAttributes& attributes)
@@ -140,7 +151,7 @@ void QVClipwellDelegate::didStartElement(const QString& name, const QXmlStreamAt
     }
     if (mVideoInfo
         && (has(tags, TitleElement) || has(tags, IdElement) || has(tags, CategoryElement) || has(tags, DateElement))) {
-        mCurrentValue.clear();
+        mCurrentValue.truncate(0);
         return;
     }
     if (has(tags, ThumbnailElement))
@@ -177,28 +188,36 @@ void QVClipwellDelegate::didEndElement(const QString& name)
     }
 }
 
+QString QVClipwellDelegate::takeCurrentValue()
+{
+    // A copy of its own size for the item; the buffer stays for the next element's text.
+    QString value(mCurrentValue.constData(), mCurrentValue.size());
+    mCurrentValue.truncate(0);
+    return value;
+}
+
 void QVClipwellDelegate::setMediaId()
 {
     if (mVideoInfo && !mCurrentValue.isEmpty())
-        (*mVideoInfo)[IdField] = mCurrentValue;
-    mCurrentValue.clear();
+        (*mVideoInfo)[IdField] = takeCurrentValue();
+    mCurrentValue.truncate(0);
 }
 
 void QVClipwellDelegate::setMediaTitle()
 {
     if (mVideoInfo && !mCurrentValue.isEmpty()) {
-        QString title = mCurrentValue;
+        QString title = takeCurrentValue();
         title.replace(QLatin1Char('.'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('-'));
         (*mVideoInfo)[TitleField] = title;
     }
-    mCurrentValue.clear();
+    mCurrentValue.truncate(0);
 }
 
 void QVClipwellDelegate::setMediaCategory()
 {
     if (mVideoInfo && !mCurrentValue.isEmpty())
-        (*mVideoInfo)[CategoryField] = mCurrentValue;
-    mCurrentValue.clear();
+        (*mVideoInfo)[CategoryField] = takeCurrentValue();
+    mCurrentValue.truncate(0);
 }
 
 void QVClipwellDelegate::setMediaDateAdded()
@@ -209,12 +228,12 @@ void QVClipwellDelegate::setMediaDateAdded()
             (*mVideoInfo)[DateField] = date;
         }
     }
-    mCurrentValue.clear();
+    mCurrentValue.truncate(0);
 }
 
 void QVClipwellDelegate::setThumbnailFromDictionary(const QXmlStreamAttributes& attributes)
 {
-    const QString url = attribute(attributes, kURLTag);
+    const QString url = attribute(attributes, mNames.url);
     if (mVideoInfo && !url.isEmpty())
         (*mVideoInfo)[ThumbnailField] = url;
 }
@@ -223,14 +242,15 @@ void QVClipwellDelegate::setDownloadURLFromDict(const QXmlStreamAttributes& attr
 {
     if (!mVideoInfo || mDwonloadURLReceived)
         return;
-    const QString typeName = getTagForKey(kVideoType);
+    const QString& typeName = mNames.type;
     const bool hasType = !typeName.isEmpty() && attributes.hasAttribute(typeName);
-    const QString type = hasType ? attributes.value(typeName).toString() : QString();
+    const QStringView type = hasType ? attributes.value(typeName) : QStringView();
 
     bool quickTime = !hasType; // a file without a type settles the address too
-    for (const QString& key : kQuickTimeFormats) {
-        const QString format = getTagForKey(key);
-        if (hasType && !format.isEmpty() && type.compare(format, Qt::CaseInsensitive) == 0) {
+    for (const QString& format : mNames.quickTime) {
+        // Case folding keeps lengths: texts of two lengths never match.
+        if (hasType && !format.isEmpty() && type.size() == format.size()
+            && type.compare(format, Qt::CaseInsensitive) == 0) {
             quickTime = true;
             break;
         }
@@ -239,12 +259,11 @@ void QVClipwellDelegate::setDownloadURLFromDict(const QXmlStreamAttributes& attr
         mDwonloadURLReceived = true;
     } else {
         // A Flash file is taken until a QuickTime one turns up; the type must match exactly.
-        const QString flash = getTagForKey(kFLVFormat);
-        if (flash.isEmpty() || type != flash)
+        if (mNames.flash.isEmpty() || type != mNames.flash)
             return;
     }
 
-    const QString url = attribute(attributes, kURLTag);
+    const QString url = attribute(attributes, mNames.url);
     if (url.isEmpty())
         return;
     (*mVideoInfo)[DownloadField] = url;
@@ -255,18 +274,15 @@ void QVClipwellDelegate::setDownloadURLFromDict(const QXmlStreamAttributes& attr
 
 void QVClipwellDelegate::setFileSizeFromDict(const QXmlStreamAttributes& attributes)
 {
-    const QString bytes = attribute(attributes, QVContract::kMediaFileSize);
+    const QString bytes = attribute(attributes, mNames.size);
     if (!mVideoInfo || bytes.isEmpty())
         return;
-    // Megabytes with one decimal, worked out in single precision; QString::number rounds as printf's "%.1f"
-    // does and, like it in the C locale, writes a point.
-    const float megabytes = float(TextValue::doubleValue(bytes)) / 1048576.0f;
-    (*mVideoInfo)[SizeField] = QString::number(double(megabytes), 'f', 1);
+    (*mVideoInfo)[SizeField] = SizeText::megabytes(TextValue::doubleValue(bytes));
 }
 
 void QVClipwellDelegate::setPreviewURLFromDict(const QXmlStreamAttributes& attributes)
 {
-    QString url = attribute(attributes, kURLTag);
+    QString url = attribute(attributes, mNames.url);
     if (!mVideoInfo || url.isEmpty())
         return;
     if (!StringComparison::doesEndsWith(url, kPopupSuffix))

@@ -28,6 +28,7 @@ protected:
     void takeRequestInfo(const QVRequestInfoPtr& requestInfo) override;
     QString getRequestURLString() override;
     void initializeBeforeListCreation() override;
+    void parseData(const QByteArray& data) override;
     void didStartElement(const QString& name, const QXmlStreamAttributes& attributes) override;
     void foundCharacters(QStringView text) override;
     void didEndElement(const QString& name) override;
@@ -57,12 +58,23 @@ private:
     void setMediaDateAdded();
     void addObjectToList();
     static QVariantMap dictionaryOf(const ItemFields& fields);
-    QString attribute(const QXmlStreamAttributes& attributes, const QString& key) const;
+    QString takeCurrentValue();
+    // The attribute of that name; empty when the name is.
+    static QString attribute(const QXmlStreamAttributes& attributes, const QString& name);
 
     QVClipwell* const mPrincipal; // lives until the process ends
     std::optional<QVariantList> mVideoList; // none until the first item element closes
     // The item being parsed (see ItemFields).
     std::optional<ItemFields> mVideoInfo;
     QString mCurrentValue;
+    // The media-key list's names the enclosure and address steps read, taken at the start of each parse.
+    struct FeedNames {
+        QString url; // "URLTag"
+        QString type; // "VideoType"
+        QString size; // "MediaFileSize"
+        std::array<QString, 5> quickTime; // the QuickTime formats, in the order they are tried
+        QString flash; // "FLVFormat"
+    };
+    FeedNames mNames;
     bool mDwonloadURLReceived = false; // a QuickTime file was found for the current item
 };

@@ -9,11 +9,25 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// The slot of a text in a table of `Size` slots kept by where texts lie (a power of two): the address scattered
+// over the table, since texts made one after another lie a few bytes apart.
+template <std::size_t Size> std::size_t slotOf(const QChar* text)
+{
+    static_assert(std::has_single_bit(Size));
+    return std::size_t(
+        (reinterpret_cast<std::uintptr_t>(text) * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(Size)));
+}
+
+} // namespace
 
 QVFeedDelegate::QVFeedDelegate() = default;
 
@@ -294,7 +308,7 @@ const QString* QVFeedDelegate::tagNameForKey(const QString& key) const
     }
     const QChar* const text = key.constData();
     const qsizetype size = key.size();
-    const KeySlot*& cached = mSlotCache[(reinterpret_cast<std::uintptr_t>(text) >> 4) % mSlotCache.size()];
+    const KeySlot*& cached = mSlotCache[slotOf<std::tuple_size_v<decltype(mSlotCache)>>(text)];
     if (cached && cached->key.constData() == text && cached->key.size() == size)
         return cached->name;
     for (const KeySlot& slot : mKeySlots) {
@@ -328,7 +342,7 @@ bool QVFeedDelegate::isTag(const QString& name, const QString& key) const
 std::uint32_t QVFeedDelegate::tagBits(const QString& name, TagKeys keys) const
 {
     Q_ASSERT(keys.size() <= 32);
-    TagMemo& memo = mTagMemo[(reinterpret_cast<std::uintptr_t>(name.constData()) >> 4) % mTagMemo.size()];
+    TagMemo& memo = mTagMemo[slotOf<std::tuple_size_v<decltype(mTagMemo)>>(name.constData())];
     if (memo.keys == keys.data() && memo.name.constData() == name.constData() && memo.name.size() == name.size())
         return memo.bits;
     std::uint32_t bits = 0;

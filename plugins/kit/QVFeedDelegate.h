@@ -159,14 +159,14 @@ private:
     static constexpr std::size_t kMaxKeySlots = 64;
     mutable std::vector<KeySlot> mKeySlots;
     // The slot of each key last asked for, by where its text lies: most lookups end here.
-    mutable std::array<const KeySlot*, 32> mSlotCache {};
+    mutable std::array<const KeySlot*, 64> mSlotCache {};
     // tagBits' answers, by where the name lies; each holds a copy of its name, so the text stays where it is.
     struct TagMemo {
         QString name;
         const void* keys = nullptr;
         std::uint32_t bits = 0;
     };
-    mutable std::array<TagMemo, 32> mTagMemo;
+    mutable std::array<TagMemo, 64> mTagMemo;
     void forgetTagBits() const;
     bool mParsing = false; // worker only: a parse is running
     bool mListEnded = false; // worker only: stopParsing ran for this answer

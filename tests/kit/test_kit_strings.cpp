@@ -3,9 +3,12 @@
 #include "plugins/kit/QVConnectionHandler.h"
 #include "plugins/kit/QVKitPaths.h"
 #include "plugins/kit/QVKitTransport.h"
+#include "plugins/kit/SizeText.h"
 #include "plugins/kit/StringComparison.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace StringComparison;
 
@@ -167,4 +170,37 @@ TEST(KitPaths, downloadFoldersMustBeAbsoluteWithoutDotComponents)
     EXPECT_FALSE(QVKitPaths::isSafeFolder(QStringLiteral("Downloads")));
     EXPECT_FALSE(QVKitPaths::isSafeFolder(QStringLiteral("/home/u/../../etc")));
     EXPECT_FALSE(QVKitPaths::isSafeFolder(QString()));
+}
+
+// The dictionaries' size texts are what QString::asprintf("%.1f") made of the single-precision megabytes, halves
+// and all: a byte count must keep its text from one version to the next.
+TEST(KitStrings, MegabytesAreWrittenAsPrintfWroteThem)
+{
+    const auto printf1 = [](double bytes) { return QString::asprintf("%.1f", double(float(bytes) / 1048576.0f)); };
+    struct Case {
+        double bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 0, "0.0" },
+        { 262144, "0.3" }, // a quarter: the half goes up
+        { 786432, "0.8" },
+        { 1048576, "1.0" },
+        { 1572864, "1.5" },
+        { 5242880, "5.0" },
+        { 104857, "0.1" },
+        { -104857, "-0.1" },
+        { -1, "-0.0" },
+        { 1e300, "inf" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SizeText::megabytes(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
+        EXPECT_EQ(SizeText::megabytes(c.bytes), printf1(c.bytes)) << c.bytes;
+    }
+    EXPECT_EQ(SizeText::megabytes(std::nan("")), printf1(std::nan("")));
+    // Across the sizes files have, and a few far beyond.
+    for (double bytes = 1; bytes < 1e13; bytes = bytes * 1.37 + 4093)
+        ASSERT_EQ(SizeText::megabytes(bytes), printf1(bytes)) << bytes;
+    for (long long bytes = 0; bytes < 40000000; bytes += 32768 + 7)
+        ASSERT_EQ(SizeText::megabytes(double(bytes)), printf1(double(bytes))) << bytes;
 }
