@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -329,15 +330,16 @@ QVariantMap QVClipwellDelegate::dictionaryOf(const ItemFields& fields)
 
 void QVClipwellDelegate::stopParsing()
 {
+    // The answer's dictionaries are let go of after the request has ended: nobody waits for that.
+    const std::optional<QVariantList> answer = std::exchange(mVideoList, std::nullopt);
     if (!isRequestCancelled()) {
-        if (mVideoList) {
+        if (answer) {
             ++mPageNumber;
-            deliverResults(*mVideoList, mIsPending);
+            deliverResults(*answer, mIsPending);
         } else {
             reportErrorText(QVContract::kErrorNoResultsFound);
         }
     }
-    mVideoList.reset();
     mVideoInfo.reset();
     stopWorkingForPresentRequest();
 }
