@@ -9,9 +9,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
-#include <array>
 #include <climits>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -42,15 +40,9 @@ public:
     // name is made into a string once per document.
     const QString& nameOf(const xmlChar* prefix, const xmlChar* localName)
     {
-        // The name last seen at this pointer's slot first: a feed's few names each keep their slot.
-        std::size_t& last = mLastNames[(reinterpret_cast<std::uintptr_t>(localName) >> 3) % mLastNames.size()];
-        if (last < mNames.size() && mNames[last].localName == localName && mNames[last].prefix == prefix)
-            return mNames[last].text;
-        for (std::size_t i = 0; i < mNames.size(); ++i) {
-            if (mNames[i].localName == localName && mNames[i].prefix == prefix) {
-                last = i;
-                return mNames[i].text;
-            }
+        for (const Name& known : mNames) {
+            if (known.localName == localName && known.prefix == prefix)
+                return known.text;
         }
         QString text = QString::fromUtf8(chars(localName));
         if (prefix)
@@ -58,7 +50,6 @@ public:
         // A document with a great many names does not keep them all.
         if (mNames.size() >= kMaxNames)
             mNames.clear();
-        last = mNames.size();
         mNames.push_back({ prefix, localName, std::move(text) });
         return mNames.back().text;
     }
@@ -84,7 +75,6 @@ private:
     };
     static constexpr std::size_t kMaxNames = 256;
     std::vector<Name> mNames;
-    std::array<std::size_t, 64> mLastNames {}; // indexes into mNames, checked before use
     QVarLengthArray<QChar, 512> mText;
     QStringDecoder mDecoder { QStringDecoder::Utf8, QStringDecoder::Flag::Stateless };
 };
