@@ -86,17 +86,7 @@ constexpr auto kDownloadWait = 180s;
 // The real engine under the sanitizers on a busy machine loads and decodes slowly.
 constexpr auto kEngineWait = 60s;
 
-// Saves the picture as NAME.png in QUORVEL_SCREENSHOT_DIR when that is set; answers it.
-QImage keepPicture(const QImage& image, const QString& name)
-{
-    qvtest::savePicture(image, name);
-    return image;
-}
-
-QImage savePicture(QWidget* widget, const QString& name)
-{
-    return keepPicture(widget->grab().toImage(), name);
-}
+using qvtest::savePicture;
 
 // What the screen shows of these windows, the lowest first, each at its place: the windows that float over
 // full-screen playback are seen over it.
@@ -108,7 +98,8 @@ QImage saveScreen(const QList<QWidget*>& windows, const QString& name)
     for (QWidget* each : windows)
         painter.drawPixmap(each->geometry().topLeft(), each->grab());
     painter.end();
-    return keepPicture(screen, name);
+    savePicture(screen, name);
+    return screen;
 }
 
 // The share of the picture's pixels that are not close to black: a drawn frame of the test movies is mostly

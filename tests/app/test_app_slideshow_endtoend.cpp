@@ -91,10 +91,7 @@ struct Kept {
     QString movie;
 };
 
-void savePicture(QWidget* widget, const QString& name)
-{
-    qvtest::savePicture(widget->grab().toImage(), name);
-}
+using qvtest::savePicture;
 
 // The share of pixels (every third on each axis) that two pictures of one size show visibly apart.
 double shareApart(const QImage& a, const QImage& b)

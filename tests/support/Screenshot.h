@@ -49,6 +49,14 @@ inline bool savePicture(const QImage& image, const QString& name)
     return folder.isEmpty() || image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
+// The widget's own picture (nothing over it), saved as savePicture does; answers it.
+inline QImage savePicture(QWidget* widget, const QString& name)
+{
+    QImage image = widget->grab().toImage();
+    savePicture(image, name);
+    return image;
+}
+
 // The widget is shown and draws; its picture (with the windows open over it) is saved when a folder is named.
 inline ::testing::AssertionResult picture(QWidget* widget, const QString& name)
 {
