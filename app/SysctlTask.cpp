@@ -97,7 +97,12 @@ AdminAuthority::Answer PolkitAuthority::checkAdministrator(bool interactive, QSt
     constexpr int kCheckTimeoutMs = 10 * 1000;
     const QDBusMessage reply = bus.call(call, QDBus::Block, interactive ? kInteractiveTimeoutMs : kCheckTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        *message = unavailable(reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
+        const QString error = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+        // polkit knows only the actions in its own folder; a person's own installation cannot put ours there.
+        if (error.contains(QStringLiteral("is not registered")))
+            *message = Localization::string(QStringLiteral("Parental_Lock_Action_Missing")).arg(kActionId);
+        else
+            *message = unavailable(error);
         return Answer::Unavailable;
     }
     const auto result = reply.arguments().constFirst().value<QDBusArgument>();

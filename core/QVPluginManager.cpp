@@ -106,6 +106,11 @@ QVariantMap QVPluginManager::getSiteList()
         for (const QFileInfo& entry : entries) {
             if (entry.suffix() != QLatin1String("plugin")) // exact and lower case
                 continue;
+            // X.old.plugin is the copy an update kept aside: never loaded beside the new X.plugin.
+            if (entry.fileName().endsWith(QLatin1String(".old.plugin"))) {
+                qCDebug(lcPlugins).noquote() << "skipping" << entry.fileName() << "(the copy an update kept aside)";
+                continue;
+            }
             const QString bundle = entry.absoluteFilePath();
             const QString library = libraryOfBundle(bundle);
             if (library.isEmpty())

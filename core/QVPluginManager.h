@@ -39,7 +39,7 @@ public:
 
     // Loads the plug-ins and answers site identifier -> site information, whose "SiteCapability" carries
     // "SiteId" (= "SiteURL"). Entries of the plug-ins folder are taken in name order; a later bundle serving
-    // the same site replaces an earlier one.
+    // the same site replaces an earlier one. A copy an update kept aside (X.old.plugin) is never loaded.
     QVariantMap getSiteList();
     // The principal object serving the site; nullptr when no loaded plug-in does.
     QVPluginInterface* pluginForSite(const QString& siteId) const;

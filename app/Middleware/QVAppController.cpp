@@ -915,11 +915,6 @@ void QVAppController::startUpdateManager()
         if (mAggregateController)
             mAggregateController->checkForOrCancelIncompleteDownloadedFilesWithOption(1);
     };
-    hooks.launchScheduleDaemon = [this] { launchScheduleDaemon(); };
-    hooks.setRelaunchMode = [this](bool relaunch) {
-        if (m_SDDirector)
-            m_SDDirector->setRelaunchMode(relaunch);
-    };
     hooks.orderOutSheet = [this] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window->isVisible() && window->windowModality() == Qt::WindowModal && window->parentWidget()

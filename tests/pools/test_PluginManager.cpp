@@ -171,19 +171,38 @@ TEST_F(QVPluginManagerTest, EveryQueueingHandsTheDelegateTheSameDictionary)
     EXPECT_EQ(request->requestInfo()->value(QVContract::kPageNumberKey).toInt(), 3);
 }
 
+// The PoolsAlpha plug-in's library, in a bundle of the given name inside `folder`.
+bool copyAlphaBundle(const QString& folder, const QString& bundleName)
+{
+    const QString bundle = folder + QLatin1Char('/') + bundleName + QStringLiteral("/Contents/Linux");
+    return QDir().mkpath(bundle)
+        && QFile::copy(kPluginsDir + QStringLiteral("/PoolsAlpha.plugin/Contents/Linux/libPoolsAlpha.so"),
+            bundle + QStringLiteral("/libPoolsAlpha.so"));
+}
+
 TEST(QVPluginManagerSafety, LoadsNothingFromAFolderAnyoneMayWriteTo)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString bundle = dir.filePath(QStringLiteral("PoolsAlpha.plugin/Contents/Linux"));
-    ASSERT_TRUE(QDir().mkpath(bundle));
-    ASSERT_TRUE(QFile::copy(kPluginsDir + QStringLiteral("/PoolsAlpha.plugin/Contents/Linux/libPoolsAlpha.so"),
-        bundle + QStringLiteral("/libPoolsAlpha.so")));
+    ASSERT_TRUE(copyAlphaBundle(dir.path(), QStringLiteral("PoolsAlpha.plugin")));
 
     QVPluginManager manager(dir.path());
     EXPECT_EQ(manager.getSiteList().keys(), QStringList { QStringLiteral("alpha.test") });
 
     QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::WriteOther);
+    EXPECT_TRUE(manager.getSiteList().isEmpty());
+    EXPECT_EQ(manager.pluginForSite(QStringLiteral("alpha.test")), nullptr);
+}
+
+// An update keeps the replaced plug-in aside as X.old.plugin until the program restarts; should the program end
+// before it is removed, the next start must not load it (beside the new copy, or in its place).
+TEST(QVPluginManagerSafety, NeverLoadsTheCopyAnUpdateKeptAside)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(copyAlphaBundle(dir.path(), QStringLiteral("PoolsAlpha.old.plugin")));
+
+    QVPluginManager manager(dir.path());
     EXPECT_TRUE(manager.getSiteList().isEmpty());
     EXPECT_EQ(manager.pluginForSite(QStringLiteral("alpha.test")), nullptr);
 }

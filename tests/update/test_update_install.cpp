@@ -1,6 +1,7 @@
 #include "UpdateTestSupport.h"
 #include "app/Middleware/Update/QVPluginUpdateManager.h"
 #include "app/Middleware/Update/QVPluginUpdater.h"
+#include "app/Middleware/Update/QVProgramFolder.h"
 #include "app/Middleware/Update/QVUpdateConfiguration.h"
 #include "app/Middleware/Update/QVUpdateInstaller.h"
 #include "core/ThreadPool/QVConfigStrategy.h"
@@ -148,6 +149,13 @@ TEST_F(UpdateInstaller, AFailingMovePutsEverythingBack)
 
 // ---- the manager against a temporary installation and the loopback update server
 
+// A new program folder: the program and the folder's marker.
+QByteArray newProgramArchive()
+{
+    return UpdateSite::makeZip({ { QStringLiteral("Quorvel.app/QuorvelProgramFolder"), "marker" },
+        { QStringLiteral("Quorvel.app/bin/quorvel"), "new program", 0100755 } });
+}
+
 const QString kClipwellId = QStringLiteral("org.quorvel.clipwell");
 const QString kSupportId = QStringLiteral("org.quorvel.support");
 
@@ -160,6 +168,8 @@ protected:
         mInstall = mDir.filePath(QStringLiteral("Quorvel"));
         mConfiguration.resourcesDir = mInstall + QStringLiteral("/share/quorvel");
         ASSERT_TRUE(QDir().mkpath(mConfiguration.resourcesDir));
+        ASSERT_TRUE(writeText(mInstall + QStringLiteral("/QuorvelProgramFolder"), "marker"));
+        UserDefaults::standardUserDefaults().setValue(QVPluginUpdateManager::kCheckForUpdates, 1);
         ASSERT_EQ(writeSoftwareUpdateSettings(mConfiguration.resourcesDir, mSimulator), QString());
         ASSERT_EQ(
             PropertyList::writeFile(versionsPath(), QVariantMap { { kClipwellId, QStringLiteral("1.0") } }), QString());
@@ -190,8 +200,10 @@ protected:
         mManager = std::make_unique<QVPluginUpdateManager>(mConfiguration, installation);
         QVPluginUpdateManager::Hooks hooks;
         hooks.downloadPool = [this] { return mPool; };
-        hooks.launchScheduleDaemon = [this] { mEvents << QStringLiteral("launch daemon"); };
-        hooks.setRelaunchMode = [this](bool on) { mEvents << QStringLiteral("relaunch %1").arg(on); };
+        hooks.startDetached = [this](const QString& program, const QStringList& arguments) {
+            mEvents << (QStringList { program } + arguments).join(QLatin1Char(' '));
+            return true;
+        };
         hooks.terminate = [this] { mEvents << QStringLiteral("terminate"); };
         mHooks = hooks;
         mManager->setDelegate(hooks);
@@ -205,6 +217,12 @@ protected:
     }
 
     QString pluginsFolder() const { return mInstall + QStringLiteral("/lib/quorvel/plugins"); }
+    // The manager again, for another installation.
+    void remake(const QVPluginUpdateManager::Installation& installation)
+    {
+        mManager = std::make_unique<QVPluginUpdateManager>(mConfiguration, installation);
+        mManager->setDelegate(mHooks);
+    }
     QString versionsPath() const { return mConfiguration.resourcesDir + QStringLiteral("/PluginVersions.plist"); }
     QString installedVersion() const
     {
@@ -260,12 +278,17 @@ TEST_F(UpdateManagerInstall, APluginUpdateIsInstalledKeptAsideAndNotOfferedAgain
     EXPECT_EQ(mManager->updateMonitorTimer().interval(), QVPluginUpdateManager::kUpdateInterval * 1000);
 }
 
-TEST_F(UpdateManagerInstall, RestartNowGoesThroughTheDaemonWithoutTheKeptCopies)
+// The program comes back as a person's start brings it, with its window: through the relaunch helper, never
+// through the schedule daemon's hidden start.
+TEST_F(UpdateManagerInstall, RestartNowStartsTheProgramAgainWithItsWindowWithoutTheKeptCopies)
 {
     mPresenter->answers = { 0 }; // Restart Now
     ASSERT_TRUE(runCheck());
     ASSERT_TRUE(waitUntil([this] { return mEvents.contains(QStringLiteral("terminate")); }));
-    EXPECT_EQ(mEvents, (QStringList { u"launch daemon"_s, u"relaunch 1"_s, u"terminate"_s }));
+    EXPECT_EQ(mEvents,
+        (QStringList { mInstall + QStringLiteral("/bin/quorvel-relaunch ") + QString::number(::getpid()) + u" "_s
+                + mInstall + u"/bin/quorvel --relaunched"_s,
+            u"terminate"_s }));
     EXPECT_EQ(installedLibrary(), QStringLiteral("new"));
     EXPECT_FALSE(QFileInfo::exists(pluginsFolder() + QStringLiteral("/Clipwell.old.plugin")));
 }
@@ -342,8 +365,7 @@ TEST_F(UpdateManagerInstall, ACheckIsDueEightHoursAfterTheLastOne)
 TEST_F(UpdateManagerInstall, ANewProgramReplacesTheUsersOwnInstallationAndIsStartedAgain)
 {
     ASSERT_TRUE(writeText(mInstall + QStringLiteral("/bin/quorvel"), "old program"));
-    mSite.addAppArchive(QStringLiteral("Quorvel.zip"),
-        UpdateSite::makeZip({ { QStringLiteral("Quorvel.app/bin/quorvel"), "new program", 0100755 } }));
+    mSite.addAppArchive(QStringLiteral("Quorvel.zip"), newProgramArchive());
     mSite.setList({ { QStringLiteral("AppInfoKey"),
                       QVariantMap { { QStringLiteral("AppVersion"), QStringLiteral("2.1") },
                           { QStringLiteral("AppInfoDescriptionKey"), QStringLiteral("Faster.") } } } },
@@ -373,8 +395,7 @@ TEST_F(UpdateManagerInstall, ANewProgramReplacesTheUsersOwnInstallationAndIsStar
 TEST_F(UpdateManagerInstall, RestartLaterReplacesTheProgramAtQuitWithoutStartingIt)
 {
     ASSERT_TRUE(writeText(mInstall + QStringLiteral("/bin/quorvel"), "old program"));
-    mSite.addAppArchive(QStringLiteral("Quorvel.zip"),
-        UpdateSite::makeZip({ { QStringLiteral("Quorvel.app/bin/quorvel"), "new program", 0100755 } }));
+    mSite.addAppArchive(QStringLiteral("Quorvel.zip"), newProgramArchive());
     mSite.setList(
         { { QStringLiteral("AppInfoKey"), QVariantMap { { QStringLiteral("AppVersion"), QStringLiteral("2.1") } } } },
         QStringLiteral("Quorvel.zip"));
@@ -400,8 +421,7 @@ TEST_F(UpdateManagerInstall, APackagedInstallationIsNeverReplaced)
     QVPluginUpdateManager::Hooks hooks = mHooks;
     hooks.openUrl = [&opened](const QUrl& address) { opened << address; };
     mManager->setDelegate(hooks);
-    mSite.addAppArchive(QStringLiteral("Quorvel.zip"),
-        UpdateSite::makeZip({ { QStringLiteral("Quorvel.app/bin/quorvel"), "new program", 0100755 } }));
+    mSite.addAppArchive(QStringLiteral("Quorvel.zip"), newProgramArchive());
     mSite.setList(
         { { QStringLiteral("AppInfoKey"), QVariantMap { { QStringLiteral("AppVersion"), QStringLiteral("2.1") } } } },
         QStringLiteral("Quorvel.zip"));
@@ -411,6 +431,141 @@ TEST_F(UpdateManagerInstall, APackagedInstallationIsNeverReplaced)
     EXPECT_EQ(opened, QList<QUrl> { QUrl(QStringLiteral("https://example.invalid/notes")) });
     EXPECT_EQ(installedLibrary(), QStringLiteral("old"));
     EXPECT_FALSE(mManager->isAppUpdateDownloadedButYetToBeReplaced());
+}
+
+// A prefix shared with other programs and the person's own files: an accepted update replaces the program folder
+// that carries the marker and nothing else; a folder without it (the prefix itself) is refused, and says so.
+TEST_F(UpdateManagerInstall, AnUpdateReplacesOnlyTheMarkedProgramFolderOfASharedPrefix)
+{
+    const QString prefix = mDir.filePath(QStringLiteral("prefix"));
+    const QString program = prefix + QStringLiteral("/lib/quorvel");
+    ASSERT_TRUE(writeText(program + QStringLiteral("/QuorvelProgramFolder"), "marker"));
+    ASSERT_TRUE(writeText(program + QStringLiteral("/bin/quorvel"), "old program"));
+    ASSERT_TRUE(writeText(prefix + QStringLiteral("/share/keyrings/login.keyring"), "the person's passwords"));
+    ASSERT_TRUE(writeText(prefix + QStringLiteral("/lib/other/data"), "another program's data"));
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/bin")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../lib/quorvel/bin/quorvel"), prefix + QStringLiteral("/bin/quorvel")));
+    mSite.addAppArchive(QStringLiteral("Quorvel.zip"), newProgramArchive());
+    mSite.setList(
+        { { QStringLiteral("AppInfoKey"), QVariantMap { { QStringLiteral("AppVersion"), QStringLiteral("2.1") } } } },
+        QStringLiteral("Quorvel.zip"));
+    const auto othersFiles = [&] {
+        return QStringList { readText(prefix + QStringLiteral("/share/keyrings/login.keyring")),
+            readText(prefix + QStringLiteral("/lib/other/data")),
+            QFileInfo(prefix + QStringLiteral("/bin/quorvel")).symLinkTarget(),
+            QDir(prefix + QStringLiteral("/lib"))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                .join(QLatin1Char(',')) };
+    };
+    const QStringList others = othersFiles();
+    ASSERT_EQ(others.at(0), QStringLiteral("the person's passwords"));
+
+    const struct {
+        const char* name;
+        QString folder;
+        QStringList alerts;
+        const char* program;
+    } cases[] = {
+        { "the shared prefix", prefix, { u"Update_Available_Title"_s, u"Update_Not_Program_Folder_Title"_s },
+            "old program" },
+        { "the program folder", program, { u"Update_Available_Title"_s, u"App_Install_Complete_Title"_s },
+            "new program" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVPluginUpdateManager::Installation installation;
+        installation.installFolder = c.folder;
+        installation.pluginsFolder = pluginsFolder();
+        installation.binFolder = c.folder + QStringLiteral("/bin");
+        installation.ownership
+            = QVPluginUpdateManager::Installation::ownershipOf(c.folder, c.folder + QStringLiteral("/share"));
+        remake(installation);
+        mPresenter->shown.clear();
+        mPresenter->answers = { 0, 0 }; // install it, restart now
+        ASSERT_TRUE(runCheck());
+        EXPECT_EQ(mPresenter->shown, c.alerts);
+        EXPECT_EQ(readText(program + QStringLiteral("/bin/quorvel")), QLatin1String(c.program));
+        EXPECT_EQ(othersFiles(), others) << "nothing beside the program folder is moved, replaced or left behind";
+    }
+}
+
+TEST_F(UpdateManagerInstall, APluginArchiveMissingOnTheServerEndsTheRunWithThePluginsThatArrived)
+{
+    const QString vomaroId = QStringLiteral("org.quorvel.vomaro");
+    const QVariantMap vomaro { { QStringLiteral("PluginName"), QStringLiteral("Vomaro") },
+        { QStringLiteral("Version"), QStringLiteral("3") }, { QStringLiteral("Type"), QStringLiteral("plugin") },
+        { QStringLiteral("SHA256"), UpdateSite::sha256Hex("never served") } };
+    const QVariantMap clipwell { { QStringLiteral("PluginName"), QStringLiteral("Clipwell") },
+        { QStringLiteral("Version"), QStringLiteral("1.1") }, { QStringLiteral("Type"), QStringLiteral("plugin") } };
+    const struct {
+        const char* name;
+        QVariantMap list;
+        QStringList alerts;
+        const char* library;
+    } cases[] = {
+        { "the only archive missing", { { vomaroId, vomaro } }, {}, "old" },
+        { "one archive of two missing", { { vomaroId, vomaro }, { kClipwellId, clipwell } },
+            { u"plugin_Install_Complete_Title"_s }, "new" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mSite.setList(c.list);
+        mPresenter->shown.clear();
+        mPresenter->answers = { 1 }; // Restart Later
+        ASSERT_TRUE(runCheck()) << "the run waits for an archive that never comes";
+        EXPECT_EQ(mPresenter->shown, c.alerts);
+        EXPECT_EQ(installedLibrary(), QLatin1String(c.library));
+        EXPECT_FALSE(PropertyList::readFile(versionsPath()).value.toMap().contains(vomaroId));
+        EXPECT_TRUE(QDir(mConfiguration.stagingRoot).isEmpty());
+    }
+    // The next check still runs.
+    EXPECT_FALSE(mManager->isAutomaticUpdateInProgress());
+    mSite.setList({ { vomaroId, vomaro } });
+    ASSERT_TRUE(runCheck());
+    EXPECT_TRUE(mManager->updateMonitorTimer().isActive());
+}
+
+// The person cannot write an administrator's plug-ins folder: nothing is downloaded that could not be put in place,
+// and the reason is said once, not at every check.
+TEST_F(UpdateManagerInstall, AnAdministratorsInstallationDownloadsNoPluginsAndSaysWhyOnce)
+{
+    QVPluginUpdateManager::Installation installation = mManager->installation();
+    installation.ownership = QVPluginUpdateManager::Ownership::AdministratorOwned;
+    remake(installation);
+    for (int check = 0; check < 2; ++check) {
+        SCOPED_TRACE(check);
+        mPresenter->shown.clear();
+        ASSERT_TRUE(runCheck());
+        EXPECT_EQ(mPresenter->shown,
+            check == 0 ? QStringList { u"Plugin_Update_Needs_Administrator_Title"_s } : QStringList {});
+        EXPECT_EQ(installedLibrary(), QStringLiteral("old"));
+        EXPECT_EQ(installedVersion(), QStringLiteral("1.0"));
+        EXPECT_TRUE(mSimulator.requestsFor(QStringLiteral("/updates/plugins/Clipwell.plugin.zip")).isEmpty());
+        EXPECT_TRUE(mManager->updateMonitorTimer().isActive()) << "checks go on";
+        EXPECT_TRUE(QDir(mConfiguration.stagingRoot).isEmpty());
+    }
+}
+
+TEST(UpdateConfiguration, TheKeyOfSomeoneElsesInstallationIsNeverTakenFromTheSettings)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("quorvel"));
+    const QString resources = program + QStringLiteral("/share/quorvel");
+    UpdateSite installed;
+    UpdateSite named;
+    ASSERT_TRUE(writeText(program + QStringLiteral("/share/UpdateSigningKey.pub"), installed.publicKey().toBase64()));
+    ASSERT_TRUE(writeText(resources + QStringLiteral("/UpdateSigningKey.pub"), installed.publicKey().toBase64()));
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setVolatileValues(
+        { { QStringLiteral("UpdatePublicKey"), QString::fromLatin1(named.publicKey().toBase64()) } });
+    const qint64 owner = QVProgramFolder::ownerOf(program);
+    ASSERT_GE(owner, 0);
+    EXPECT_EQ(QVUpdateConfiguration::publicKeyFor(program, resources, owner), named.publicKey())
+        << "the person's own installation may be aimed at another server";
+    EXPECT_EQ(QVUpdateConfiguration::publicKeyFor(program, resources, owner + 1), installed.publicKey())
+        << "someone else's takes only its own key";
+    defaults.setVolatileValues({});
+    EXPECT_EQ(QVUpdateConfiguration::publicKeyFor(program, resources, owner), installed.publicKey());
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 using qvsim::UpdateSite;
@@ -52,6 +54,7 @@ public:
         calls << QStringLiteral("replacePluginAtPathWithIdType");
         replaced << path + QLatin1Char('|') + id + QLatin1Char('|') + type;
     }
+    void pluginNotDelivered(const QString& id) override { calls << QStringLiteral("pluginNotDelivered ") + id; }
 };
 
 QVariantMap appInfo(const QString& version)
@@ -439,6 +442,10 @@ TEST_F(UpdateRun, AMissingPluginArchiveIsSkippedAndTheOthersArrive)
     EXPECT_DOUBLE_EQ(updater->totalDownloadSize(), 0.75);
     // Both downloads are over once neither counts in the total any more.
     ASSERT_TRUE(waitUntil([&] { return updater->totalDownloadSize() == 0.0; }));
-    EXPECT_EQ(mManager.calls,
-        (QStringList { QStringLiteral("newPluginsAvailable"), QStringLiteral("replacePluginAtPathWithIdType") }));
+    // The manager hears of the missing one too, so that the run ends with the last plug-in (in either order).
+    QStringList calls = mManager.calls;
+    std::sort(calls.begin() + 1, calls.end());
+    EXPECT_EQ(calls,
+        (QStringList { QStringLiteral("newPluginsAvailable"), QStringLiteral("pluginNotDelivered ") + kSupportId,
+            QStringLiteral("replacePluginAtPathWithIdType") }));
 }

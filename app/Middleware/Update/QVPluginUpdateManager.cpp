@@ -1,6 +1,7 @@
 #include "app/Middleware/Update/QVPluginUpdateManager.h"
 
 #include "app/Middleware/Update/QVPluginUpdater.h"
+#include "app/Middleware/Update/QVProgramFolder.h"
 #include "app/Middleware/Update/QVSoftwareUpdateUIInterface.h"
 #include "app/Middleware/Update/QVUpdateInstaller.h"
 #include "app/Middleware/Update/QVUpdateStaging.h"
@@ -42,7 +43,7 @@ QVPluginUpdateManager::Installation QVPluginUpdateManager::Installation::forRunn
 {
     Installation installation;
     installation.binFolder = AppPaths::binDir();
-    installation.installFolder = QDir::cleanPath(installation.binFolder + QStringLiteral("/.."));
+    installation.installFolder = QVProgramFolder::ofRunningProgram();
     installation.pluginsFolder = AppPaths::pluginsDir();
     installation.releaseNotesURL = UserDefaults::standardUserDefaults().stringValue(kReleaseNotesSetting);
     installation.ownership = ownershipOf(installation.installFolder, AppPaths::resourcesDir());
@@ -52,9 +53,13 @@ QVPluginUpdateManager::Installation QVPluginUpdateManager::Installation::forRunn
 QVPluginUpdateManager::Ownership QVPluginUpdateManager::Installation::ownershipOf(
     const QString& installFolder, const QString& resourcesDir)
 {
+    const QString folder = QDir::cleanPath(installFolder);
     if (QFileInfo::exists(resourcesDir + QLatin1Char('/') + kPackageManagedMarker)
-        || QDir::cleanPath(installFolder) == QStringLiteral("/usr"))
+        || QFileInfo::exists(folder + QStringLiteral("/share/") + kPackageManagedMarker)
+        || folder == QStringLiteral("/usr") || folder == QStringLiteral("/usr/lib/quorvel"))
         return Ownership::PackageManaged;
+    if (!QVProgramFolder::isMarked(folder))
+        return Ownership::NotProgramFolder;
     const QString parent = QFileInfo(installFolder).absolutePath();
     return canWrite(installFolder) && canWrite(parent) ? Ownership::UserOwned : Ownership::AdministratorOwned;
 }
@@ -270,6 +275,12 @@ void QVPluginUpdateManager::handleUpdateWithStatus(bool install)
         moreInfo();
         return;
     }
+    if (mInstallation.ownership == Ownership::NotProgramFolder) {
+        // Refused before anything is downloaded; the plug-ins are looked at as after a decline.
+        reportNotProgramFolder();
+        mUpdateHelper->newAppDownloadCancelled();
+        return;
+    }
     // The administrator is asked when the copy is put in place, by the install helper.
     mUpdateHelper->downloadNewApp();
     if ((mUpdateState & kManual) != 0 && mSoftwareUpdateUI)
@@ -314,46 +325,43 @@ void QVPluginUpdateManager::putUpInstallNewUpdateWindow()
 bool QVPluginUpdateManager::installNewApp(const QString& path)
 {
     const QString newCopy = path + QStringLiteral(".app");
+    const QString staging = QFileInfo(path).absolutePath();
     bool installed = false;
     QString reason;
-    switch (mInstallation.ownership) {
-    case Ownership::PackageManaged:
+    const bool marked = QVProgramFolder::isMarked(mInstallation.installFolder);
+    if (mInstallation.ownership == Ownership::PackageManaged) {
         reason = QStringLiteral("the system's packages keep this copy");
-        break;
-    case Ownership::UserOwned: {
+    } else if (!marked || mInstallation.ownership == Ownership::NotProgramFolder) {
+        reason = QStringLiteral("%1 is not Quorvel's own program folder").arg(mInstallation.installFolder);
+    } else if (mInstallation.ownership == Ownership::UserOwned) {
         QVUpdateInstaller installer = mHooks.rename ? QVUpdateInstaller(mHooks.rename) : QVUpdateInstaller();
-        const QString backup = QVUpdateInstaller::backupPath(mInstallation.installFolder);
-        installed = installer.install({ { newCopy, mInstallation.installFolder, backup } });
-        if (installed) {
-            // The running program's files stay readable for it until it ends, even once removed.
-            for (const QString& kept : installer.backups())
-                QDir(kept).removeRecursively();
-        }
-        reason = installer.errorString();
-        break;
-    }
-    case Ownership::AdministratorOwned: {
-        const QString digest = mUpdateHelper ? mUpdateHelper->siteInformationDictionary()
-                                                   .value(QVUpdateKeys::kAppInfoKey)
-                                                   .toMap()
-                                                   .value(QVUpdateKeys::kAppSHA256)
-                                                   .toString()
-                                             : QString();
-        const QStringList arguments { QStringLiteral("--archive"), path + QStringLiteral(".zip"),
-            QStringLiteral("--sha256"), digest, QStringLiteral("--name"), QFileInfo(newCopy).fileName(),
-            QStringLiteral("--install"), mInstallation.installFolder };
+        const QString scratch = QVUpdateInstaller::makeScratchBeside(mInstallation.installFolder);
+        // The running program's files stay readable for it until it ends, even once removed with the scratch.
+        installed = installer.replaceProgramFolder(newCopy, mInstallation.installFolder, scratch);
+        if (!scratch.isEmpty())
+            QDir(scratch).removeRecursively();
+        reason = scratch.isEmpty() ? QStringLiteral("no folder could be made beside the installation")
+                                   : installer.errorString();
+    } else {
+        // The helper proves the signed list, the archive and the version itself: it is handed files, not answers.
+        const QStringList arguments { QStringLiteral("--list"),
+            staging + QLatin1Char('/') + QVUpdateKeys::kPluginUpdatePlist, QStringLiteral("--signature"),
+            staging + QLatin1Char('/') + QVUpdateKeys::kPluginUpdatePlist + QVUpdateKeys::kSignatureSuffix,
+            QStringLiteral("--archive"), path + QStringLiteral(".zip"), QStringLiteral("--install"),
+            mInstallation.installFolder };
         const int status = mHooks.runAsAdministrator
             ? mHooks.runAsAdministrator(mInstallation.binFolder + QLatin1Char('/') + kInstallHelper, arguments)
             : -1;
         installed = status == 0;
         reason = QStringLiteral("the install helper ended with %1").arg(status);
-        break;
     }
-    }
-    QVUpdateStaging::removeRunFolder(QFileInfo(path).absolutePath());
+    QVUpdateStaging::removeRunFolder(staging);
     if (!installed) {
         qCWarning(lcUpdateManager).noquote() << "the new version could not be installed:" << reason;
-        reportInstallFailure(mInstallation.installFolder);
+        if (marked)
+            reportInstallFailure(mInstallation.installFolder);
+        else
+            reportNotProgramFolder();
     }
     return installed;
 }
@@ -365,14 +373,7 @@ void QVPluginUpdateManager::installAndRestartAppFromPath(const QString& path)
         letUpdaterGo();
         return;
     }
-    // The helper waits for this process to end before it starts the new copy, so the new copy is the only one.
-    const QString program = mInstallation.installFolder + QStringLiteral("/bin/quorvel");
-    const QStringList arguments { QString::number(::getpid()), program, kRelaunchedArgument };
-    QString helper = mInstallation.installFolder + QLatin1Char('/') + QStringLiteral("bin/") + kRelaunchHelper;
-    if (!QFileInfo(helper).isExecutable())
-        helper = mInstallation.binFolder + QLatin1Char('/') + kRelaunchHelper;
-    if (!(mHooks.startDetached && mHooks.startDetached(helper, arguments)))
-        qCWarning(lcUpdateManager) << "the new version is installed but could not be started again; start it by hand";
+    startAgainOnceEnded();
     if (mHooks.cancelDownloads)
         mHooks.cancelDownloads();
     QVAppStatus::appStatus().resetAppStatus(kAllStatusBits);
@@ -381,6 +382,20 @@ void QVPluginUpdateManager::installAndRestartAppFromPath(const QString& path)
         mHooks.orderOutSheet();
     if (mHooks.terminate)
         mHooks.terminate();
+}
+
+void QVPluginUpdateManager::startAgainOnceEnded()
+{
+    // The helper waits for this process to end before it starts the program, so the new one is the only copy;
+    // it starts as a person's start does, with its window.
+    const QString program = mInstallation.installFolder + QStringLiteral("/bin/quorvel");
+    const QStringList arguments { QString::number(::getpid()), program, kRelaunchedArgument };
+    QString helper = mInstallation.installFolder + QLatin1Char('/') + QStringLiteral("bin/") + kRelaunchHelper;
+    if (!QFileInfo(helper).isExecutable())
+        helper = mInstallation.binFolder + QLatin1Char('/') + kRelaunchHelper;
+    if (!(mHooks.startDetached && mHooks.startDetached(helper, arguments)))
+        qCWarning(lcUpdateManager)
+            << "the update is installed but Quorvel could not be started again; start it by hand";
 }
 
 void QVPluginUpdateManager::replaceTheApp()
@@ -399,8 +414,22 @@ void QVPluginUpdateManager::newPluginsAvailable(const QStringList& pluginIds)
         startTheUpdateTimer();
         return;
     }
+    if (mInstallation.ownership == Ownership::AdministratorOwned) {
+        // The person cannot write the plug-ins folder: nothing is downloaded that could not be put in place. Said
+        // once per start (and whenever asked), not at every check.
+        if ((mUpdateState & kManual) != 0 || !mAdministratorPluginNoticeShown)
+            reportPluginsNeedAdministrator();
+        if ((mUpdateState & kManual) != 0 && mSoftwareUpdateUI)
+            mSoftwareUpdateUI->networkErrorOccured();
+        if (mUpdateHelper)
+            mUpdateHelper->removeStagingFolder();
+        endRun();
+        startTheUpdateTimer();
+        return;
+    }
     mPluginToBeReplaced = pluginIds;
     mReplacedPluginCount = 1;
+    mUndeliveredPlugins = 0;
     mFailedPlugins.clear();
     if ((mUpdateState & kManual) != 0 && mSoftwareUpdateUI) {
         mSoftwareUpdateUI->displayPluginUpdateAvailableDialog();
@@ -430,6 +459,18 @@ void QVPluginUpdateManager::replacePluginAtPathWithIdType(
         qCWarning(lcUpdateManager).noquote() << "plug-in" << pluginId << "not installed:" << installer.errorString();
         mFailedPlugins.append(QFileInfo(path).fileName());
     }
+    pluginDone();
+}
+
+void QVPluginUpdateManager::pluginNotDelivered(const QString& pluginId)
+{
+    qCWarning(lcUpdateManager).noquote() << "plug-in" << pluginId << "is not on the update server; not updated";
+    ++mUndeliveredPlugins;
+    pluginDone();
+}
+
+void QVPluginUpdateManager::pluginDone()
+{
     if (mReplacedPluginCount < mPluginToBeReplaced.size()) {
         ++mReplacedPluginCount;
         return;
@@ -458,7 +499,8 @@ bool QVPluginUpdateManager::updatePluginVersionPlistForPluginWithID(const QStrin
 void QVPluginUpdateManager::putUpInstallNewPluginsWindow()
 {
     mPluginUpdateInstallWindowDisplayIsPending = false;
-    const bool anyInstalled = mFailedPlugins.size() < mPluginToBeReplaced.size();
+    const bool anyInstalled = mFailedPlugins.size() + mUndeliveredPlugins < mPluginToBeReplaced.size();
+    mUndeliveredPlugins = 0;
     if (!mFailedPlugins.isEmpty()) {
         reportInstallFailure(mFailedPlugins.join(QStringLiteral(", ")));
         mFailedPlugins.clear();
@@ -485,7 +527,7 @@ void QVPluginUpdateManager::putUpInstallNewPluginsWindow()
         { QStringLiteral("Restart_Now"), QStringLiteral("Restart_Later") }, [this](int answer) {
             if (answer == 0) {
                 invalidateUpdateMonitorTimer();
-                restartThroughDaemon();
+                restartForPlugins();
                 return;
             }
             mUpdateState = kIdle;
@@ -499,19 +541,16 @@ void QVPluginUpdateManager::extractUpdate(int type)
     if (type == QVSoftwareUpdateUIInterface::kApplication)
         installAndRestartAppFromPath(mUpdateDownloadedPath);
     else
-        restartThroughDaemon();
+        restartForPlugins();
     mUpdateState = kIdle;
 }
 
-void QVPluginUpdateManager::restartThroughDaemon()
+void QVPluginUpdateManager::restartForPlugins()
 {
     deleteOldPlugins();
-    if (mHooks.launchScheduleDaemon)
-        mHooks.launchScheduleDaemon();
-    // The director hands the schedule back with the relaunch flag as the program ends; the daemon then starts
-    // the program again.
-    if (mHooks.setRelaunchMode)
-        mHooks.setRelaunchMode(true);
+    // Not through the schedule daemon: it starts the program hidden, for its schedule, while the person asked to
+    // have it back. The program starts the daemon again itself.
+    startAgainOnceEnded();
     if (mHooks.cancelDownloads)
         mHooks.cancelDownloads();
     QVAppStatus::appStatus().resetAppStatus(kAllStatusBits);
@@ -635,11 +674,27 @@ void QVPluginUpdateManager::showAlert(
     AlertPresenter::shared().showAlert(alert, mHooks.alertParent ? mHooks.alertParent() : nullptr, std::move(answer));
 }
 
+void QVPluginUpdateManager::showNotice(const QString& key, const QString& first, const QString& second)
+{
+    Alert alert = Alert::fromKeys(
+        key + QStringLiteral("_Title"), key + QStringLiteral("_Msg"), { QStringLiteral("OK_Button_Title") });
+    alert.key = key + QStringLiteral("_Title");
+    alert.message = second.isNull() ? alert.message.arg(first) : alert.message.arg(first, second);
+    AlertPresenter::shared().showAlert(alert, mHooks.alertParent ? mHooks.alertParent() : nullptr, {});
+}
+
+void QVPluginUpdateManager::reportNotProgramFolder()
+{
+    showNotice(QStringLiteral("Update_Not_Program_Folder"), mInstallation.installFolder, QVProgramFolder::kMarkerName);
+}
+
+void QVPluginUpdateManager::reportPluginsNeedAdministrator()
+{
+    mAdministratorPluginNoticeShown = true;
+    showNotice(QStringLiteral("Plugin_Update_Needs_Administrator"), mInstallation.installFolder);
+}
+
 void QVPluginUpdateManager::reportInstallFailure(const QString& what)
 {
-    Alert alert = Alert::fromKeys(QStringLiteral("Update_Install_Failed_Title"),
-        QStringLiteral("Update_Install_Failed_Msg"), { QStringLiteral("OK_Button_Title") });
-    alert.key = QStringLiteral("Update_Install_Failed_Title");
-    alert.message = alert.message.arg(what);
-    AlertPresenter::shared().showAlert(alert, mHooks.alertParent ? mHooks.alertParent() : nullptr, {});
+    showNotice(QStringLiteral("Update_Install_Failed"), what);
 }

@@ -36,19 +36,22 @@ class QVPluginUpdateManager : public QObject, public QVPluginUpdateManagerInterf
 
 public:
     enum State { kIdle = 1, kAutomatic = 2, kManual = 4 };
-    enum class Ownership { UserOwned, AdministratorOwned, PackageManaged };
+    // NotProgramFolder: the program does not run from a folder of its own (no marker), so an update of the
+    // program is refused: replacing that folder would replace more than the program.
+    enum class Ownership { UserOwned, AdministratorOwned, PackageManaged, NotProgramFolder };
 
     // Where the running program is installed and what it may do there.
     struct Installation {
-        QString installFolder; // the prefix holding bin/, lib/ and share/
+        QString installFolder; // the program folder (<prefix>/lib/quorvel) holding bin/, lib/, plugins/, share/
         QString pluginsFolder;
         QString binFolder; // holds the relaunch and install helpers
         QString releaseNotesURL;
         Ownership ownership = Ownership::UserOwned;
 
         static Installation forRunningProgram();
-        // PackageManaged when the resources hold the marker "PackageManaged" or the prefix is /usr; else who may
-        // write the install folder and its parent.
+        // PackageManaged when the resources (or the folder's share/) hold the marker "PackageManaged" or the
+        // folder is the system's (/usr, /usr/lib/quorvel); NotProgramFolder without the program folder's marker;
+        // else who may write the folder and its parent.
         static Ownership ownershipOf(const QString& installFolder, const QString& resourcesDir);
     };
 
@@ -59,8 +62,6 @@ public:
         std::function<bool()> mainWindowHasSheet;
         std::function<bool()> downloadsInProgress;
         std::function<void()> cancelDownloads;
-        std::function<void()> launchScheduleDaemon;
-        std::function<void(bool)> setRelaunchMode; // the schedule director's
         std::function<void()> orderOutSheet;
         std::function<void()> terminate; // the application ends (its quit steps run)
         std::function<QWidget*()> alertParent;
@@ -104,6 +105,7 @@ public:
     void noUpdatesAvailable() override;
     void connectiontoTheSiteFailed() override;
     void replacePluginAtPathWithIdType(const QString& path, const QString& pluginId, const QString& type) override;
+    void pluginNotDelivered(const QString& pluginId) override;
     void appUpdateAvailable(const QVariantMap& appInfo);
 
     // ---- from the dialogs
@@ -118,7 +120,8 @@ public:
     void onIdleEvent();
     bool isAppUpdateDownloadedButYetToBeReplaced() const { return mUpdateDownloadedButNotReplaced; }
     void replaceTheApp();
-    bool oldPluginsHaveToBeDeleted() const { return mPluginsReplacedButNotYetDeleted; }
+    // Also after a run that ended before its restart question: a kept copy never outlives the program.
+    bool oldPluginsHaveToBeDeleted() const { return mPluginsReplacedButNotYetDeleted || !mOldPluginPaths.isEmpty(); }
     void deleteOldPlugins();
     bool isAutomaticUpdateInProgress() const { return (mUpdateState & kIdle) == 0; }
     bool isBurnInProgress() const { return mIsBurnInProgress; }
@@ -152,10 +155,19 @@ private:
     // Puts the unpacked program (path + ".app") in place of the installed one; false (and the person told)
     // when it could not be.
     bool installNewApp(const QString& path);
-    void restartThroughDaemon();
+    // After plug-ins: starts the program again with its window once this process has ended, then quits.
+    void restartForPlugins();
+    // Starts the relaunch helper, which waits for this process to end and then starts the program.
+    void startAgainOnceEnded();
+    // One plug-in of the offer is done with (installed, failed or not delivered); the last one ends the downloads.
+    void pluginDone();
+    void reportNotProgramFolder();
+    void reportPluginsNeedAdministrator();
     void showAlert(const QString& titleKey, const QString& message, const QStringList& buttonKeys,
         std::function<void(int)> answer);
     void reportInstallFailure(const QString& what);
+    // An alert with only an OK button: "<key>_Title", and "<key>_Msg" filled in with the arguments.
+    void showNotice(const QString& key, const QString& first, const QString& second = QString());
 
     const QVUpdateConfiguration mConfiguration;
     const Installation mInstallation;
@@ -179,5 +191,7 @@ private:
     int mUpdateState = kIdle;
     QVSoftwareUpdateUIInterface* mSoftwareUpdateUI = nullptr;
     int mReplacedPluginCount = 1;
+    int mUndeliveredPlugins = 0; // this run's plug-ins whose archives the server did not have
+    bool mAdministratorPluginNoticeShown = false;
     std::optional<NotificationCenter::Token> mStatusObserver;
 };

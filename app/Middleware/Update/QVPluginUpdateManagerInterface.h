@@ -26,4 +26,6 @@ public:
     virtual void connectiontoTheSiteFailed() = 0;
     // One verified plug-in is unpacked at `path`; `type` is "plugin" or "folder".
     virtual void replacePluginAtPathWithIdType(const QString& path, const QString& pluginId, const QString& type) = 0;
+    // The archive of one offered plug-in is not on the server: that plug-in is not updated in this run.
+    virtual void pluginNotDelivered(const QString& pluginId) = 0;
 };

@@ -537,8 +537,11 @@ void QVPluginUpdater::pluginDownloadFailedOnMainThread(const QString& pluginId, 
     if (!mPluginDownloaders.contains(pluginId))
         return;
     mPluginDownloaders.remove(pluginId);
-    if (isMissingFile(error))
-        return; // a missing archive is not offered after all
+    if (isMissingFile(error)) {
+        // Not offered after all; the run goes on with the plug-ins that do arrive, and ends with the last.
+        mManager->pluginNotDelivered(pluginId);
+        return;
+    }
     failRun(QStringLiteral("the archive of %1: %2").arg(pluginId, error.localizedDescription()));
 }
 

@@ -1,5 +1,6 @@
 #include "app/Middleware/Update/QVUpdateConfiguration.h"
 
+#include "app/Middleware/Update/QVProgramFolder.h"
 #include "platform/AppPaths.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
@@ -7,6 +8,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace {
 
@@ -26,16 +29,26 @@ QVUpdateConfiguration QVUpdateConfiguration::forInstallation()
     configuration.resourcesDir = AppPaths::resourcesDir();
     configuration.bundleName = QCoreApplication::applicationName();
     configuration.bundleVersion = QCoreApplication::applicationVersion();
-    QByteArray keyText = UserDefaults::standardUserDefaults().stringValue(QVUpdateKeys::kUpdatePublicKey).toLatin1();
-    if (keyText.isEmpty()) {
-        QFile file(configuration.resourcesDir + QLatin1Char('/') + kSigningKeyResource);
-        if (file.open(QIODevice::ReadOnly))
-            keyText = file.read(1024);
-    }
-    configuration.publicKey = QByteArray::fromBase64(keyText.trimmed());
+    configuration.publicKey
+        = publicKeyFor(QVProgramFolder::ofRunningProgram(), configuration.resourcesDir, qint64(::geteuid()));
     configuration.stagingRoot
         = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Quorvel/Updates");
     return configuration;
+}
+
+QByteArray QVUpdateConfiguration::publicKeyFor(const QString& programFolder, const QString& resourcesDir, qint64 user)
+{
+    // Someone else's installation (an administrator's): only the key it carries itself, so that nothing the
+    // person's settings or environment say can make it accept another maker's update.
+    if (QVProgramFolder::ownerOf(programFolder) != user)
+        return QVProgramFolder::installedPublicKey(programFolder);
+    QByteArray keyText = UserDefaults::standardUserDefaults().stringValue(QVUpdateKeys::kUpdatePublicKey).toLatin1();
+    if (keyText.isEmpty()) {
+        QFile file(resourcesDir + QLatin1Char('/') + kSigningKeyResource);
+        if (file.open(QIODevice::ReadOnly))
+            keyText = file.read(1024);
+    }
+    return QByteArray::fromBase64(keyText.trimmed());
 }
 
 QVariantMap QVUpdateConfiguration::softwareUpdateSettings() const

@@ -18,10 +18,13 @@ struct QVUpdateConfiguration {
     // The application archive stays beside its unpacked copy (an installer that proves it again needs it).
     bool keepApplicationArchive = false;
 
-    // The installed program's: its resources folder, the application's name and version, the public key of the
-    // resources ("UpdateSigningKey.pub", base64) unless the setting "UpdatePublicKey" names another, and
-    // "Quorvel/Updates" below the user's cache folder.
+    // The installed program's: its resources folder, the application's name and version, the public key (see
+    // publicKeyFor), and "Quorvel/Updates" below the user's cache folder.
     static QVUpdateConfiguration forInstallation();
+    // The key update lists must be signed with. In the person's own installation (`programFolder` owned by
+    // `user`): the setting "UpdatePublicKey" when there is one (the simulator and tests), else the resources'
+    // "UpdateSigningKey.pub". In anyone else's: only the key the program folder carries, never a setting.
+    static QByteArray publicKeyFor(const QString& programFolder, const QString& resourcesDir, qint64 user);
 
     // "SoftwareUpdate.plist" of the resources folder; a setting of the same name overrides each of its addresses
     // ("UpdateURL", "PluginUpdateURL", "AppUpdateURL"), so that tests and the demo can aim at a local server.

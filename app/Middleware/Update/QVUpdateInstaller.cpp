@@ -1,5 +1,7 @@
 #include "app/Middleware/Update/QVUpdateInstaller.h"
 
+#include "app/Middleware/Update/QVProgramFolder.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -7,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,4 +177,42 @@ bool QVUpdateInstaller::moveItem(const QString& from, const QString& to)
     }
     removeItem(from);
     return true;
+}
+
+QString QVUpdateInstaller::makeScratchBeside(const QString& folder)
+{
+    QByteArray pattern
+        = QFile::encodeName(QFileInfo(folder).absolutePath() + QStringLiteral("/.quorvel-update-XXXXXX"));
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return QFile::decodeName(pattern);
+}
+
+bool QVUpdateInstaller::replaceProgramFolder(const QString& newCopy, const QString& target, const QString& scratch)
+{
+    mError.clear();
+    mBackups.clear();
+    if (!QVProgramFolder::isMarked(target)) {
+        mError = QStringLiteral("%1 is not Quorvel's own program folder (it has no %2 file); an update would "
+                                "replace more than Quorvel, so nothing is replaced")
+                     .arg(target, QVProgramFolder::kMarkerName);
+        return false;
+    }
+    if (!QVProgramFolder::isMarked(newCopy)) {
+        mError = QStringLiteral("the new copy %1 is not a program folder of Quorvel").arg(newCopy);
+        return false;
+    }
+    if (scratch.isEmpty() || QFileInfo(scratch).absolutePath() != QFileInfo(target).absolutePath()) {
+        mError = QStringLiteral("no scratch folder beside %1").arg(target);
+        return false;
+    }
+    QString incoming = newCopy;
+    if (QFileInfo(newCopy).absolutePath() != scratch) {
+        incoming = scratch + QStringLiteral("/new");
+        if (!mRename(newCopy, incoming)) {
+            mError = QStringLiteral("cannot bring the new copy beside %1").arg(target);
+            return false;
+        }
+    }
+    return install({ { incoming, target, scratch + QStringLiteral("/previous") } });
 }

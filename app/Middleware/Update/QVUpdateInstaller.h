@@ -42,6 +42,16 @@ public:
     // A rename that falls back to copy-then-rename when the two paths are on different file systems.
     static bool moveItem(const QString& from, const QString& to);
 
+    // A new, private scratch folder beside `folder` (so on its file system): "<parent>/.quorvel-update-XXXXXX".
+    // Empty when none can be made.
+    static QString makeScratchBeside(const QString& folder);
+    // Replaces the program folder `target` with `newCopy`. Both must carry the program folder's marker: anything
+    // else (a shared prefix, a folder of someone else's) is refused and left as it was. The new copy is first
+    // brought into `scratch` (made by makeScratchBeside), and the old copy is kept there until the new one stands;
+    // the caller removes `scratch` afterwards, the old copy with it. Nothing outside `target` and `scratch` is
+    // moved, replaced or deleted.
+    bool replaceProgramFolder(const QString& newCopy, const QString& target, const QString& scratch);
+
 private:
     // lastOnlyMovedAside: the last move's standing copy went aside but its new copy never arrived.
     bool undo(const QList<Move>& done, bool lastOnlyMovedAside);
