@@ -165,10 +165,7 @@ int main(int argc, char** argv)
     if (::lstat(QFile::encodeName(target).constData(), &installed) != 0 || !S_ISDIR(installed.st_mode))
         return fail(kNotThisInstallation, QStringLiteral("%1 is not a folder").arg(install));
     if (!QVProgramFolder::isMarked(target))
-        return fail(kNotThisInstallation,
-            QStringLiteral("%1 is not Quorvel's own program folder (it has no %2 file); an update would replace "
-                           "more than Quorvel, so nothing is replaced")
-                .arg(target, QVProgramFolder::kMarkerName));
+        return fail(kNotThisInstallation, QVProgramFolder::notMarkedReason(target));
 
     // The list, proven with the installation's key.
     QByteArray listBytes;

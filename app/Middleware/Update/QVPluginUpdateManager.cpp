@@ -332,7 +332,7 @@ bool QVPluginUpdateManager::installNewApp(const QString& path)
     if (mInstallation.ownership == Ownership::PackageManaged) {
         reason = QStringLiteral("the system's packages keep this copy");
     } else if (!marked || mInstallation.ownership == Ownership::NotProgramFolder) {
-        reason = QStringLiteral("%1 is not Quorvel's own program folder").arg(mInstallation.installFolder);
+        reason = QVProgramFolder::notMarkedReason(mInstallation.installFolder);
     } else if (mInstallation.ownership == Ownership::UserOwned) {
         QVUpdateInstaller installer = mHooks.rename ? QVUpdateInstaller(mHooks.rename) : QVUpdateInstaller();
         const QString scratch = QVUpdateInstaller::makeScratchBeside(mInstallation.installFolder);

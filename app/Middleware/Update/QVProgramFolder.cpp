@@ -24,6 +24,13 @@ bool isMarked(const QString& folder)
     return ::lstat(QFile::encodeName(marker).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+QString notMarkedReason(const QString& folder)
+{
+    return QStringLiteral("%1 is not Quorvel's own program folder (it has no %2 file); an update would replace more "
+                          "than Quorvel, so nothing is replaced")
+        .arg(folder, kMarkerName);
+}
+
 qint64 ownerOf(const QString& folder)
 {
     struct stat st { };

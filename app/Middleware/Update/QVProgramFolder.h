@@ -19,6 +19,8 @@ QString ofRunningProgram();
 
 // Whether `folder` is a real folder (not a link) holding the marker as a plain file.
 bool isMarked(const QString& folder);
+// Why an update refuses `folder` when it is not marked, for messages and logs.
+QString notMarkedReason(const QString& folder);
 
 // The owner of `folder` itself (not followed when it is a link); -1 when it cannot be read.
 qint64 ownerOf(const QString& folder);

@@ -193,9 +193,7 @@ bool QVUpdateInstaller::replaceProgramFolder(const QString& newCopy, const QStri
     mError.clear();
     mBackups.clear();
     if (!QVProgramFolder::isMarked(target)) {
-        mError = QStringLiteral("%1 is not Quorvel's own program folder (it has no %2 file); an update would "
-                                "replace more than Quorvel, so nothing is replaced")
-                     .arg(target, QVProgramFolder::kMarkerName);
+        mError = QVProgramFolder::notMarkedReason(target);
         return false;
     }
     if (!QVProgramFolder::isMarked(newCopy)) {
