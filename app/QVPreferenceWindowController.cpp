@@ -4,6 +4,7 @@
 #include "app/QVSiteList.h"
 #include "app/QVTableViewController.h"
 #include "app/SysctlTask.h"
+#include "core/QVAggregateController.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
@@ -405,6 +406,7 @@ void QVPreferenceWindowController::okButtonClick()
             kShowPlayButtonOptionChangeNotification, QVariant::fromValue<QObject*>(this));
 
     defaults().setValue(kDownloadLocation, mDownloadPath);
+    const bool sitesChanged = defaults().value(QVSiteList::kSiteInformation).toList() != mSiteInformation;
     defaults().setValue(QVSiteList::kSiteInformation, mSiteInformation);
 
     const bool storedCheckForUpdates = defaults().integerValue(kCheckForUpdates) != 0;
@@ -415,6 +417,9 @@ void QVPreferenceWindowController::okButtonClick()
 
     setLockButtonState();
     done(QDialog::Accepted);
+    // The source list shows the ticked sites in their new order at once, not at the next start.
+    if (sitesChanged)
+        NotificationCenter::defaultCenter().post(QString(kQVSiteInformationDidChangeNotification));
     if (videoMode != storedVideoMode)
         NotificationCenter::defaultCenter().post(
             kVideoPlayModeChangedNotification, QVariant::fromValue<QObject*>(this));

@@ -39,6 +39,9 @@ inline constexpr QLatin1String kQVAggregateTitleDidChangeNotification { "QVAggre
 // Posted with the registry (QVAggregateController*) as object.
 inline constexpr QLatin1String kQVSmartFolderIsEditedNotification { "QVSmartFolderIsEditedNotification" };
 inline constexpr QLatin1String kQVAggregateIsDeletedNotification { "QVAggregateIsDeletedNotification" };
+// Posted on the main thread when the preferences stored a changed site list ("SiteInformation": which sites are
+// shown, in which order); object and userInfo empty.
+inline constexpr QLatin1String kQVSiteInformationDidChangeNotification { "QVSiteInformationDidChangeNotification" };
 inline constexpr QLatin1String kQVScheduleDidRemoveNotification { "QVScheduleDidRemoveNotification" };
 inline constexpr QLatin1String kQVItemsDownloadErrorCrossedThresholdCountNotification {
     "QVItemsDownloadErrorCrossedThresholdCountNotification"

@@ -371,6 +371,14 @@ bool QVOutlineCommands::validateMenuItem(Command command) const
     return true;
 }
 
+bool QVOutlineCommands::perform(Command command)
+{
+    if (!validateMenuItem(command))
+        return false;
+    trigger(command);
+    return true;
+}
+
 void QVOutlineCommands::trigger(Command command)
 {
     switch (command) {

@@ -76,6 +76,8 @@ public:
 
     // Whether the command may run now; the commands check it again themselves, since a key fires without a menu.
     bool validateMenuItem(Command command) const;
+    // A menu bar item or its shortcut: runs the command when validation allows it now; false when refused.
+    bool perform(Command command);
     // download YES: whether an item can be downloaded (not downloaded, and the network is up); NO: whether one is
     // downloading.
     static bool shouldValidateMenu(bool download, const std::shared_ptr<QVAggregate>& aggregate, bool networkActive);

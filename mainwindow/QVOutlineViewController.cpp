@@ -135,6 +135,8 @@ QVOutlineViewController::QVOutlineViewController(QObject* parent)
     mAddButton->setMenu(addMenu);
     mDeleteButton = makeButton(QStringLiteral("SourceListDeleteButton"));
     mDeleteButton->setEnabled(false);
+    // The button does what the Delete key does: the selected collection goes, asking first when it holds items.
+    connect(mDeleteButton, &QToolButton::clicked, mCommands, [this] { mCommands->deleteCollection(); });
     layout->addWidget(mAddButton);
     layout->addWidget(mDeleteButton);
     layout->addStretch(1);
@@ -234,6 +236,11 @@ void QVOutlineViewController::setUserProfileHandler(QVUserProfileHandler* handle
 void QVOutlineViewController::createSiteRelatedData(const QVariantList& sites)
 {
     QVOutlineViewNode* group = makeGroup(kSiteGroup, QStringLiteral("Browse_Sites"), rootNode()->numberOfChildren());
+    addSiteNodes(group, sites);
+}
+
+void QVOutlineViewController::addSiteNodes(QVOutlineViewNode* group, const QVariantList& sites)
+{
     for (const QVariant& entry : sites) {
         const QVariantMap site = entry.toMap();
         auto node = std::make_shared<QVOutlineViewNode>();
@@ -245,6 +252,71 @@ void QVOutlineViewController::createSiteRelatedData(const QVariantList& sites)
                                                                : QStringLiteral("movieSite_Icon.tif"));
         mModel->insertNode(group, node, group->numberOfChildren());
     }
+}
+
+void QVOutlineViewController::siteInformationDidChange(const QVNotification&)
+{
+    const std::shared_ptr<QVAggregateController> source = registry();
+    if (!mIsBuilt || !source)
+        return;
+    QVariantList shown;
+    source->getSiteListForDisplay(shown);
+    QVariantList sorted;
+    if (!shown.isEmpty())
+        sortAggregatesSortedArray(shown, sorted);
+
+    QVOutlineViewNode* group = groupOfKind(kSiteGroup);
+    QStringList before;
+    if (group != nullptr) {
+        for (const QVOutlineViewNode::Ptr& node : group->childNodes())
+            before.append(node->infoDictionary().value(C::kSiteId).toString());
+    }
+    QStringList after;
+    for (const QVariant& site : std::as_const(sorted))
+        after.append(site.toMap().value(C::kSiteId).toString());
+    if (before == after)
+        return;
+
+    const QVOutlineViewNode* selected = mOutlineView->selectedNode();
+    const bool siteSelected = selected != nullptr && group != nullptr && selected->parentNode() == group;
+    const QString selectedSite = siteSelected ? selected->infoDictionary().value(C::kSiteId).toString() : QString();
+    const QString selectedKey = !siteSelected && selected != nullptr ? selected->aggregateKey() : QString();
+
+    // The rows are made again in the new order; the selection is put back by hand below, posted only when it
+    // had to move to another collection.
+    mIsBuilding = true;
+    if (group != nullptr) {
+        while (group->numberOfChildren() > 0)
+            mModel->removeNode(group->childAtIndex(0).get());
+        if (sorted.isEmpty()) {
+            mModel->removeNode(group);
+            group = nullptr;
+        }
+    } else if (!sorted.isEmpty()) {
+        group = makeGroup(kSiteGroup, QStringLiteral("Browse_Sites"), 0);
+    }
+    if (group != nullptr) {
+        addSiteNodes(group, sorted);
+        expandWithChildren(group);
+    }
+    mIsBuilding = false;
+
+    const QVOutlineViewNode* keep = nullptr;
+    if (siteSelected && group != nullptr) {
+        for (const QVOutlineViewNode::Ptr& node : group->childNodes()) {
+            if (node->infoDictionary().value(C::kSiteId).toString() == selectedSite)
+                keep = node.get();
+        }
+    } else if (!selectedKey.isEmpty()) {
+        keep = nodeOfKey(selectedKey);
+    }
+    if (keep != nullptr) {
+        selectSilently(mOutlineView->rowForIndex(mModel->indexForNode(keep)));
+    } else {
+        selectRow(1);
+        onSelectionChanged();
+    }
+    updateDeleteButton();
 }
 
 void QVOutlineViewController::createDataFromAggregates(const QVariantList& infos)
@@ -742,6 +814,7 @@ void QVOutlineViewController::observe(const QString& name, Observer observer)
 void QVOutlineViewController::observeNotifications()
 {
     observe(kAggregatesDidLoadNotification, &QVOutlineViewController::aggregatesDidLoad);
+    observe(kQVSiteInformationDidChangeNotification, &QVOutlineViewController::siteInformationDidChange);
     observe(kQVNewItemIsDownloadedNotification, &QVOutlineViewController::updateCount);
     observe(kQVDownloadingIsInProgressNotification, &QVOutlineViewController::startUpdateProgress);
     observe(kQVDownloadingIsCompletedNotification, &QVOutlineViewController::stopUpdateProgress);

@@ -83,6 +83,10 @@ public:
     // ---- building the tree ----
     void aggregatesLoaded();
     void createSiteRelatedData(const QVariantList& sites);
+    void addSiteNodes(QVOutlineViewNode* group, const QVariantList& sites);
+    // The preferences changed which sites are shown or their order: the site rows follow at once. A selected site
+    // that stays keeps its selection without being posted again; one that went hands the selection to the first row.
+    void siteInformationDidChange(const QVNotification& notification);
     void createDataFromAggregates(const QVariantList& infos);
     // The account listings among the collections, as profiles {"UserName", "UserPassword" when there is one,
     // "aggr_name", "aggr_key"}.

@@ -43,6 +43,7 @@
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVMainWindow.h"
+#include "mainwindow/QVOutlineCommands.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVUserProfileHandler.h"
 #include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
@@ -535,9 +536,20 @@ void QVAppController::makeMenus()
         this);
     handlers.insert(Command::DownloadFromLink,
         [this, linkDownload] { linkDownload->downloadMediaItemFromPreviewURL(mMainWindow); });
+    // The source list's commands act on its selected row, as its buttons, keys and context menus do.
+    QVOutlineCommands* sourceCommands = mMainWindow->outlineViewController()->commands();
+    using SourceCommand = QVOutlineCommands::Command;
+    const auto sourceCommand = [sourceCommands](SourceCommand command) {
+        return [sourceCommands, command] { sourceCommands->perform(command); };
+    };
+    handlers.insert(Command::NewVideoCollection, sourceCommand(SourceCommand::NewVideoCollection));
+    handlers.insert(Command::NewPhotoCollection, sourceCommand(SourceCommand::NewPhotoCollection));
+    handlers.insert(Command::RenameCollection, sourceCommand(SourceCommand::RenameCollection));
+    handlers.insert(Command::DeleteCollection, sourceCommand(SourceCommand::DeleteCollection));
+    handlers.insert(Command::EmptyTrash, sourceCommand(SourceCommand::EmptyTrash));
     mMenuCommands = new QVMenuCommands(
         mMainWindow, handlers,
-        [this, linkDownload] {
+        [this, linkDownload, sourceCommands] {
             const int status = QVAppStatus::appStatus().getAppStatus();
             QVMenuCommands::MenuState state;
             state.mainWindowHasSheet = mainWindowHasSheet();
@@ -568,6 +580,14 @@ void QVAppController::makeMenus()
             state.downloadFromLinkAllowed
                 = linkDownload->validateMenuItem(state.mainWindowIsKey && !state.mainWindowHasSheet,
                     QVNetworkMonitor::networkMonitor().isNetworkActive());
+            state.newCollectionAllowed
+                = sourceCommands->validateMenuItem(SourceCommand::NewVideoCollection) && !state.mainWindowHasSheet;
+            state.renameCollectionAllowed
+                = sourceCommands->validateMenuItem(SourceCommand::RenameCollection) && !state.mainWindowHasSheet;
+            state.deleteCollectionAllowed
+                = sourceCommands->validateMenuItem(SourceCommand::DeleteCollection) && !state.mainWindowHasSheet;
+            state.emptyTrashAllowed
+                = sourceCommands->validateMenuItem(SourceCommand::EmptyTrash) && !state.mainWindowHasSheet;
             return state;
         },
         this);

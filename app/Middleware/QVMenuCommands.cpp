@@ -33,6 +33,9 @@ QVMenuCommands::QVMenuCommands(
         ->setMenuRole(QAction::PreferencesRole);
     add(application, Command::CheckForUpdates, QStringLiteral("Check_For_Updates_Menu_Title"));
     application->addSeparator();
+    add(application, Command::EmptyTrash, QStringLiteral("Empty_Trash_Menu_Title"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete));
+    application->addSeparator();
     add(application, Command::Quit, QStringLiteral("Quit_Menu_Title"), QKeySequence::Quit)
         ->setMenuRole(QAction::QuitRole);
 
@@ -40,6 +43,8 @@ QVMenuCommands::QVMenuCommands(
     QMenu* newSmartFolder = file->addMenu(Localization::string(QStringLiteral("New_Smart_Folder_Menu_Title")));
     add(newSmartFolder, Command::NewPhotoSmartFolder, QStringLiteral("Photo_Smart_Folder_Menu_Title"));
     add(newSmartFolder, Command::NewVideoSmartFolder, QStringLiteral("Video_Smart_Folder_Menu_Title"));
+    add(file, Command::NewVideoCollection, QStringLiteral("New_Video_Collection"));
+    add(file, Command::NewPhotoCollection, QStringLiteral("New_Photo_Collection"));
     add(file, Command::DownloadFromLink, QStringLiteral("Download_From_Link_Menu_Title"));
     file->addSeparator();
     add(file, Command::Close, QStringLiteral("Close_Menu_Title"), QKeySequence::Close);
@@ -47,6 +52,10 @@ QVMenuCommands::QVMenuCommands(
     QMenu* edit = bar->addMenu(Localization::string(QStringLiteral("Edit_Menu_Title")));
     add(edit, Command::SelectAll, QStringLiteral("Select_All_Menu_Title"), QKeySequence::SelectAll);
     add(edit, Command::SelectNone, QStringLiteral("Select_None_Menu_Title"), QKeySequence::Deselect);
+    edit->addSeparator();
+    // No shortcut: the Delete key belongs to whichever list has the keyboard (collections or items).
+    add(edit, Command::RenameCollection, QStringLiteral("Rename_Collection_Menu_Title"));
+    add(edit, Command::DeleteCollection, QStringLiteral("Delete_Collection_Menu_Title"));
     edit->addSeparator();
     add(edit, Command::CreateSlideshow, QStringLiteral("Create_Slideshow_Button_Title"));
     add(edit, Command::TransferCollection, QStringLiteral("Transfer_Collection_Menu_Title"));
@@ -139,6 +148,15 @@ bool QVMenuCommands::validate(Command command, const MenuState& state)
         return state.ejectDiscAllowed;
     case Command::DownloadFromLink:
         return state.downloadFromLinkAllowed;
+    case Command::NewVideoCollection:
+    case Command::NewPhotoCollection:
+        return state.newCollectionAllowed;
+    case Command::RenameCollection:
+        return state.renameCollectionAllowed;
+    case Command::DeleteCollection:
+        return state.deleteCollectionAllowed;
+    case Command::EmptyTrash:
+        return state.emptyTrashAllowed;
     default:
         break;
     }

@@ -9,8 +9,9 @@ class QAction;
 class QMainWindow;
 class QMenu;
 
-// The application's own menu commands on the main window's menu bar: About, Preferences, Check for Updates and
-// Quit in the application menu, New Smart Folder (photo and video) and Close in the File menu, Help and
+// The application's own menu commands on the main window's menu bar: About, Preferences, Check for Updates, Empty
+// Trash and Quit in the application menu, New Smart Folder (photo and video), the new collections and Close in the
+// File menu, Rename and Delete of the selected collection in the Edit menu, Help and
 // Acknowledgements in the Help menu, playback's commands in the Control menu. All but About and Quit are validated when
 // their menu is about to show, and again when they fire, since a shortcut fires without any menu. A command whose part
 // of the program is not there has no handler and stays disabled. Main thread only.
@@ -43,7 +44,14 @@ public:
         BurnSelection,
         EjectDisc,
         // The File menu: download one video from a pasted link.
-        DownloadFromLink
+        DownloadFromLink,
+        // The source list's commands on its selected row, validated by the source list: new collections in the
+        // File menu, Rename and Delete in the Edit menu, Empty Trash in the application menu.
+        NewVideoCollection,
+        NewPhotoCollection,
+        RenameCollection,
+        DeleteCollection,
+        EmptyTrash
     };
 
     // What validation reads.
@@ -70,6 +78,11 @@ public:
         bool ejectDiscAllowed = false;
         // The pasted-link sheet's answer.
         bool downloadFromLinkAllowed = false;
+        // The source list's answers for its commands.
+        bool newCollectionAllowed = false;
+        bool renameCollectionAllowed = false;
+        bool deleteCollectionAllowed = false;
+        bool emptyTrashAllowed = false;
     };
     using Handlers = QHash<Command, std::function<void()>>;
 
