@@ -1,5 +1,7 @@
 #include "tools/sitesim/sites/UpdateSite.h"
 
+#include "platform/AppPaths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,7 +17,7 @@ namespace {
 
 QString helper(const QString& name)
 {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+    return AppPaths::programDir() + QStringLiteral("/bin/") + name;
 }
 
 QString readText(const QString& path)
@@ -127,7 +129,7 @@ TEST_F(UpdateInstallHelper, RefusesAnInstallationThatIsNotItsOwn)
 
 TEST_F(UpdateInstallHelper, RefusesAnArchiveTheDigestDoesNotName)
 {
-    const QString own = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).canonicalFilePath();
+    const QString own = QFileInfo(AppPaths::programDir()).canonicalFilePath();
     const QString parent = QFileInfo(own).absolutePath();
     const QStringList before
         = QDir(parent).entryList({ QStringLiteral(".quorvel-update-*") }, QDir::AllEntries | QDir::Hidden);
