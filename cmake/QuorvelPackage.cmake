@@ -37,10 +37,9 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Quorvel")
 set(CPACK_PACKAGE_CONTACT "Quorvel developers <quorvel@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Finds, previews, downloads and organises videos and photos from media sites")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Quorvel finds, previews, downloads and organises videos and photos from media-sharing web sites through site\n"
-  "plug-ins, keeps them in a library with collections and smart folders, plays them, makes slideshows, and runs\n"
-  "scheduled downloads through a small background daemon.")
+set(CPACK_PACKAGE_DESCRIPTION "Quorvel finds, previews, downloads and organises videos and photos from \
+media-sharing web sites through site plug-ins, keeps them in a library with collections and smart folders, plays \
+them, makes slideshows, and runs scheduled downloads through a small background daemon.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_SET_DESTDIR OFF)
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")

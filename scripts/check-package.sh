@@ -22,7 +22,8 @@ run_packages="$(sed -n '/^run_packages=(/,/^)/{/^  /p}' "$src/scripts/install-de
 for p in $run_packages; do
   [[ ", $depends," == *", $p,"* ]] || fail "Depends lacks $p: $depends"
 done
-dpkg-deb -c "$deb" | grep -q ' ./usr/lib/quorvel/share/PackageManaged$' || fail "no package-managed marker"
+contents="$(dpkg-deb -c "$deb")"
+grep -q ' ./usr/lib/quorvel/share/PackageManaged$' <<< "$contents" || fail "no package-managed marker"
 
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT

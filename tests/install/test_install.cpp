@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -237,10 +236,13 @@ TEST_F(Installed, TheInstalledProgramComesUpWithItsSitesAndStartsTheInstalledDae
         expected << folder + QStringLiteral("/plugins/%1.plugin/Contents/Linux/lib%1.so").arg(site);
     for (const QString& path : expected)
         EXPECT_TRUE(maps.contains(path)) << path.toStdString();
-    static const QRegularExpression ours(QStringLiteral("\\S*libquorvel_\\w+\\.so|\\S*\\.plugin/Contents/Linux/\\S*"));
-    for (auto match = ours.globalMatch(maps); match.hasNext();) {
-        const QString path = match.next().captured();
-        EXPECT_TRUE(path.startsWith(folder)) << "loaded from elsewhere: " << path.toStdString();
+    // A mapped file's path is the rest of its line from the first slash (it may hold spaces).
+    for (const QString& line : maps.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype slash = line.indexOf(QLatin1Char('/'));
+        const QString path = slash < 0 ? QString() : line.mid(slash);
+        if (path.contains(QStringLiteral("/libquorvel_")) || path.contains(QStringLiteral(".plugin/Contents/Linux/"))) {
+            EXPECT_TRUE(path.startsWith(folder + QLatin1Char('/'))) << "loaded from elsewhere: " << path.toStdString();
+        }
     }
 
     // The installed daemon, started by the program and named in the autostart entry.
