@@ -11,6 +11,9 @@
 set(_prefix "${CMAKE_INSTALL_PREFIX}")
 set(_program "${_prefix}/bin/quorvel")
 set(QUORVEL_INSTALL_HELPER_PATH "${_prefix}/${QUORVEL_PROGRAM_SUBDIR}/bin/quorvel-install-helper")
+# One scratch folder per destination, so that two installs at once (a test's and a package's) never mix.
+string(MD5 _destination "$ENV{DESTDIR}${_prefix}")
+set(QUORVEL_INSTALL_STAGE "${QUORVEL_INSTALL_STAGE}/${_destination}")
 file(MAKE_DIRECTORY "${QUORVEL_INSTALL_STAGE}")
 
 # An Exec argument with reserved characters goes in double quotes, with ", `, $ and \ escaped by a backslash;
