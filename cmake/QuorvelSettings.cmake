@@ -1,15 +1,52 @@
 # Shared compile settings, output layout and helpers.
 
-# The build tree has the installed program's shape so everything runs uninstalled:
-#   bin/                          programs (and test programs)
-#   lib/quorvel/plugins/          site plug-in bundles
-#   share/quorvel/                application resources
-set(QUORVEL_BIN_DIR        "${CMAKE_BINARY_DIR}/bin")
-set(QUORVEL_PLUGINS_DIR    "${CMAKE_BINARY_DIR}/lib/quorvel/plugins")
-set(QUORVEL_RESOURCES_DIR  "${CMAKE_BINARY_DIR}/share/quorvel")
+# The program lives in a folder of its own, lib/quorvel/ below the prefix (and below the build tree, which has the
+# installed shape so everything runs uninstalled):
+#   lib/quorvel/QuorvelProgramFolder   the marker that says the folder is the program's (an update replaces only that)
+#   lib/quorvel/bin/                   the program, the schedule daemon, the simulator and the update helpers
+#   lib/quorvel/lib/                   the program's shared libraries
+#   lib/quorvel/plugins/               site plug-in bundles and PluginSupport/
+#   lib/quorvel/share/                 application resources
+#   bin/quorvel                        a link to ../lib/quorvel/bin/quorvel
+# Test programs, benchmarks and tools stay in bin/ of the build tree, and static libraries in lib/.
+set(QUORVEL_PROGRAM_SUBDIR      "lib/quorvel")
+set(QUORVEL_PROGRAM_DIR         "${CMAKE_BINARY_DIR}/${QUORVEL_PROGRAM_SUBDIR}")
+set(QUORVEL_PROGRAM_BIN_DIR     "${QUORVEL_PROGRAM_DIR}/bin")
+set(QUORVEL_BIN_DIR             "${CMAKE_BINARY_DIR}/bin")
+set(QUORVEL_PLUGINS_DIR         "${QUORVEL_PROGRAM_DIR}/plugins")
+set(QUORVEL_RESOURCES_DIR       "${QUORVEL_PROGRAM_DIR}/share")
+set(QUORVEL_PROGRAM_MARKER_NAME "QuorvelProgramFolder")
+set(QUORVEL_PACKAGE_MARKER_NAME "PackageManaged")
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${QUORVEL_BIN_DIR}")
-set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${QUORVEL_PROGRAM_DIR}/lib")
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
+
+file(WRITE "${QUORVEL_PROGRAM_DIR}/${QUORVEL_PROGRAM_MARKER_NAME}"
+  "This folder is Quorvel's own program folder. An update replaces this folder and nothing else.\n")
+install(FILES "${QUORVEL_PROGRAM_DIR}/${QUORVEL_PROGRAM_MARKER_NAME}" DESTINATION "${QUORVEL_PROGRAM_SUBDIR}")
+
+# quorvel_program(target [LINK])
+# A program of the program folder: built into its bin/, installed there, finding the program's libraries through
+# a relative run path wherever the folder is installed. LINK also puts a link to it in bin/ of the build tree
+# (the scripts and the README start it from there).
+function(quorvel_program target)
+  cmake_parse_arguments(Q "LINK" "" "" ${ARGN})
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${QUORVEL_PROGRAM_BIN_DIR}"
+    INSTALL_RPATH "$ORIGIN/../lib")
+  install(TARGETS ${target} RUNTIME DESTINATION "${QUORVEL_PROGRAM_SUBDIR}/bin")
+  if(Q_LINK)
+    file(MAKE_DIRECTORY "${QUORVEL_BIN_DIR}")
+    file(CREATE_LINK "../${QUORVEL_PROGRAM_SUBDIR}/bin/${target}" "${QUORVEL_BIN_DIR}/${target}" SYMBOLIC)
+  endif()
+endfunction()
+
+# quorvel_shared_library(target)
+# One of the program's own shared libraries, in the program folder's lib/.
+function(quorvel_shared_library target)
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${target} LIBRARY DESTINATION "${QUORVEL_PROGRAM_SUBDIR}/lib" NAMELINK_SKIP)
+endfunction()
 
 set(QUORVEL_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread (empty: none)")
 option(QUORVEL_WERROR "Treat compiler warnings as errors (CI turns this on)" OFF)
@@ -97,6 +134,13 @@ function(quorvel_add_site_plugin)
     LIBRARY_OUTPUT_DIRECTORY "${_bundle}/Linux"
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+  # Only the shipped site plug-ins are installed, never the test plug-ins built elsewhere.
+  if(P_OUTPUT_DIR STREQUAL QUORVEL_PLUGINS_DIR)
+    set(_installed "${QUORVEL_PROGRAM_SUBDIR}/plugins/${P_NAME}.plugin/Contents")
+    set_target_properties(${P_NAME} PROPERTIES INSTALL_RPATH "$ORIGIN/../../../../lib")
+    install(TARGETS ${P_NAME} LIBRARY DESTINATION "${_installed}/Linux")
+    install(FILES ${P_RESOURCES} DESTINATION "${_installed}/Resources")
+  endif()
   foreach(_res IN LISTS P_RESOURCES)
     get_filename_component(_resname "${_res}" NAME)
     add_custom_command(TARGET ${P_NAME} POST_BUILD

@@ -72,7 +72,7 @@ int main(int argc, char** argv)
                        "QUORVEL_SCHEDULE_APP overrides)."),
         QStringLiteral("path"));
     const QCommandLineOption watchOption(QStringLiteral("watch"),
-        QStringLiteral("The installation folder to watch (default: the prefix "
+        QStringLiteral("The installation folder to watch (default: the program folder "
                        "above the daemon's folder)."),
         QStringLiteral("path"));
     const QCommandLineOption busOption(

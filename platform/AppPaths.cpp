@@ -29,9 +29,26 @@ QString binDir()
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
 }
 
+QString programDir()
+{
+    return programDirOf(binDir());
+}
+
+QString programDirOf(const QString& binFolder)
+{
+    const QString parent = QDir::cleanPath(binFolder + QStringLiteral("/.."));
+    const QString marker = QLatin1Char('/') + QLatin1String(kProgramFolderMarker);
+    if (QFileInfo::exists(parent + marker))
+        return parent;
+    const QString beside = parent + QStringLiteral("/lib/quorvel");
+    if (QFileInfo::exists(beside + marker))
+        return beside;
+    return parent;
+}
+
 QString pluginsDir()
 {
-    return QDir::cleanPath(binDir() + QStringLiteral("/../lib/quorvel/plugins"));
+    return programDir() + QStringLiteral("/plugins");
 }
 
 QString resourcesDir()
@@ -39,7 +56,7 @@ QString resourcesDir()
     const QString overridden = fromEnvironment("QUORVEL_RESOURCES_DIR");
     if (!overridden.isEmpty())
         return QDir::cleanPath(overridden);
-    return QDir::cleanPath(binDir() + QStringLiteral("/../share/quorvel"));
+    return programDir() + QStringLiteral("/share");
 }
 
 bool isPrivateDirectory(const QString& path, unsigned int ownerUid)

@@ -3,7 +3,34 @@
 set -euo pipefail
 
 # One package a line, so that additions merge cleanly.
-packages=(
+# What the program needs to run: the Debian package (cpack, see cmake/QuorvelPackage.cmake) declares these as its
+# dependencies, read from this list.
+run_packages=(
+  libqt6core6
+  libqt6gui6
+  libqt6widgets6
+  libqt6network6
+  libqt6dbus6
+  libqt6svg6
+  libqt6multimedia6
+  libqt6webenginecore6
+  libqt6webenginewidgets6
+  libqt6webenginecore6-bin
+  qt6-image-formats-plugins
+  libxml2
+  libsecret-1-0
+  libglib2.0-0
+  libarchive13
+  libssl3
+  dbus
+  ffmpeg
+  xorriso
+  gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good
+  gstreamer1.0-libav
+)
+# What building and testing need besides.
+build_packages=(
   build-essential
   cmake
   ninja-build
@@ -14,28 +41,22 @@ packages=(
   libbenchmark-dev
   qt6-base-dev
   qt6-base-dev-tools
-  qt6-image-formats-plugins
   qt6-multimedia-dev
   qt6-svg-dev
   qt6-webengine-dev
-  libqt6webenginecore6-bin
   libxml2-dev
   libsecret-1-dev
   libarchive-dev
   libssl-dev
-  dbus
-  ffmpeg
-  xorriso
   gnome-keyring
   clang-format
   xvfb
   xauth
   imagemagick
   python3
-  gstreamer1.0-plugins-base
-  gstreamer1.0-plugins-good
-  gstreamer1.0-libav
+  desktop-file-utils
 )
+packages=("${run_packages[@]}" "${build_packages[@]}")
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds Quorvel with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every
-# test on the offscreen platform inside a private D-Bus session.
+# test on the offscreen platform inside a private D-Bus session; then builds the Debian package and checks it.
 #   scripts/test.sh [BUILD_DIR] [ctest arguments...]
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -26,3 +26,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 cd "$build"
 dbus-run-session -- ctest --output-on-failure -j "$(nproc)" "$@"
+# The whole run (no ctest arguments) also builds the Debian package and starts the program from it.
+if [ "$#" -eq 0 ]; then
+  bash "$src/scripts/check-package.sh" "$build"
+fi

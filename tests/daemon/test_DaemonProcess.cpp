@@ -2,6 +2,7 @@
 
 #include "core/QVScheduleDaemonProtocol.h"
 #include "daemon/QVScheduleFile.h"
+#include "platform/AppPaths.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,7 @@ protected:
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         const QString bin = QCoreApplication::applicationDirPath();
-        process->start(bin + QStringLiteral("/QVScheduleDaemon"),
+        process->start(AppPaths::programDir() + QStringLiteral("/bin/QVScheduleDaemon"),
             { QStringLiteral("--app"), bin + QStringLiteral("/quorvel_fake_scheduled_app"), QStringLiteral("--watch"),
                 mInstall, QStringLiteral("--bus-name"), mBusName, QStringLiteral("--alive-first-ms"),
                 QStringLiteral("300"), QStringLiteral("--alive-interval-ms"), QStringLiteral("300"),

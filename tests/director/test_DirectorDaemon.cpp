@@ -13,6 +13,7 @@
 #include "core/SleepNotificationHandler.h"
 #include "core/contract/QVSmartFolderRules.h"
 #include "daemon/QVScheduleFile.h"
+#include "platform/AppPaths.h"
 #include "platform/NotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ protected:
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         const QString bin = QCoreApplication::applicationDirPath();
-        process->start(bin + QStringLiteral("/QVScheduleDaemon"),
+        process->start(AppPaths::programDir() + QStringLiteral("/bin/QVScheduleDaemon"),
             { QStringLiteral("--app"), bin + QStringLiteral("/quorvel_fake_scheduled_app"), QStringLiteral("--watch"),
                 mHome + QStringLiteral("/Quorvel"), QStringLiteral("--bus-name"), mBusName,
                 QStringLiteral("--relaunch-delay-ms"), QStringLiteral("100") });

@@ -51,17 +51,54 @@ mode_t modeOf(const QString& path)
 
 TEST(AppPaths, ProgramFoldersFollowTheExecutable)
 {
+    // A test program in bin/ of the build tree finds the build tree's program folder beside it.
     const QString bin = QCoreApplication::applicationDirPath();
+    const QString program = QDir::cleanPath(bin + QStringLiteral("/../lib/quorvel"));
     EXPECT_EQ(AppPaths::binDir(), bin);
-    EXPECT_EQ(AppPaths::pluginsDir(), QDir::cleanPath(bin + QStringLiteral("/../lib/quorvel/plugins")));
+    EXPECT_EQ(AppPaths::programDir(), program);
+    EXPECT_TRUE(QFileInfo::exists(program + QLatin1Char('/') + QLatin1String(AppPaths::kProgramFolderMarker)));
+    EXPECT_EQ(AppPaths::pluginsDir(), program + QStringLiteral("/plugins"));
     EXPECT_FALSE(AppPaths::pluginsDir().contains(QStringLiteral("..")));
     {
         ScopedEnv unset("QUORVEL_RESOURCES_DIR", QByteArray());
-        EXPECT_EQ(AppPaths::resourcesDir(), QDir::cleanPath(bin + QStringLiteral("/../share/quorvel")));
+        EXPECT_EQ(AppPaths::resourcesDir(), program + QStringLiteral("/share"));
     }
     {
         ScopedEnv set("QUORVEL_RESOURCES_DIR", "/opt/elsewhere/share/");
         EXPECT_EQ(AppPaths::resourcesDir(), QStringLiteral("/opt/elsewhere/share"));
+    }
+}
+
+TEST(AppPaths, TheProgramFolderIsTheOneWithTheMarker)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    struct Case {
+        const char* name;
+        QStringList markedFolders; // below root
+        QString binFolder; // below root
+        QString expected; // below root
+    };
+    const QString marker = QLatin1String(AppPaths::kProgramFolderMarker);
+    const Case cases[] = {
+        { "the program in its folder's bin", { QStringLiteral("a/lib/quorvel") }, QStringLiteral("a/lib/quorvel/bin"),
+            QStringLiteral("a/lib/quorvel") },
+        { "a test program beside the build tree's program folder", { QStringLiteral("b/lib/quorvel") },
+            QStringLiteral("b/bin"), QStringLiteral("b/lib/quorvel") },
+        { "a folder of its own wins over one beside it", { QStringLiteral("c"), QStringLiteral("c/lib/quorvel") },
+            QStringLiteral("c/bin"), QStringLiteral("c") },
+        { "no marker anywhere: the executable's parent", {}, QStringLiteral("d/bin"), QStringLiteral("d") },
+    };
+    for (const Case& c : cases) {
+        for (const QString& folder : c.markedFolders) {
+            ASSERT_TRUE(QDir().mkpath(root + QLatin1Char('/') + folder));
+            QFile file(root + QLatin1Char('/') + folder + QLatin1Char('/') + marker);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(QDir().mkpath(root + QLatin1Char('/') + c.binFolder));
+        EXPECT_EQ(AppPaths::programDirOf(root + QLatin1Char('/') + c.binFolder), root + QLatin1Char('/') + c.expected)
+            << c.name;
     }
 }
 

@@ -33,8 +33,9 @@ QDBusConnection connectTo(const QString& address, const void* owner)
 
 } // namespace
 
-ProgramProcesses::ProgramProcesses(QString home)
+ProgramProcesses::ProgramProcesses(QString home, QString program)
     : mHome(std::move(home))
+    , mProgram(program.isEmpty() ? AppPaths::binDir() + QStringLiteral("/quorvel") : std::move(program))
 {
     QDir().mkpath(runtimeDir());
     QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -90,7 +91,7 @@ QProcess* ProgramProcesses::start(
     auto program = std::make_unique<QProcess>();
     program->setProcessEnvironment(env);
     program->setProcessChannelMode(QProcess::ForwardedChannels);
-    program->start(AppPaths::binDir() + QStringLiteral("/quorvel"), arguments);
+    program->start(mProgram, arguments);
     EXPECT_TRUE(program->waitForStarted());
     mPrograms.push_back(std::move(program));
     return mPrograms.back().get();

@@ -23,7 +23,8 @@ public:
     static constexpr std::chrono::seconds kStartTimeout { 120 };
 
     // `home` is the program's home folder; its runtime folder is home/runtime, its spy log home/spy.log.
-    explicit ProgramProcesses(QString home);
+    // `program` is the program started (default: bin/quorvel beside the test program).
+    explicit ProgramProcesses(QString home, QString program = QString());
     // Ends every program still running, the daemon, then the bus.
     ~ProgramProcesses();
     ProgramProcesses(const ProgramProcesses&) = delete;
@@ -33,7 +34,7 @@ public:
     bool startBus();
     QString busAddress() const { return mBusAddress; }
 
-    // Starts bin/quorvel with these arguments; `answers` are the scripted alert answers ("" agrees to all),
+    // Starts the program with these arguments; `answers` are the scripted alert answers ("" agrees to all),
     // `extra` adds to (or replaces) its environment.
     QProcess* start(const QStringList& arguments, const QString& answers = QString(),
         const QProcessEnvironment& extra = QProcessEnvironment());
@@ -61,6 +62,7 @@ public:
 
 private:
     QString mHome;
+    QString mProgram;
     QProcess mBus;
     QString mBusAddress;
     std::vector<std::unique_ptr<QProcess>> mPrograms;

@@ -16,11 +16,11 @@
 
 namespace {
 
-// The installed program's fixtures: <prefix>/share/quorvel/sitesim beside <prefix>/bin (the build tree has the
+// The installed program's fixtures: share/sitesim of the program folder, beside its bin/ (the build tree has the
 // same shape).
 QString installedFixtures()
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorvel/sitesim"));
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/sitesim"));
 }
 
 } // namespace
@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption fixturesOption(QStringLiteral("fixtures"),
         QStringLiteral("Folder served at \"/\", with the media files in its media/ folder (default: "
-                       "share/quorvel/sitesim beside the program's bin folder)."),
+                       "share/sitesim beside the program's bin folder)."),
         QStringLiteral("dir"), installedFixtures());
     const QCommandLineOption settingsOption(QStringLiteral("write-settings"),
         QStringLiteral("Also write the settings into the settings file of the program started with this home "

@@ -12,7 +12,7 @@ namespace QVProgramFolder {
 
 QString ofRunningProgram()
 {
-    return QDir::cleanPath(AppPaths::binDir() + QStringLiteral("/.."));
+    return AppPaths::programDir();
 }
 
 bool isMarked(const QString& folder)

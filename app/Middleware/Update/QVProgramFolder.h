@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AppPaths.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,7 +12,7 @@
 // the marker (a shared prefix such as ~/.local or /usr/local, or anything else) is never replaced.
 namespace QVProgramFolder {
 
-inline const QString kMarkerName = QStringLiteral("QuorvelProgramFolder");
+inline const QString kMarkerName = QString::fromLatin1(AppPaths::kProgramFolderMarker);
 // The public key the installation's update lists are signed with (base64), in its share/ folder.
 inline const QString kSigningKeyPath = QStringLiteral("share/UpdateSigningKey.pub");
 

@@ -1,0 +1,61 @@
+# Runs at install time, when the prefix is known: the desktop entry starts the installed program by its path (a
+# prefix of one's own need not be on PATH), and the install helper's polkit action names the helper's installed
+# path. polkit reads actions from /usr/share/polkit-1/actions alone, whatever the prefix: an install run as root
+# puts them there too (QUORVEL_POLKIT_ACTIONS_DIR in the environment names another folder); anyone else's
+# installation goes without them, and the README says what that means.
+#
+# Set by the caller: QUORVEL_DESKTOP_ENTRY, QUORVEL_POLKIT_ACTIONS (ready files), QUORVEL_POLKIT_TEMPLATES (with
+# @QUORVEL_INSTALL_HELPER_PATH@), QUORVEL_INSTALL_STAGE (a scratch folder of the build tree),
+# QUORVEL_PROGRAM_SUBDIR.
+
+set(_prefix "${CMAKE_INSTALL_PREFIX}")
+set(_program "${_prefix}/bin/quorvel")
+set(QUORVEL_INSTALL_HELPER_PATH "${_prefix}/${QUORVEL_PROGRAM_SUBDIR}/bin/quorvel-install-helper")
+# One scratch folder per destination, so that two installs at once (a test's and a package's) never mix.
+string(MD5 _destination "$ENV{DESTDIR}${_prefix}")
+set(QUORVEL_INSTALL_STAGE "${QUORVEL_INSTALL_STAGE}/${_destination}")
+file(MAKE_DIRECTORY "${QUORVEL_INSTALL_STAGE}")
+
+# An Exec argument with reserved characters goes in double quotes, with ", `, $ and \ escaped by a backslash;
+# the value is then a desktop-file string, whose backslashes are doubled, and whose % starts a field code.
+set(_exec "${_program}")
+if(NOT _exec MATCHES "^[A-Za-z0-9/._+,=:@-]+$")
+  string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" _exec "${_exec}")
+  string(REPLACE "\\" "\\\\" _exec "${_exec}")
+  set(_exec "\"${_exec}\"")
+endif()
+string(REPLACE "%" "%%" _exec "${_exec}")
+file(STRINGS "${QUORVEL_DESKTOP_ENTRY}" _lines)
+set(_entry "")
+foreach(_line IN LISTS _lines)
+  if(_line MATCHES "^Exec=")
+    set(_line "Exec=${_exec}")
+  endif()
+  string(APPEND _entry "${_line}\n")
+endforeach()
+file(WRITE "${QUORVEL_INSTALL_STAGE}/quorvel.desktop" "${_entry}")
+file(INSTALL DESTINATION "${_prefix}/share/applications" TYPE FILE FILES "${QUORVEL_INSTALL_STAGE}/quorvel.desktop")
+
+set(_actions ${QUORVEL_POLKIT_ACTIONS})
+foreach(_template IN LISTS QUORVEL_POLKIT_TEMPLATES)
+  get_filename_component(_name "${_template}" NAME_WLE)
+  configure_file("${_template}" "${QUORVEL_INSTALL_STAGE}/${_name}" @ONLY)
+  list(APPEND _actions "${QUORVEL_INSTALL_STAGE}/${_name}")
+endforeach()
+file(INSTALL DESTINATION "${_prefix}/share/polkit-1/actions" TYPE FILE FILES ${_actions})
+
+# Not when staging into DESTDIR (a package carries them in its own /usr).
+if("$ENV{DESTDIR}" STREQUAL "")
+  execute_process(COMMAND id -u OUTPUT_VARIABLE _uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(_system "$ENV{QUORVEL_POLKIT_ACTIONS_DIR}")
+  if(_system STREQUAL "")
+    set(_system "/usr/share/polkit-1/actions")
+  endif()
+  get_filename_component(_system "${_system}" ABSOLUTE)
+  get_filename_component(_own "${_prefix}/share/polkit-1/actions" ABSOLUTE)
+  if(_uid STREQUAL "0" AND NOT _system STREQUAL _own)
+    file(INSTALL DESTINATION "${_system}" TYPE FILE FILES ${_actions})
+  elseif(NOT _system STREQUAL _own)
+    message(STATUS "Not installed (needs root): the polkit actions in ${_system}")
+  endif()
+endif()
