@@ -70,20 +70,17 @@ const QImage& QVPreview::decodedPhoto(const QString& path) const
         return mDecoded;
     mDecodedPath = path;
     mDecodedModified = modified;
-    mDecodedUpright = false;
     QImageReader reader(path);
     // Photos from cameras carry their orientation separately; the preview shows them upright, as the show does.
     reader.setAutoTransform(true);
-    mDecodedUpright = (reader.transformation() & QImageIOHandler::TransformationRotate90) != 0;
-    // Read once, at no more than the screen's size: every later paint and resize only scales it.
+    mDecoded = reader.read();
+    ++mDecodeCount;
+    // Kept at no more than the screen's size: every later paint and resize only scales it.
     QSize bound(kMaxDecodedSide, kMaxDecodedSide);
     if (const QScreen* shown = screen())
         bound = (QSizeF(shown->size()) * shown->devicePixelRatio()).toSize().expandedTo(QSize(1, 1));
-    const QSize raw = reader.size();
-    if (raw.isValid() && (raw.width() > bound.width() || raw.height() > bound.height()))
-        reader.setScaledSize(raw.scaled(mDecodedUpright ? bound.transposed() : bound, Qt::KeepAspectRatio));
-    mDecoded = reader.read();
-    ++mDecodeCount;
+    if (mDecoded.width() > bound.width() || mDecoded.height() > bound.height())
+        mDecoded = mDecoded.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return mDecoded;
 }
 
@@ -130,8 +127,10 @@ void QVPreview::paintEvent(QPaintEvent*)
     const QImage& image = decodedPhoto(item->filePath());
     if (!pixels || image.isNull())
         return;
-    // The stored size is the file's own; a photo turned a quarter is drawn with its sides swapped.
-    const QSize upright = mDecodedUpright ? pixels->transposed() : *pixels;
+    // A dimension taken before the photo was turned upright has its sides the other way round.
+    const bool turned = (image.width() > image.height()) != (pixels->width() > pixels->height())
+        && image.width() != image.height() && pixels->width() != pixels->height();
+    const QSize upright = turned ? pixels->transposed() : *pixels;
     const QRectF target = photoRect(QSizeF(upright), QRectF(rect()));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, image);

@@ -42,6 +42,5 @@ private:
     mutable QString mDecodedPath;
     mutable QDateTime mDecodedModified;
     mutable QImage mDecoded;
-    mutable bool mDecodedUpright = false; // the file's pixels are turned a quarter to stand upright
     mutable int mDecodeCount = 0;
 };
