@@ -802,6 +802,7 @@ TEST_F(PlaybackEndToEnd, FullScreenTheMovieAnswersTheMenuCommandsAndItsOwnKeys)
     ASSERT_TRUE(waitUntil([] { return movie()->isInfoPanelVisible(); }));
     QVFullScreenInfoController* info = movie()->infoController();
     EXPECT_EQ(info->nameField()->text(), sKept.video->titleForDisplay());
+    saveScreen({ screen, info->panel()->window() }, QStringLiteral("play-movie-info"));
 
     // Control-W, the Close command, in the panel closes the panel alone; in the full-screen window, playing.
     // Quit and the other commands with keys are there as well.
