@@ -92,7 +92,7 @@ endfunction()
 # One GoogleTest program, registered with CTest; its main comes from tests/support. PLATFORM leaves out the
 # engine part of the test kit, so a test of the platform layer links no engine library.
 function(quorvel_add_test)
-  cmake_parse_arguments(T "WIDGETS;PLATFORM" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WIDGETS;PLATFORM;XVFB" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_WIDGETS)
     target_link_libraries(${T_NAME} PRIVATE quorvel_test_main_widgets)
@@ -103,12 +103,27 @@ function(quorvel_add_test)
     target_link_libraries(${T_NAME} PRIVATE quorvel_test_support_lib)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quorvel_flags)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  # XVFB: the test needs a real X server (window activation, focus between programs): it runs under a virtual
+  # display of its own with the xcb platform.
+  set(_platform offscreen)
+  if(T_XVFB)
+    find_program(QUORVEL_XVFB_RUN xvfb-run)
+    if(NOT QUORVEL_XVFB_RUN)
+      message(FATAL_ERROR "${T_NAME} needs xvfb-run (apt-get install xvfb)")
+    endif()
+    set(_platform xcb)
+    add_test(NAME ${T_NAME} COMMAND ${QUORVEL_XVFB_RUN} --auto-servernum "--server-args=-screen 0 1280x800x24"
+      $<TARGET_FILE:${T_NAME}>)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # Without GL: the program draws its windows in software, and the GL driver's own allocations, made in a
+  # library unloaded before the leak check, stay out of it.
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=${_platform};QT_XCB_GL_INTEGRATION=none;QUORVEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()

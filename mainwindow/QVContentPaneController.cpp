@@ -1342,10 +1342,9 @@ void QVContentPaneController::selectAll()
 void QVContentPaneController::selectNone()
 {
     if (isSlideshowEditorShown()) {
-        mSlideshowEditor->setMediaSelectionIndexArray({});
+        // The strip's own Select None: the preview empties and the controls that need a photo go off.
         mSlideshowEditor->setIsSelectionDone(false);
-        mSlideshowEditor->slideshowThumbnailView()->setSelectAllFlag(false);
-        mSlideshowEditor->slideshowThumbnailView()->update();
+        mSlideshowEditor->slideshowThumbnailView()->selectNone();
     } else if (mViewType == kThumbnailView) {
         mThumbnailView->selectNone();
     } else {

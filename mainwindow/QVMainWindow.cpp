@@ -8,6 +8,7 @@
 #include "mainwindow/QVUserProfileHandler.h"
 #include "views/QVProgressIndicatorView.h"
 #include "views/QVTextView.h"
+#include "views/QVThumnailBrowserView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -121,9 +122,23 @@ void QVMainWindow::connectToolBarAndContentPane()
     connect(toolBar, &QVToolBarHandlr::searchAggregateRemoved, pane, [pane] { pane->removeSearchAggregate(); });
     connect(toolBar, &QVToolBarHandlr::showAggregateRequested, pane,
         [pane](const std::shared_ptr<QVAggregate>& aggregate) { pane->aggregateDidCreate(aggregate); });
-    // The switch follows what the pane shows without announcing it again.
-    connect(pane, &QVContentPaneController::viewTypeShown, toolBar,
-        [toolBar](int type) { toolBar->changeTheSegmentControlTo(type); });
+    // The switch follows what the pane shows without announcing it again. Tab goes from the source list to the
+    // search field and on to the shown items: the grid when it is shown alone, else the list.
+    const auto keyViewFor = [pane](int type) -> QWidget* {
+        return type == QVContentPaneController::kThumbnailView ? static_cast<QWidget*>(pane->thumbnailGrid())
+                                                               : pane->getListView();
+    };
+    const auto followKeyView = [toolBar, keyViewFor](int type) {
+        QWidget* view = keyViewFor(type);
+        toolBar->setContentKeyView(view);
+        if (view && toolBar->searchField())
+            QWidget::setTabOrder(toolBar->searchField(), view);
+    };
+    followKeyView(pane->viewType());
+    connect(pane, &QVContentPaneController::viewTypeShown, toolBar, [toolBar, followKeyView](int type) {
+        toolBar->changeTheSegmentControlTo(type);
+        followKeyView(type);
+    });
     toolBar->setShownAggregateSource([weakPane = QPointer<QVContentPaneController>(pane)] {
         return weakPane ? weakPane->getAggregate() : std::shared_ptr<QVAggregate>();
     });

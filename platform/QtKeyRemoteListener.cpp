@@ -1,11 +1,24 @@
 #include "platform/QtKeyRemoteListener.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QStyleHints>
+
+#include <algorithm>
+
+namespace {
+// X's usual repeat is 25 a second. The window is two intervals and at least this, which leaves room for a busy
+// event loop between a repeat's up and its down, and still ends a short press unnoticeably late.
+constexpr int kMinRepeatIntervalMs = 40;
+constexpr int kMinRepeatWindowMs = 100;
+} // namespace
 
 QtKeyRemoteListener::QtKeyRemoteListener(QObject* parent)
     : RemoteListener(parent)
 {
+    mPendingUp.setSingleShot(true);
+    connect(&mPendingUp, &QTimer::timeout, this, &QtKeyRemoteListener::releasePending);
 }
 
 QtKeyRemoteListener::~QtKeyRemoteListener()
@@ -37,6 +50,15 @@ std::optional<RemoteButton> QtKeyRemoteListener::buttonForKey(int key)
     }
 }
 
+int QtKeyRemoteListener::repeatWindowMs()
+{
+    int rate = 0;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        rate = QGuiApplication::styleHints()->keyboardAutoRepeatRate();
+    const int interval = rate > 0 ? 1000 / rate : kMinRepeatIntervalMs;
+    return std::max(2 * std::max(interval, kMinRepeatIntervalMs), kMinRepeatWindowMs);
+}
+
 bool QtKeyRemoteListener::openSource()
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -52,22 +74,54 @@ void QtKeyRemoteListener::closeSource()
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
+    mPendingUp.stop();
+    mPendingUpKey.reset();
+    mKeysDown.clear();
+}
+
+void QtKeyRemoteListener::releasePending()
+{
+    mPendingUp.stop();
+    if (!mPendingUpKey)
+        return;
+    const int key = *mPendingUpKey;
+    mPendingUpKey.reset();
+    if (const std::optional<RemoteButton> button = buttonForKey(key))
+        buttonUp(*button);
 }
 
 bool QtKeyRemoteListener::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return RemoteListener::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const std::optional<RemoteButton> button = buttonForKey(key->key());
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const int key = keyEvent->key();
+    const std::optional<RemoteButton> button = buttonForKey(key);
     if (!button)
         return RemoteListener::eventFilter(watched, event);
-    // Auto-repeat comes as release-press pairs; the hold synthesis times the hold itself.
-    if (!key->isAutoRepeat()) {
-        if (event->type() == QEvent::KeyPress)
-            buttonDown(*button);
-        else
-            buttonUp(*button);
+    const bool press = event->type() == QEvent::KeyPress;
+    if (press && !mKeysDown.contains(key) && key == Qt::Key_Menu && mMenuKeyTaken && !mMenuKeyTaken())
+        return RemoteListener::eventFilter(watched, event);
+    if (!press && !mKeysDown.contains(key) && mPendingUpKey != key)
+        return RemoteListener::eventFilter(watched, event);
+    // Flagged auto-repeat comes as release-press pairs; the hold synthesis times the hold itself.
+    if (keyEvent->isAutoRepeat())
+        return true;
+    if (press) {
+        if (mPendingUpKey == key) {
+            // Down again straight after coming up: the window system's unflagged repeat of a held key.
+            mPendingUp.stop();
+            mPendingUpKey.reset();
+        } else {
+            releasePending();
+        }
+        mKeysDown.insert(key);
+        buttonDown(*button);
+    } else {
+        mKeysDown.remove(key);
+        releasePending();
+        mPendingUpKey = key;
+        mPendingUp.start(repeatWindowMs());
     }
     return true;
 }

@@ -531,16 +531,6 @@ void QVImageController::unhide()
     QVPlayController::unhide();
 }
 
-void QVImageController::resignActive()
-{
-    // The focus passes through "no window" when it moves between our own windows (the fade window, the display
-    // window, the information panel): only a program still inactive a moment later has lost the user.
-    QTimer::singleShot(0, this, [this] {
-        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
-            resignActiveNow();
-    });
-}
-
 void QVImageController::resignActiveNow()
 {
     if (isApplicationHidden() || !isInFullScreen() || getState() == kStatePhotoClosed)

@@ -80,7 +80,10 @@ public:
     // ---- the application's state ----
     void applicationHide() override;
     void unhide() override;
-    void resignActive() override;
+
+protected:
+    // Replaces the base's: the slideshow stops and the photo fades to the browser.
+    void resignActiveNow() override;
 
 private:
     // The nearest playable photo after the item, or the first playable photo of the list; nullptr when none.
@@ -91,7 +94,6 @@ private:
     void finishFadeOut();
     void releaseDisplayView();
     void updateNeighbourButtons();
-    void resignActiveNow();
 
     QPointer<QTimer> mSlideShowTimer; // child while scheduled
     QPointer<QVImageView> mQuickImageView; // owned while a viewing lasts

@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -188,7 +189,23 @@ void QVMovieController::buildControlBar()
     layout->addWidget(mDuration);
     layout->addWidget(mChannelModeBtn);
     layout->addWidget(mModeBtn);
+    showKeysInToolTips();
     setPlayPauseImage();
+}
+
+void QVMovieController::showKeysInToolTips()
+{
+    const auto key = [](QKeySequence sequence) { return sequence.toString(QKeySequence::NativeText); };
+    // Escape ends playback, as the remote's Menu does; the mode button is the way between full screen and window.
+    mPlayControllerViewForMovie->setToolTip(
+        QStringLiteral("%1: stop and go back to the browser (full screen and main window)").arg(key(Qt::Key_Escape)));
+    mPlayBtn->setToolTip(QStringLiteral("Play or pause (%1)").arg(key(Qt::Key_Space)));
+    mFastForwardBtn->setToolTip(QStringLiteral("Next video, or one frame on while paused; hold to fast-forward (%1)")
+                                    .arg(key(Qt::ControlModifier | Qt::Key_Right)));
+    mFastRewindBtn->setToolTip(QStringLiteral("Previous video, or one frame back while paused; hold to rewind (%1)")
+                                   .arg(key(Qt::ControlModifier | Qt::Key_Left)));
+    mModeBtn->setToolTip(QStringLiteral("Full screen or window"));
+    mChannelModeBtn->setToolTip(QStringLiteral("Channels"));
 }
 
 void QVMovieController::drawSliderInView()
@@ -249,6 +266,7 @@ void QVMovieController::createDisplayView()
     view->attach(mEngine);
     view->setControlBar(mPlayControllerViewForMovie);
     connect(view, &QVQTMovieView::mouseMovedOnScreen, this, &QVPlayController::mouseMovedOnScreen);
+    connect(view, &QVQTMovieView::itemInfoRequested, this, &QVPlayController::showItemInfo);
     mQTmovieDisplayView = view;
 }
 
@@ -540,6 +558,7 @@ void QVMovieController::playFromCurrentPosition()
 
 void QVMovieController::onForwardBtnClk()
 {
+    timerForMouseMovement();
     mPlayRateText->clear();
     if (!mIsMoviePlaying && !mIsMovieDone) {
         mEngine->stepFrames(1);
@@ -557,6 +576,7 @@ void QVMovieController::onForwardBtnClk()
     } else if (next && next->itemType() == QVMediaItem::kVideoItem) {
         setChangeToFullScreenState(false);
         playItemOfAggregate(next, getAggregate());
+        showNextPreviousInfo();
     } else {
         // Nothing later to play (or only a photo): the movie moves on one frame and keeps playing.
         mEngine->stepFrames(1);
@@ -567,6 +587,7 @@ void QVMovieController::onForwardBtnClk()
 void QVMovieController::onRewindBtnClk()
 {
     mPlayRateText->clear();
+    timerForMouseMovement();
     if (!mIsMoviePlaying) {
         mEngine->stepFrames(-1);
         mPlayControlSlider->setDoubleValue(getCurrentMovieTime());
@@ -582,6 +603,8 @@ void QVMovieController::onRewindBtnClk()
     if (previous && previous->itemType() == QVMediaItem::kVideoItem) {
         setChangeToFullScreenState(false);
         playItemOfAggregate(previous, getAggregate());
+        showNextPreviousInfo();
+        timerForMouseMovement();
     } else {
         viewPlay();
     }
@@ -722,6 +745,7 @@ void QVMovieController::muteMovieVolume(bool mute)
 
 void QVMovieController::fastForward(int level)
 {
+    timerForMouseMovement();
     if (mIsMovieDone)
         return;
     mPlayRateText->setStyleSheet(QStringLiteral("color: white; font-size: 11px; background: transparent;"));
@@ -734,6 +758,7 @@ void QVMovieController::fastRewind(int level)
     if (mPlayControlSlider->doubleValue() == 0)
         NotificationCenter::defaultCenter().post(
             kMovieStartedNotification, QVariant::fromValue(static_cast<QObject*>(this)));
+    timerForMouseMovement();
     if (mIsMovieStarted)
         return;
     mPlayRateText->setStyleSheet(QStringLiteral("color: white; font-size: 11px; background: transparent;"));

@@ -188,12 +188,16 @@ protected:
     void gotoBeginning();
     bool isMovieLoaded() const;
     void buildControlBar();
+    // The bar's controls say which keys do the same; Escape, which has no button, is on the bar itself.
+    void showKeysInToolTips();
     void drawSliderInView();
     void showModeButtonPicture(const QString& picture);
     // Remembers the separate window's frame and closes it; the movie view, when inside, is kept.
     void closeSeperateWindow();
     // Takes the movie view out of whatever window holds it.
     void detachDisplayView();
+    // A drag of the separate window's edge: only its height change counts, on both sides, down to 500 x 400.
+    void applySeperateWindowResizeRule();
 
 private:
     MovieEngine* mEngine = nullptr; // child
@@ -227,6 +231,7 @@ private:
     quint64 mPlayStateToken = 0;
     quint64 mSelectionToken = 0;
     bool mLoading = false;
+    QSize mSeperateWindowSize; // the separate window's size as last set by us or agreed by the resize rule
     // How far the volume slider drops on each tick of a fade back to the browser. Taken once, from the first
     // fade that finds the slider above 0, and kept for the rest of the run.
     double mFadeVolumeStep = -1.0;

@@ -282,6 +282,7 @@ void QVMovieController::createSeperateWindowAndAddQTView()
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         mSeperateWindow = window;
+        shareMenuShortcuts(window);
         if (!mSeperateWindowframe.isEmpty()) {
             window->setGeometry(mSeperateWindowframe);
         } else {
@@ -316,6 +317,7 @@ void QVMovieController::closeSeperateWindow()
     watchDisplayWindow(nullptr);
     mSeperateWindowframe = window->geometry();
     mSeperateWindow = nullptr;
+    mSeperateWindowSize = QSize();
     window->hide();
     // It may be the window whose own event brought us here.
     window->deleteLater();
@@ -352,6 +354,22 @@ void QVMovieController::removeSeperateWindowAndRemoveMovie()
     closeSeperateWindow();
 }
 
+void QVMovieController::applySeperateWindowResizeRule()
+{
+    if (!mSeperateWindow || !mSeperateWindow->isVisible())
+        return;
+    // Measured from the size last agreed, not the event's: the window system may still deliver sizes that our
+    // own correction has already replaced.
+    const QSize proposed = mSeperateWindow->size();
+    if (!mSeperateWindowSize.isValid())
+        mSeperateWindowSize = proposed;
+    if (proposed == mSeperateWindowSize)
+        return;
+    mSeperateWindowSize = windowWillResizeToSize(kModeSeparateWindow, mSeperateWindowSize, proposed);
+    if (mSeperateWindowSize != proposed)
+        mSeperateWindow->resize(mSeperateWindowSize);
+}
+
 bool QVMovieController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == mSeperateWindow) {
@@ -365,6 +383,14 @@ bool QVMovieController::eventFilter(QObject* watched, QEvent* event)
                 mPlayHandler->makeOrderFront();
             break;
         case QEvent::Resize:
+            // Only the window system's resizes are a person's drag; ours (the remembered frame) are not.
+            if (event->spontaneous())
+                applySeperateWindowResizeRule();
+            else
+                mSeperateWindowSize = mSeperateWindow->size();
+            if (mSeperateWindow && mSeperateWindow->isVisible())
+                mSeperateWindowframe = mSeperateWindow->geometry();
+            break;
         case QEvent::Move:
             if (mSeperateWindow->isVisible())
                 mSeperateWindowframe = mSeperateWindow->geometry();

@@ -14,11 +14,14 @@
 #include "playback/QVPlayHandler.h"
 #include "playback/QVPlaybackDefaults.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
 #include <QScreen>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
@@ -306,6 +309,7 @@ void QVPlayController::createFullScreenWindow()
     if (!mDisplayWindow) {
         mDisplayWindow = new QVFullscreenWindow;
         mDisplayWindow->setGeometry(QVFullscreenWindow::mainScreenFrame());
+        shareMenuShortcuts(mDisplayWindow);
     }
     mDisplayWindow->show();
     mDisplayWindow->raise();
@@ -357,6 +361,7 @@ void QVPlayController::showItemInfo()
     if (!collection && mPlayHandler)
         collection = mPlayHandler->getSelectedAggregate();
     infoController()->setPlayItemWithAggregate(mMediaItem, collection);
+    shareMenuShortcuts(mInfoController->panel());
     mInfoController->showItemInfo();
 }
 
@@ -404,6 +409,7 @@ void QVPlayController::onChannelModeBtnClk()
     if (QWidget* view = getDisplayView())
         view->clearFocus();
     channel->displayChannelModeList(mMediaItem, mAggregate);
+    shareMenuShortcuts(channel->channelWindow());
 }
 
 void QVPlayController::acceptMouseEvent()
@@ -523,6 +529,33 @@ void QVPlayController::watchDisplayWindow(QWidget* window)
         window->installEventFilter(this);
 }
 
+bool QVPlayController::ownsWindow(const QWidget* window) const
+{
+    if (!window)
+        return false;
+    return window == mDisplayWindow || window == getSeperateWindow()
+        || (mInfoController && window == mInfoController->panel())
+        || (mChannelModeController && window == mChannelModeController->channelWindow());
+}
+
+void QVPlayController::shareMenuShortcuts(QWidget* window) const
+{
+    const auto* mainWindow = mPlayHandler ? qobject_cast<QMainWindow*>(mPlayHandler->getMainWindow()) : nullptr;
+    if (!window || !mainWindow || !mainWindow->menuWidget())
+        return;
+    // Close, Quit and the other commands are shortcuts of the main window alone; playback's own windows take
+    // the same actions, so the commands (and their checks) stay one.
+    QList<QAction*> pending = mainWindow->menuWidget()->actions();
+    while (!pending.isEmpty()) {
+        QAction* action = pending.takeFirst();
+        if (QMenu* menu = action->menu())
+            pending << menu->actions();
+        else if (!action->shortcuts().isEmpty() && action->shortcutContext() != Qt::WidgetShortcut
+            && !window->actions().contains(action))
+            window->addAction(action);
+    }
+}
+
 bool QVPlayController::eventFilter(QObject* watched, QEvent* event)
 {
     auto* window = qobject_cast<QWidget*>(watched);
@@ -620,6 +653,18 @@ void QVPlayController::unhide()
 }
 
 void QVPlayController::resignActive()
+{
+    // Qt reports the switch from inside its own handling of the activation, which still uses the windows that
+    // ending playback deletes: the work waits for the event loop. The focus also passes through "no window" when
+    // it moves between our own windows (the fade window, the display window, the information panel), so only a
+    // program still inactive then has lost the user.
+    QTimer::singleShot(0, this, [this] {
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            resignActiveNow();
+    });
+}
+
+void QVPlayController::resignActiveNow()
 {
     // Full-screen playback ends when the user switches to another program; hiding does not count.
     if (mApplicationHidden || mPlayMode != kModeFullScreen)

@@ -131,6 +131,11 @@ public:
 
     // The window that shows the display view now reports its moves, resizes, key changes and minimising here.
     void watchDisplayWindow(QWidget* window);
+    // The main window's menu commands keep their shortcuts while this playback window has the keyboard.
+    void shareMenuShortcuts(QWidget* window) const;
+    // The window is one of this player's: the full-screen or separate window, the information panel, the
+    // channel list.
+    bool ownsWindow(const QWidget* window) const;
 
     // ---- the header and control bar over the picture ----
     QVControlBarOverlay* controlBarOverlay() const { return mOverlay; }
@@ -188,10 +193,13 @@ public:
     void resolutionChanged();
     virtual void applicationHide();
     virtual void unhide();
-    virtual void resignActive();
+    // The program lost the user to another one; what that ends runs from the event loop (resignActiveNow).
+    void resignActive();
     bool isApplicationHidden() const { return mApplicationHidden; }
 
 protected:
+    // Still inactive a moment after the switch: full-screen playback ends.
+    virtual void resignActiveNow();
     bool eventFilter(QObject* watched, QEvent* event) override;
     virtual void windowDidResize(QWidget* window);
     virtual void windowDidResignKey(QWidget* window);

@@ -9,6 +9,7 @@
 #include "playback/QVPlaybackDefaults.h"
 #include "playback/QVRectText.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -236,6 +237,14 @@ void QVPlayHandler::saveVolumeToUserDefaults()
 QWidget* QVPlayHandler::getPlayWindow() const
 {
     return mMovieController ? mMovieController->getSeperateWindow() : nullptr;
+}
+
+bool QVPlayHandler::isPlayWindowKey() const
+{
+    const QWidget* active = QApplication::activeWindow();
+    return active
+        && ((mMovieController && mMovieController->ownsWindow(active))
+            || (mImageController && mImageController->ownsWindow(active)));
 }
 
 QVPlayController* QVPlayHandler::getCurrentController() const

@@ -61,6 +61,8 @@ public:
     // Called when the program saves the user's data.
     void saveVolumeToUserDefaults();
     QWidget* getPlayWindow() const;
+    // One of the players' own windows (full screen, separate, their panels) has the keyboard.
+    bool isPlayWindowKey() const;
     void setItemType(int type) { mItemType = type; }
     int getItemType() const { return mItemType; }
     QVPlayController* getCurrentController() const;

@@ -6,14 +6,18 @@
 #include "slideshow/QVSlideshowHandler.h"
 #include "slideshow/QVSlideshowLayoutManager.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QScreen>
 
 namespace {
 
 const QString kPhotoMovedKey = QStringLiteral("Photo_is_moved_or_Deleted");
 const QString kNoPhotoSelectedKey = QStringLiteral("noPhotoSelected");
+// Without a screen to measure, photos are read at no more than this on either side.
+constexpr int kMaxDecodedSide = 4096;
 
 std::optional<QSize> sizeFromDimension(const QString& dimension)
 {
@@ -59,6 +63,27 @@ QRectF QVPreview::photoRect(const QSizeF& pixelSize, const QRectF& bounds)
     return rect;
 }
 
+const QImage& QVPreview::decodedPhoto(const QString& path) const
+{
+    const QDateTime modified = QFileInfo(path).lastModified();
+    if (path == mDecodedPath && modified == mDecodedModified)
+        return mDecoded;
+    mDecodedPath = path;
+    mDecodedModified = modified;
+    QImageReader reader(path);
+    // Photos from cameras carry their orientation separately; the preview shows them upright, as the show does.
+    reader.setAutoTransform(true);
+    mDecoded = reader.read();
+    ++mDecodeCount;
+    // Kept at no more than the screen's size: every later paint and resize only scales it.
+    QSize bound(kMaxDecodedSide, kMaxDecodedSide);
+    if (const QScreen* shown = screen())
+        bound = (QSizeF(shown->size()) * shown->devicePixelRatio()).toSize().expandedTo(QSize(1, 1));
+    if (mDecoded.width() > bound.width() || mDecoded.height() > bound.height())
+        mDecoded = mDecoded.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return mDecoded;
+}
+
 QString QVPreview::messageText() const
 {
     const std::shared_ptr<QVAggregate> show = mViewController.mediaAggregate();
@@ -68,7 +93,7 @@ QString QVPreview::messageText() const
         if (!item)
             return {};
         const QString path = item->filePath();
-        if (path.isEmpty() || !QFileInfo::exists(path) || !QImageReader(path).canRead())
+        if (path.isEmpty() || !QFileInfo::exists(path) || decodedPhoto(path).isNull())
             return Localization::string(kPhotoMovedKey);
         return {};
     }
@@ -99,18 +124,14 @@ void QVPreview::paintEvent(QPaintEvent*)
     if (!item)
         return;
     const std::optional<QSize> pixels = pixelSizeOfItem(*item);
-    if (!pixels)
+    const QImage& image = decodedPhoto(item->filePath());
+    if (!pixels || image.isNull())
         return;
-    const QRectF target = photoRect(QSizeF(*pixels), QRectF(rect()));
-    QImageReader reader(item->filePath());
-    reader.setAutoTransform(true);
-    // Decoded at the size it is drawn, so a large photo costs no more than the view.
-    const QSize drawn = (target.size() * devicePixelRatioF()).toSize();
-    if (drawn.isValid() && !drawn.isEmpty() && reader.size().isValid())
-        reader.setScaledSize(drawn.boundedTo(reader.size()));
-    const QImage image = reader.read();
-    if (image.isNull())
-        return;
+    // A dimension taken before the photo was turned upright has its sides the other way round.
+    const bool turned = (image.width() > image.height()) != (pixels->width() > pixels->height())
+        && image.width() != image.height() && pixels->width() != pixels->height();
+    const QSize upright = turned ? pixels->transposed() : *pixels;
+    const QRectF target = photoRect(QSizeF(upright), QRectF(rect()));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, image);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QImage>
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
@@ -26,10 +28,19 @@ public:
     static QRectF photoRect(const QSizeF& pixelSize, const QRectF& bounds);
     // The message the preview shows now (empty when it shows a photo or nothing).
     QString messageText() const;
+    // How many times a photo file was read; the preview reads a photo again only when another is pressed.
+    int decodeCount() const { return mDecodeCount; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The photo at the path, read upright once and kept until another path (or a changed file) is asked for.
+    const QImage& decodedPhoto(const QString& path) const;
+
     QVSlideshowHandler& mViewController;
+    mutable QString mDecodedPath;
+    mutable QDateTime mDecodedModified;
+    mutable QImage mDecoded;
+    mutable int mDecodeCount = 0;
 };

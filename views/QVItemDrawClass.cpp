@@ -6,6 +6,7 @@
 #include "views/QVNamedImage.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -37,6 +38,8 @@ inline const QString kQuickLookText = QStringLiteral("Quick Look");
 inline const QString kNoNetworkText = QStringLiteral("No network available");
 
 constexpr double kCellInset = 6.0;
+// Room kept between a button's word and its right edge.
+constexpr double kLabelMargin = 3.0;
 constexpr double kCaptionHeight = 39.0;
 constexpr double kWellInset = 3.0;
 constexpr double kFrameInset = 0.75;
@@ -97,7 +100,28 @@ void textAt(QPainter& painter, const QPointF& point, const QString& text)
     painter.drawText(QRectF(point, QSizeF(400.0, 40.0)), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
 }
 
+// A button's word, from the point to the button's right edge: a face whose word runs wider is drawn smaller.
+void labelIn(QPainter& painter, const QPointF& point, const QRectF& button, const QString& text)
+{
+    const QFont before = painter.font();
+    painter.setFont(QVItemDrawClass::labelFont(before, text, button.right() - kLabelMargin - point.x()));
+    textAt(painter, point, text);
+    painter.setFont(before);
+}
+
 } // namespace
+
+QFont QVItemDrawClass::labelFont(const QFont& font, const QString& text, double width)
+{
+    constexpr int kSmallestPixelSize = 7;
+    QFont fitted = font;
+    int size = fitted.pixelSize() > 0 ? fitted.pixelSize() : QFontInfo(fitted).pixelSize();
+    while (size > kSmallestPixelSize && QFontMetricsF(fitted).horizontalAdvance(text) > width) {
+        --size;
+        fitted.setPixelSize(size);
+    }
+    return fitted;
+}
 
 // ---- geometry ----
 
@@ -338,7 +362,7 @@ int QVItemDrawClass::drawOverlay(QPainter* painter, const QVMediaItem& item, con
         if (painter) {
             QVNamedImage::drawInto(*painter, kButtonsImage, left);
             QVNamedImage::drawAt(*painter, kStreamImage, QPointF(left.x() + 12, left.y() + 3));
-            textAt(*painter, QPointF(left.x() + 28, left.y() + 5.5), kStreamText);
+            labelIn(*painter, QPointF(left.x() + 28, left.y() + 5.5), left, kStreamText);
             QVNamedImage::drawInto(*painter, kButtonsImage, right);
             const QPointF icon
                 = downloading ? QPointF(right.x() + 11, right.y() + 4) : QPointF(right.x() + 4, right.y() + 4);
@@ -346,7 +370,8 @@ int QVItemDrawClass::drawOverlay(QPainter* painter, const QVMediaItem& item, con
                 : downloading                          ? kCancelDownloadImage
                                                        : kDownloadImage;
             QVNamedImage::drawAt(*painter, iconName, icon);
-            textAt(*painter, icon + QPointF(downloading ? 18 : 16, 1.5), downloading ? kCancelText : kDownloadText);
+            labelIn(
+                *painter, icon + QPointF(downloading ? 18 : 16, 1.5), right, downloading ? kCancelText : kDownloadText);
             if (!bNetworkPresent)
                 textAt(*painter, QPointF(g.offlineText.x() + 10, g.offlineText.y()), kNoNetworkText);
         }
@@ -369,7 +394,7 @@ int QVItemDrawClass::drawOverlay(QPainter* painter, const QVMediaItem& item, con
                 : downloading                          ? kCancelDownloadImage
                                                        : kDownloadImage;
             QVNamedImage::drawAt(*painter, iconName, icon);
-            textAt(*painter, icon + QPointF(17, 1.5), downloading ? kCancelText : kDownloadText);
+            labelIn(*painter, icon + QPointF(17, 1.5), bar, downloading ? kCancelText : kDownloadText);
             if (!bNetworkPresent)
                 textAt(*painter, QPointF(g.offlineText.x() + 12, g.offlineText.y()), kNoNetworkText);
         }
@@ -389,11 +414,11 @@ int QVItemDrawClass::drawOverlay(QPainter* painter, const QVMediaItem& item, con
         if (video) {
             const QPointF icon(bar.x() + 22, bar.y() + 4);
             QVNamedImage::drawAt(*painter, kPlayImage, icon);
-            textAt(*painter, icon + QPointF(17, 0.5), kPlayText);
+            labelIn(*painter, icon + QPointF(17, 0.5), bar, kPlayText);
         } else {
             const QPointF icon(bar.x() + 7, bar.y() + 4.5);
             QVNamedImage::drawAt(*painter, kViewImage, icon);
-            textAt(*painter, icon + QPointF(22, 0), kQuickLookText);
+            labelIn(*painter, icon + QPointF(22, 0), bar, kQuickLookText);
         }
     }
     return havePoint && bar.contains(point) ? kHitPlayOrQuickLook : kHitNothing;

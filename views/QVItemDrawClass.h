@@ -2,6 +2,7 @@
 
 #include <QCache>
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
 #include <QPointF>
@@ -104,6 +105,9 @@ public:
     static QSizeF sizeFromDimension(const QString& dimension);
     // A video's info text: its play time, else its size and " MB", else nothing.
     static QString infoTextForItem(const QVMediaItem& item);
+    // The face a button's word is drawn in: the given one, or a smaller size of it when the word would run
+    // wider than the room the button leaves it.
+    static QFont labelFont(const QFont& font, const QString& text, double width);
 
     static inline const QColor kDefaultSelectionColor = QColor::fromRgbF(0.2627f, 0.5294f, 0.9098f, 1.0f);
     static inline const QColor kInactiveSelectionColor = QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.5f);

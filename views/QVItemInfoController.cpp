@@ -277,7 +277,7 @@ void QVItemInfoController::fillWindow()
     setWindowTitle(item.titleForDisplay());
     mItemImageView->setDisplayImage(mCurrentItem->getThumbnailImageForDelegate(mThumbnailReceiver));
 
-    const QString preview = item.previewURL();
+    const QString preview = QVWebAddress::pageAddress(item.previewURL());
     mItemURLField->setText(mItemURLField->fontMetrics().elidedText(preview, Qt::ElideMiddle, mItemURLField->width()));
     mItemURLField->setToolTip(preview);
 
@@ -456,7 +456,7 @@ void QVItemInfoController::finish(bool accepted)
 void QVItemInfoController::showPreview()
 {
     if (mCurrentItem)
-        openLink(QUrl(mCurrentItem->previewURL(), QUrl::StrictMode));
+        openLink(QUrl(QVWebAddress::pageAddress(mCurrentItem->previewURL()), QUrl::StrictMode));
 }
 
 void QVItemInfoController::openLink(const QUrl& address) const

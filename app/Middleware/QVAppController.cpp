@@ -554,6 +554,7 @@ void QVAppController::makeMenus()
             QVMenuCommands::MenuState state;
             state.mainWindowHasSheet = mainWindowHasSheet();
             state.mainWindowIsKey = mMainWindow && mMainWindow->isActiveWindow();
+            state.playWindowIsKey = mPlayHandler && mPlayHandler->isPlayWindowKey();
             state.videoPlaying = (status & QVAppStatus::kPlaying) != 0;
             state.slideshowPlaying = (status & QVAppStatus::kSlideshowPlaying) != 0;
             state.burnInProgress = mQuitCheck->isBurning();
@@ -565,6 +566,7 @@ void QVAppController::makeMenus()
                 && mSmartFolderHandler->validateMenuItem(QVSmartFolderHandler::kVideoSmartFolderTag);
             using Action = QVPlayHandler::Action;
             const bool playerKey = state.mainWindowIsKey && !state.mainWindowHasSheet;
+            state.moviePlaying = state.videoPlaying && mPlayHandler->getPlayState();
             state.playPauseAllowed = state.videoPlaying
                 || (playerKey && !mMainWindow->contentPaneController()->getDownloadedSelectedItemIndices().isEmpty());
             state.playNextAllowed = mPlayHandler->validateMenuItem(Action::PlayNext);

@@ -63,9 +63,11 @@ QVMenuCommands::QVMenuCommands(
     add(edit, Command::EjectDisc, QStringLiteral("Eject_Menu_Title"));
 
     QMenu* control = bar->addMenu(Localization::string(QStringLiteral("Control")));
-    add(control, Command::PlayPause, QStringLiteral("Play"));
-    add(control, Command::PlayNext, QStringLiteral("Next_Item_Menu_Title"));
-    add(control, Command::PlayPrevious, QStringLiteral("Previous_Item_Menu_Title"));
+    showPlayerKey(add(control, Command::PlayPause, QStringLiteral("Play")), QKeySequence(Qt::Key_Space));
+    showPlayerKey(add(control, Command::PlayNext, QStringLiteral("Next_Item_Menu_Title")),
+        QKeySequence(Qt::ControlModifier | Qt::Key_Right));
+    showPlayerKey(add(control, Command::PlayPrevious, QStringLiteral("Previous_Item_Menu_Title")),
+        QKeySequence(Qt::ControlModifier | Qt::Key_Left));
     control->addSeparator();
     add(control, Command::VolumeUp, QStringLiteral("Volume_Up_Menu_Title"));
     add(control, Command::VolumeDown, QStringLiteral("Volume_Down_Menu_Title"));
@@ -101,8 +103,20 @@ QAction* QVMenuCommands::add(QMenu* menu, Command command, const QString& titleK
     return action;
 }
 
+void QVMenuCommands::showPlayerKey(QAction* action, const QKeySequence& key)
+{
+    // Bound to the menu alone: the grid and the text fields keep these keys, and the movie and photo views
+    // answer them themselves, as they do without the menu.
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetShortcut);
+}
+
 void QVMenuCommands::validateMenu(QMenu* menu)
 {
+    if (QAction* playPause = mActions.value(Command::PlayPause); playPause && menu->actions().contains(playPause)) {
+        const bool playing = mState && mState().moviePlaying;
+        playPause->setText(Localization::string(playing ? QStringLiteral("Pause") : QStringLiteral("Play")));
+    }
     for (auto it = mActions.cbegin(); it != mActions.cend(); ++it) {
         if (menu->actions().contains(it.value()))
             it.value()->setEnabled(validateMenuItem(it.key()));
@@ -165,6 +179,9 @@ bool QVMenuCommands::validate(Command command, const MenuState& state)
         return state.photoSmartFolderAllowed;
     if (command == Command::NewVideoSmartFolder)
         return state.videoSmartFolderAllowed;
+    // Close in a playback window closes its top layer (the play handler's isWindowClosed).
+    if (command == Command::Close && state.playWindowIsKey)
+        return !state.burnInProgress;
     if (!state.mainWindowIsKey && !preferencesOrUpdates)
         return !state.videoPlaying && !state.slideshowPlaying;
     if (command == Command::Close)

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QAction;
+class QKeySequence;
 class QMainWindow;
 class QMenu;
 
@@ -58,6 +59,8 @@ public:
     struct MenuState {
         bool mainWindowHasSheet = false;
         bool mainWindowIsKey = true;
+        // A playback window (full screen, the separate window, their panels) has the keyboard.
+        bool playWindowIsKey = false;
         bool videoPlaying = false;
         bool slideshowPlaying = false;
         bool burnInProgress = false;
@@ -67,6 +70,8 @@ public:
         bool videoSmartFolderAllowed = false;
         // The play handler's answers for the Control menu.
         bool playPauseAllowed = false;
+        // The movie player plays now: the Play/Pause item reads "Pause", else "Play".
+        bool moviePlaying = false;
         bool playNextAllowed = false;
         bool playPreviousAllowed = false;
         bool volumeAllowed = false;
@@ -99,6 +104,8 @@ public:
 
 private:
     QAction* add(QMenu* menu, Command command, const QString& titleKey, int shortcut = 0);
+    // The players' own keys, shown in the menu; the player's view handles them itself.
+    static void showPlayerKey(QAction* action, const QKeySequence& key);
     void validateMenu(QMenu* menu);
 
     Handlers mHandlers;

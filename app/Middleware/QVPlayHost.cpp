@@ -19,9 +19,17 @@ QVPlayHost::QVPlayHost(QVPlayHandler& handler, QVContentPaneController& pane, QW
 {
     mHandler.setAppController(this);
     QVPlayHandler* target = &mHandler;
-    pane.setPlayHook([target](const QVContentPane::ItemPtr& item, const QList<QVContentPane::ItemPtr>& shown) {
-        target->playItemInAggregate(item, QVPlayList(shown));
-    });
+    QVContentPaneController* shownPane = &pane;
+    pane.setPlayHook(
+        [target, shownPane](const QVContentPane::ItemPtr& item, const QList<QVContentPane::ItemPtr>& shown) {
+            // The pane shows its whole collection: the players get the collection itself, which is what they
+            // delete from and show information for. A filter's or search page's items are only a list.
+            const std::shared_ptr<QVAggregate> collection = shownPane->getAggregate();
+            if (collection && shownPane->itemListMode() == QVContentPaneController::kWholeCollection)
+                target->playItemInAggregate(item, QVPlayList(collection));
+            else
+                target->playItemInAggregate(item, QVPlayList(shown));
+        });
 }
 
 QVPlayHost::~QVPlayHost()

@@ -1,5 +1,6 @@
 #include "app/Middleware/QVRemotePreferences.h"
 
+#include "core/QVAppStatus.h"
 #include "platform/EvdevRemoteListener.h"
 #include "platform/LircRemoteListener.h"
 #include "platform/QtKeyRemoteListener.h"
@@ -9,7 +10,10 @@
 RemoteListener* QVRemotePreferences::makeListener()
 {
     auto* group = new RemoteListenerGroup;
-    group->addListener(new QtKeyRemoteListener);
+    auto* keys = new QtKeyRemoteListener;
+    // Elsewhere the keyboard's Menu key opens context menus and must not move the source list's selection.
+    keys->setMenuKeyTaken([] { return (QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kPlaying) != 0; });
+    group->addListener(keys);
     const UserDefaults& defaults = UserDefaults::standardUserDefaults();
     const QString device = defaults.stringValue(kRemoteEvdevDevice).trimmed();
     if (!device.isEmpty())

@@ -25,6 +25,7 @@
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVMainWindow.h"
 #include "mainwindow/QVOutlineViewController.h"
+#include "mainwindow/QVToolBarHandlr.h"
 #include "platform/Keychain.h"
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
@@ -48,12 +49,15 @@
 #include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -191,6 +195,28 @@ public:
 struct Kept {
     QVMediaItemPtr video;
     QList<QVMediaItemPtr> photos;
+};
+
+// Counts the presses of one key that reach a widget.
+class KeyCounter : public QObject {
+public:
+    KeyCounter(QWidget* watched, int key)
+        : mKey(key)
+    {
+        watched->installEventFilter(this);
+    }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == mKey)
+            ++presses;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int mKey;
 };
 
 class PlaybackEndToEnd : public qvtest::ProgramWorldTest {
@@ -734,6 +760,147 @@ TEST_F(PlaybackEndToEnd, ChannelModeListsTheLibrariesAndPlaysTheChosenChannel)
     QTest::keyClick(movie()->movieView(), Qt::Key_Escape);
     ASSERT_TRUE(backInTheBrowser());
     EXPECT_TRUE(sAlerts->shown.isEmpty());
+}
+
+TEST_F(PlaybackEndToEnd, FullScreenTheMovieAnswersTheMenuCommandsAndItsOwnKeys)
+{
+    ASSERT_NE(sKept.video, nullptr);
+    UserDefaults::standardUserDefaults().setValue(kWindowForVideoDisplay, Player::kModeFullScreen);
+    ASSERT_TRUE(showLibrary(QVMediaItem::kVideoItem));
+    selectInGrid(sKept.video);
+    QTest::keyClick(pane()->thumbnailGrid(), Qt::Key_Return);
+    ASSERT_TRUE(moviePlays(0));
+    pauseWithTheButton(); // before its end, which would leave full screen
+    ASSERT_TRUE(fadesOver(*movie()));
+    ASSERT_EQ(shownMode(), Player::kModeFullScreen);
+    QWidget* screen = movie()->displayWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == screen; }));
+
+    // The Control menu reads what the player does, and shows the player's own keys.
+    QVMenuCommands* commands = session().app().menuCommands();
+    QAction* playPause = commands->action(Command::PlayPause);
+    auto* control = qobject_cast<QMenu*>(playPause->parent());
+    ASSERT_NE(control, nullptr);
+    Q_EMIT control->aboutToShow();
+    EXPECT_EQ(playPause->text(), Localization::string(QStringLiteral("Play"))) << "paused, the item offers Play";
+    EXPECT_EQ(playPause->shortcut(), QKeySequence(Qt::Key_Space));
+    EXPECT_EQ(commands->action(Command::PlayNext)->shortcut(), QKeySequence(Qt::ControlModifier | Qt::Key_Right));
+    EXPECT_EQ(commands->action(Command::PlayPrevious)->shortcut(), QKeySequence(Qt::ControlModifier | Qt::Key_Left));
+    Q_EMIT control->aboutToHide();
+    QTest::keyClick(movie()->movieView(), Qt::Key_Space);
+    ASSERT_TRUE(moviePlays(position(), 100));
+    Q_EMIT control->aboutToShow();
+    EXPECT_EQ(playPause->text(), Localization::string(QStringLiteral("Pause")));
+    Q_EMIT control->aboutToHide();
+    pauseWithTheButton();
+    // Escape, which the bar has no button for, is in its tooltip.
+    EXPECT_TRUE(
+        movie()->controlBar()->toolTip().contains(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
+
+    // Control-I opens the information panel on the movie.
+    QTest::keyClick(movie()->movieView(), Qt::Key_I, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([] { return movie()->isInfoPanelVisible(); }));
+    QVFullScreenInfoController* info = movie()->infoController();
+    EXPECT_EQ(info->nameField()->text(), sKept.video->titleForDisplay());
+    saveScreen({ screen, info->panel()->window() }, QStringLiteral("play-movie-info"));
+
+    // Control-W, the Close command, in the panel closes the panel alone; in the full-screen window, playing.
+    // Quit and the other commands with keys are there as well.
+    QWidget* panel = info->panel();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    QTest::keyClick(panel, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([] { return !movie()->isInfoPanelVisible(); }));
+    EXPECT_EQ(shownMode(), Player::kModeFullScreen);
+    for (const Command each : { Command::Quit, Command::Close, Command::Preferences, Command::Help }) {
+        QAction* command = commands->action(each);
+        if (!command->shortcuts().isEmpty()) { // the desktop's keys: none for some on a bare platform
+            EXPECT_TRUE(screen->actions().contains(command)) << command->objectName().toStdString();
+        }
+    }
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen));
+    QTest::keyClick(movie()->movieView(), Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(backInTheBrowser());
+    EXPECT_TRUE(window()->isVisible()) << "Close ended playing, not the program";
+    EXPECT_TRUE(sAlerts->shown.isEmpty());
+    UserDefaults::standardUserDefaults().setValue(kWindowForVideoDisplay, Player::kModeMainWindow);
+}
+
+TEST_F(PlaybackEndToEnd, TheKeyboardsMenuKeyIsTheRemotesOnlyWhilePlaying)
+{
+    ASSERT_TRUE(showLibrary(QVMediaItem::kVideoItem));
+    const std::shared_ptr<QVAggregate> shown = pane()->getAggregate();
+    QWidget* search = window()->toolBarHandlr()->searchField();
+    ASSERT_TRUE(search->isEnabled());
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    search->setFocus();
+    // The remote's Menu would take the key before the field and move to the source list's first row.
+    KeyCounter reached(search, Qt::Key_Menu);
+    QTest::keyClick(search, Qt::Key_Menu);
+    EXPECT_EQ(reached.presses, 1) << "the key in a field is the field's";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane()->getAggregate(), shown);
+}
+
+TEST_F(PlaybackEndToEnd, TabWalksFromTheSourceListToTheSearchFieldToTheItemsAndBack)
+{
+    ASSERT_TRUE(showLibrary(QVMediaItem::kVideoItem));
+    QWidget* sources = session().sourceList()->outlineView();
+    QWidget* search = window()->toolBarHandlr()->searchField();
+    ASSERT_TRUE(search->isEnabled());
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    const auto focusIn = [](const QWidget* pane) {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == pane || pane->isAncestorOf(focus));
+    };
+    const auto tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+    for (const int viewType : { QVContentPaneController::kListView, QVContentPaneController::kThumbnailView }) {
+        SCOPED_TRACE(viewType);
+        session().chooseView(viewType);
+        QWidget* items = viewType == QVContentPaneController::kThumbnailView
+            ? static_cast<QWidget*>(pane()->thumbnailGrid())
+            : pane()->getListView();
+        sources->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(focusIn(sources));
+        tab();
+        EXPECT_TRUE(focusIn(search)) << "the source list goes on to the search field";
+        tab();
+        EXPECT_TRUE(focusIn(items)) << "the search field goes on to the shown items";
+        tab();
+        EXPECT_TRUE(focusIn(sources)) << "the items go back to the source list";
+    }
+}
+
+TEST_F(PlaybackEndToEnd, DeleteInThePhotoPlayerStartedFromTheBrowserDeletesThePhoto)
+{
+    // Last of the suite: it sends one of the photos to the trash.
+    ASSERT_EQ(sKept.photos.size(), 3);
+    ASSERT_TRUE(showLibrary(QVMediaItem::kPhotoItem));
+    const QVMediaItemPtr doomed = sKept.photos.last();
+    selectInGrid(doomed);
+    QTest::keyClick(pane()->thumbnailGrid(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return photos()->getMediaItem() == doomed && photos()->imageView() && photos()->displayWindow()
+                && photos()->displayWindow()->isVisible() && !photos()->isFadeInRunning();
+        },
+        kEngineWait));
+    EXPECT_EQ(photos()->getAggregate().aggregate(), library(QVMediaItem::kPhotoItem))
+        << "the player has the shown collection itself";
+
+    QTest::keyClick(photos()->imageView(), Qt::Key_Delete);
+    EXPECT_EQ(library(QVMediaItem::kPhotoItem)->itemForKey(doomed->itemID()), nullptr);
+    EXPECT_NE(photos()->getMediaItem(), doomed);
+    if (photos()->displayWindow()) {
+        QTest::keyClick(photos()->imageView(), Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil(
+            [] { return !photos()->displayWindow() || !photos()->displayWindow()->isVisible(); }, kEngineWait));
+    }
+    ASSERT_TRUE(backInTheBrowser());
+    sKept.photos.removeLast();
 }
 
 } // namespace

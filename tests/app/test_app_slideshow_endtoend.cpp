@@ -31,9 +31,11 @@
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVUserProfileHandler.h"
 #include "platform/Keychain.h"
+#include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "slideshow/QVImageLayer.h"
 #include "slideshow/QVMediaMusicPlayer.h"
+#include "slideshow/QVPreview.h"
 #include "slideshow/QVSlideShowWindow.h"
 #include "slideshow/QVSlideshowBrowserView.h"
 #include "slideshow/QVSlideshowHandler.h"
@@ -365,6 +367,19 @@ TEST_F(SlideshowEndToEnd, ASlideshowIsMadeOfThePhotosSelectedInTheGrid)
     EXPECT_TRUE(editor()->areButtonsEnabled());
     EXPECT_TRUE(editor()->isVisible());
     savePicture(session().window(), QStringLiteral("slideshow-editor-in-main-window"));
+
+    // Edit > Select None empties the preview and turns off what needs a photo; a click brings them back.
+    ASSERT_TRUE(session().runCommand(Command::SelectNone));
+    EXPECT_TRUE(editor()->mediaSelectionIndexArray().isEmpty());
+    EXPECT_EQ(editor()->mouseDownIndex(), -1);
+    EXPECT_FALSE(editor()->areButtonsEnabled());
+    EXPECT_FALSE(editor()->playButton()->isEnabled());
+    EXPECT_EQ(editor()->preview()->messageText(), Localization::string(QStringLiteral("noPhotoSelected")));
+    QVSlideshowBrowserView* photos = strip();
+    QTest::mouseClick(photos, Qt::LeftButton, {}, photos->layoutManager().imagePositionOnScreen(0).center().toPoint());
+    EXPECT_EQ(editor()->mouseDownIndex(), 0);
+    EXPECT_TRUE(editor()->areButtonsEnabled());
+    EXPECT_EQ(editor()->preview()->messageText(), QString());
 }
 
 TEST_F(SlideshowEndToEnd, TheEditsAreKeptOverARestart)

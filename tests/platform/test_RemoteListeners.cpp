@@ -3,6 +3,7 @@
 #include "platform/LircRemoteListener.h"
 #include "platform/QtKeyRemoteListener.h"
 #include "platform/RemoteListenerGroup.h"
+#include "support/TestUtil.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -114,6 +115,8 @@ TEST_F(QtKeyRemote, MediaKeysBecomeRemoteButtonsAndStopThere)
         pressKey(&mTarget, c.key);
         mClock.now += 100;
         releaseKey(&mTarget, c.key);
+        // The button goes up once the key has stayed up for the repeat window.
+        EXPECT_TRUE(qvtest::waitUntil([&] { return spy.size() >= c.expected.size(); })) << c.key;
         EXPECT_EQ(events(spy), c.expected) << c.key;
     }
     EXPECT_TRUE(mTarget.keys.isEmpty()) << "the remote's keys do not reach the focused widget as well";
@@ -140,7 +143,50 @@ TEST_F(QtKeyRemote, AHeldKeyGivesTheHeldCodeOnceAndAutoRepeatIsNoNewPress)
     sendAutoRepeat(QEvent::KeyRelease, Qt::Key_MediaNext);
     sendAutoRepeat(QEvent::KeyPress, Qt::Key_MediaNext);
     releaseKey(&mTarget, Qt::Key_MediaNext);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return spy.size() >= 2; }));
     EXPECT_EQ(events(spy), (QList<Event> { { 2048, true }, { 2048, false } }));
+}
+
+TEST_F(QtKeyRemote, UnflaggedRepeatsOfAHeldKeyAreOneHold)
+{
+    // X sends a held media key as many ups and downs that say nothing of repeating.
+    mListener.startListening();
+    QSignalSpy spy(&mListener, &RemoteListener::buttonEvent);
+    pressKey(&mTarget, Qt::Key_MediaNext);
+    for (int i = 0; i < 15; ++i) {
+        mClock.now += 40;
+        releaseKey(&mTarget, Qt::Key_MediaNext);
+        pressKey(&mTarget, Qt::Key_MediaNext);
+    }
+    EXPECT_EQ(events(spy), (QList<Event> { { 2048, true } })) << "the hold is a fast forward, not a skip";
+    releaseKey(&mTarget, Qt::Key_MediaNext);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return spy.size() >= 2; }));
+    EXPECT_EQ(events(spy), (QList<Event> { { 2048, true }, { 2048, false } }));
+
+    // A second press after the key stayed up is a press of its own.
+    spy.clear();
+    clickKey(&mTarget, Qt::Key_MediaNext);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return spy.size() >= 2; }));
+    EXPECT_EQ(events(spy), (QList<Event> { { 32, true }, { 32, false } }));
+    EXPECT_TRUE(mTarget.keys.isEmpty());
+}
+
+TEST_F(QtKeyRemote, TheMenuKeyIsTheRemotesOnlyWhileTheRuleSaysSo)
+{
+    bool playing = false;
+    mListener.setMenuKeyTaken([&playing] { return playing; });
+    mListener.startListening();
+    QSignalSpy spy(&mListener, &RemoteListener::buttonEvent);
+    clickKey(&mTarget, Qt::Key_Menu);
+    EXPECT_EQ(mTarget.keys, QList<int> { Qt::Key_Menu }) << "the focused widget keeps its context-menu key";
+
+    playing = true;
+    pressKey(&mTarget, Qt::Key_Menu);
+    playing = false; // a press that was taken has its release taken too
+    releaseKey(&mTarget, Qt::Key_Menu);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return spy.size() >= 2; }));
+    EXPECT_EQ(events(spy), (QList<Event> { { 8, true }, { 8, false } }));
+    EXPECT_EQ(mTarget.keys, QList<int> { Qt::Key_Menu });
 }
 
 TEST_F(QtKeyRemote, NothingIsHeardOrTakenWhileStopped)
@@ -376,6 +422,7 @@ TEST(RemoteGroup, StartsStopsAndForwardsEachBackEnd)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&target));
     QSignalSpy spy(group, &RemoteListener::buttonEvent);
     clickKey(&target, Qt::Key_VolumeUp);
+    EXPECT_TRUE(qvtest::waitUntil([&] { return spy.size() >= 2; }));
     EXPECT_EQ(events(spy), (QList<Event> { { 2, true }, { 2, false } }));
 
     group->stopListening();

@@ -58,6 +58,8 @@ public:
     bool switchToNormalMode() override { return normalModeAnswer; }
     void mediaItemWasDeleted() override;
     void fadeIn() override { setAlphaValueToFadeWindow(); }
+    // What a switch to another program ends once the program is still inactive after it.
+    using QVPlayController::resignActiveNow;
 
     // Recorded calls and canned answers.
     int pauseClicks = 0;

@@ -11,7 +11,9 @@
 #include "playback/QVPlaybackDefaults.h"
 #include "playback/QVPlaybackTexts.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include "support/QtPrinters.h"
@@ -198,8 +200,16 @@ TEST_F(PlayControllerTest, LeavingFullScreenReturnsToTheBrowserAndSelectsTheItem
     ASSERT_NE(player.displayWindow(), nullptr);
     EXPECT_EQ(player.getDisplayView()->parentWidget(), player.displayWindow());
 
-    // Switching to another program ends full-screen playback.
+    // The focus passing between our own windows is no switch: the program is active again when the event loop
+    // comes round, and nothing ends.
+    ASSERT_TRUE(qvtest::waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
     player.resignActive();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.browserRestores.isEmpty());
+    EXPECT_NE(player.displayWindow(), nullptr);
+
+    // Switching to another program ends full-screen playback (the real switch: test_app_play_focus).
+    player.resignActiveNow();
     EXPECT_EQ(host.browserRestores, QList<bool> { true });
     EXPECT_EQ(host.selectedItems, QList<std::shared_ptr<QVMediaItem>> { item });
     EXPECT_EQ(host.orderFronts, 1);
@@ -209,7 +219,7 @@ TEST_F(PlayControllerTest, LeavingFullScreenReturnsToTheBrowserAndSelectsTheItem
 
     // Outside full screen, deactivation changes nothing.
     player.setPlayMode(QVPlayController::kModeMainWindow);
-    player.resignActive();
+    player.resignActiveNow();
     EXPECT_EQ(host.browserRestores.size(), 1);
 }
 

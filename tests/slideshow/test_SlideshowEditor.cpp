@@ -27,9 +27,11 @@
 #include <QDrag>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -695,6 +697,60 @@ TEST_F(EditorTest, ThePreviewStoresTheDimensionAndTellsOfMissingPhotos)
     EXPECT_EQ(mEditor->preview()->messageText(), Localization::string(QStringLiteral("Photo_is_moved_or_Deleted")));
     strip().selectNone();
     EXPECT_EQ(mEditor->preview()->messageText(), Localization::string(QStringLiteral("noPhotoSelected")));
+}
+
+TEST_F(EditorTest, ThePreviewDrawsACameraTurnedPhotoUprightAndReadsItOnce)
+{
+    // A photo stored 300 x 200 whose camera says to turn it a quarter clockwise: upright it stands 200 x 300.
+    QImage stored(300, 200, QImage::Format_RGB32);
+    stored.fill(Qt::blue);
+    QPainter(&stored).fillRect(0, 0, 60, 40, Qt::red); // a red corner: upright, it is at the top right
+    const QString path = mDir.filePath(QStringLiteral("turned.jpg"));
+    QImageWriter writer(path, "jpeg");
+    ASSERT_TRUE(writer.supportsOption(QImageIOHandler::ImageTransformation));
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(stored));
+    mItems.at(0)->setFilePath(path);
+    mItems.at(0)->setDimension(QString());
+
+    QVPreview* preview = mEditor->preview();
+    mEditor->show();
+    preview->resize(600, 600);
+    mEditor->setMouseDownIndex(0);
+    const QImage drawn = preview->grab().toImage();
+    const int reads = preview->decodeCount();
+    EXPECT_EQ(mItems.at(0)->dimension(), QStringLiteral("200x300")); // as it stands
+    // Upright and never enlarged: 200 wide, 300 high, centred (100 to 400 across, 150 to 450 down), the red
+    // corner at its top right.
+    // (JPEG: near the colours, not on them.)
+    const auto near = [](const QColor& seen, const QColor& meant) {
+        return std::abs(seen.red() - meant.red()) < 40 && std::abs(seen.green() - meant.green()) < 40
+            && std::abs(seen.blue() - meant.blue()) < 40;
+    };
+    const auto isBlue = [&](int x, int y) { return near(drawn.pixelColor(x, y), Qt::blue); };
+    const auto isRed = [&](int x, int y) { return near(drawn.pixelColor(x, y), Qt::red); };
+    EXPECT_TRUE(isBlue(300, 440)) << "the photo stands 300 high";
+    EXPECT_EQ(drawn.pixelColor(150, 300), QColor(Qt::black)) << "black beside a standing photo";
+    EXPECT_TRUE(isRed(390, 160)) << "the corner that is up in the camera's picture";
+    EXPECT_TRUE(isBlue(210, 160));
+
+    // Painting again, and at another size, reads nothing more.
+    for (int i = 0; i < 3; ++i)
+        preview->grab();
+    preview->resize(500, 700);
+    preview->grab();
+    EXPECT_EQ(preview->decodeCount(), reads);
+    // A dimension given the camera's way round is drawn upright all the same.
+    mItems.at(0)->setDimension(QStringLiteral("300x200"));
+    EXPECT_EQ(QVPreview::photoRect(QSizeF(200, 300), QRectF(0, 0, 500, 700)).size(), QSizeF(200, 300));
+    const QImage again = preview->grab().toImage();
+    EXPECT_EQ(again.pixelColor(120, 350), QColor(Qt::black)) << "not drawn as a wide photo";
+    EXPECT_TRUE(near(again.pixelColor(250, 220), Qt::blue));
+    // Another photo is read once.
+    mEditor->setMouseDownIndex(1);
+    preview->grab();
+    preview->grab();
+    EXPECT_EQ(preview->decodeCount(), reads + 1);
 }
 
 // ---- geometry and badges ----

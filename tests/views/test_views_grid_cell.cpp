@@ -1,6 +1,7 @@
 #include "GridTestKit.h"
 #include "views/QVItemDrawClass.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -156,6 +157,32 @@ TEST_F(GridCell, HitCodeTable)
             c.hit)
             << c.name;
     }
+}
+
+TEST_F(GridCell, TheButtonsWordsStayInsideTheirButtons)
+{
+    const QVCellGeometry g = QVCellGeometry::forCell(kCell, true);
+    QVItemDrawClass drawer;
+    drawer.setNetworkStatusTo(true);
+    drawer.setGlowPreviewButton(true);
+    auto item = siteItem(QStringLiteral("words"), 0, solidImage(QSize(160, 120), Qt::black));
+    const QImage cell = render(drawer, item, false);
+    // The words are drawn light over the dark well: none of them lies right of the Download button.
+    int light = 0;
+    for (int x = int(g.rightButton.right()) + 1; x < int(kCell.right()); ++x)
+        for (int y = int(g.rightButton.top()); y < int(g.rightButton.bottom()); ++y)
+            light += qGray(cell.pixel(x, y)) > 140 ? 1 : 0;
+    EXPECT_EQ(light, 0);
+
+    // A word too wide for the room left takes a smaller face, down to a floor.
+    QFont face;
+    face.setPixelSize(10);
+    const QString word = QStringLiteral("Download");
+    const double room = QFontMetricsF(face).horizontalAdvance(word) - 6;
+    const QFont fitted = QVItemDrawClass::labelFont(face, word, room);
+    EXPECT_LT(fitted.pixelSize(), 10);
+    EXPECT_LE(QFontMetricsF(fitted).horizontalAdvance(word), room);
+    EXPECT_EQ(QVItemDrawClass::labelFont(face, word, 500).pixelSize(), 10);
 }
 
 TEST_F(GridCell, NoOverlayWithoutTheRealThumbnailOrTheHover)

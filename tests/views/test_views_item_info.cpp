@@ -415,6 +415,29 @@ TEST_F(ItemInfoTest, OnlyWebAddressesReachTheBrowser)
     EXPECT_EQ(mOpened.first(), QUrl(QVItemInfoController::kLicencesPage));
 }
 
+TEST_F(ItemInfoTest, TheLinkIsTheItemsPageNotThePlayersPopUp)
+{
+    const struct {
+        const char* preview;
+        const char* page;
+    } cases[] = {
+        { "http://127.0.0.1/videos/7?skin=popup", "http://127.0.0.1/videos/7" },
+        { "http://127.0.0.1/videos/8?SKIN=POPUP", "http://127.0.0.1/videos/8" },
+        { "http://127.0.0.1/watch?v=9", "http://127.0.0.1/watch?v=9" },
+    };
+    for (const auto& c : cases) {
+        mOpened.clear();
+        ItemPtr item = video(QStringLiteral("page"));
+        item->setPreviewURL(QString::fromLatin1(c.preview));
+        open({ item }, item);
+        QPushButton* link = field<QPushButton>("mItemURLField");
+        EXPECT_EQ(link->toolTip(), QString::fromLatin1(c.page)) << c.preview;
+        EXPECT_FALSE(link->text().contains(QStringLiteral("skin"), Qt::CaseInsensitive)) << c.preview;
+        click("mItemURLField");
+        EXPECT_EQ(mOpened, QList<QUrl> { QUrl(QString::fromLatin1(c.page)) }) << c.preview;
+    }
+}
+
 TEST_F(ItemInfoTest, OnlyTheShownItemsThumbnailIsTakenWhenItArrives)
 {
     ItemPtr shown = gridtest::siteItem(QStringLiteral("shown"), QVMediaItem::kVideoItem);
