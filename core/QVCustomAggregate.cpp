@@ -398,6 +398,11 @@ void QVCustomAggregate::didErrorOccuredRequest(const QVError& error, int /*reque
     const std::shared_ptr<QVCustomAggregate> self = sharedSelf();
     if (!self)
         return;
+    // An account's listing is the person's: one the site refused or could not be reached for is kept (with its
+    // password in the keychain) and shows its error, instead of being dropped at the next start. It registers
+    // before its error is told, so that whoever shows it has it then.
+    if (aggregateType() == kSiteListingAggregate && !userName().isEmpty())
+        didCreateAggregate();
     const QString text = error.localizedDescription();
     MainThread::post([self, text] { self->postNotificationError(text); });
 }

@@ -29,6 +29,8 @@ public:
     virtual void checkForNoItemAndnotAvailable(const Items& items) = 0;
     virtual void burnCDForItems(const Items& items) = 0;
     virtual void ejectCD() = 0;
+    // A drive to eject is there (a burner that does not tell is taken to have one).
+    virtual bool hasDrive() const { return true; }
     virtual QString getBurningStatus() const = 0;
     virtual void cancelBurn() = 0;
 };

@@ -99,7 +99,7 @@ bool QVBurnStrip::validateBurnCD() const
 
 bool QVBurnStrip::validateEjectDisc() const
 {
-    return mBurnService != nullptr && !isBurnInProgress();
+    return mBurnService != nullptr && mBurnService->hasDrive() && !isBurnInProgress();
 }
 
 void QVBurnStrip::burnCD()

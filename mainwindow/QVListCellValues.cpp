@@ -154,9 +154,8 @@ QString QVListCellValues::sizeTextForBytes(qint64 bytes)
 
 QString QVListCellValues::systemFormatForDate(const QDateTime& date)
 {
-    // Spelled out rather than taken from the locale data, whose spacing differs between Qt versions.
-    static const QLocale kFixedLocale(QLocale::English, QLocale::UnitedStates);
-    return kFixedLocale.toString(date.toLocalTime(), QStringLiteral("M/d/yy h:mm AP"));
+    // In the person's own way of writing dates (the short form of their locale).
+    return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
 }
 
 bool QVListCellValues::showsDateAdded(int aggregateType)

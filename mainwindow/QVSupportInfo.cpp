@@ -3,7 +3,9 @@
 #include "platform/AppPaths.h"
 #include "platform/PropertyList.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QStringList>
 #include <QSysInfo>
 #include <QThread>
@@ -26,6 +28,59 @@ QString procField(const QString& path, const QString& field)
         }
     }
     return {};
+}
+
+// A one-line attribute file of a block device's folder, trimmed; empty when missing.
+QString attribute(const QString& device, const QString& name)
+{
+    QFile file(device + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.read(256)).trimmed();
+}
+
+bool isDiscDrive(const QString& name)
+{
+    return name.startsWith(QLatin1String("sr"));
+}
+
+// Devices of the kernel's own making, which are no disks of the machine.
+bool isVirtual(const QString& name)
+{
+    for (const char* prefix : { "loop", "ram", "zram", "dm-", "md", "nbd", "fd" }) {
+        if (name.startsWith(QLatin1String(prefix)))
+            return true;
+    }
+    return false;
+}
+
+QStringList blockDevices(const QString& sysBlock)
+{
+    return QDir(sysBlock).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+}
+
+// "Model: ...", "Vendor: ...", "Revision: ..." lines of a device, those it has.
+void addDeviceLines(QStringList& lines, const QString& device)
+{
+    const struct {
+        const char* label;
+        const char* file;
+    } fields[] = { { "Vendor", "device/vendor" }, { "Model", "device/model" }, { "Revision", "device/rev" } };
+    for (const auto& field : fields) {
+        const QString value = attribute(device, QString::fromLatin1(field.file));
+        if (!value.isEmpty())
+            lines << QStringLiteral("        %1: %2").arg(QString::fromLatin1(field.label), value);
+    }
+}
+
+QString sizeText(const QString& device)
+{
+    // "size" counts 512-byte sectors whatever the device's own sector size.
+    bool ok = false;
+    const qint64 sectors = attribute(device, QStringLiteral("size")).toLongLong(&ok);
+    if (!ok)
+        return {};
+    return QLocale::c().formattedDataSize(sectors * 512, 1, QLocale::DataSizeSIFormat);
 }
 
 } // namespace
@@ -87,6 +142,48 @@ QString systemReport()
     const QString memory = procField(QStringLiteral("/proc/meminfo"), QStringLiteral("MemTotal"));
     if (!memory.isEmpty())
         lines << QStringLiteral("    Memory: %1").arg(memory);
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + discBurningReport() + disksReport();
+}
+
+QString discBurningReport(const QString& sysBlock)
+{
+    QStringList lines { QStringLiteral("Disc Burning:") };
+    for (const QString& name : blockDevices(sysBlock)) {
+        if (!isDiscDrive(name))
+            continue;
+        const QString device = sysBlock + QLatin1Char('/') + name;
+        lines << QStringLiteral("    /dev/%1:").arg(name);
+        addDeviceLines(lines, device);
+        lines << QStringLiteral("        Removable: %1")
+                     .arg(attribute(device, QStringLiteral("removable")) == QLatin1String("1") ? QStringLiteral("Yes")
+                                                                                               : QStringLiteral("No"));
+    }
+    if (lines.size() == 1)
+        lines << QStringLiteral("    No disc drive found");
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString disksReport(const QString& sysBlock)
+{
+    QStringList lines { QStringLiteral("Disks:") };
+    for (const QString& name : blockDevices(sysBlock)) {
+        if (isDiscDrive(name) || isVirtual(name))
+            continue;
+        const QString device = sysBlock + QLatin1Char('/') + name;
+        lines << QStringLiteral("    /dev/%1:").arg(name);
+        addDeviceLines(lines, device);
+        if (const QString size = sizeText(device); !size.isEmpty())
+            lines << QStringLiteral("        Capacity: %1").arg(size);
+        const QString rotational = attribute(device, QStringLiteral("queue/rotational"));
+        if (!rotational.isEmpty())
+            lines << QStringLiteral("        Medium Type: %1")
+                         .arg(rotational == QLatin1String("1") ? QStringLiteral("Rotational")
+                                                               : QStringLiteral("Solid State"));
+        if (attribute(device, QStringLiteral("removable")) == QLatin1String("1"))
+            lines << QStringLiteral("        Removable: Yes");
+    }
+    if (lines.size() == 1)
+        lines << QStringLiteral("    No disk found");
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

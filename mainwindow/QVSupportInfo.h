@@ -22,8 +22,14 @@ QByteArray getPluginVersion();
 // Every line that contains one of the words removed.
 QString removeLinesContaining(const QString& text, const QStringList& words);
 
-// The system, kernel, processor and memory, from the running system.
+// The system, kernel, processor and memory, from the running system; then the disc drives and the disks.
 QString systemReport();
+
+// The disc drives ("Disc Burning:") and the other disks ("Disks:") as the kernel lists its block devices in
+// sysBlock (the sysfs folder "/sys/block"): name, maker, model, firmware, size and kind. Serial numbers and other
+// identifiers of the machine are never read.
+QString discBurningReport(const QString& sysBlock = QStringLiteral("/sys/block"));
+QString disksReport(const QString& sysBlock = QStringLiteral("/sys/block"));
 
 // The whole text for this program on this machine.
 QString collect();

@@ -3,7 +3,8 @@
 #   scripts/screenshot.sh OUTPUT_DIR [BUILD_DIR]
 # First the program itself under a virtual X display (Xvfb), cut to its window: OUTPUT_DIR/first-start.png
 # (the agreement of a fresh user) and OUTPUT_DIR/main-window.png. Then the gallery test program brings up every
-# window and sheet in the real main window and saves each: the preference panes, about, the update dialogs, the
+# window and sheet in the real main window and saves each: the preference panes, about, the help book's first
+# page and the acknowledgements (help.png, acknowledgements.png), the update dialogs, the
 # error HUD, the grid, the list, the list with the grid or the cover flow, the right-click menus of a site item and
 # of a library item (grid and list), search results, the account sheet, the smart-folder editors, the item-info
 # window, the export sheet of a downloaded video and its export under way, a new collection, the photo player.

@@ -24,6 +24,9 @@ inline const QString kDownloadingMessageKey = QStringLiteral("PreviewURL_Downloa
 inline const QString kDownloadedTitleKey = QStringLiteral("PreviewURL_Downloaded_Title");
 inline const QString kDownloadedMessageKey = QStringLiteral("PreviewURL_Downloaded_Msg");
 inline const QString kOKKey = QStringLiteral("OK");
+inline const QString kNoNetworkKey = QStringLiteral("PreviewURL_No_Network");
+inline const QString kNotAcceptedKey = QStringLiteral("PreviewURL_Not_Accepted");
+inline const QString kEmptyLinkKey = QStringLiteral("PreviewURL_Empty");
 
 } // namespace
 
@@ -54,16 +57,27 @@ void QVPreviewURLDownloadSheet::buildSheet(QWidget* mainWindow)
     mPreviewURLField = new QLineEdit;
     mPreviewURLField->setMinimumWidth(420);
     mPreviewURLField->setMaxLength(QVVeltrioURLStrip::kMaxLinkLength + 1);
+    mReasonLabel = new QLabel;
+    mReasonLabel->setObjectName(QStringLiteral("PreviewURLRefusalReason"));
+    mReasonLabel->setWordWrap(true);
+    mReasonLabel->hide();
     auto* buttons = new QDialogButtonBox;
     mCancelButton = buttons->addButton(Localization::string(kCancelKey), QDialogButtonBox::RejectRole);
     mPreviewURLDownloadButton = buttons->addButton(Localization::string(kDownloadKey), QDialogButtonBox::AcceptRole);
     mPreviewURLDownloadButton->setDefault(true);
+    // Return with Download off must not fall to Cancel and close the sheet without a word.
+    mCancelButton->setAutoDefault(false);
     auto* layout = new QVBoxLayout(mPreviewURLDownloadWindow);
+    // The sheet grows and shrinks with the reason below the field.
+    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     layout->addWidget(prompt);
     layout->addWidget(mPreviewURLField);
+    layout->addWidget(mReasonLabel);
     layout->addWidget(buttons);
 
     connect(mPreviewURLField, &QLineEdit::textChanged, this, [this] { controlTextDidChange(); });
+    // Return with Download off still answers: with the reason the link cannot go.
+    connect(mPreviewURLField, &QLineEdit::returnPressed, this, [this] { previewURLDownloadAction(); });
     connect(mPreviewURLDownloadButton, &QPushButton::clicked, this, [this] { previewURLDownloadAction(); });
     connect(mCancelButton, &QPushButton::clicked, this, [this] { previewURLCancelAction(); });
     // Escape and the window's close box cancel too.
@@ -85,13 +99,31 @@ void QVPreviewURLDownloadSheet::downloadMediaItemFromPreviewURL(QWidget* mainWin
             this);
     }
     mPreviewURLDownloadButton->setEnabled(false);
+    showReason({});
     mPreviewURLField->setFocus();
     AlertPresenter::shared().openDialog(mPreviewURLDownloadWindow, {});
 }
 
 void QVPreviewURLDownloadSheet::controlTextDidChange()
 {
-    mPreviewURLDownloadButton->setEnabled(mNetworkReachable && isPreviewURLValid(mPreviewURLField->text()));
+    const QString link = mPreviewURLField->text();
+    showReason(refusalReason(link));
+    mPreviewURLDownloadButton->setEnabled(mNetworkReachable && isPreviewURLValid(link));
+}
+
+QString QVPreviewURLDownloadSheet::refusalReason(const QString& link) const
+{
+    if (!mNetworkReachable)
+        return Localization::string(kNoNetworkKey);
+    if (link.trimmed().isEmpty() || isPreviewURLValid(link))
+        return {};
+    return Localization::string(kNotAcceptedKey).arg(QVVeltrioURLStrip::siteDomain(mLookup->siteIdentifier()));
+}
+
+void QVPreviewURLDownloadSheet::showReason(const QString& reason)
+{
+    mReasonLabel->setText(reason);
+    mReasonLabel->setVisible(!reason.isEmpty());
 }
 
 void QVPreviewURLDownloadSheet::validatePreviewURLDownload(bool reachable)
@@ -131,11 +163,14 @@ void QVPreviewURLDownloadSheet::previewURLDownloadAction()
     if (!isSheetOpen())
         return;
     const QString link = mPreviewURLField->text().trimmed();
-    // Return in the field reaches here too: the link is checked again, not trusted from the button's state.
-    const bool submittable = mNetworkReachable && isPreviewURLValid(link);
-    closeSheet();
-    if (!submittable)
+    // Return in the field reaches here too: the link is checked again, not trusted from the button's state. A link
+    // that cannot go keeps the sheet open, saying why, so that it can be mended.
+    if (!mNetworkReachable || !isPreviewURLValid(link)) {
+        const QString reason = refusalReason(link);
+        showReason(reason.isEmpty() ? Localization::string(kEmptyLinkKey) : reason);
         return;
+    }
+    closeSheet();
     const QString videoID = getVeltrioIDfromPreviewURL(link);
     if (videoID.isEmpty()) {
         showInvalidLink(link);

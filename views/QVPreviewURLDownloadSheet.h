@@ -10,12 +10,14 @@
 
 #include <memory>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
 
 // The sheet that downloads one video from a link the user pasted: the link is checked against the support list
-// as it is typed (Download is enabled only for an accepted link while the network is reachable), the video's
+// as it is typed (Download is enabled only for an accepted link while the network is reachable, and the sheet says
+// why while it is not), the video's
 // identifier is cut out of it, and the single-video lookup fetches and downloads the video. A video the library
 // already holds downloaded or downloading is refused with an alert. Main thread only.
 class QVPreviewURLDownloadSheet : public QObject {
@@ -44,6 +46,8 @@ public:
     void controlTextDidChange();
     // The network became reachable (true) or not, while the sheet is open.
     void validatePreviewURLDownload(bool reachable);
+    // Why the link cannot be downloaded now; empty when it can (or nothing was typed yet and the network is there).
+    QString refusalReason(const QString& link) const;
 
     bool isPreviewURLValid(const QString& link) const;
     QString getVeltrioIDfromPreviewURL(const QString& link) const;
@@ -59,12 +63,14 @@ public:
     QLineEdit* linkField() const { return mPreviewURLField; }
     QPushButton* downloadButton() const { return mPreviewURLDownloadButton; }
     QPushButton* cancelButton() const { return mCancelButton; }
+    QLabel* reasonLabel() const { return mReasonLabel; }
 
 private:
     void buildSheet(QWidget* mainWindow);
     void closeSheet();
     void refuse(const QString& titleKey, const QString& messageKey);
     void showInvalidLink(const QString& link);
+    void showReason(const QString& reason);
 
     std::shared_ptr<QVDynamicItemGenerator> mLookup;
     ItemFinder mItemFinder;
@@ -74,6 +80,7 @@ private:
     QLineEdit* mPreviewURLField = nullptr;
     QPushButton* mPreviewURLDownloadButton = nullptr;
     QPushButton* mCancelButton = nullptr;
+    QLabel* mReasonLabel = nullptr;
     NotificationCenter::Token mNetworkObserver = 0;
     bool mNetworkReachable = true;
 };

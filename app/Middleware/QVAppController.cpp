@@ -56,6 +56,9 @@
 #include "playback/QVImageController.h"
 #include "playback/QVMovieController.h"
 #include "playback/QVPlayHandler.h"
+#include "slideshow/QVSlideshowBrowserView.h"
+#include "slideshow/QVSlideshowHandler.h"
+#include "views/QVListViewClass.h"
 #include "views/QVPreviewURLDownloadSheet.h"
 #include "views/QVThumnailBrowserView.h"
 
@@ -169,6 +172,11 @@ QVAppController::QVAppController(QVLaunchMode launchMode, const QDBusConnection&
     hooks.drawProgress = [this] {
         if (const QVContentPaneController* pane = mMainWindow ? mMainWindow->contentPaneController() : nullptr)
             pane->thumbnailGrid()->drawProgress();
+    };
+    // The list's cells read the items' progress and dates as they paint: a repaint moves them on.
+    hooks.updateListColumns = [this] {
+        if (QVContentPaneController* pane = mMainWindow ? mMainWindow->contentPaneController() : nullptr)
+            pane->updateColumnForStateControls();
     };
     mIdleWork = std::make_unique<QVIdleWork>(std::move(hooks));
 }
@@ -375,6 +383,12 @@ void QVAppController::putUpMainWindow()
     const bool networkUp = QVNetworkMonitor::networkMonitor().isNetworkActive();
     QVSpyLog::note(networkUp ? QStringLiteral("network up") : QStringLiteral("network down"));
     mDockHandler = new QVDockIconStatusHandler(mBus, this);
+    // The window's icon says what the tray's and the launcher's say: the network-failure icon above all.
+    connect(mDockHandler, &QVDockIconStatusHandler::applicationIconChanged, mMainWindow, [this](const QImage& icon) {
+        const bool plain = mDockHandler->applicationIconName() == QVDockIconStatusHandler::kNormalIcon
+            || mDockHandler->applicationIconName() == QVDockTile::kApplicationIcon;
+        mMainWindow->setWindowIcon(plain ? QVAppIcon::icon() : QIcon(QPixmap::fromImage(icon)));
+    });
     if (!networkUp)
         mDockHandler->loadNetworkErrorApplicationIcon();
     mDockHandler->setHidden(mLaunchMode != QVLaunchMode::Scheduled || !networkUp);
@@ -486,8 +500,10 @@ void QVAppController::makeMenus()
     handlers.insert(Command::Quit, [this] { requestQuit(); });
     handlers.insert(Command::Close, [this] { closeMainWindow(); });
     handlers.insert(Command::Preferences, [this] {
-        if (mPrefWindowController)
-            mPrefWindowController->showPrefWindow();
+        if (!mPrefWindowController)
+            return;
+        switchToNormalModeWhileDisplayingWindow();
+        mPrefWindowController->showPrefWindow();
     });
     // The smart-folder handler comes with the user's data; before that its items stay disabled.
     const auto createSmartFolder = [this](int tag) {
@@ -574,6 +590,7 @@ void QVAppController::makeMenus()
             state.volumeAllowed = mPlayHandler->validateMenuItem(Action::Mute);
             using Item = QVContentItemCommands::Command;
             const QVContentItemCommands& items = mMainWindow->contentPaneController()->itemCommands();
+            state.selectAllAllowed = isSelectAllValid();
             state.selectNoneAllowed = items.validateMenuItem(Item::SelectNone);
             state.createSlideshowAllowed = items.validateMenuItem(Item::CreateSlideShow);
             state.transferCollectionAllowed = items.validateMenuItem(Item::TransferCollection);
@@ -601,6 +618,17 @@ void QVAppController::makeMenus()
                 mPreviewer(item, mMainWindow);
         });
     new QVItemCommandServices(*mMainWindow, [this] { return mainWindowHasSheet(); });
+}
+
+bool QVAppController::isSelectAllValid() const
+{
+    // The view Select All acts on: the slideshow strip, the grid, else the list.
+    const QVContentPaneController* pane = mMainWindow->contentPaneController();
+    if (const QVSlideshowHandler* editor = pane->slideshowEditor(); editor && pane->carrier()->currentView() == editor)
+        return editor->slideshowThumbnailView()->isSelectAllValid();
+    if (pane->viewType() == QVContentPaneController::kThumbnailView)
+        return pane->thumbnailGrid()->isSelectAllValid();
+    return pane->listView()->isSelectAllValid();
 }
 
 QWidget* QVAppController::alertParent() const
@@ -751,6 +779,7 @@ void QVAppController::makeQuitCheck()
     parts.downloadsInProgress = [this] {
         return mAggregateController && mAggregateController->checkForOrCancelIncompleteDownloadedFilesWithOption(0);
     };
+    parts.storeOpenWork = [this] { storeOpenWork(); };
     parts.cancelDownloads = [this] {
         if (mAggregateController)
             mAggregateController->checkForOrCancelIncompleteDownloadedFilesWithOption(1);
@@ -898,11 +927,28 @@ void QVAppController::applicationWillTerminate()
 
 // ---- services ----
 
+QVSlideshowHandler* QVAppController::slideshowHandler() const
+{
+    return mMainWindow ? mMainWindow->contentPaneController()->slideshowEditor() : nullptr;
+}
+
 void QVAppController::switchToNormalModeWhileDisplayingWindow()
 {
-    // Slideshows come with their player; until then only playback has a full screen to leave.
+    if (mPlayHandler && mPlayHandler->switchToNormalMode())
+        return;
+    // A full-screen slideshow would hide the window or alert that comes next.
+    if (QVSlideshowHandler* editor = slideshowHandler(); editor && editor->isPlaying())
+        editor->stopSlideshow();
+}
+
+void QVAppController::storeOpenWork()
+{
+    // The editor writes its edits into the show as they are made, but counts them as unsaved only when its strip
+    // lets go of the keyboard: a choice made last would otherwise not be written at the quit.
+    if (QVSlideshowHandler* editor = slideshowHandler())
+        editor->setAggregates();
     if (mPlayHandler)
-        mPlayHandler->switchToNormalMode();
+        mPlayHandler->saveVolumeToUserDefaults();
 }
 
 void QVAppController::createIdleEvents()

@@ -30,6 +30,7 @@ class QVDaemonLauncher;
 class QVDockIconStatusHandler;
 class QVScheduleDownloadDirector;
 class QVSmartFolderHandler;
+class QVSlideshowHandler;
 class QVSingleInstance;
 class QVSoftwareUpdateUI;
 class QVULA;
@@ -100,7 +101,10 @@ public:
     using Previewer = std::function<void(const std::shared_ptr<QVMediaItem>& item, QWidget* parentWidget)>;
     void setPreviewer(Previewer previewer) { mPreviewer = std::move(previewer); }
     QVScheduleDownloadDirector* getSDDirector() const { return m_SDDirector; }
+    // Full-screen playback or a running slideshow ends before a window or an alert comes up.
     void switchToNormalModeWhileDisplayingWindow();
+    // The slideshow editor of the content pane, once a slideshow was shown; nullptr before.
+    QVSlideshowHandler* slideshowHandler() const;
     // The plug-in manager runs its pools' idle work now.
     void createIdleEvents();
     void checkDiskSpace();
@@ -130,6 +134,9 @@ public:
     QVScheduleDownloadDirector* scheduleDirector() const { return m_SDDirector; }
     QVULA* agreement() const { return mULA; }
     QVAboutController* aboutController() const { return mAboutController; }
+    // The tray icon of a scheduled launch (nullptr otherwise) and the icon's state keeper.
+    QSystemTrayIcon* trayIcon() const { return mTrayIcon; }
+    QVDockIconStatusHandler* dockHandler() const { return mDockHandler; }
 
     // The repair of a location kept as "Users:me:Movies": "/Users/me/Movies". Other texts are kept.
     static QString repairedDownloadLocation(const QString& location);
@@ -146,9 +153,12 @@ private:
     void makeMenus();
     void makePlayHandler();
     void makeRemoteController();
+    bool isSelectAllValid() const;
     QWidget* alertParent() const;
     void installIdleTimer();
     void makeQuitCheck();
+    // The quit's "store open work": the slideshow editor's last edits, the player's volume and window frame.
+    void storeOpenWork();
     bool handBackSchedule();
     bool mainWindowHasSheet() const;
     void startUpdateManager();

@@ -50,7 +50,8 @@ void QVDockIconStatusHandler::setHidden(bool hidden)
     if (hidden != mIsHidden.exchange(hidden))
         QVSpyLog::note(hidden ? QStringLiteral("dock progress hidden") : QStringLiteral("dock progress shown"));
     if (hidden) {
-        setIcon(QVDockTile::kApplicationIcon);
+        // Without the progress the icon says whether the network is there, as it did before the progress showed.
+        setIcon(mNetworkDown ? kNetworkFailureIcon : QVDockTile::kApplicationIcon);
         // The launcher shows no progress either once the display is off.
         QMetaObject::invokeMethod(
             this, [this] { announce(); }, Qt::QueuedConnection);
@@ -73,11 +74,13 @@ void QVDockIconStatusHandler::setIntValue(int value)
 
 void QVDockIconStatusHandler::loadApplicationIcon()
 {
+    mNetworkDown = false;
     setIcon(kNormalIcon);
 }
 
 void QVDockIconStatusHandler::loadNetworkErrorApplicationIcon()
 {
+    mNetworkDown = true;
     setIcon(kNetworkFailureIcon);
 }
 

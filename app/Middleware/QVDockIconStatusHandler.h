@@ -70,6 +70,7 @@ private:
     std::atomic<int> mSuccessfullyDownloaded { 0 };
     std::atomic<bool> mIsHidden { true };
     std::atomic<bool> mRedrawQueued { false };
+    std::atomic<bool> mNetworkDown { false }; // the network-failure icon was asked for last
     NotificationCenter::Token mNetworkObserver = 0;
     NotificationCenter::Token mRemovedObserver = 0;
     NotificationCenter::Token mLimitObserver = 0;

@@ -35,6 +35,7 @@ public:
     }
     void burnCDForItems(const Items& items) override { mController.burnCDForItems(items); }
     void ejectCD() override { mController.ejectCD(); }
+    bool hasDrive() const override { return mController.device().isValid(); }
     QString getBurningStatus() const override { return mController.getBurningStatus(); }
     void cancelBurn() override { mController.cancelBurn(); }
 

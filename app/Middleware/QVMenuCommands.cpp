@@ -149,7 +149,7 @@ bool QVMenuCommands::validate(Command command, const MenuState& state)
     case Command::Mute:
         return state.volumeAllowed;
     case Command::SelectAll:
-        return true;
+        return state.selectAllAllowed;
     case Command::SelectNone:
         return state.selectNoneAllowed;
     case Command::CreateSlideshow:

@@ -75,7 +75,8 @@ public:
         bool playNextAllowed = false;
         bool playPreviousAllowed = false;
         bool volumeAllowed = false;
-        // The content pane's answers for the Edit menu (Select All is always offered).
+        // The content pane's answers for the Edit menu: Select All while the shown view has items not all selected.
+        bool selectAllAllowed = false;
         bool selectNoneAllowed = false;
         bool createSlideshowAllowed = false;
         bool transferCollectionAllowed = false;

@@ -167,6 +167,8 @@ void QVQuitCheck::saveAggregates(Decision stop)
 
 bool QVQuitCheck::saveWithoutDialogs()
 {
+    // A running slideshow ends first, as before any quit: its end puts back what it changed.
+    call(mParts.switchToNormalModeWhileDisplayingWindow);
     call(mParts.storeOpenWork);
     mIsSaved = true;
     call(mParts.cancelDownloads);

@@ -1,5 +1,7 @@
 #include "mainwindow/SmartFolders/QVActionController.h"
 
+#include "platform/Localization.h"
+
 #include "core/contract/QVSmartFolderRules.h"
 
 #include <QComboBox>
@@ -16,12 +18,14 @@ QVActionController::QVActionController()
 
     QHBoxLayout* later = addOptionsPage();
     // In the order of the repeat options of the rules.
-    mDownloadLaterOptionPopup->addItems({ QStringLiteral("Once"), QStringLiteral("Every Day"),
-        QStringLiteral("Every Week"), QStringLiteral("Every Month") });
-    mDownloadLaterOptionPopup->setAccessibleName(QStringLiteral("Repeat"));
+    mDownloadLaterOptionPopup->addItems(
+        { Localization::string(QStringLiteral("Repeat_Once")), Localization::string(QStringLiteral("Repeat_Every_Day")),
+            Localization::string(QStringLiteral("Repeat_Every_Week")),
+            Localization::string(QStringLiteral("Repeat_Every_Month")) });
+    mDownloadLaterOptionPopup->setAccessibleName(Localization::string(QStringLiteral("Repeat_Title")));
     mDownloadTimeFiled->setDisplayFormat(QStringLiteral("yyyy-MM-dd  HH:mm"));
     mDownloadTimeFiled->setCalendarPopup(true);
-    mDownloadTimeFiled->setAccessibleName(QStringLiteral("Download time"));
+    mDownloadTimeFiled->setAccessibleName(Localization::string(QStringLiteral("Download_Time_Title")));
     later->addWidget(mDownloadLaterOptionPopup);
     later->addWidget(mDownloadTimeFiled);
     later->addStretch(1);

@@ -1,5 +1,7 @@
 #include "mainwindow/SmartFolders/QVCriterionController.h"
 
+#include "platform/Localization.h"
+
 #include "core/contract/QVSmartFolderRules.h"
 #include "mainwindow/SmartFolders/QVLevelIndicator.h"
 
@@ -16,7 +18,7 @@ constexpr int kOptionPopupWidth = 120;
 QComboBox* textOptionPopup()
 {
     auto* popup = new QComboBox;
-    popup->addItem(QStringLiteral("contains"));
+    popup->addItem(Localization::string(QStringLiteral("Rule_Contains")));
     popup->setFixedWidth(kOptionPopupWidth);
     return popup;
 }
@@ -35,8 +37,8 @@ QVCriterionController::QVCriterionController()
     : mNameOptionPopup(textOptionPopup())
     , mAuthorOptionPopup(textOptionPopup())
     , mRatingOptionPopup(new QComboBox)
-    , mNameField(textField(QStringLiteral("Name")))
-    , mAuthorField(textField(QStringLiteral("Author")))
+    , mNameField(textField(Localization::string(QStringLiteral("Rule_Name_Field"))))
+    , mAuthorField(textField(Localization::string(QStringLiteral("Rule_Author_Field"))))
     , mRatingIndicator(new QVLevelIndicator)
 {
     QHBoxLayout* title = addOptionsPage();
@@ -50,7 +52,8 @@ QVCriterionController::QVCriterionController()
     QHBoxLayout* rating = addOptionsPage();
     // In the order of the rating comparisons of the rules.
     mRatingOptionPopup->addItems(
-        { QStringLiteral("is"), QStringLiteral("is less than"), QStringLiteral("is greater than") });
+        { Localization::string(QStringLiteral("Rule_Is")), Localization::string(QStringLiteral("Rule_Is_Less_Than")),
+            Localization::string(QStringLiteral("Rule_Is_Greater_Than")) });
     mRatingOptionPopup->setFixedWidth(kOptionPopupWidth);
     rating->addWidget(mRatingOptionPopup);
     rating->addWidget(mRatingIndicator);

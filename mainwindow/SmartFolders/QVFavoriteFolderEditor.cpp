@@ -1,5 +1,7 @@
 #include "mainwindow/SmartFolders/QVFavoriteFolderEditor.h"
 
+#include "platform/Localization.h"
+
 #include "core/contract/QVSmartFolderRules.h"
 #include "mainwindow/SmartFolders/QVActionController.h"
 #include "mainwindow/SmartFolders/QVBox.h"
@@ -26,7 +28,7 @@ QVFavoriteFolderEditor::QVFavoriteFolderEditor(QWidget* owner)
     , mActionBox(new QVBox(this))
     , mActionEditor(new QVRuleEditor(mActionBox, this))
 {
-    setWindowTitle(QStringLiteral("Favorites"));
+    setWindowTitle(Localization::string(QStringLiteral("Favorite")));
     setMinimumWidth(kSheetWidth);
     mActionEditor->setDelegate(this);
     mActionEditor->setControllerClass<QVActionController>();
@@ -34,7 +36,7 @@ QVFavoriteFolderEditor::QVFavoriteFolderEditor(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     layout->setContentsMargins(18, 18, 18, 14);
-    layout->addWidget(new QLabel(QStringLiteral("Download the new items of Favorites:"), this));
+    layout->addWidget(new QLabel(Localization::string(QStringLiteral("Favorites_Editor_Prompt")), this));
     layout->addWidget(mActionBox);
     layout->addSpacing(6);
     layout->addWidget(buttonBox());

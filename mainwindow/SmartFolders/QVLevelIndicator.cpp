@@ -1,5 +1,7 @@
 #include "mainwindow/SmartFolders/QVLevelIndicator.h"
 
+#include "platform/Localization.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,7 +42,7 @@ QVLevelIndicator::QVLevelIndicator(QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("Rating"));
+    setAccessibleName(Localization::string(QStringLiteral("Rating")));
 }
 
 void QVLevelIndicator::setValue(double value)

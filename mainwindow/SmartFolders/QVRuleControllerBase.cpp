@@ -1,5 +1,7 @@
 #include "mainwindow/SmartFolders/QVRuleControllerBase.h"
 
+#include "platform/Localization.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QStackedWidget>
@@ -25,8 +27,8 @@ QToolButton* makeButton(QWidget* parent, const QString& text, const QString& tip
 QVRuleControllerBase::QVRuleControllerBase()
     : mView(new QWidget)
     , mRulesPopup(new QComboBox(mView))
-    , mAddButton(makeButton(mView, QStringLiteral("+"), QStringLiteral("Add a rule")))
-    , mDeleteButton(makeButton(mView, QStringLiteral("\u2212"), QStringLiteral("Remove this rule")))
+    , mAddButton(makeButton(mView, QStringLiteral("+"), Localization::string(QStringLiteral("Rule_Add"))))
+    , mDeleteButton(makeButton(mView, QStringLiteral("\u2212"), Localization::string(QStringLiteral("Rule_Remove"))))
     , mTabView(new QStackedWidget(mView))
 {
     mRulesPopup->setFixedWidth(kPopupWidth);

@@ -16,6 +16,8 @@ QVRuleSheet::QVRuleSheet(QWidget* owner)
     , mButtonBox(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setWindowModality(Qt::WindowModal);
+    mButtonBox->button(QDialogButtonBox::Ok)->setText(Localization::string(QStringLiteral("OK")));
+    mButtonBox->button(QDialogButtonBox::Cancel)->setText(Localization::string(QStringLiteral("Cancel")));
     connect(mButtonBox, &QDialogButtonBox::accepted, this, &QVRuleSheet::accept);
     connect(mButtonBox, &QDialogButtonBox::rejected, this, &QVRuleSheet::reject);
     connect(this, &QDialog::finished, this, &QVRuleSheet::didEndSheet);

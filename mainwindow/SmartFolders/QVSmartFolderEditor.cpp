@@ -54,7 +54,7 @@ QVSmartFolderEditor::QVSmartFolderEditor(QWidget* owner)
     , mCriteriaEditor(new QVRuleEditor(mCriteriaBox, this))
     , mActionEditor(new QVRuleEditor(mActionBox, this))
 {
-    setWindowTitle(QStringLiteral("Smart Folder"));
+    setWindowTitle(Localization::string(QStringLiteral("Smart_Folder_Name")));
     setMinimumWidth(kSheetWidth);
     mCriteriaEditor->setDelegate(this);
     mCriteriaEditor->setControllerClass<QVCriterionController>();
@@ -62,35 +62,36 @@ QVSmartFolderEditor::QVSmartFolderEditor(QWidget* owner)
     mActionEditor->setControllerClass<QVActionController>();
 
     // In the order of the stored "FILTER_SELECTION_KEY" and "TRANSFER_OPTION_KEY" indexes.
-    mCriteriaSelectionPopup->addItems({ QStringLiteral("all"), QStringLiteral("any") });
-    mTransferOptionPopup->addItems({ QStringLiteral("Do Not Transfer"), QString() });
+    mCriteriaSelectionPopup->addItems({ Localization::string(QStringLiteral("Smart_Folder_Match_All")),
+        Localization::string(QStringLiteral("Smart_Folder_Match_Any")) });
+    mTransferOptionPopup->addItems({ Localization::string(QStringLiteral("Smart_Folder_Do_Not_Transfer")), QString() });
     mSiteNamesPopup->setMinimumWidth(200);
 
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    form->addRow(QStringLiteral("Name:"), mSmartFolderNameField);
-    form->addRow(QStringLiteral("Site:"), mSiteNamesPopup);
+    form->addRow(Localization::string(QStringLiteral("Smart_Folder_Name_Label")), mSmartFolderNameField);
+    form->addRow(Localization::string(QStringLiteral("Smart_Folder_Site_Label")), mSiteNamesPopup);
 
     auto* match = new QHBoxLayout;
-    match->addWidget(new QLabel(QStringLiteral("Find items that match"), this));
+    match->addWidget(new QLabel(Localization::string(QStringLiteral("Smart_Folder_Match_Before")), this));
     match->addWidget(mCriteriaSelectionPopup);
-    match->addWidget(new QLabel(QStringLiteral("of the following criteria:"), this));
+    match->addWidget(new QLabel(Localization::string(QStringLiteral("Smart_Folder_Match_After")), this));
     match->addStretch(1);
 
     auto* transfer = new QFormLayout;
     transfer->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    transfer->addRow(QStringLiteral("When downloaded:"), mTransferOptionPopup);
+    transfer->addRow(Localization::string(QStringLiteral("Smart_Folder_When_Downloaded")), mTransferOptionPopup);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     layout->setContentsMargins(18, 18, 18, 14);
     layout->addLayout(form);
     layout->addSpacing(10);
-    layout->addWidget(sectionLabel(QStringLiteral("Criteria"), this));
+    layout->addWidget(sectionLabel(Localization::string(QStringLiteral("Smart_Folder_Criteria")), this));
     layout->addLayout(match);
     layout->addWidget(mCriteriaBox);
     layout->addSpacing(10);
-    layout->addWidget(sectionLabel(QStringLiteral("Actions"), this));
+    layout->addWidget(sectionLabel(Localization::string(QStringLiteral("Smart_Folder_Actions")), this));
     layout->addWidget(mActionBox);
     layout->addLayout(transfer);
     layout->addSpacing(6);
@@ -285,7 +286,7 @@ std::vector<QVRuleEditor::ControllerPtr> QVSmartFolderEditor::createActionContro
 
 void QVSmartFolderEditor::setName(const QString& name)
 {
-    mSmartFolderNameField->setText(name.isEmpty() ? QStringLiteral("Untitled") : name);
+    mSmartFolderNameField->setText(name.isEmpty() ? Localization::string(QStringLiteral("Untitled")) : name);
 }
 
 void QVSmartFolderEditor::setRules(const std::optional<QVariantMap>& rules)
@@ -355,7 +356,7 @@ void QVSmartFolderEditor::updateTransferTitle()
 {
     mTransferOptionPopup->setItemText(kTransferToLibrary,
         Localization::string(
-            selectedSiteType() != 0 ? QStringLiteral("Transfer to iPhoto") : QStringLiteral("Transfer to iTunes")));
+            selectedSiteType() != 0 ? QStringLiteral("Transfer_Photo_Title") : QStringLiteral("Transfer_Video_Title")));
 }
 
 void QVSmartFolderEditor::updateOkButton()

@@ -1,10 +1,10 @@
 // Every window and sheet of the program, each brought up as a person brings it up and drawn: the windows of their
-// own (agreement, about, the preference panes, the update dialogs, the error HUD) and the main window run by the
-// application controller against the site simulator (the grid, the list, the list with the grid or the cover
-// flow, the right-click menus of a site item and of a library item, search results, the account sheet, the
-// smart-folder editors, the item-info window and the export sheet of a downloaded video with its export under
-// way, a new collection being named, the photo player). Sheets and menus are drawn over the window they belong
-// to. With QUORVEL_SCREENSHOT_DIR set, each picture is saved there as NAME.png.
+// own (agreement, about, the help book and the acknowledgements, the preference panes, the update dialogs, the error
+// HUD) and the main window run by the application controller against the site simulator (the grid, the list, the list
+// with the grid or the cover flow, the right-click menus of a site item and of a library item, search results, the
+// account sheet, the smart-folder editors, the item-info window and the export sheet of a downloaded video with its
+// export under way, a new collection being named, the photo player). Sheets and menus are drawn over the window they
+// belong to. With QUORVEL_SCREENSHOT_DIR set, each picture is saved there as NAME.png.
 
 #include "support/AppSession.h"
 #include "support/DialogShowingAlerts.h"
@@ -33,6 +33,7 @@
 #include "mainwindow/QVToolBarHandlr.h"
 #include "mainwindow/QVUserProfileHandler.h"
 #include "mainwindow/SmartFolders/QVSmartFolderEditor.h"
+#include "platform/AppPaths.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "playback/QVPlayController.h"
@@ -54,7 +55,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +145,17 @@ TEST_F(Gallery, TheWindowsOfTheirOwn)
     about.showAboutWindow();
     EXPECT_TRUE(picture(about.window(), QStringLiteral("about")));
     about.window()->close();
+
+    // The help book's first page and the acknowledgements, as installed, in a plain page view.
+    for (const auto& [file, name] : { std::pair { QStringLiteral("/Quorvel Help/QVMain.html"), QStringLiteral("help") },
+             std::pair { QStringLiteral("/acknowledgement.html"), QStringLiteral("acknowledgements") } }) {
+        QTextBrowser page;
+        page.resize(760, 640);
+        page.setSource(QUrl::fromLocalFile(AppPaths::resourcesDir() + file));
+        ASSERT_FALSE(page.toPlainText().isEmpty()) << file.toStdString() << " is not installed";
+        page.show();
+        EXPECT_TRUE(picture(&page, name));
+    }
 
     // The download folder is there, as the program's first start makes it.
     ASSERT_TRUE(QDir().mkpath(QVPreferenceDefaults::defaultDownloadLocation()));

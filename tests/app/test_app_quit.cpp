@@ -366,6 +366,8 @@ TEST(MenuCommands, ValidationFollowsTheRulesInOrder)
     checking.automaticUpdateInProgress = true;
     S photoOnly;
     photoOnly.photoSmartFolderAllowed = true;
+    S itemsToSelect;
+    itemsToSelect.selectAllAllowed = true;
     const Case cases[] = {
         { "preferences under a sheet", C::Preferences, sheet, false },
         { "close under a sheet", C::Close, sheet, true },
@@ -380,6 +382,8 @@ TEST(MenuCommands, ValidationFollowsTheRulesInOrder)
         { "photo smart folder when the handler allows it", C::NewPhotoSmartFolder, photoOnly, true },
         { "video smart folder when the handler refuses it", C::NewVideoSmartFolder, photoOnly, false },
         { "photo smart folder when the handler refuses it", C::NewPhotoSmartFolder, S(), false },
+        { "select all with items not all selected", C::SelectAll, itemsToSelect, true },
+        { "select all with nothing left to select", C::SelectAll, S(), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include "support/Screenshot.h"
 #include "support/TestUtil.h"
 
+#include "app/QVPreferenceWindowController.h"
 #include "app/QVULA.h"
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
@@ -56,18 +57,24 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -534,6 +541,98 @@ TEST_F(SlideshowEndToEnd, ItPlaysFullScreenWithEachTransition)
         EXPECT_FALSE(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kSlideshowPlaying);
         EXPECT_TRUE(editorShown());
     }
+    EXPECT_TRUE(mAlerts->shown.isEmpty());
+}
+
+// A show playing full screen ends before Preferences come up, and before the program ends.
+TEST_F(SlideshowEndToEnd, ARunningShowEndsBeforePreferences)
+{
+    ASSERT_FALSE(sKept.showOrder.isEmpty()) << "the edited slideshow is not there";
+    ASSERT_TRUE(editorShown());
+    clickCell(0);
+    QTest::mouseClick(editor()->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return editor()->isPlaying() && editor()->runningSlideshowView(); }));
+    std::optional<bool> playingUnderPreferences;
+    // Looked at from inside the Preferences window's own modal loop, once it is up.
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        auto* preferences = qobject_cast<QVPreferenceWindowController*>(QApplication::activeModalWidget());
+        if (!preferences)
+            return;
+        watch.stop();
+        playingUnderPreferences = editor()->isPlaying();
+        preferences->close();
+    });
+    watch.start();
+    ASSERT_TRUE(session().app().menuCommands()->perform(Command::Preferences));
+    ASSERT_TRUE(playingUnderPreferences.has_value()) << "the Preferences window did not come up";
+    EXPECT_FALSE(*playingUnderPreferences);
+    EXPECT_FALSE(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kSlideshowPlaying);
+    EXPECT_TRUE(mAlerts->shown.isEmpty());
+}
+
+// The editor writes a choice into the show as it is made but counts it as unsaved only when its strip lets go of
+// the keyboard: every way of ending the program must still keep the last one. Each start checks what the way of
+// quitting before it kept.
+TEST_F(SlideshowEndToEnd, TheLastChoiceIsKeptByEveryWayOfQuitting)
+{
+    ASSERT_FALSE(sKept.showOrder.isEmpty()) << "the edited slideshow is not there";
+    const QString first = sKept.showOrder.at(0);
+    struct Road {
+        const char* name;
+        int transition;
+        QVLaunchMode launch;
+        std::function<void()> quit;
+    };
+    const Road roads[] = {
+        // The menu item of Ctrl+Q (the offscreen platform binds no keys to the standard Quit).
+        { "Quit", QVTransitionHelper::kDissolve, QVLaunchMode::Normal,
+            [] { ASSERT_TRUE(session().runCommand(Command::Quit)); } },
+        { "the close button", QVTransitionHelper::kCopyMachine, QVLaunchMode::Normal,
+            [] { session().window()->close(); } },
+        { "the tray's Quit", QVTransitionHelper::kPageCurl, QVLaunchMode::Scheduled,
+            [] {
+                QSystemTrayIcon* tray = session().app().trayIcon();
+                ASSERT_TRUE(tray && tray->contextMenu());
+                tray->contextMenu()->actions().constLast()->trigger();
+            } },
+        // The system ends the program while the show plays full screen: the show ends first.
+        { "SIGTERM while the show plays", QVTransitionHelper::kRipple, QVLaunchMode::Normal,
+            [] {
+                QTest::mouseClick(editor()->playButton(), Qt::LeftButton);
+                ASSERT_TRUE(waitUntil([] { return editor()->isPlaying(); }));
+                ::raise(SIGTERM);
+            } },
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (!sSession || session().app().launchMode() != road.launch) {
+            if (sSession)
+                session().app().quitWithoutDialogs();
+            sSession = std::make_unique<qvtest::AppSession>(sSettings, road.launch);
+            ASSERT_TRUE(sSession->start());
+        }
+        ASSERT_TRUE(session().show(session().sourceList()->nodeOfKey(sKept.showKey), sKept.showKey));
+        ASSERT_TRUE(waitUntil([] { return editorShown() && editor()->mediaAggregate() == show(); }));
+        if (session().window()->isVisible())
+            clickCell(0);
+        ASSERT_EQ(editor()->mediaSelectionIndexArray(), QList<int> { 0 });
+        ASSERT_NE(show()->transitionOfItemWithKey(first), road.transition);
+        chooseTransition(road.transition);
+        ASSERT_EQ(show()->transitionOfItemWithKey(first), road.transition);
+
+        road.quit();
+        ASSERT_TRUE(waitUntil([] { return session().app().isTerminating(); })) << "the program did not end";
+        EXPECT_FALSE(editor()->isPlaying());
+        EXPECT_FALSE(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kSlideshowPlaying);
+        sSession.reset();
+        ASSERT_TRUE(startSession());
+        ASSERT_NE(show(), nullptr);
+        EXPECT_EQ(show()->transitionOfItemWithKey(first), road.transition) << "the last choice was lost";
+    }
+    ASSERT_TRUE(session().show(session().sourceList()->nodeOfKey(sKept.showKey), sKept.showKey));
+    ASSERT_TRUE(waitUntil([] { return editorShown() && editor()->mediaAggregate() == show(); }));
     EXPECT_TRUE(mAlerts->shown.isEmpty());
 }
 

@@ -23,7 +23,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -310,6 +312,46 @@ TEST(SupportInfo, TheTextHasTheBuildPluginsAndAReportWithoutPersonalLines)
         QStringLiteral("QVL Build Number = 0.1.0\nNot Available"));
     const QString report = QVSupportInfo::systemReport();
     EXPECT_TRUE(report.contains(QLatin1String("Kernel Version")));
+    EXPECT_TRUE(report.contains(QLatin1String("\nDisc Burning:\n")));
+    EXPECT_TRUE(report.contains(QLatin1String("\nDisks:\n")));
+}
+
+TEST(SupportInfo, TheDiscDrivesAndTheDisksComeFromTheKernelsBlockDevicesWithoutSerialNumbers)
+{
+    QTemporaryDir sys;
+    ASSERT_TRUE(sys.isValid());
+    const auto write = [&](const char* path, const char* text) {
+        const QString file = sys.filePath(QString::fromLatin1(path));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    };
+    write("sr0/device/vendor", "HL-DT-ST\n");
+    write("sr0/device/model", "DVDRAM GH24NSD1\n");
+    write("sr0/device/rev", "LG00\n");
+    write("sr0/device/serial", "KZ123456789\n");
+    write("sr0/removable", "1\n");
+    write("sda/device/vendor", "ATA\n");
+    write("sda/device/model", "Disk 870\n");
+    write("sda/device/serial", "S5Y1NX0R123456\n");
+    write("sda/size", "1953525168\n");
+    write("sda/queue/rotational", "0\n");
+    write("sda/removable", "0\n");
+    write("loop0/size", "2048\n");
+    write("zram0/size", "2048\n");
+
+    EXPECT_EQ(QVSupportInfo::discBurningReport(sys.path()),
+        QStringLiteral("Disc Burning:\n    /dev/sr0:\n        Vendor: HL-DT-ST\n        Model: DVDRAM GH24NSD1\n"
+                       "        Revision: LG00\n        Removable: Yes\n"));
+    EXPECT_EQ(QVSupportInfo::disksReport(sys.path()),
+        QStringLiteral("Disks:\n    /dev/sda:\n        Vendor: ATA\n        Model: Disk 870\n"
+                       "        Capacity: 1.0 TB\n        Medium Type: Solid State\n"));
+
+    QTemporaryDir none;
+    EXPECT_EQ(
+        QVSupportInfo::discBurningReport(none.path()), QStringLiteral("Disc Burning:\n    No disc drive found\n"));
+    EXPECT_EQ(QVSupportInfo::disksReport(none.path()), QStringLiteral("Disks:\n    No disk found\n"));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -155,13 +156,19 @@ TEST_F(SheetTest, downloadFollowsTheLinkAndTheNetwork)
     sheet.linkField()->insert(QStringLiteral("?v=clip"));
     EXPECT_TRUE(sheet.downloadButton()->isEnabled());
 
+    EXPECT_TRUE(sheet.reasonLabel()->isHidden());
     postNetwork(false);
     EXPECT_FALSE(sheet.downloadButton()->isEnabled());
-    sheet.previewURLDownloadAction(); // nothing goes out without the network
+    EXPECT_EQ(sheet.reasonLabel()->text(), Localization::string(QStringLiteral("PreviewURL_No_Network")));
+    EXPECT_FALSE(sheet.reasonLabel()->isHidden());
+    sheet.previewURLDownloadAction(); // nothing goes out without the network; the sheet stays and says why
     EXPECT_EQ(lookups(), 0u);
+    EXPECT_TRUE(sheet.isSheetOpen());
+    sheet.cancelButton()->click();
     EXPECT_FALSE(sheet.isSheetOpen());
 
     sheet.downloadMediaItemFromPreviewURL(&window);
+    EXPECT_TRUE(sheet.reasonLabel()->isHidden());
     EXPECT_TRUE(sheet.linkField()->text().isEmpty());
     sheet.linkField()->setText(kLink);
     postNetwork(false);
@@ -242,8 +249,16 @@ TEST_F(SheetTest, badLinksCannotBeSubmitted)
         sheet.downloadMediaItemFromPreviewURL(&window);
         sheet.linkField()->setText(link);
         EXPECT_FALSE(sheet.downloadButton()->isEnabled());
+        // Said as it is typed (an empty field says nothing yet) and again when it is sent anyway.
+        EXPECT_EQ(sheet.reasonLabel()->isHidden(), link.isEmpty());
         sheet.previewURLDownloadAction();
-        EXPECT_FALSE(sheet.isSheetOpen());
+        EXPECT_TRUE(sheet.isSheetOpen());
+        EXPECT_FALSE(sheet.reasonLabel()->isHidden());
+        EXPECT_EQ(sheet.reasonLabel()->text(),
+            link.isEmpty() ? Localization::string(QStringLiteral("PreviewURL_Empty"))
+                           : Localization::string(QStringLiteral("PreviewURL_Not_Accepted"))
+                                 .arg(QVVeltrioURLStrip::siteDomain(kSite)));
+        sheet.cancelButton()->click();
     }
     EXPECT_EQ(lookups(), 0u);
     EXPECT_TRUE(asked.isEmpty());

@@ -220,16 +220,22 @@ TEST(ListCellValues, PlayTimesAndSizesAreWrittenTheFixedWay)
         EXPECT_EQ(Values::sizeTextForBytes(bytes), QString::fromUtf8(text)) << bytes;
 }
 
-TEST(ListCellValues, DatesDoNotFollowTheUsersLocale)
+TEST(ListCellValues, DatesFollowTheUsersLocale)
 {
     const QDateTime date(QDate(2026, 3, 7), QTime(15, 4), Qt::LocalTime);
     const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const QString written = Values::systemFormatForDate(date);
+    QStringList written;
+    for (const QLocale& locale : { QLocale(QLocale::German, QLocale::Germany),
+             QLocale(QLocale::English, QLocale::UnitedKingdom), QLocale(QLocale::English, QLocale::UnitedStates) }) {
+        QLocale::setDefault(locale);
+        written.append(Values::systemFormatForDate(date));
+        EXPECT_EQ(written.last(), locale.toString(date, QLocale::ShortFormat)) << locale.name().toStdString();
+    }
     QLocale::setDefault(saved);
-    EXPECT_EQ(written, QStringLiteral("3/7/26 3:04 PM"));
-    EXPECT_EQ(Values::systemFormatForDate(QDateTime(QDate(2025, 12, 24), QTime(0, 5), Qt::LocalTime)),
-        QStringLiteral("12/24/25 12:05 AM"));
+    // Day before month in Germany and Britain, month first in the United States.
+    EXPECT_TRUE(written.at(0).startsWith(QStringLiteral("07.03."))) << written.at(0).toStdString();
+    EXPECT_TRUE(written.at(1).startsWith(QStringLiteral("07/03/"))) << written.at(1).toStdString();
+    EXPECT_TRUE(written.at(2).startsWith(QStringLiteral("3/7/"))) << written.at(2).toStdString();
 }
 
 std::shared_ptr<QVVideoItem> video(int state)

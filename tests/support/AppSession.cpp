@@ -16,6 +16,7 @@
 #include <QDBusConnectionInterface>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 namespace qvtest {
@@ -27,7 +28,7 @@ namespace {
 constexpr auto kNetworkWait = 90s;
 }
 
-AppSession::AppSession(const QStringList& siteSettings)
+AppSession::AppSession(const QStringList& siteSettings, QVLaunchMode launchMode)
 {
     QVariantMap values;
     for (const QString& line : siteSettings) {
@@ -37,7 +38,7 @@ AppSession::AppSession(const QStringList& siteSettings)
     }
     UserDefaults::standardUserDefaults().setVolatileValues(values);
     UserDefaults::standardUserDefaults().setValue(QStringLiteral("PlaySoundEffects"), 0);
-    mApp = std::make_unique<QVAppController>(QVLaunchMode::Normal, QDBusConnection::sessionBus());
+    mApp = std::make_unique<QVAppController>(launchMode, QDBusConnection::sessionBus());
 }
 
 AppSession::~AppSession()
@@ -47,6 +48,11 @@ AppSession::~AppSession()
     if (QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface())
         bus->unregisterService(QVSingleInstance::kBusName);
     UserDefaults::standardUserDefaults().setVolatileValues({});
+    // The program's quit asks the application's event loop to end, and until an application loop runs again
+    // every loop started after it (a modal window's) ends at once. This process goes on: one short application
+    // loop takes the request back, as a new process would start without it.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 ::testing::AssertionResult AppSession::start()
@@ -54,6 +60,9 @@ AppSession::~AppSession()
     if (mApp->init() != QVAppController::Start::Run)
         return ::testing::AssertionFailure() << "another copy of the program holds the bus name";
     mApp->applicationDidFinishLaunching();
+    if (mApp->launchMode() == QVLaunchMode::Scheduled)
+        return mApp->isAppLaunched() && window() ? ::testing::AssertionSuccess()
+                                                 : ::testing::AssertionFailure() << "the user's data was not loaded";
     if (!mApp->isAppLaunched() || !window() || !window()->isVisible())
         return ::testing::AssertionFailure() << "the main window did not come up (is the agreement given?)";
     window()->activateWindow();

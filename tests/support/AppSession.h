@@ -23,13 +23,15 @@ namespace qvtest {
 
 class AppSession {
 public:
-    // `siteSettings`: the "Key=Value" lines the simulator gives (qvsim::installAllSites).
-    explicit AppSession(const QStringList& siteSettings);
+    // `siteSettings`: the "Key=Value" lines the simulator gives (qvsim::installAllSites). A scheduled launch
+    // shows only its tray icon.
+    explicit AppSession(const QStringList& siteSettings, QVLaunchMode launchMode = QVLaunchMode::Normal);
     ~AppSession();
     AppSession(const AppSession&) = delete;
     AppSession& operator=(const AppSession&) = delete;
 
-    // init, then the launch's continuation; fails when the main window did not come up shown and active.
+    // init, then the launch's continuation; fails when the main window did not come up shown and active (in a
+    // scheduled launch: when the user's data was not loaded).
     ::testing::AssertionResult start();
 
     QVAppController& app() const { return *mApp; }

@@ -9,6 +9,7 @@
 #include "mainwindow/SmartFolders/QVCriterionController.h"
 #include "mainwindow/SmartFolders/QVLevelIndicator.h"
 #include "mainwindow/SmartFolders/QVSmartFolderEditor.h"
+#include "platform/Localization.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -169,7 +170,7 @@ TEST_F(SmartFolderEditorTest, ANewFolderOffersOnlySitesWithCriteriaAndStartsWith
             QStringLiteral("Download Now"), QStringLiteral("Download Later"), QStringLiteral("Create Slideshow") }))
         << "a photo site offers the slideshow";
     EXPECT_TRUE(action->addButton()->isEnabled());
-    EXPECT_EQ(editor->transferOptionPopup()->itemText(1), QStringLiteral("Transfer to iPhoto"));
+    EXPECT_EQ(editor->transferOptionPopup()->itemText(1), Localization::string(QStringLiteral("Transfer_Photo_Title")));
 }
 
 TEST_F(SmartFolderEditorTest, SwitchingToAVideoSiteKeepsWhatItOffers)
@@ -195,7 +196,7 @@ TEST_F(SmartFolderEditorTest, SwitchingToAVideoSiteKeepsWhatItOffers)
     EXPECT_EQ(
         popupTitles(editor->criteriaEditor()->ruleControllers().first()), QStringList { QStringLiteral("Video Name") });
     EXPECT_EQ(editor->actionEditor()->rulesInfo(), actions);
-    EXPECT_EQ(editor->transferOptionPopup()->itemText(1), QStringLiteral("Transfer to iTunes"));
+    EXPECT_EQ(editor->transferOptionPopup()->itemText(1), Localization::string(QStringLiteral("Transfer_Video_Title")));
     for (const RuleControllerInterface* row : editor->actionEditor()->ruleControllers())
         EXPECT_FALSE(popupIDs(row).contains(R::kActionCreateSlideshow)) << "no slideshows of videos";
 }
