@@ -146,7 +146,7 @@ QVAppController::QVAppController(QVLaunchMode launchMode, const QDBusConnection&
     QVIdleWork::Hooks hooks;
     hooks.pluginManagerIdle = [] { QVPluginManager::sharedPluginManager().onIdleEvent(); };
     hooks.conversionIdle = [] { QVConversion::conversionController().onIdleEvent(); };
-    // Not before the user's data is loaded: an autosave then would write an empty library over it.
+    // Not before the user's data is loaded (the registry's thumbnail passes read the libraries).
     hooks.registryIdle = [this] {
         if (mAppIsLaunched && mAggregateController)
             mAggregateController->onIdleEvent();
@@ -365,6 +365,8 @@ void QVAppController::putUpMainWindow()
     if (mStartupRefused)
         return; // the newer program's file stays as it is: nothing more starts, nothing is written
     mAppIsLaunched = true;
+    // Saving starts with the user's data in memory, never before: an empty library must not replace it.
+    mAggregateController->setAutoSaveEnabled(true);
     QVSpyLog::note(QStringLiteral("user-data loaded"));
 
     startUpdateManager();
