@@ -33,6 +33,7 @@
 #include "core/QVDynamicItemGenerator.h"
 #include "core/QVExternalTool.h"
 #include "core/QVItemHandler.h"
+#include "core/QVMediaItem.h"
 #include "core/QVPluginManager.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVScheduleDaemonProtocol.h"
@@ -368,6 +369,10 @@ void QVAppController::putUpMainWindow()
     // Saving starts with the user's data in memory, never before: an empty library must not replace it.
     mAggregateController->setAutoSaveEnabled(true);
     QVSpyLog::note(QStringLiteral("user-data loaded"));
+    // Before any download starts: what a killed run was writing is of no use, and never shown.
+    const int partials = QVMediaItem::removeLeftoverPartialDownloads();
+    if (partials > 0)
+        QVSpyLog::note(QStringLiteral("partial-downloads removed=%1").arg(partials));
 
     startUpdateManager();
     NotificationCenter::defaultCenter().post(kQVAggregatesDidLoadNotification, QVariant::fromValue<QObject*>(this));

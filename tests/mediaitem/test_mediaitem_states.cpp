@@ -4,12 +4,16 @@
 #include "mediaitem/MediaItemTestKit.h"
 #include "support/TestUtil.h"
 
+#include "core/QVAggregate.h"
+#include "core/QVAggregateController.h"
+#include "core/QVAggregateRegistryInterface.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVVideoItem.h"
 #include "core/QVXmlWriter.h"
 #include "core/contract/QVPluginContract.h"
 #include "platform/Localization.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -225,6 +229,70 @@ TEST_F(ItemStateTest, aPhotoCompletesWithItsFileAndThumbnail)
     item->markAsViewed();
     EXPECT_EQ(item->state(), QVMediaItem::kViewed);
     EXPECT_EQ(env.handler->eventsFor(QStringLiteral("p1")).last(), QStringLiteral("viewed"));
+}
+
+TEST_F(ItemStateTest, aDownloadReportedDoneWhereNoFileIsFailsAndIsNeverMarkedDownloaded)
+{
+    auto item = makeItem(QStringLiteral("p1"), QVMediaItem::kPhotoItem, { QStringLiteral("P") });
+    const QVRequestPtr r = startDownload(item);
+    began(r);
+    ended(r, photosDir() + QStringLiteral("/gone/Title p1.jpg"));
+    EXPECT_EQ(item->state(), QVMediaItem::kNotDownloaded);
+    EXPECT_TRUE(item->filePath().isEmpty());
+    EXPECT_EQ(env.registry->downloadErrors, 1);
+    EXPECT_EQ(env.handler->eventsFor(QStringLiteral("p1")),
+        (QStringList { QStringLiteral("add"), QStringLiteral("remove") }));
+}
+
+TEST_F(ItemStateTest, theDownloadMayTakeAnExistingFileOnlyWhenNoOtherItemHasIt)
+{
+    QVAggregateController::Options options;
+    options.siteList = QVariantMap();
+    options.siteOrder = QVariantMap();
+    const std::shared_ptr<QVAggregateController> library = QVAggregateController::create(options);
+    QVAggregateRegistryInterface::setAggregateRegistry(library);
+    const std::shared_ptr<QVAggregate> collection
+        = library->aggregateFactory().newAggregateOfType(QVAggregate::kUserAggregate);
+    collection->setAggregateKey(QStringLiteral("Aggregate1"));
+    library->addAggregate(collection);
+    auto owner = makeItem(QStringLiteral("p0"), QVMediaItem::kPhotoItem);
+    owner->setFilePath(photosDir() + QStringLiteral("/Owned.jpg"));
+    collection->addItem(owner);
+
+    auto item = makeItem(QStringLiteral("p1"), QVMediaItem::kPhotoItem);
+    item->setFilePath(photosDir() + QStringLiteral("/Mine.jpg"));
+    collection->addItem(item);
+    const QVRequestPtr r = startDownload(item);
+    const QVariant value = r->requestInfo()->value(QVContract::kAdoptableFileCheckKey);
+    ASSERT_TRUE(value.canConvert<QVAdoptableFileCheck>());
+    const QVAdoptableFileCheck check = value.value<QVAdoptableFileCheck>();
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(check(photosDir() + QStringLiteral("/Owned.jpg")));
+    EXPECT_TRUE(check(photosDir() + QStringLiteral("/Stray.jpg")));
+    EXPECT_TRUE(check(photosDir() + QStringLiteral("/Mine.jpg"))); // its own old path is no other item's
+    QVAggregateRegistryInterface::setAggregateRegistry(nullptr);
+    // Without a library nothing is known to be free.
+    EXPECT_FALSE(check(photosDir() + QStringLiteral("/Stray.jpg")));
+}
+
+TEST_F(ItemStateTest, onlyTheLeftoversOfOurDownloadsAreRemovedAtStart)
+{
+    ASSERT_TRUE(QDir().mkpath(photosDir()));
+    ASSERT_TRUE(QDir().mkpath(videosDir()));
+    const QString infix = QVContract::kPartialDownloadInfix;
+    const QStringList ours = { photosDir() + QStringLiteral("/.Beach.jpg") + infix + QStringLiteral("a1B2c3"),
+        videosDir() + QStringLiteral("/.Clip.flv") + infix + QStringLiteral("ZZZZZZ") };
+    const QStringList theirs = { photosDir() + QStringLiteral("/Beach.jpg"),
+        photosDir() + QStringLiteral("/.Beach.jpg") + infix + QStringLiteral("toolong7"),
+        photosDir() + QStringLiteral("/Beach.jpg") + infix + QStringLiteral("a1B2c3"),
+        photosDir() + QStringLiteral("/.hidden") };
+    for (const QString& path : ours + theirs)
+        writeFile(path);
+    EXPECT_EQ(QVMediaItem::removeLeftoverPartialDownloads(), 2);
+    for (const QString& path : ours)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : theirs)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 // ---- timeouts ----
