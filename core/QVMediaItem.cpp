@@ -1016,6 +1016,13 @@ void QVMediaItem::conversionCompleted()
     setDateDownloaded(QDateTime::currentDateTime());
     cancelThumbnailDownload();
     mFetchingThumbnail.store(false);
+    // The listing keeps the picture it showed: the site's thumbnail stands for the file's (making one from the
+    // video runs the decoder, far too slow here), so the cell never turns to the placeholder.
+    const std::shared_ptr<QVThumbnailsManager> cache = thumbnailsManager();
+    const QImage shown = cache->thumbnailImageForItemWithKey(itemID(), false);
+    if (isActualThumbnailImage() && !shown.isNull() && !isSameImage(shown, moviePlaceholderImage())
+        && cache->thumbnailImageForItemWithKey(itemID(), true).isNull())
+        cache->setDownloadedThumbnailImageForItemWithKey(shown, itemID());
     didErrorOccureForURLDownload(false);
     if (const auto handler = QVItemHandlerInterface::itemHandler())
         handler->itemDidFinishDownload(shared_from_this());

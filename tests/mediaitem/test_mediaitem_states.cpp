@@ -604,6 +604,32 @@ TEST_F(ItemStateTest, aSiteThumbnailReplacesThePlaceholderAndTellsTheView)
     EXPECT_TRUE(item->isActualThumbnailImage());
 }
 
+TEST_F(ItemStateTest, aDownloadedVideoKeepsThePictureTheListingShowed)
+{
+    auto view = std::make_shared<RecordingView>();
+    auto v = makeItem<QVVideoItem>(QStringLiteral("v"), QVMediaItem::kVideoItem);
+    v->setThumbnailURL(QStringLiteral("http://127.0.0.1:1/v.jpg"));
+    v->getThumbnailImageForDelegate(view);
+    const QVRequestPtr fetch = router->last(QVContract::kRequestThumbnail);
+    ASSERT_TRUE(fetch);
+    QImage fetched(120, 90, QImage::Format_RGB32);
+    fetched.fill(Qt::red);
+    onWorker([&] { responder(fetch)->didEndWithDataPendingDataRequest(fetched, 0, QVContract::kRequestThumbnail); });
+    ASSERT_TRUE(qvtest::waitUntil([&] { return v->thumbnailImage() == fetched; }));
+
+    const QVRequestPtr r = startDownload(v);
+    began(r);
+    ended(r, writeFile(videosDir() + QStringLiteral("/clip.flv")));
+    ASSERT_EQ(conversions.size(), 1u);
+    const QString mp4 = writeFile(videosDir() + QStringLiteral("/clip.mp4"));
+    onWorker([&] { conversions[0]->requestInfo()->conversionDelegate()->didConversionEndAtPath(mp4); });
+    ASSERT_TRUE(qvtest::waitUntil([&] { return v->state() == QVMediaItem::kDownloaded; }));
+    // What a cell draws (drawing never makes a thumbnail): the same picture, not the placeholder.
+    const QImage drawn = v->getThumbnailImageForDelegateAndCreateIfNotExists(view, false);
+    EXPECT_FALSE(QVMediaItem::isSameImage(drawn, QVMediaItem::moviePlaceholderImage()));
+    EXPECT_EQ(drawn, fetched);
+}
+
 TEST_F(ItemStateTest, thumbnailTimeoutsAreRetriedFiveTimes)
 {
     auto item = makeItem(QStringLiteral("t"), QVMediaItem::kPhotoItem);
