@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -303,6 +304,9 @@ std::unique_ptr<QVUserDataFile::StreamLoader> QVUserDataFile::loadWholeFile(
     XmlDocument::ReadOptions options;
     options.recover = recover;
     options.maxDepth = 64; // saved files are four levels deep; anything far deeper is not ours
+    // Read as a stream, the file may be as large as the library it holds; each attribute and element keeps its
+    // limits.
+    options.maxBytes = std::numeric_limits<qint64>::max();
     adapter.initializeXmlCursor();
     auto loader = std::make_unique<StreamLoader>(registry, adapter);
     const bool parsed = XmlDocument::readStreaming(path, options, *loader);
