@@ -110,14 +110,6 @@ struct Kept {
 
 class ProgramEndToEnd : public qvtest::ProgramWorldTest {
 protected:
-    // The settings that aim the site plug-ins at the simulator, for this run only, as the demo hands them over.
-    static QProcessEnvironment simulatorSettings()
-    {
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("QUORVEL_SETTINGS"), sSettings.join(QLatin1Char(';')));
-        return env;
-    }
-
     static QSettings savedSettings() { return QSettings(sRun->settingsFile(), QSettings::IniFormat); }
 
     static QString saveFile() { return sRun->userDataDir() + QStringLiteral("/Save.xml"); }

@@ -73,6 +73,12 @@ bool ProgramProcesses::startBus()
 QProcess* ProgramProcesses::start(
     const QStringList& arguments, const QString& answers, const QProcessEnvironment& extra)
 {
+    return startProgram(AppPaths::binDir() + QStringLiteral("/quorvel"), arguments, answers, extra);
+}
+
+QProcess* ProgramProcesses::startProgram(
+    const QString& path, const QStringList& arguments, const QString& answers, const QProcessEnvironment& extra)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), mHome);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
@@ -90,7 +96,7 @@ QProcess* ProgramProcesses::start(
     auto program = std::make_unique<QProcess>();
     program->setProcessEnvironment(env);
     program->setProcessChannelMode(QProcess::ForwardedChannels);
-    program->start(AppPaths::binDir() + QStringLiteral("/quorvel"), arguments);
+    program->start(path, arguments);
     EXPECT_TRUE(program->waitForStarted());
     mPrograms.push_back(std::move(program));
     return mPrograms.back().get();

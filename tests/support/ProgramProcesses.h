@@ -37,6 +37,9 @@ public:
     // `extra` adds to (or replaces) its environment.
     QProcess* start(const QStringList& arguments, const QString& answers = QString(),
         const QProcessEnvironment& extra = QProcessEnvironment());
+    // The same for another program of the build (a test's own, which runs the program's controller).
+    QProcess* startProgram(const QString& path, const QStringList& arguments, const QString& answers = QString(),
+        const QProcessEnvironment& extra = QProcessEnvironment());
     // Sends the end signal and waits for the program to end.
     bool terminate(QProcess* program);
     bool waitForExit(QProcess* program) const;
