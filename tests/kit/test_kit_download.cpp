@@ -39,16 +39,6 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The temporary file a download to `finalPath` writes while it runs; empty when there is none.
-QString partialOf(const QString& finalPath)
-{
-    const QFileInfo target(finalPath);
-    const QStringList found = target.dir().entryList(
-        { QLatin1Char('.') + target.fileName() + QVContract::kPartialDownloadInfix + QLatin1Char('*') },
-        QDir::Files | QDir::Hidden);
-    return found.size() == 1 ? target.dir().filePath(found.first()) : QString();
-}
-
 class DownloadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -189,11 +179,11 @@ TEST_F(DownloadTest, aDownloadIsWrittenUnderAHiddenTemporaryNameUntilWhole)
     sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(32 * 1024, 10), SiteSimulator::kSticky);
     const QString path = dest(QStringLiteral("clip.bin"));
     const Run run = start(QStringLiteral("/gen/clip.bin"), dest(QStringLiteral("clip")));
-    ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo(partialOf(path)).size() > 0; }));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo(qvtest::partialDownloadOf(path)).size() > 0; }));
     // Under way, nothing is at the file's name: a kill now leaves only the temporary file, which the program
     // knows as its own.
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_TRUE(QFileInfo(partialOf(path)).fileName().startsWith(QLatin1Char('.')));
+    EXPECT_TRUE(QFileInfo(qvtest::partialDownloadOf(path)).fileName().startsWith(QLatin1Char('.')));
     ASSERT_TRUE(kittest::waitForDone(run.delegate, 20000));
     ASSERT_EQ(run.responder->outcome().kind, Callback::End);
     EXPECT_EQ(run.responder->outcome().data.toString(), path);
@@ -208,7 +198,7 @@ TEST_F(DownloadTest, aFolderThatVanishesDuringTheTransferFailsTheDownload)
     sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(64 * 1024, 10), SiteSimulator::kSticky);
     const QString path = inner + QStringLiteral("/clip.bin");
     const Run run = start(QStringLiteral("/gen/clip.bin"), inner + QStringLiteral("/clip"));
-    ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo(partialOf(path)).size() > 0; }));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo(qvtest::partialDownloadOf(path)).size() > 0; }));
     ASSERT_TRUE(QDir(inner).removeRecursively());
     ASSERT_TRUE(kittest::waitForDone(run.delegate, 20000));
     EXPECT_EQ(run.responder->count(Callback::End), 0);
@@ -369,12 +359,12 @@ TEST_F(DownloadTest, aFileOverTheSizeLimitIsRefused)
 // Pauses a trickling transfer once some bytes are in the file; answers the file's size at the pause.
 qint64 pauseMidway(const std::shared_ptr<QVDownloadDelegate>& delegate, const QString& path)
 {
-    EXPECT_TRUE(qvtest::waitUntil([&] { return QFileInfo(partialOf(path)).size() > 100000; }));
+    EXPECT_TRUE(qvtest::waitUntil([&] { return QFileInfo(qvtest::partialDownloadOf(path)).size() > 100000; }));
     delegate->pauseRequest();
     const double atPause = delegate->progressOfTheRequest();
     // The file stops growing: bytes still in flight are not written.
     qvtest::waitUntil([] { return false; }, std::chrono::milliseconds(200));
-    const qint64 size = QFileInfo(partialOf(path)).size();
+    const qint64 size = QFileInfo(qvtest::partialDownloadOf(path)).size();
     EXPECT_EQ(delegate->progressOfTheRequest(), atPause);
     EXPECT_GT(atPause, 0.0);
     EXPECT_LT(atPause, 1.0);
@@ -464,7 +454,7 @@ TEST_F(DownloadTest, cancelMidTransferLeavesNothingAndIsFinal)
     sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(32 * 1024, 10), SiteSimulator::kSticky);
     const QString path = dest(QStringLiteral("clip.bin"));
     const Run run = start(QStringLiteral("/gen/clip.bin"), dest(QStringLiteral("clip")));
-    ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo(partialOf(path)).size() > 0; }));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo(qvtest::partialDownloadOf(path)).size() > 0; }));
     run.delegate->cancelRequest();
     EXPECT_EQ(run.delegate->progressOfTheRequest(), 1.0);
     worker.runAndWait([d = run.delegate] { d->executeRequest(); }); // no new transfer without a new queueing

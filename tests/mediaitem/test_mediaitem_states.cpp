@@ -4,9 +4,6 @@
 #include "mediaitem/MediaItemTestKit.h"
 #include "support/TestUtil.h"
 
-#include "core/QVAggregate.h"
-#include "core/QVAggregateController.h"
-#include "core/QVAggregateRegistryInterface.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVVideoItem.h"
 #include "core/QVXmlWriter.h"
@@ -19,6 +16,8 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using itemtest::RecordingRouter;
 using itemtest::RecordingView;
@@ -246,22 +245,15 @@ TEST_F(ItemStateTest, aDownloadReportedDoneWhereNoFileIsFailsAndIsNeverMarkedDow
 
 TEST_F(ItemStateTest, theDownloadMayTakeAnExistingFileOnlyWhenNoOtherItemHasIt)
 {
-    QVAggregateController::Options options;
-    options.siteList = QVariantMap();
-    options.siteOrder = QVariantMap();
-    const std::shared_ptr<QVAggregateController> library = QVAggregateController::create(options);
-    QVAggregateRegistryInterface::setAggregateRegistry(library);
-    const std::shared_ptr<QVAggregate> collection
-        = library->aggregateFactory().newAggregateOfType(QVAggregate::kUserAggregate);
-    collection->setAggregateKey(QStringLiteral("Aggregate1"));
-    library->addAggregate(collection);
+    std::optional<itemtest::InstalledLibrary> library;
+    library.emplace();
     auto owner = makeItem(QStringLiteral("p0"), QVMediaItem::kPhotoItem);
     owner->setFilePath(photosDir() + QStringLiteral("/Owned.jpg"));
-    collection->addItem(owner);
+    library->collection->addItem(owner);
 
     auto item = makeItem(QStringLiteral("p1"), QVMediaItem::kPhotoItem);
     item->setFilePath(photosDir() + QStringLiteral("/Mine.jpg"));
-    collection->addItem(item);
+    library->collection->addItem(item);
     const QVRequestPtr r = startDownload(item);
     const QVariant value = r->requestInfo()->value(QVContract::kAdoptableFileCheckKey);
     ASSERT_TRUE(value.canConvert<QVAdoptableFileCheck>());
@@ -270,7 +262,7 @@ TEST_F(ItemStateTest, theDownloadMayTakeAnExistingFileOnlyWhenNoOtherItemHasIt)
     EXPECT_FALSE(check(photosDir() + QStringLiteral("/Owned.jpg")));
     EXPECT_TRUE(check(photosDir() + QStringLiteral("/Stray.jpg")));
     EXPECT_TRUE(check(photosDir() + QStringLiteral("/Mine.jpg"))); // its own old path is no other item's
-    QVAggregateRegistryInterface::setAggregateRegistry(nullptr);
+    library.reset();
     // Without a library nothing is known to be free.
     EXPECT_FALSE(check(photosDir() + QStringLiteral("/Stray.jpg")));
 }
