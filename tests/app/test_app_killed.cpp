@@ -34,11 +34,7 @@ protected:
         return values;
     }
 
-    static QByteArray dataFiles()
-    {
-        return qvtest::readFile(sRun->userDataDir() + QStringLiteral("/Save.xml"))
-            + qvtest::readFile(sRun->userDataDir() + QStringLiteral("/.~Save.xml"));
-    }
+    static QByteArray dataFiles() { return sRun->savedLibrary(); }
 };
 
 TEST_F(ProgramKilled, AKillMomentsAfterANewCollectionAndADownloadLosesNeither)

@@ -11,6 +11,7 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <csignal>
 
@@ -111,6 +112,23 @@ bool ProgramProcesses::terminate(QProcess* program)
 bool ProgramProcesses::waitForExit(QProcess* program) const
 {
     return waitUntil([program] { return program->state() == QProcess::NotRunning; }, kStartTimeout);
+}
+
+QByteArray ProgramProcesses::savedLibrary() const
+{
+    static const QRegularExpression counterPattern(QStringLiteral("Save_Counter=\"(\\d+)\""));
+    QByteArray newest;
+    qint64 newestCounter = -1;
+    for (const QString& name : { QStringLiteral("/Save.xml"), QStringLiteral("/.~Save.xml") }) {
+        const QByteArray bytes = readFile(userDataDir() + name);
+        const QRegularExpressionMatch match = counterPattern.match(QString::fromUtf8(bytes.left(4096)));
+        const qint64 counter = match.hasMatch() ? match.captured(1).toLongLong() : -1;
+        if (!bytes.isEmpty() && (newest.isEmpty() || counter > newestCounter)) {
+            newest = bytes;
+            newestCounter = counter;
+        }
+    }
+    return newest;
 }
 
 QStringList ProgramProcesses::spy() const

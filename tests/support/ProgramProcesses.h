@@ -50,6 +50,9 @@ public:
     QString spyPath() const { return mHome + QStringLiteral("/spy.log"); }
     QString userDataDir() const { return mHome + QStringLiteral("/Documents/Quorvel User Data"); }
     QString settingsFile() const { return configDir() + QStringLiteral("/Quorvel/Quorvel.conf"); }
+    // The library as the next start reads it: of "Save.xml" and ".~Save.xml", which the autosave writes in turn,
+    // the one with the higher save counter; empty when neither is there.
+    QByteArray savedLibrary() const;
 
     QStringList spy() const;
     // Forgets the spy log so far: the next run's lines alone are read.
