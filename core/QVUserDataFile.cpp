@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <climits>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -410,16 +411,19 @@ QVUserDataStore::SaveJob QVUserDataFile::prepareSave(QVAggregateController& regi
         return [](QVSaveDataConversion&) { return -1; };
 
     const int keyCount = registry.aggregateFactory().aggregateKeyCount();
-    UserDefaults::standardUserDefaults().setValue(kKeyCountDefaultsKey, keyCount);
+    // Written only when it changed: the settings file is not rewritten at every autosave.
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    if (defaults.integerValue(kKeyCountDefaultsKey) != keyCount || !defaults.contains(kKeyCountDefaultsKey))
+        defaults.setValue(kKeyCountDefaultsKey, keyCount);
 
-    // The memberships as they are now: a move between two collections never shows in neither or in both.
     struct Kept {
         std::shared_ptr<QVAggregate> aggregate;
-        QList<QVMediaItemPtr> items;
+        std::optional<QList<QVMediaItemPtr>> items;
     };
     std::vector<Kept> kept;
     const QList<std::shared_ptr<QVAggregate>> aggregates = registry.aggregateList();
     kept.reserve(std::size_t(aggregates.size()));
+    qsizetype itemCount = 0;
     for (const std::shared_ptr<QVAggregate>& aggregate : aggregates) {
         if (!isAggregateSaved(*aggregate))
             continue;
@@ -427,7 +431,15 @@ QVUserDataStore::SaveJob QVUserDataFile::prepareSave(QVAggregateController& regi
         if (isSiteType(aggregate->aggregateType()) && !userNameOf(*aggregate).isEmpty())
             if (auto* custom = dynamic_cast<QVCustomAggregate*>(aggregate.get()))
                 custom->storePasswordInKeyChain();
-        kept.push_back({ aggregate, aggregate->items() });
+        itemCount += aggregate->count();
+        kept.push_back({ aggregate, std::nullopt });
+    }
+    // The memberships as they are now, so that an item moving between two collections during the write is in
+    // exactly one of them. A library too large to take in a moment is read collection by collection as the write
+    // goes: a change meanwhile counts, and the next save, a few seconds on, writes it.
+    if (itemCount <= kMaxItemsTakenAtOnce) {
+        for (Kept& one : kept)
+            one.items = one.aggregate->items();
     }
 
     return [this, path, keyCount, kept = std::move(kept)](QVSaveDataConversion& adapter) {
@@ -441,7 +453,8 @@ QVUserDataStore::SaveJob QVUserDataFile::prepareSave(QVAggregateController& regi
         adapter.writeStringToFile(QString::number(saveCounter), kSaveCounter, QVFileHeaderNodeType);
         adapter.finishAttributesOfNodeType(QVFileHeaderNodeType); // lets the collections stream out behind it
         for (const Kept& one : kept)
-            serializeAggregateWithObject(*one.aggregate, one.items, adapter, false);
+            serializeAggregateWithObject(
+                *one.aggregate, one.items ? *one.items : one.aggregate->items(), adapter, false);
         adapter.createElementNodeForKey(kEndElement);
         const int result = adapter.terminateXmlWriter(path);
         if (result == 0)

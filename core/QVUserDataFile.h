@@ -50,6 +50,9 @@ class QVUserDataFile : public QVUserDataStore {
 public:
     inline static const QString kFileVersion = QStringLiteral("3.0");
     inline static const QString kKeyCountDefaultsKey = QStringLiteral("Aggregate_Key_Count");
+    // Up to this many items in all, prepareSave takes every collection's item list on the main thread (a few
+    // milliseconds); a larger library is read by the write itself, so that the window never waits for it.
+    static constexpr qsizetype kMaxItemsTakenAtOnce = 20000;
 
     // folder: where the two files live; empty for the user-data folder (made when missing).
     explicit QVUserDataFile(QString folder = {});
@@ -64,8 +67,9 @@ public:
     int serializeWithObjectToTemp(
         QVAggregateController& registry, QVSaveDataConversion& adapter, bool alternate) override;
     void deserializeWithObject(QVAggregateController& registry, QVSaveDataConversion& adapter) override;
-    // Takes the kept collections and their item lists (and stores the accounts' passwords in the keychain); the
-    // job writes them, reading each collection's own fields and each item through their locks.
+    // Takes the kept collections and, up to kMaxItemsTakenAtOnce items, their item lists (and stores the accounts'
+    // passwords in the keychain); the job writes them, reading each collection's own fields and each item through
+    // their locks.
     SaveJob prepareSave(QVAggregateController& registry, bool alternate) override;
 
     // ---- the files ----
