@@ -1,9 +1,14 @@
 // The user data file of a 100,000-item library: time and peak memory of a save and of a load, beside a plain
 // libxml2 streaming read (xmlTextReader, every element and attribute visited), a plain libxml2 parse
 // (xmlReadFile, then free) and a plain libxml2 write (xmlSaveFormatFileEnc of the parsed tree) of the same file.
+// The same save and load of a 300,000-item library (a file far over 256 MiB) show both linear in time and memory:
+// the last lines print the time and the peak memory per item at 300,000 against those at 100,000 (aim: at most
+// 1.25 times, with 4 MiB of buffers allowed beside the memory that grows with the library). And the autosave's time on
+// the main thread (what it takes before the write goes to its own thread) at 1,000 and 100,000 items (aim: at most 20
+// ms at 100,000). A missed aim ends the program with status 1.
 //
-// The library: 100,000 downloaded photos with every field filled, all in the photo library, half of them also in
-// a user collection (written there a second time, as the file keeps shared items), 100 of them in a slideshow.
+// The library: N downloaded photos with every field filled, all in the photo library, half of them also in a
+// user collection (written there a second time, as the file keeps shared items), 100 of them in a slideshow.
 //
 // Peak memory is the growth of resident memory over one run of the phase: freed memory is handed back to the
 // system first (malloc_trim), the kernel's high-water mark is reset (/proc/self/clear_refs), and the mark is read
@@ -30,14 +35,23 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kItemCount = 100000;
+constexpr int kLargeItemCount = 300000;
+constexpr double kAutosaveAimMs = 20.0; // on the main thread, at 100,000 items
+constexpr double kLinearAim = 1.25; // per-item time and memory at 300,000 over those at 100,000
+constexpr double kFixedMiB = 4.0; // buffers that do not grow with the library, allowed beside the per-item part
 
 long statusKiB(const char* field)
 {
@@ -101,8 +115,10 @@ struct Fixture {
     std::shared_ptr<QVAggregateController> library;
     QString path;
     double fileMiB = 0;
+    const int itemCount;
 
-    Fixture()
+    explicit Fixture(int count)
+        : itemCount(count)
     {
         folder = dir.path() + QStringLiteral("/User Data");
         UserDefaults::standardUserDefaults().setStoragePathForTesting(dir.path() + QStringLiteral("/defaults.ini"));
@@ -111,7 +127,7 @@ struct Fixture {
         library->install();
         QList<QVMediaItemPtr> photos;
         QList<QVMediaItemPtr> half;
-        for (int i = 0; i < kItemCount; ++i) {
+        for (int i = 0; i < itemCount; ++i) {
             photos.append(makePhoto(i));
             if (i % 2 == 0)
                 half.append(photos.last());
@@ -149,39 +165,80 @@ struct Fixture {
     }
 };
 
-Fixture& fixture()
+// One library and file per size, made on first use and kept until the process ends (their files go at its end).
+std::map<int, Fixture*>& fixtures()
 {
-    static auto* made = new Fixture;
+    static std::map<int, Fixture*> made;
+    return made;
+}
+
+Fixture& fixture(int count = kItemCount)
+{
+    Fixture*& made = fixtures()[count];
+    if (!made)
+        made = new Fixture(count);
     return *made;
+}
+
+void report(benchmark::State& state, const Peak& peak, const Fixture& f)
+{
+    state.counters["file_MiB"] = f.fileMiB;
+    state.counters["peak_MiB"] = peak.peakMiB;
+    state.counters["peak_per_file"] = peak.peakMiB / f.fileMiB;
+    state.counters["kept_MiB"] = peak.keptMiB;
 }
 
 void report(benchmark::State& state, const Peak& peak)
 {
-    state.counters["file_MiB"] = fixture().fileMiB;
-    state.counters["peak_MiB"] = peak.peakMiB;
-    state.counters["peak_per_file"] = peak.peakMiB / fixture().fileMiB;
-    state.counters["kept_MiB"] = peak.keptMiB;
+    report(state, peak, fixture());
+}
+
+// Per size, what the summary at the end compares.
+struct Figures {
+    double seconds = 0; // median of the timed runs
+    double peakMiB = 0;
+};
+std::map<int, Figures> gSaves;
+std::map<int, Figures> gLoads;
+std::map<int, double> gAutosaveMs; // median main-thread time
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // ---- ours ----
 
 void BM_SaveUserData(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(0)));
     const auto save = [&f] {
         QVSaveDataConversion adapter;
         if (f.library->serializeWithObjectToTemp(adapter, true) != 0)
             std::abort();
     };
     const Peak peak = measure(save);
-    for (auto _ : state)
+    std::vector<double> runs;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         save();
-    report(state, peak);
+        runs.push_back(secondsSince(start));
+    }
+    report(state, peak, f);
+    gSaves[f.itemCount] = { median(runs), peak.peakMiB };
 }
 
 void BM_LoadUserData(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(0)));
     // The library being loaded is what the program keeps; it goes away outside the timing.
     std::shared_ptr<QVAggregateController> loaded;
     const auto load = [&f, &loaded] {
@@ -189,7 +246,7 @@ void BM_LoadUserData(benchmark::State& state)
         loaded->install();
         QVSaveDataConversion adapter;
         loaded->deserializeWithObject(adapter);
-        if (loaded->aggregateForKey(QStringLiteral("Aggregate1"))->count() != kItemCount)
+        if (loaded->aggregateForKey(QStringLiteral("Aggregate1"))->count() != f.itemCount)
             std::abort();
     };
     const auto unload = [&loaded] {
@@ -199,13 +256,39 @@ void BM_LoadUserData(benchmark::State& state)
     };
     const Peak peak = measure(load);
     unload();
+    std::vector<double> runs;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         load();
+        runs.push_back(secondsSince(start));
         state.PauseTiming();
         unload();
         state.ResumeTiming();
     }
-    report(state, peak);
+    report(state, peak, f);
+    gLoads[f.itemCount] = { median(runs), peak.peakMiB };
+}
+
+// The autosave's part on the main thread: what it takes of the library before its write goes to a thread of its
+// own. The write is waited for outside the timing.
+void BM_AutosaveMainThread(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)));
+    std::vector<double> runs;
+    bool alternate = false;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        f.library->autoSaveToTemp(alternate);
+        runs.push_back(secondsSince(start) * 1000.0);
+        state.PauseTiming();
+        f.library->waitForAutoSaves();
+        if (QFileInfo(f.folder + QLatin1Char('/') + (alternate ? kAlternateSaveFileName : kSaveFileName)).size() == 0)
+            std::abort();
+        alternate = !alternate;
+        state.ResumeTiming();
+    }
+    state.counters["file_MiB"] = f.fileMiB;
+    gAutosaveMs[f.itemCount] = median(runs);
 }
 
 // ---- plain libxml2 ----
@@ -268,11 +351,49 @@ void BM_PlainWrite(benchmark::State& state)
     xmlFreeDoc(doc);
 }
 
-BENCHMARK(BM_SaveUserData)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_AutosaveMainThread)->Arg(1000)->Arg(kItemCount)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SaveUserData)->Arg(kItemCount)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_SaveUserData)->Arg(kLargeItemCount)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_LoadUserData)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LoadUserData)->Arg(kItemCount)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LoadUserData)->Arg(kLargeItemCount)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainStreamingRead)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PlainParse)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Prints the aims and whether they were met; false when one was missed.
+bool printAims()
+{
+    bool met = true;
+    const auto verdict = [&met](bool ok) {
+        met = met && ok;
+        return ok ? "met" : "MISSED";
+    };
+    if (gAutosaveMs.count(kItemCount)) {
+        for (const auto& [count, ms] : gAutosaveMs)
+            std::printf("autosave on the main thread at %d items: %.2f ms\n", count, ms);
+        const double ms = gAutosaveMs[kItemCount];
+        std::printf("autosave on the main thread at %d items: %.2f ms (aim: at most %.0f ms): %s\n", kItemCount, ms,
+            kAutosaveAimMs, verdict(ms <= kAutosaveAimMs));
+    }
+    const auto linear = [&](const char* what, std::map<int, Figures>& figures) {
+        if (!figures.count(kItemCount) || !figures.count(kLargeItemCount))
+            return;
+        const Figures small = figures[kItemCount];
+        const Figures large = figures[kLargeItemCount];
+        const double timeRatio = (large.seconds / kLargeItemCount) / (small.seconds / kItemCount);
+        // A few MiB of buffers do not grow with the library.
+        const double memoryRatio = large.peakMiB / (small.peakMiB * kLargeItemCount / kItemCount + kFixedMiB);
+        std::printf("%s of %d items: %.2f s, %.1f MiB peak, file %.1f MiB; of %d items: %.2f s, %.1f MiB peak\n", what,
+            kLargeItemCount, large.seconds, large.peakMiB, fixture(kLargeItemCount).fileMiB, kItemCount, small.seconds,
+            small.peakMiB);
+        std::printf("%s per item, %d over %d items: time %.2f, memory %.2f (aim: at most %.2f, linear): %s\n", what,
+            kLargeItemCount, kItemCount, timeRatio, memoryRatio, kLinearAim,
+            verdict(timeRatio <= kLinearAim && memoryRatio <= kLinearAim));
+    };
+    linear("save", gSaves);
+    linear("load", gLoads);
+    return met;
+}
 
 } // namespace
 
@@ -285,7 +406,9 @@ int main(int argc, char** argv)
     fixture(); // the library and its file are made before any measurement
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The library stays made until the process ends, but its files (a few hundred MiB) go now.
-    fixture().dir.remove();
-    return 0;
+    const bool met = printAims();
+    // The libraries stay made until the process ends, but their files (hundreds of MiB) go now.
+    for (const auto& [count, made] : fixtures())
+        made->dir.remove();
+    return met ? 0 : 1;
 }

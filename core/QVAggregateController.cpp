@@ -20,11 +20,13 @@
 #include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPointer>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -94,6 +96,7 @@ QVAggregateController::QVAggregateController(Options options)
     , mThumbnailsManager(std::make_shared<QVThumbnailsManager>())
     , mClock(options.clock ? std::move(options.clock) : Clock([] { return std::chrono::steady_clock::now(); }))
     , mThumbnailsStoragePath(std::move(options.thumbnailsStoragePath))
+    , mAutoSaveSettleDelay(options.autoSaveSettleDelay ? *options.autoSaveSettleDelay : kAutoSaveSettleDelay)
 {
     mUserDataStore = std::move(options.userDataStore);
     mTimeOfSaving = mClock();
@@ -117,6 +120,7 @@ void QVAggregateController::start()
 QVAggregateController::~QVAggregateController()
 {
     NotificationCenter::defaultCenter().removeObserver(mRenameObserver);
+    waitForAutoSaves();
     waitForThumbnailPasses();
 }
 
@@ -237,8 +241,15 @@ void QVAggregateController::receiveAggregate(const std::shared_ptr<QVAggregate>&
             const QVSiteAggregateInterface* const site = siteInterface(aggregate);
             counts = site && !site->userName().isEmpty();
         }
-        if (counts)
+        if (counts) {
             incrementAutoSaveCount();
+            // What the person made is saved at once; the program's own collections (the libraries, the Trash,
+            // the favourites, made at load; the downloading collection, whose download's end saves) wait.
+            if (type == QVAggregate::kSiteListingAggregate || type == QVAggregate::kSmartAggregate
+                || type == QVAggregate::kSlideShowAggregate || type == QVAggregate::kUserAggregate
+                || type == QVAggregate::kBurnAggregate)
+                saveSoon();
+        }
     }
 
     QVAggregateRequest pending;
@@ -625,6 +636,7 @@ void QVAggregateController::renameAggregateTitle(const QVNotification& notificat
     aggregate->setAggregateName(notification.userInfo.value(kAggrName).toString());
     updateNamesDictionaryForAggregateWithOption(aggregate, kAddName);
     incrementAutoSaveCount();
+    saveSoon();
 }
 
 // ---- editing, adding, deleting ----
@@ -718,9 +730,11 @@ void QVAggregateController::deleteAggregateForKey(const QString& key)
     aggregate->resetItemsDownloadingCount();
     updateNamesDictionaryForAggregateWithOption(aggregate, kRemoveName);
     const bool unsavedSearch = type == QVAggregate::kSiteSearchAggregate && !(site && site->isSearchAggregateSaved());
-    if (!unsavedSearch)
-        incrementAutoSaveCount();
     removeAggregateForKey(key);
+    if (!unsavedSearch) {
+        incrementAutoSaveCount();
+        saveSoon();
+    }
 
     QVariantMap userInfo { { kAggrKey, key }, { kAggrType, type } };
     if (type == QVAggregate::kSlideShowAggregate)
@@ -878,26 +892,162 @@ void QVAggregateController::onIdleEvent()
         return;
     mIdleCallCount = 0;
     startThumbnailPass();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(mClock() - mTimeOfSaving);
-    if (autoSaveCount() > kAutoSaveChangeThreshold && elapsed.count() > kAutoSaveIntervalSeconds) {
-        // The main file and the alternate in turn, so that a save cut short always leaves one whole file.
-        bool alternate = false;
-        if (++mAutoSaveTurn == 2) {
-            mAutoSaveTurn = 0;
-            alternate = true;
-        }
-        autoSaveToTemp(alternate);
+}
+
+namespace {
+
+std::int64_t ticksOf(std::chrono::steady_clock::time_point time)
+{
+    return time.time_since_epoch().count();
+}
+
+std::chrono::steady_clock::time_point timeOf(std::int64_t ticks)
+{
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks));
+}
+
+} // namespace
+
+void QVAggregateController::incrementAutoSaveCount()
+{
+    const std::int64_t now = ticksOf(mClock());
+    mLastChangeTime.store(now);
+    if (mAutoSaveCount.fetch_add(1) == 0)
+        mFirstUnsavedTime.store(now);
+    scheduleSaveCheck(mAutoSaveSettleDelay);
+}
+
+void QVAggregateController::saveSoon()
+{
+    mSaveAtOnce.store(true);
+    const std::weak_ptr<QVAggregateController> weak = weak_from_this();
+    MainThread::post([weak] {
+        if (const std::shared_ptr<QVAggregateController> self = weak.lock())
+            self->autoSaveIfDue();
+    });
+}
+
+void QVAggregateController::resetAutoSaveCount()
+{
+    mAutoSaveCount.store(0);
+    mSavingCount.store(0);
+}
+
+void QVAggregateController::setAutoSaveEnabled(bool enabled)
+{
+    // Changes made before (the load's own) wait for the next change or the quit.
+    mAutoSaveEnabled.store(enabled);
+}
+
+void QVAggregateController::scheduleSaveCheck(std::chrono::milliseconds delay)
+{
+    if (mSaveCheckPending.exchange(true))
+        return; // the pending check looks at the latest change itself
+    const std::weak_ptr<QVAggregateController> weak = weak_from_this();
+    const auto arm = [weak, delay] {
+        QCoreApplication* const app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QTimer::singleShot(delay, app, [weak] {
+            if (const std::shared_ptr<QVAggregateController> self = weak.lock()) {
+                self->mSaveCheckPending.store(false);
+                self->autoSaveIfDue();
+            }
+        });
+    };
+    if (MainThread::isMainThread())
+        arm();
+    else
+        MainThread::post(arm);
+}
+
+void QVAggregateController::autoSaveIfDue()
+{
+    if (!mAutoSaveEnabled.load())
+        return;
+    if (mAutoSaveCount.load() == 0) {
+        mSaveAtOnce.store(false);
+        return;
     }
+    if (mSaveWriting.load())
+        return; // the write's end looks again
+    const bool atOnce = mSaveAtOnce.exchange(false);
+    const auto now = mClock();
+    using std::chrono::steady_clock;
+    steady_clock::duration wait = steady_clock::duration::zero();
+    if (!atOnce) {
+        const steady_clock::duration sinceChange = now - timeOf(mLastChangeTime.load());
+        const steady_clock::duration sinceFirst = now - timeOf(mFirstUnsavedTime.load());
+        wait = std::min<steady_clock::duration>(mAutoSaveSettleDelay - sinceChange, kAutoSaveLongestWait - sinceFirst);
+    }
+    // A disk that refused the last write is not asked again at every change.
+    if (mLastSaveFailed.load())
+        wait = std::max<steady_clock::duration>(wait, kAutoSaveRetryDelay - (now - mTimeOfSaving));
+    if (wait > steady_clock::duration::zero()) {
+        if (atOnce)
+            mSaveAtOnce.store(true);
+        scheduleSaveCheck(std::chrono::ceil<std::chrono::milliseconds>(wait));
+        return;
+    }
+    // The main file and the alternate in turn, so that a save cut short always leaves one whole file.
+    bool alternate = false;
+    if (++mAutoSaveTurn == 2) {
+        mAutoSaveTurn = 0;
+        alternate = true;
+    }
+    autoSaveToTemp(alternate);
 }
 
 void QVAggregateController::autoSaveToTemp(bool alternate)
 {
-    const int unsaved = mAutoSaveCount.exchange(0);
-    QVSaveDataConversion adapter;
-    // A write that failed keeps its changes counted, so the quit save still writes them.
-    if (serializeWithObjectToTemp(adapter, alternate) != 0)
-        mAutoSaveCount += unsaved;
+    std::shared_ptr<QVUserDataStore> store;
+    {
+        std::lock_guard lock(mFieldsLock);
+        store = mUserDataStore;
+    }
+    if (!store || mSaveWriting.exchange(true))
+        return;
+    mSavingCount.fetch_add(mAutoSaveCount.exchange(0));
     mTimeOfSaving = mClock();
+    QVUserDataStore::SaveJob job = store->prepareSave(*this, alternate);
+    std::vector<std::thread> finished;
+    std::lock_guard lock(mSaveThreadsLock);
+    // Only one writes at a time: the earlier threads have ended, or are ending.
+    finished.swap(mSaveThreads);
+    for (std::thread& thread : finished)
+        thread.join();
+    // The destructor joins the thread before anything it uses goes.
+    mSaveThreads.emplace_back([this, store, job = std::move(job)] {
+        QVSaveDataConversion adapter;
+        autoSaveDidWrite(job(adapter));
+    });
+}
+
+void QVAggregateController::autoSaveDidWrite(int result)
+{
+    // A write that failed keeps its changes counted, so that the next save, or the quit's, writes them.
+    if (result == 0)
+        mSavingCount.store(0);
+    else
+        mAutoSaveCount.fetch_add(mSavingCount.exchange(0));
+    mLastSaveFailed.store(result != 0);
+    mSaveWriting.store(false);
+    const std::weak_ptr<QVAggregateController> weak = weak_from_this();
+    MainThread::post([weak] {
+        if (const std::shared_ptr<QVAggregateController> self = weak.lock())
+            self->autoSaveIfDue();
+    });
+}
+
+void QVAggregateController::waitForAutoSaves()
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(mSaveThreadsLock);
+        threads.swap(mSaveThreads);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 void QVAggregateController::resetSmartFoldersState()
@@ -914,6 +1064,7 @@ void QVAggregateController::resetSmartFoldersState()
 
 int QVAggregateController::serializeWithObjectToTemp(QVSaveDataConversion& adapter, bool alternate)
 {
+    waitForAutoSaves();
     std::shared_ptr<QVUserDataStore> store;
     {
         std::lock_guard lock(mFieldsLock);

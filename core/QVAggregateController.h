@@ -63,14 +63,19 @@ using QVAggregateRequest = std::shared_ptr<QVariantMap>;
 // The one collection registry of the program. It owns every collection by key and is the one place where
 // collections are asked for (requestForAggregateOfType, answered through aggregateDidCreate on the main thread),
 // made (its factory) and deleted; it holds the item membership rules, the loaded sites' information and the names
-// in use; it restores and empties the Trash, writes missing thumbnail files in the background and autosaves.
+// in use; it restores and empties the Trash, writes missing thumbnail files in the background and autosaves: a
+// few seconds after the changes settle (at the latest kAutoSaveLongestWait after the first unsaved one), and at
+// once after a finished download and after the person makes, renames or deletes a collection. The autosave takes what
+// it writes on the main thread and writes it on a thread of its own, the main and the alternate file in turn.
 //
 // Threads: everything runs on the main thread except
 // - aggregateForKey, aggregateList and the other read-only look-ups, which site collections and the membership
 //   rules also use from worker threads (the map has its own reader-writer lock, never held while calling out);
 // - controllerDidReceiveAggregate and didCreateAggregate, which move to the main thread when called elsewhere;
 // - writeThumbnails, which runs on a thread of its own, one pass at a time (mThumbnailWritingRegion, try-locked);
-// - incrementItemDownloadErrorCount and incrementAutoSaveCount (atomic counters).
+// - incrementItemDownloadErrorCount, incrementAutoSaveCount and saveSoon (atomic counters; the save itself is
+//   started on the main thread);
+// - the autosave's write, on a thread of its own, one at a time.
 // No lock is held while a collection, an item, a delegate or an observer is called.
 class QVAggregateController : public QVAggregateRegistryInterface,
                               public QVRegistryLookupInterface,
@@ -102,6 +107,8 @@ public:
         // Makes the user-data and thumbnail folders when missing and answers the thumbnail folder; called on the
         // thumbnail-writing thread.
         std::function<QString()> thumbnailsStoragePath;
+        // How long changes must settle before the autosave writes them; kAutoSaveSettleDelay when unset.
+        std::optional<std::chrono::milliseconds> autoSaveSettleDelay;
     };
 
     // The program's registry, made on first use (any thread; the first call makes the shared plug-in manager,
@@ -233,19 +240,34 @@ public:
     void postNotificationWithObject(const std::shared_ptr<QVAggregate>& aggregate);
 
     // ---- idle work and saving ----
-    // Every 5th call: a thumbnail-writing pass on its own thread, and the autosave when more than 20 changes are
-    // unsaved and more than 600 s have passed since the last one (alternating the main and the alternate file).
+    // Every 5th call: a thumbnail-writing pass on its own thread.
     void onIdleEvent();
     void writeThumbnails();
     // At most kMaxThumbnailsPerPass missing files of the type's default library.
     void saveThumbnailsToFolderOfType(int itemType);
-    int autoSaveCount() const { return mAutoSaveCount.load(); }
-    void incrementAutoSaveCount() override { ++mAutoSaveCount; }
-    void resetAutoSaveCount() { mAutoSaveCount.store(0); }
+    // Unsaved changes, those of an autosave still writing included.
+    int autoSaveCount() const { return mAutoSaveCount.load() + mSavingCount.load(); }
+    void incrementAutoSaveCount() override;
+    void saveSoon() override;
+    void resetAutoSaveCount();
+    // Nothing is autosaved until the user's data is loaded (the program turns it on then), so that an empty
+    // library never replaces the user's; the changes the load itself made wait for the next change or the quit.
+    void setAutoSaveEnabled(bool enabled);
+    bool isAutoSaveEnabled() const { return mAutoSaveEnabled.load(); }
+    // The autosave's check (main thread; its timer calls it): saves when changes are unsaved and either a save
+    // was asked for at once, or no change came for the settle delay, or the first unsaved change is
+    // kAutoSaveLongestWait old; otherwise it looks again when that time has come.
+    void autoSaveIfDue();
+    // Starts an autosave of the main file (alternate false) or the alternate one: what it writes is taken now,
+    // on the main thread, and written on a thread of its own. Nothing when one is still writing.
     void autoSaveToTemp(bool alternate);
+    bool isAutoSaveWriting() const { return mSaveWriting.load(); }
+    // Joins every autosave thread started so far (the quit save, tests; the destructor does it too).
+    void waitForAutoSaves();
     // Smart folders saved while downloading go back to idle (the quit save).
     void resetSmartFoldersState();
-    // Through the data store: 0 written, -1 not (also without a store).
+    // Through the data store, on the calling thread once any autosave has written: 0 written, -1 not (also
+    // without a store).
     int serializeWithObjectToTemp(QVSaveDataConversion& adapter, bool alternate);
     // Through the data store; without one only the predefined collections are made.
     void deserializeWithObject(QVSaveDataConversion& adapter);
@@ -276,8 +298,9 @@ public:
     void setStateOfAggregateWithKey(const QString& key) override;
 
     static constexpr int kIdleCallsPerWork = 5;
-    static constexpr int kAutoSaveChangeThreshold = 20; // more than this many
-    static constexpr int kAutoSaveIntervalSeconds = 600; // more than this many
+    static constexpr std::chrono::milliseconds kAutoSaveSettleDelay { 3000 };
+    static constexpr std::chrono::seconds kAutoSaveLongestWait { 30 };
+    static constexpr std::chrono::seconds kAutoSaveRetryDelay { 30 }; // after a write that failed
     static constexpr int kMaxThumbnailsPerPass = 20; // per media type
     static constexpr int kDownloadErrorThreshold = 30; // more than this many
 
@@ -290,6 +313,9 @@ private:
     QVariant registryObject();
     void post(const QString& name, const QVariantMap& userInfo);
     void startThumbnailPass();
+    // Has autoSaveIfDue run on the main thread after the delay (one check pending at a time).
+    void scheduleSaveCheck(std::chrono::milliseconds delay);
+    void autoSaveDidWrite(int result); // the autosave thread, at its end
     QString defaultThumbnailsStoragePath() const;
     QHash<QString, int>* namesListFor(int type, int category); // call with mNamesLock held
     QVariantMap siteCapability(const QString& siteId) const;
@@ -327,9 +353,21 @@ private:
     const Clock mClock;
     const std::function<QString()> mThumbnailsStoragePath;
     std::chrono::steady_clock::time_point mTimeOfSaving; // main thread
+    const std::chrono::milliseconds mAutoSaveSettleDelay;
+    std::atomic<std::int64_t> mLastChangeTime { 0 }; // mClock's ticks at the latest change
+    std::atomic<std::int64_t> mFirstUnsavedTime { 0 }; // mClock's ticks at the first change not yet saved
+    std::atomic<int> mSavingCount { 0 }; // the changes the autosave under way writes
+    std::atomic<bool> mAutoSaveEnabled { false };
+    std::atomic<bool> mSaveAtOnce { false };
+    std::atomic<bool> mSaveCheckPending { false };
+    std::atomic<bool> mSaveWriting { false };
+    std::atomic<bool> mLastSaveFailed { false };
+    std::mutex mSaveThreadsLock; // guards mSaveThreads
+    std::vector<std::thread> mSaveThreads;
     std::atomic<int> mItemDownloadErrorCount { 0 };
 
-    // Idle-work counters (main thread): calls since the last acting one, and autosaves since the last alternate.
+    // Idle-work counter and the autosave's turn (main thread): calls since the last acting one, and autosaves since
+    // the last alternate.
     int mIdleCallCount = 0;
     int mAutoSaveTurn = 0;
 

@@ -31,6 +31,8 @@ public:
     virtual void createDownloadingAggregateWithItem(const QList<std::shared_ptr<QVMediaItem>>& items) = 0;
     // One more change that the next autosave writes.
     virtual void incrementAutoSaveCount() = 0;
+    // A change that must not wait for the changes to settle (a finished download): saved at once. Any thread.
+    virtual void saveSoon() { }
     // The display name of a loaded site; empty when the site is not loaded.
     virtual QString siteTitleOfSiteWithKey(const QString& siteKey) const = 0;
     // The version of the user data file being read; empty when it carries none.

@@ -168,6 +168,9 @@ void QVItemHandler::itemDidFinishDownload(const QVMediaItemPtr& item)
         postUnviewedCount(kQVNewItemIsDownloadedNotification, *library);
     }
     incrementAutoSaveCount();
+    // A finished download is saved at once: its file is on disk, and a crash must not leave it unknown.
+    if (QVAggregateRegistryInterface* const directory = registry())
+        directory->saveSoon();
 }
 
 void QVItemHandler::removeItemFromDefaults(const QVMediaItemPtr& item)

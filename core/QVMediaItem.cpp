@@ -1,5 +1,7 @@
 #include "core/QVMediaItem.h"
 
+#include "core/QVAggregate.h"
+#include "core/QVAggregateRegistryInterface.h"
 #include "core/QVConversion.h"
 #include "core/QVDynamicItemLookupInterface.h"
 #include "core/QVElementValues.h"
@@ -27,6 +29,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -550,6 +555,47 @@ QString QVMediaItem::fileNameForTitle(const QString& title, const QString& itemI
     return name;
 }
 
+int QVMediaItem::removeLeftoverPartialDownloads()
+{
+    const QString root = downloadLocation() + QLatin1Char('/') + Localization::string(kDownloadsFolderKey);
+    // "." + name + infix + six letters or digits, as the plug-ins' downloads name them.
+    static const QRegularExpression partialName(QStringLiteral("^\\..+")
+        + QRegularExpression::escape(QVContract::kPartialDownloadInfix) + QStringLiteral("[A-Za-z0-9]{6}$"));
+    int removed = 0;
+    for (const QString& kind : { QStringLiteral("Photos"), QStringLiteral("Videos") }) {
+        const QFileInfoList entries = QDir(root + QLatin1Char('/') + kind)
+                                          .entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        for (const QFileInfo& entry : entries) {
+            if (!partialName.match(entry.fileName()).hasMatch() || entry.isSymLink() || !entry.isFile()
+                || entry.ownerId() != ::getuid())
+                continue;
+            if (QFile::remove(entry.absoluteFilePath()))
+                ++removed;
+        }
+    }
+    return removed;
+}
+
+bool QVMediaItem::isFileUnknownToLibrary(const QString& path, const QVMediaItem* self)
+{
+    const std::shared_ptr<QVAggregateRegistryInterface> registry = QVAggregateRegistryInterface::aggregateRegistry();
+    if (!registry)
+        return false;
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    const QList<std::shared_ptr<QVAggregate>> aggregates = registry->aggregateList();
+    for (const std::shared_ptr<QVAggregate>& aggregate : aggregates) {
+        const QList<QVMediaItemPtr> items = aggregate->items();
+        for (const QVMediaItemPtr& item : items) {
+            if (!item || item.get() == self)
+                continue;
+            const QString known = item->filePath();
+            if (!known.isEmpty() && (known == path || QFileInfo(known).absoluteFilePath() == wanted))
+                return false;
+        }
+    }
+    return true;
+}
+
 QString QVMediaItem::downloadDestination() const
 {
     QString folder
@@ -644,6 +690,13 @@ QVRequestInfoPtr QVMediaItem::downloadRequestInfo(std::uint64_t job, const QStri
     if (const QString preview = previewURL(); !preview.isEmpty())
         info->setValue(QVContract::kMediaPreviewUrl, preview);
     info->setValue(QVContract::kDownloadLocationKey, destination);
+    // A whole file a crash left unknown at the destination is this download, not a reason for a second copy.
+    const std::weak_ptr<QVMediaItem> weak = weak_from_this();
+    info->setValue(
+        QVContract::kAdoptableFileCheckKey, QVariant::fromValue(QVAdoptableFileCheck([weak](const QString& path) {
+            const std::shared_ptr<QVMediaItem> self = weak.lock();
+            return self && isFileUnknownToLibrary(path, self.get());
+        })));
     if (const QString address = downloadURL(); !address.isEmpty())
         info->setValue(QVContract::kMediaUrlKey, address);
     return info;
@@ -790,6 +843,12 @@ void QVMediaItem::mediaItemDownloadIsCompleted(std::uint64_t job, const QString&
 {
     if (path.isEmpty()) {
         endDownloadAsFailed(job, false);
+        return;
+    }
+    // Never downloaded at a path where nothing is (its folder went away meanwhile).
+    if (!QFileInfo(path).isFile()) {
+        qCWarning(lcItem).noquote() << "the download of" << itemID() << "ended, but no file is at" << path;
+        endDownloadAsFailed(job, true);
         return;
     }
     const bool photo = isPhoto();
@@ -957,6 +1016,13 @@ void QVMediaItem::conversionCompleted()
     setDateDownloaded(QDateTime::currentDateTime());
     cancelThumbnailDownload();
     mFetchingThumbnail.store(false);
+    // The listing keeps the picture it showed: the site's thumbnail stands for the file's (making one from the
+    // video runs the decoder, far too slow here), so the cell never turns to the placeholder.
+    const std::shared_ptr<QVThumbnailsManager> cache = thumbnailsManager();
+    const QImage shown = cache->thumbnailImageForItemWithKey(itemID(), false);
+    if (isActualThumbnailImage() && !shown.isNull() && !isSameImage(shown, moviePlaceholderImage())
+        && cache->thumbnailImageForItemWithKey(itemID(), true).isNull())
+        cache->setDownloadedThumbnailImageForItemWithKey(shown, itemID());
     didErrorOccureForURLDownload(false);
     if (const auto handler = QVItemHandlerInterface::itemHandler())
         handler->itemDidFinishDownload(shared_from_this());

@@ -165,6 +165,12 @@ public:
     // length file systems take; a name that ends empty falls back to the identifier treated alike, then to
     // "Untitled".
     static QString fileNameForTitle(const QString& title, const QString& itemID);
+    // Removes the partial files downloads under way leave in the download folders when the program is killed
+    // (ours only: their temporary names, the user's own files). Call at start, before any download starts.
+    // Answers how many went.
+    static int removeLeftoverPartialDownloads();
+    // True when no collection lists an item other than `self` with its file at the path (any thread).
+    static bool isFileUnknownToLibrary(const QString& path, const QVMediaItem* self);
 
     // ---- thumbnail and preview (main thread unless said otherwise) ----
     QImage getThumbnailImageForDelegate(const std::shared_ptr<QVThumbnailImageReceiver>& view);

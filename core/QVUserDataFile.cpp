@@ -28,6 +28,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -107,6 +110,12 @@ XmlNode firstChildNamed(const XmlNode& parent, const QString& name)
             return child;
     }
     return {};
+}
+
+QString userNameOf(const QVAggregate& aggregate)
+{
+    const auto* site = dynamic_cast<const QVSiteAggregateInterface*>(&aggregate);
+    return site ? site->userName() : QString();
 }
 
 // Files of version 3.0 and later end with "End"; a file without it was cut short.
@@ -296,6 +305,9 @@ std::unique_ptr<QVUserDataFile::StreamLoader> QVUserDataFile::loadWholeFile(
     XmlDocument::ReadOptions options;
     options.recover = recover;
     options.maxDepth = 64; // saved files are four levels deep; anything far deeper is not ours
+    // Read as a stream, the file may be as large as the library it holds; each attribute and element keeps its
+    // limits.
+    options.maxBytes = std::numeric_limits<qint64>::max();
     adapter.initializeXmlCursor();
     auto loader = std::make_unique<StreamLoader>(registry, adapter);
     const bool parsed = XmlDocument::readStreaming(path, options, *loader);
@@ -320,7 +332,10 @@ QVUserDataFile::Choice QVUserDataFile::chooseFile(QVAggregateController& registr
             candidate.version = header->value(kVersionNumber);
             candidate.saveCounter = saveCounterOf(header->value(kSaveCounter));
         }
-        mSaveCounter = std::max(mSaveCounter, candidate.saveCounter);
+        {
+            std::lock_guard lock(mSaveLock);
+            mSaveCounter = std::max(mSaveCounter, candidate.saveCounter);
+        }
         candidates.append(candidate);
     }
     // A newer program's file, even the older of the two, means that program owns the folder now.
@@ -385,34 +400,67 @@ void QVUserDataFile::removeLeftovers() const
 int QVUserDataFile::serializeWithObjectToTemp(
     QVAggregateController& registry, QVSaveDataConversion& adapter, bool alternate)
 {
+    return prepareSave(registry, alternate)(adapter);
+}
+
+QVUserDataStore::SaveJob QVUserDataFile::prepareSave(QVAggregateController& registry, bool alternate)
+{
     // A newer program's file must survive this run untouched, and so must an unreadable file kept in place.
-    if (mRefusedNewerFile)
-        return -1;
     const QString path = filePath(alternate);
-    if (path.isEmpty() || mProtectedPaths.contains(QFileInfo(path).absoluteFilePath()))
-        return -1;
+    if (mRefusedNewerFile || path.isEmpty() || mProtectedPaths.contains(QFileInfo(path).absoluteFilePath()))
+        return [](QVSaveDataConversion&) { return -1; };
 
     const int keyCount = registry.aggregateFactory().aggregateKeyCount();
-    UserDefaults::standardUserDefaults().setValue(kKeyCountDefaultsKey, keyCount);
+    // Written only when it changed: the settings file is not rewritten at every autosave.
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    if (defaults.integerValue(kKeyCountDefaultsKey) != keyCount || !defaults.contains(kKeyCountDefaultsKey))
+        defaults.setValue(kKeyCountDefaultsKey, keyCount);
 
-    adapter.initializeXmlWriter(path); // streamed: a large library is never held whole as text
-    adapter.createElementNodeForKey(kKeyCountElement);
-    adapter.writeIntToFile(keyCount, kKeyCount, QVFileHeaderNodeType);
-    adapter.writeStringToFile(kFileVersion, kVersionNumber, QVFileHeaderNodeType);
-    // The loader takes the more recent of the two files by this count, which only grows.
-    const qint64 saveCounter = mSaveCounter + 1;
-    adapter.writeStringToFile(QString::number(saveCounter), kSaveCounter, QVFileHeaderNodeType);
-    adapter.finishAttributesOfNodeType(QVFileHeaderNodeType); // lets the collections stream out behind it
+    struct Kept {
+        std::shared_ptr<QVAggregate> aggregate;
+        std::optional<QList<QVMediaItemPtr>> items;
+    };
+    std::vector<Kept> kept;
     const QList<std::shared_ptr<QVAggregate>> aggregates = registry.aggregateList();
+    kept.reserve(std::size_t(aggregates.size()));
+    qsizetype itemCount = 0;
     for (const std::shared_ptr<QVAggregate>& aggregate : aggregates) {
-        if (isAggregateSaved(*aggregate))
-            serializeAggregateWithObject(*aggregate, adapter);
+        if (!isAggregateSaved(*aggregate))
+            continue;
+        // The keychain is the desktop's; it is asked here, never from the writing thread.
+        if (isSiteType(aggregate->aggregateType()) && !userNameOf(*aggregate).isEmpty())
+            if (auto* custom = dynamic_cast<QVCustomAggregate*>(aggregate.get()))
+                custom->storePasswordInKeyChain();
+        itemCount += aggregate->count();
+        kept.push_back({ aggregate, std::nullopt });
     }
-    adapter.createElementNodeForKey(kEndElement);
-    const int result = adapter.terminateXmlWriter(path);
-    if (result == 0)
-        mSaveCounter = saveCounter;
-    return result;
+    // The memberships as they are now, so that an item moving between two collections during the write is in
+    // exactly one of them. A library too large to take in a moment is read collection by collection as the write
+    // goes: a change meanwhile counts, and the next save, a few seconds on, writes it.
+    if (itemCount <= kMaxItemsTakenAtOnce) {
+        for (Kept& one : kept)
+            one.items = one.aggregate->items();
+    }
+
+    return [this, path, keyCount, kept = std::move(kept)](QVSaveDataConversion& adapter) {
+        std::lock_guard lock(mSaveLock);
+        adapter.initializeXmlWriter(path); // streamed: a large library is never held whole as text
+        adapter.createElementNodeForKey(kKeyCountElement);
+        adapter.writeIntToFile(keyCount, kKeyCount, QVFileHeaderNodeType);
+        adapter.writeStringToFile(kFileVersion, kVersionNumber, QVFileHeaderNodeType);
+        // The loader takes the more recent of the two files by this count, which only grows.
+        const qint64 saveCounter = mSaveCounter + 1;
+        adapter.writeStringToFile(QString::number(saveCounter), kSaveCounter, QVFileHeaderNodeType);
+        adapter.finishAttributesOfNodeType(QVFileHeaderNodeType); // lets the collections stream out behind it
+        for (const Kept& one : kept)
+            serializeAggregateWithObject(
+                *one.aggregate, one.items ? *one.items : one.aggregate->items(), adapter, false);
+        adapter.createElementNodeForKey(kEndElement);
+        const int result = adapter.terminateXmlWriter(path);
+        if (result == 0)
+            mSaveCounter = saveCounter;
+        return result;
+    };
 }
 
 void QVUserDataFile::deserializeWithObject(QVAggregateController& registry, QVSaveDataConversion& adapter)
@@ -508,12 +556,6 @@ bool QVUserDataFile::isItemSavedInAggregateOfType(const QVMediaItem& item, int a
 
 namespace {
 
-QString userNameOf(const QVAggregate& aggregate)
-{
-    const auto* site = dynamic_cast<const QVSiteAggregateInterface*>(&aggregate);
-    return site ? site->userName() : QString();
-}
-
 // The account's attributes on the collection element; its Authentication_Node comes after the items.
 void serializeAccountAttributes(const QVAggregate& aggregate, QVSaveDataConversion& adapter)
 {
@@ -522,7 +564,7 @@ void serializeAccountAttributes(const QVAggregate& aggregate, QVSaveDataConversi
     adapter.writeBoolToFile(!userNameOf(aggregate).isEmpty(), kUserNamePresent, QVAggregateNodeType);
 }
 
-void serializeAccount(QVAggregate& aggregate, QVSaveDataConversion& adapter)
+void serializeAccount(QVAggregate& aggregate, QVSaveDataConversion& adapter, bool storePassword)
 {
     auto* custom = dynamic_cast<QVCustomAggregate*>(&aggregate);
     const QString userName = userNameOf(aggregate);
@@ -531,7 +573,7 @@ void serializeAccount(QVAggregate& aggregate, QVSaveDataConversion& adapter)
     adapter.createChildNodeForKey(kAuthenticationNode);
     adapter.writeStringToFile(userName, kUserName, QVAggregateNodeType);
     // The password goes to the keychain, never into the file.
-    if (custom)
+    if (custom && storePassword)
         custom->storePasswordInKeyChain();
 }
 
@@ -593,6 +635,12 @@ void serializeFavourites(QVAggregate& aggregate, QVSaveDataConversion& adapter)
 
 void QVUserDataFile::serializeAggregateWithObject(QVAggregate& aggregate, QVSaveDataConversion& adapter)
 {
+    serializeAggregateWithObject(aggregate, aggregate.items(), adapter, true);
+}
+
+void QVUserDataFile::serializeAggregateWithObject(
+    QVAggregate& aggregate, QList<QVMediaItemPtr> items, QVSaveDataConversion& adapter, bool storePasswords)
+{
     constexpr int type = QVAggregateNodeType;
     const int aggregateType = aggregate.aggregateType();
     adapter.createElementNodeForKey(kAggregateNode);
@@ -602,7 +650,6 @@ void QVUserDataFile::serializeAggregateWithObject(QVAggregate& aggregate, QVSave
     adapter.writeIntToFile(aggregate.aggregateCategoryType(), kAggregateCategory, type);
     adapter.writeStringToFile(aggregate.siteKey(), kAggregateSite, type);
     adapter.writeIntToFile(aggregate.unviewedItemsCount(), kUnviewedCount, type);
-    QList<QVMediaItemPtr> items = aggregate.items();
     items.removeIf(
         [aggregateType](const QVMediaItemPtr& item) { return !isItemSavedInAggregateOfType(*item, aggregateType); });
     adapter.writeIntToFile(int(items.size()), kItemsCount, type);
@@ -614,7 +661,7 @@ void QVUserDataFile::serializeAggregateWithObject(QVAggregate& aggregate, QVSave
         item->serializeWithObject(adapter);
 
     if (isSiteType(aggregateType))
-        serializeAccount(aggregate, adapter);
+        serializeAccount(aggregate, adapter, storePasswords);
     if (aggregateType == QVAggregate::kSmartAggregate)
         serializeSmartFolder(aggregate, adapter);
     else if (aggregateType == QVAggregate::kFavoriteAggregate)

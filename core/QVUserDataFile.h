@@ -9,7 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+
 #include <memory>
+#include <mutex>
 
 class QVAggregate;
 class QVMediaItem;
@@ -42,11 +45,14 @@ inline const QString kUserDataMovedAsidePathKey = QStringLiteral("MovedAsidePath
 // Saving writes the whole file atomically (a temporary file that then replaces the target): a crash or a full
 // disk leaves the previous file whole. Site-account passwords are never written; they stay in the keychain.
 //
-// Main thread.
+// Main thread, but for the write of a save job, which runs on a worker (one at a time) from what prepareSave took.
 class QVUserDataFile : public QVUserDataStore {
 public:
     inline static const QString kFileVersion = QStringLiteral("3.0");
     inline static const QString kKeyCountDefaultsKey = QStringLiteral("Aggregate_Key_Count");
+    // Up to this many items in all, prepareSave takes every collection's item list on the main thread (a few
+    // milliseconds); a larger library is read by the write itself, so that the window never waits for it.
+    static constexpr qsizetype kMaxItemsTakenAtOnce = 20000;
 
     // folder: where the two files live; empty for the user-data folder (made when missing).
     explicit QVUserDataFile(QString folder = {});
@@ -61,6 +67,10 @@ public:
     int serializeWithObjectToTemp(
         QVAggregateController& registry, QVSaveDataConversion& adapter, bool alternate) override;
     void deserializeWithObject(QVAggregateController& registry, QVSaveDataConversion& adapter) override;
+    // Takes the kept collections and, up to kMaxItemsTakenAtOnce items, their item lists (and stores the accounts'
+    // passwords in the keychain); the job writes them, reading each collection's own fields and each item through
+    // their locks.
+    SaveJob prepareSave(QVAggregateController& registry, bool alternate) override;
 
     // ---- the files ----
     // Where ".~Save.xml" (true) or "Save.xml" (false) is written; empty when the folder cannot be made.
@@ -83,6 +93,9 @@ public:
     // ---- one collection's element ----
     // Writes the "Aggregate_Node" of the collection with its kept items and its type's own part.
     static void serializeAggregateWithObject(QVAggregate& aggregate, QVSaveDataConversion& adapter);
+    // The same with the item list taken before; storePasswords: the account's password goes to the keychain too.
+    static void serializeAggregateWithObject(QVAggregate& aggregate, QList<std::shared_ptr<QVMediaItem>> items,
+        QVSaveDataConversion& adapter, bool storePasswords);
     // Reads the collection from the element under the adapter's cursor (its "Aggregate_Node"). An item whose
     // identifier is in `items` is reused, not read again; every new item joins `items`. version: the file's.
     static void deserializeAggregateWithObject(QVAggregate& aggregate, QVSaveDataConversion& adapter,
@@ -109,6 +122,7 @@ private:
     const QString mFolder;
     QString mLoadedFilePath;
     bool mRefusedNewerFile = false;
+    std::mutex mSaveLock; // held by a save's write from start to end; guards mSaveCounter
     qint64 mSaveCounter = 0; // of the most recent save written or seen in the folder
     QSet<QString> mProtectedPaths; // unusable files that could not be moved aside: never written over
 };

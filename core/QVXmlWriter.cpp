@@ -277,9 +277,8 @@ void QVXmlWriter::flushToFile()
 {
     if (!mFile)
         return;
+    // No cap on the whole streamed file: its reader streams too, so a library is bounded by memory, not by a size.
     mBytesWritten += qint64(mOutput.size());
-    if (!mFailed && mBytesWritten > XmlDocument::Limits::kMaxDocumentBytes)
-        fail(QStringLiteral("the document would be larger than %1 bytes").arg(XmlDocument::Limits::kMaxDocumentBytes));
     if (!mFailed && !mOutput.empty() && mFile->write(mOutput.data(), qint64(mOutput.size())) != qint64(mOutput.size()))
         fail(mFile->errorString());
     mOutput.clear(); // keeps the capacity for the next piece

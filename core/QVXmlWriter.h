@@ -73,8 +73,8 @@ public:
 
     // Completes the document and writes it atomically: 0, or -1 when there is no root or the write failed (an
     // earlier file at the path is then left whole). After streamTo, the path must be the one streamed to.
-    // A document that a reader would refuse (an attribute value or the whole larger than XmlDocument::Limits)
-    // fails too, with a warning, and so does a symbolic link at the path that cannot be replaced (a link is
+    // A document that a reader would refuse (an attribute value larger than XmlDocument::Limits) fails too, with
+    // a warning, and so does a symbolic link at the path that cannot be replaced (a link is
     // replaced by the file, never written through).
     int writeDataToXml(const QString& path);
 

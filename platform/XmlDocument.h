@@ -84,6 +84,8 @@ public:
     struct Limits {
         // libxml2's own cap on one attribute value (without its "huge" option), in bytes of text.
         static constexpr qint64 kMaxAttributeValueBytes = 10000000;
+        // Documents read whole into memory; a streamed read may lift it (the user's data file, as large as the
+        // library it holds).
         static constexpr qint64 kMaxDocumentBytes = qint64(256) * 1024 * 1024;
         // Our elements carry a few dozen attributes; thousands on one element only make the parse crawl.
         static constexpr int kMaxAttributesPerElement = 256;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds Quorvel and starts it, with the site simulator standing in for the five sites.
 #   scripts/run.sh [quorvel arguments...]
-# The simulator runs on a free port of 127.0.0.1 for as long as the program runs; the program is aimed at it
-# for this run only (your saved settings are not changed). To use real servers, set them in the settings file
+# The simulator runs on 127.0.0.1 for as long as the program runs, on the same port every time (a free one, with a
+# warning, when that port is taken), so that the items downloaded in one run are recognised in the next; the
+# program is aimed at it for this run only (your saved settings are not changed). To use real servers, set them in the settings file
 # and start build/bin/quorvel yourself.
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,7 +22,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The simulator prints its address, then one "Key=Value" setting a line that aims the plug-ins at it.
-"$build/bin/quorvel-sitesim" --port 0 > "$work/sitesim.out" &
+"$build/bin/quorvel-sitesim" > "$work/sitesim.out" &
 sim_pid=$!
 for _ in $(seq 1 100); do
   [ "$(wc -l < "$work/sitesim.out")" -ge 2 ] && break

@@ -33,6 +33,7 @@
 #include "core/QVDynamicItemGenerator.h"
 #include "core/QVExternalTool.h"
 #include "core/QVItemHandler.h"
+#include "core/QVMediaItem.h"
 #include "core/QVPluginManager.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVScheduleDaemonProtocol.h"
@@ -150,7 +151,7 @@ QVAppController::QVAppController(QVLaunchMode launchMode, const QDBusConnection&
     QVIdleWork::Hooks hooks;
     hooks.pluginManagerIdle = [] { QVPluginManager::sharedPluginManager().onIdleEvent(); };
     hooks.conversionIdle = [] { QVConversion::conversionController().onIdleEvent(); };
-    // Not before the user's data is loaded: an autosave then would write an empty library over it.
+    // Not before the user's data is loaded (the registry's thumbnail passes read the libraries).
     hooks.registryIdle = [this] {
         if (mAppIsLaunched && mAggregateController)
             mAggregateController->onIdleEvent();
@@ -374,7 +375,13 @@ void QVAppController::putUpMainWindow()
     if (mStartupRefused)
         return; // the newer program's file stays as it is: nothing more starts, nothing is written
     mAppIsLaunched = true;
+    // Saving starts with the user's data in memory, never before: an empty library must not replace it.
+    mAggregateController->setAutoSaveEnabled(true);
     QVSpyLog::note(QStringLiteral("user-data loaded"));
+    // Before any download starts: what a killed run was writing is of no use, and never shown.
+    const int partials = QVMediaItem::removeLeftoverPartialDownloads();
+    if (partials > 0)
+        QVSpyLog::note(QStringLiteral("partial-downloads removed=%1").arg(partials));
 
     startUpdateManager();
     NotificationCenter::defaultCenter().post(kQVAggregatesDidLoadNotification, QVariant::fromValue<QObject*>(this));

@@ -4,7 +4,7 @@
 
 // What the idle timer's procedure does on each call (TimerAction). Every call counts; on every
 // kCallsPerHousekeeping-th call it runs the housekeeping of the request pools, the conversion pool, the
-// collection registry (thumbnail files and the autosave), the update windows, then resets the count and lets
+// collection registry (thumbnail files), the update windows, then resets the count and lets
 // the schedule director mirror its list. Then, unless something plays full screen, it redraws the download
 // progress of the view shown. Each part is reached through a hook; a hook left empty is a part that does not
 // exist (yet), and its step does nothing. Main thread only.
@@ -21,7 +21,7 @@ public:
     struct Hooks {
         std::function<void()> pluginManagerIdle; // request pools: sizing against their strategies
         std::function<void()> conversionIdle; // the conversion pool, once it exists
-        std::function<void()> registryIdle; // thumbnail files and the autosave
+        std::function<void()> registryIdle; // thumbnail files
         std::function<void()> updateIdle; // a pending update window
         std::function<void()> directorIdle; // the schedule list to the daemon
         std::function<int()> playDisplayMode; // 1: full screen

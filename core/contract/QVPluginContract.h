@@ -3,7 +3,14 @@
 // The fixed vocabulary between the application and its site plug-ins: request types, pending-data bits,
 // dictionary keys and the error texts both sides compare whole and case-sensitively.
 
+#include <QMetaType>
 #include <QString>
+
+#include <functional>
+
+// See QVContract::kAdoptableFileCheckKey.
+using QVAdoptableFileCheck = std::function<bool(const QString& path)>;
+Q_DECLARE_METATYPE(QVAdoptableFileCheck)
 
 namespace QVContract {
 
@@ -46,6 +53,13 @@ inline const QString kPluginData = QStringLiteral("PluginData");
 inline const QString kHQVideo = QStringLiteral("HQVideo");
 inline const QString kMediaPreviewUrl = QStringLiteral("MediaPreviewUrl");
 inline const QString kDownloadLocationKey = QStringLiteral("DownloadLocationKey");
+// A file already at a download's destination that the library does not know (a download whose save a crash
+// lost), of the announced size and type, is taken as the download instead of a second copy beside it. The value
+// (a QVAdoptableFileCheck) answers whether the library does not know the file at a path; any thread.
+inline const QString kAdoptableFileCheckKey = QStringLiteral("AdoptableFileCheck");
+// A download is written under a hidden temporary name in its folder, "." + the file name + this + six letters or
+// digits, and renamed to its file name only when whole. The program removes such leftovers at start.
+inline const QString kPartialDownloadInfix = QStringLiteral(".qvpart-");
 inline const QString kMediaUrlKey = QStringLiteral("MediaUrlKey");
 inline const QString kMediaSourcePath = QStringLiteral("MediaSourcePath");
 inline const QString kMediaDestPath = QStringLiteral("MediaDestPath");

@@ -62,6 +62,11 @@ void QVDownloadDelegate::executeRequest()
     auto helper = std::make_shared<QVDownloadHelper>();
     helper->setMaximumContentLength(maximumContentLength());
     helper->setKeepsBodyInMemory(inMemory);
+    if (const QVRequestInfoPtr info = requestInfo()) {
+        const QVariant check = info->value(QVContract::kAdoptableFileCheckKey);
+        if (check.canConvert<QVAdoptableFileCheck>())
+            helper->setAdoptableFileCheck(check.value<QVAdoptableFileCheck>());
+    }
     {
         std::lock_guard<std::mutex> fields(mFieldLock);
         mDownloadDelegate = helper;

@@ -7,7 +7,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,8 +25,38 @@
 
 namespace {
 
-// One counter per plug-in: every plug-in links its own copy of the kit.
-std::atomic<int> gFileNumber { 1 };
+// Six letters or digits that make a temporary name unlikely to be taken already.
+QString randomSuffix()
+{
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))]);
+    return suffix;
+}
+
+// Renames without replacing a file already at the target; errno as rename(2) sets it.
+bool renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link fails on an existing target just the same.
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(source.constData());
+    return true;
+}
+
+// The MIME type a response announces, without parameters; empty when none.
+QString announcedType(QNetworkReply* reply)
+{
+    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    return type.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+}
 
 // "bytes 100-999/1000" or "bytes */1000": start (-1 for "*") and total (-1 for "*").
 bool parseContentRange(const QByteArray& value, qint64& start, qint64& total)
@@ -51,13 +84,19 @@ QVDownloadHelper::~QVDownloadHelper()
     stopDownloading();
 }
 
-int QVDownloadHelper::fileNumber()
+void QVDownloadHelper::setAdoptableFileCheck(std::function<bool(const QString&)> check)
 {
-    return gFileNumber.load();
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    mAdoptableFileCheck = std::move(check);
 }
-void QVDownloadHelper::setFileNumberForTesting(int value)
+
+QString QVDownloadHelper::partialFilePath(const QString& finalPath, const QString& suffix)
 {
-    gFileNumber.store(value);
+    const qsizetype slash = finalPath.lastIndexOf(QLatin1Char('/'));
+    const int reserve = 1 + int(QVContract::kPartialDownloadInfix.size() + suffix.size());
+    return finalPath.left(slash + 1) + QLatin1Char('.')
+        + QVKitPaths::truncateUtf8(finalPath.mid(slash + 1), QVKitPaths::kMaxFileNameBytes - reserve)
+        + QVContract::kPartialDownloadInfix + suffix;
 }
 
 void QVDownloadHelper::setMaximumContentLength(qint64 bytes)
@@ -98,6 +137,7 @@ void QVDownloadHelper::downloadURLDestinationDelegate(
         cancelDownload();
     mDownloadURL = url;
     mDestPath = destination;
+    mFinalPath.clear();
     mDelegate = delegate;
     mResumeData.reset();
     // The thread's own manager: no object of its own per transfer (a thumbnail fetch is small enough for one to
@@ -293,7 +333,44 @@ void QVDownloadHelper::beginWholeBody(QNetworkReply* reply, const QByteArray& va
         mIsFileCreated = true; // there is a body to resume
         return;
     }
+    if (adoptExistingFile(reply, announced))
+        return;
     setDestinationPath();
+}
+
+bool QVDownloadHelper::adoptExistingFile(QNetworkReply* reply, qint64 announced)
+{
+    if (mResuming || !mAdoptableFileCheck || !mFinalPath.isEmpty())
+        return false; // only before anything of this download was written
+    const qsizetype slash = mDestPath.lastIndexOf(QLatin1Char('/'));
+    const QString candidate = mDestPath.left(slash + 1) + QVKitPaths::safeFileName(mDestPath.mid(slash + 1));
+    const QFileInfo existing(candidate);
+    if (!existing.isFile() || existing.isSymLink() || existing.size() != announced)
+        return false;
+    // The same kind of file as the one announced: by the type the server gives, else by the name's extension.
+    const QMimeDatabase types;
+    const QMimeType held = types.mimeTypeForFile(candidate, QMimeDatabase::MatchContent);
+    const QString announcedName = announcedType(reply);
+    const QMimeType expected = announcedName.isEmpty() || announcedName == QLatin1String("application/octet-stream")
+        ? types.mimeTypeForFile(candidate, QMimeDatabase::MatchExtension)
+        : types.mimeTypeForName(announcedName);
+    if (!expected.isValid() || expected.isDefault() || !held.inherits(expected.name())
+        || !mAdoptableFileCheck(candidate))
+        return false;
+    stopDownloading(); // nothing more is read
+    mDestPath = candidate;
+    mFinalPath = candidate;
+    mIsFileCreated = false; // the file was there before: no failure or cancel may delete it
+    mWritten = announced;
+    mExpectedContentLength = double(announced);
+    mReceivedContentLength = double(announced);
+    std::shared_ptr<QVDownloadHelperDelegate> d = mDelegate;
+    markFinished();
+    if (d)
+        d->downloadDidFinishAtPath(mDestPath);
+    setProgress(1.0);
+    mDelegate.reset();
+    return true;
 }
 
 bool QVDownloadHelper::reopenForResume(qint64 offset)
@@ -326,12 +403,11 @@ void QVDownloadHelper::setDestinationPath()
         failWithText(QVContract::kErrorCannotOpenFile);
         return;
     }
-    const QString name = QVKitPaths::safeFileName(mDestPath.mid(slash + 1));
-    QString base;
-    QString extension;
-    QVKitPaths::splitExtension(name, base, extension);
-    QString path = folder + QLatin1Char('/') + name;
-    for (int attempt = 0; attempt < 100000; ++attempt) {
+    // A transfer begun anew keeps the name the first one chose; mDestPath is its temporary file by then.
+    if (mFinalPath.isEmpty())
+        mFinalPath = folder + QLatin1Char('/') + QVKitPaths::safeFileName(mDestPath.mid(slash + 1));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = partialFilePath(mFinalPath, randomSuffix());
         const int fd
             = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -343,15 +419,33 @@ void QVDownloadHelper::setDestinationPath()
         }
         if (errno != EEXIST)
             break;
-        // The digits accumulate on the name tried last: clip.flv, clip1.flv, clip12.flv.
-        const QString digits = QString::number(gFileNumber.fetch_add(1));
-        const int reserve = int(digits.size()) + (extension.isEmpty() ? 0 : int(extension.toUtf8().size()) + 1);
-        base = QVKitPaths::truncateUtf8(base, QVKitPaths::kMaxFileNameBytes - reserve) + digits;
-        path = folder + QLatin1Char('/') + base;
-        if (!extension.isEmpty())
-            path += QLatin1Char('.') + extension;
     }
     failWithText(QVContract::kErrorCannotOpenFile);
+}
+
+bool QVDownloadHelper::moveIntoPlace()
+{
+    QString base;
+    QString extension;
+    QVKitPaths::splitExtension(mFinalPath.mid(mFinalPath.lastIndexOf(QLatin1Char('/')) + 1), base, extension);
+    const QString folder = mFinalPath.left(mFinalPath.lastIndexOf(QLatin1Char('/')) + 1);
+    QString target = mFinalPath;
+    // The first free of name, name1, name2, ...: a file already there is never replaced.
+    for (int n = 1; n <= 100000; ++n) {
+        if (renameNoReplace(mDestPath, target)) {
+            mDestPath = target;
+            return true;
+        }
+        if (errno != EEXIST && errno != ENOTEMPTY)
+            break;
+        const QString digits = QString::number(n);
+        const int reserve = int(digits.size()) + (extension.isEmpty() ? 0 : int(extension.toUtf8().size()) + 1);
+        target = folder + QVKitPaths::truncateUtf8(base, QVKitPaths::kMaxFileNameBytes - reserve) + digits
+            + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
+    }
+    // The folder went away during the transfer, or cannot take the file: the download did not happen.
+    failWithText(QVContract::kErrorCannotWriteFile);
+    return false;
 }
 
 void QVDownloadHelper::didReceiveData(std::uint64_t generation, QNetworkReply* reply)
@@ -455,6 +549,8 @@ void QVDownloadHelper::downloadDidFinish()
         failWithText(QVContract::kErrorTimedOut);
         return;
     }
+    if (!mInMemory && !moveIntoPlace())
+        return;
     std::shared_ptr<QVDownloadHelperDelegate> d = mDelegate;
     markFinished();
     if (mInMemory) {

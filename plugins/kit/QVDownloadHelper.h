@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,9 +17,12 @@
 class QNetworkReply;
 class QObject;
 
-// Downloads the resource at one address into one file of its own: the destination's name, or the first free
-// name made by adding the plug-in's counter to it (clip.flv, clip1.flv, clip12.flv, ...), claimed with an
-// exclusive create so that two downloads never share a file. A transfer can be paused and resumed (a range
+// Downloads the resource at one address into one file of its own. The bytes go to a hidden temporary file in the
+// destination's folder ("." + name + QVContract::kPartialDownloadInfix + six characters, claimed with an exclusive
+// create), which is renamed, never over another file, to the destination's name when whole, or to the first free
+// of clip1.flv, clip2.flv, ...; a folder that went away meanwhile fails the download with "Cannot write file". A
+// destination that is already there, adoptable (setAdoptableFileCheck), of the announced length and type, is
+// taken as the download without a transfer. A transfer can be paused and resumed (a range
 // request from the byte reached); it fails when the server announces no length, answers an error status, sends
 // fewer bytes than announced or too slowly (below QVKitTransport's minimum rate), both "timed out", or more than
 // the size limit allows. A failed or cancelled transfer leaves no file.
@@ -57,9 +61,11 @@ public:
     // downloadURLDestinationDelegate.
     void setKeepsBodyInMemory(bool inMemory);
 
-    // The plug-in's counter for free names (starts at 1, never reset in normal use).
-    static int fileNumber();
-    static void setFileNumberForTesting(int value);
+    // Whether an existing file at the destination may be taken as the result (see above); none by default. Set
+    // before downloadURLDestinationDelegate.
+    void setAdoptableFileCheck(std::function<bool(const QString&)> check);
+    // The temporary name of a download to `finalPath`, with `suffix` as its six characters.
+    static QString partialFilePath(const QString& finalPath, const QString& suffix);
 
 protected:
     // The transfer completed and the file is closed; called on the transfer's thread with the lock held.
@@ -88,6 +94,10 @@ private:
 
     void startDownloading(bool resuming);
     void setDestinationPath();
+    // Takes the adoptable destination as the finished download when its size and type are those announced.
+    bool adoptExistingFile(QNetworkReply* reply, qint64 announced);
+    // The whole temporary file to its name; false (the download failed) when it could not be moved.
+    bool moveIntoPlace();
     // Opens the partial file at `offset` for a resume; false when it failed or started over instead.
     bool reopenForResume(qint64 offset);
     void failWithText(const QString& text);
@@ -109,7 +119,9 @@ private:
     template <typename F> void postToTransferThread(F&& fn);
 
     QString mDownloadURL;
-    QString mDestPath;
+    QString mDestPath; // the temporary file while the transfer writes it
+    QString mFinalPath; // where the whole file goes
+    std::function<bool(const QString&)> mAdoptableFileCheck;
     std::shared_ptr<QVDownloadHelperDelegate> mDelegate;
     QPointer<QNetworkReply> mURLDownload; // dereferenced on the transfer's thread only
     QPointer<QObject> mContext; // the transfer thread's network manager: parent of the replies

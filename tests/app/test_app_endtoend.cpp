@@ -110,17 +110,7 @@ struct Kept {
 
 class ProgramEndToEnd : public qvtest::ProgramWorldTest {
 protected:
-    // The settings that aim the site plug-ins at the simulator, for this run only, as the demo hands them over.
-    static QProcessEnvironment simulatorSettings()
-    {
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("QUORVEL_SETTINGS"), sSettings.join(QLatin1Char(';')));
-        return env;
-    }
-
     static QSettings savedSettings() { return QSettings(sRun->settingsFile(), QSettings::IniFormat); }
-
-    static QString saveFile() { return sRun->userDataDir() + QStringLiteral("/Save.xml"); }
 
     // ---- the session in this process ----
 
@@ -204,7 +194,7 @@ TEST_F(ProgramEndToEnd, TheFirstLaunchAsksForTheAgreementAndComesUp)
     ASSERT_TRUE(sRun->terminate(program));
     EXPECT_EQ(program->exitCode(), 0);
     EXPECT_TRUE(sRun->inOrder({ QStringLiteral("save written"), QStringLiteral("schedule handed back") }));
-    EXPECT_TRUE(qvtest::readFile(saveFile()).contains("<End"));
+    EXPECT_TRUE(sRun->savedLibrary().contains("<End"));
     EXPECT_EQ(savedSettings().value(QStringLiteral("ULA_Agreed_Version")).toString(), QStringLiteral(QUORVEL_VERSION));
     // The simulator's addresses were for that run only.
     EXPECT_FALSE(qvtest::readFile(sRun->settingsFile()).contains("127.0.0.1"));
@@ -479,7 +469,7 @@ TEST_F(ProgramEndToEnd, ADayInTheMainWindowListsSearchesDownloadsAndKeepsItsWork
     EXPECT_EQ(savedViewOf(kClipwell), sKept.clipwellViewType);
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringValue(QVPreferenceDefaults::kApplicationWindowFrame),
         sKept.windowFrame);
-    const QByteArray saved = qvtest::readFile(saveFile());
+    const QByteArray saved = sRun->savedLibrary();
     EXPECT_TRUE(saved.contains(sKept.collectionName.toUtf8()));
 }
 
@@ -503,7 +493,7 @@ TEST_F(ProgramEndToEnd, StartedAgainEverythingIsAsItWas)
     EXPECT_EQ(program->exitCode(), 0);
     EXPECT_TRUE(sRun->inOrder({ QStringLiteral("quit without dialogs"), QStringLiteral("save nothing-changed"),
         QStringLiteral("schedule handed back"), QStringLiteral("terminated") }));
-    const QByteArray saved = qvtest::readFile(saveFile());
+    const QByteArray saved = sRun->savedLibrary();
     ASSERT_TRUE(saved.contains("<End"));
     for (const QString& text : QStringList { sKept.collectionKey, sKept.collectionName, sKept.accountKey,
                                    sKept.smartFolderKey, QStringLiteral("Day sixteen"), sKept.scheduledFolderKey }

@@ -457,7 +457,7 @@ TEST_F(SlideshowEndToEnd, TheEditsAreKeptOverARestart)
     // Quit: the program keeps its collections in its user data; started again, it shows the show as it was left.
     session().app().quitWithoutDialogs();
     sSession.reset();
-    const QByteArray saved = qvtest::readFile(sRun->userDataDir() + QStringLiteral("/Save.xml"));
+    const QByteArray saved = sRun->savedLibrary();
     EXPECT_TRUE(saved.contains(sKept.showKey.toUtf8()));
     EXPECT_TRUE(saved.contains(sKept.music.toUtf8()));
     ASSERT_TRUE(startSession());

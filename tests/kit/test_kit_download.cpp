@@ -46,7 +46,6 @@ protected:
         ASSERT_TRUE(folder.isValid());
         QVKitTransport::setTransferTimeoutMs(2000);
         QVKitTransport::setMaximumDownloadSize(qint64(16) * 1024 * 1024 * 1024);
-        QVDownloadHelper::setFileNumberForTesting(1);
         sim.serveDirectory(QStringLiteral("/media/"), qvtest::fixturesDir() + QStringLiteral("/media"));
         sim.addPrefixRoute(
             QStringLiteral("/gen/"), [](const qvsim::Request&) { return Response::generated(kBigSize, kBigSeed); });
@@ -159,21 +158,95 @@ TEST_F(DownloadTest, siteProvidedTitlesNeverLeaveTheDownloadFolder)
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder.path()).dir().filePath(QStringLiteral("escape.flv"))));
 }
 
-TEST_F(DownloadTest, freeNamesAccumulateThePluginsCounter)
+TEST_F(DownloadTest, aNameInUseGivesTheFirstFreeNumberedNameNeverAPileOfDigits)
 {
     for (const char* name : { "clip.flv", "clip1.flv" }) {
         QFile existing(dest(QString::fromLatin1(name)));
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     }
-    // The digits go on the name tried last: clip.flv, clip1.flv, then clip12.flv.
-    const Run first = download(QStringLiteral("/media/clip.flv"), dest(QStringLiteral("clip")));
-    EXPECT_EQ(first.responder->outcome().data.toString(), dest(QStringLiteral("clip12.flv")));
-    EXPECT_EQ(readFile(dest(QStringLiteral("clip12.flv"))), readFile(fixture(QStringLiteral("clip.flv"))));
-    EXPECT_EQ(QVDownloadHelper::fileNumber(), 3);
-    // The counter is never reset: the next clash takes the number it has reached.
-    const Run second = download(QStringLiteral("/media/clip.flv"), dest(QStringLiteral("clip")));
-    EXPECT_EQ(second.responder->outcome().data.toString(), dest(QStringLiteral("clip3.flv")));
+    const char* const expected[] = { "clip2.flv", "clip3.flv", "clip4.flv" };
+    for (const char* name : expected) {
+        const Run run = download(QStringLiteral("/media/clip.flv"), dest(QStringLiteral("clip")));
+        EXPECT_EQ(run.responder->outcome().data.toString(), dest(QString::fromLatin1(name)));
+        EXPECT_EQ(readFile(dest(QString::fromLatin1(name))), readFile(fixture(QStringLiteral("clip.flv"))));
+    }
     EXPECT_EQ(readFile(dest(QStringLiteral("clip.flv"))), QByteArray()); // what was there stays untouched
+    EXPECT_EQ(files().size(), 5) << files().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(DownloadTest, aDownloadIsWrittenUnderAHiddenTemporaryNameUntilWhole)
+{
+    sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(32 * 1024, 10), SiteSimulator::kSticky);
+    const QString path = dest(QStringLiteral("clip.bin"));
+    const Run run = start(QStringLiteral("/gen/clip.bin"), dest(QStringLiteral("clip")));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo(qvtest::partialDownloadOf(path)).size() > 0; }));
+    // Under way, nothing is at the file's name: a kill now leaves only the temporary file, which the program
+    // knows as its own.
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QFileInfo(qvtest::partialDownloadOf(path)).fileName().startsWith(QLatin1Char('.')));
+    ASSERT_TRUE(kittest::waitForDone(run.delegate, 20000));
+    ASSERT_EQ(run.responder->outcome().kind, Callback::End);
+    EXPECT_EQ(run.responder->outcome().data.toString(), path);
+    EXPECT_EQ(readFile(path), SiteSimulator::generatedBytes(kBigSeed, 0, kBigSize));
+    EXPECT_EQ(files(), QStringList { QStringLiteral("clip.bin") });
+}
+
+TEST_F(DownloadTest, aFolderThatVanishesDuringTheTransferFailsTheDownload)
+{
+    const QString inner = folder.path() + QStringLiteral("/Photos");
+    ASSERT_TRUE(QDir().mkpath(inner));
+    sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(64 * 1024, 10), SiteSimulator::kSticky);
+    const QString path = inner + QStringLiteral("/clip.bin");
+    const Run run = start(QStringLiteral("/gen/clip.bin"), inner + QStringLiteral("/clip"));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo(qvtest::partialDownloadOf(path)).size() > 0; }));
+    ASSERT_TRUE(QDir(inner).removeRecursively());
+    ASSERT_TRUE(kittest::waitForDone(run.delegate, 20000));
+    EXPECT_EQ(run.responder->count(Callback::End), 0);
+    EXPECT_EQ(run.responder->outcome().error.localizedDescription(), QVContract::kErrorCannotWriteFile);
+    EXPECT_FALSE(QFileInfo::exists(inner));
+}
+
+TEST_F(DownloadTest, AFileAlreadyAtTheDestinationThatTheLibraryDoesNotKnowIsTakenAsTheDownload)
+{
+    const QByteArray photo = readFile(fixture(QStringLiteral("photo-320x240.jpg")));
+    ASSERT_FALSE(photo.isEmpty());
+    struct Case {
+        const char* what;
+        QByteArray existing;
+        bool unknown; // what the library's check answers
+        const char* written;
+    };
+    const Case cases[] = {
+        { "the same photo, unknown", photo, true, "Beach.jpg" },
+        { "the same photo, but the library's", photo, false, "Beach1.jpg" },
+        { "another size", photo.left(photo.size() - 1), true, "Beach1.jpg" },
+        { "the same size, not a picture", QByteArray(photo.size(), 'x'), true, "Beach1.jpg" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : files())
+            QFile::remove(dest(name));
+        QFile existing(dest(QStringLiteral("Beach.jpg")));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write(c.existing);
+        existing.close();
+        Run run { std::make_shared<QVDownloadDelegate>(), std::make_shared<RecordingResponder>(), nullptr };
+        const bool unknown = c.unknown;
+        const QVAdoptableFileCheck check = [unknown](const QString&) { return unknown; };
+        run.info = kittest::makeRequestInfo(run.responder,
+            { { QVContract::kDownloadLocationKey, dest(QStringLiteral("Beach")) },
+                { QVContract::kMediaUrlKey, sim.url(QStringLiteral("/media/photo-320x240.jpg")).toString() },
+                { QVContract::kAdoptableFileCheckKey, QVariant::fromValue(check) } });
+        kittest::execute(worker, run.delegate, run.info);
+        ASSERT_TRUE(kittest::waitForDone(run.delegate));
+        ASSERT_EQ(run.responder->outcome().kind, Callback::End);
+        EXPECT_EQ(run.responder->outcome().data.toString(), dest(QString::fromLatin1(c.written)));
+        EXPECT_EQ(readFile(dest(QStringLiteral("Beach.jpg"))), c.existing); // never written over
+        const bool taken = QString::fromLatin1(c.written) == QLatin1String("Beach.jpg");
+        EXPECT_EQ(readFile(dest(QString::fromLatin1(c.written))), taken ? c.existing : photo);
+        // Taken, nothing was fetched beyond the answer's head.
+        EXPECT_EQ(files().size(), taken ? 1 : 2);
+    }
 }
 
 TEST_F(DownloadTest, concurrentDownloadsOfOneTitleNeverShareAFile)
@@ -286,12 +359,12 @@ TEST_F(DownloadTest, aFileOverTheSizeLimitIsRefused)
 // Pauses a trickling transfer once some bytes are in the file; answers the file's size at the pause.
 qint64 pauseMidway(const std::shared_ptr<QVDownloadDelegate>& delegate, const QString& path)
 {
-    EXPECT_TRUE(qvtest::waitUntil([&] { return QFileInfo(path).size() > 100000; }));
+    EXPECT_TRUE(qvtest::waitUntil([&] { return QFileInfo(qvtest::partialDownloadOf(path)).size() > 100000; }));
     delegate->pauseRequest();
     const double atPause = delegate->progressOfTheRequest();
     // The file stops growing: bytes still in flight are not written.
     qvtest::waitUntil([] { return false; }, std::chrono::milliseconds(200));
-    const qint64 size = QFileInfo(path).size();
+    const qint64 size = QFileInfo(qvtest::partialDownloadOf(path)).size();
     EXPECT_EQ(delegate->progressOfTheRequest(), atPause);
     EXPECT_GT(atPause, 0.0);
     EXPECT_LT(atPause, 1.0);
@@ -381,7 +454,7 @@ TEST_F(DownloadTest, cancelMidTransferLeavesNothingAndIsFinal)
     sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(32 * 1024, 10), SiteSimulator::kSticky);
     const QString path = dest(QStringLiteral("clip.bin"));
     const Run run = start(QStringLiteral("/gen/clip.bin"), dest(QStringLiteral("clip")));
-    ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo(path).size() > 0; }));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo(qvtest::partialDownloadOf(path)).size() > 0; }));
     run.delegate->cancelRequest();
     EXPECT_EQ(run.delegate->progressOfTheRequest(), 1.0);
     worker.runAndWait([d = run.delegate] { d->executeRequest(); }); // no new transfer without a new queueing

@@ -5,6 +5,9 @@
 // router that records requests so a test can answer them from a worker thread. Plus the preferences and the
 // download folder of one test.
 
+#include "core/QVAggregate.h"
+#include "core/QVAggregateController.h"
+#include "core/QVAggregateRegistryInterface.h"
 #include "core/QVDynamicItemLookupInterface.h"
 #include "core/QVItemHandlerInterface.h"
 #include "core/QVMediaItem.h"
@@ -43,6 +46,28 @@ inline void PrintTo(const QStringList& list, std::ostream* os)
 }
 
 namespace itemtest {
+
+// A registry of one user collection ("Aggregate1"), installed as the one collections and items reach while it
+// lives: what tells a download which files the library knows.
+struct InstalledLibrary {
+    InstalledLibrary()
+    {
+        QVAggregateController::Options options;
+        options.siteList = QVariantMap();
+        options.siteOrder = QVariantMap();
+        registry = QVAggregateController::create(options);
+        QVAggregateRegistryInterface::setAggregateRegistry(registry);
+        collection = registry->aggregateFactory().newAggregateOfType(QVAggregate::kUserAggregate);
+        collection->setAggregateKey(QStringLiteral("Aggregate1"));
+        registry->addAggregate(collection);
+    }
+    ~InstalledLibrary() { QVAggregateRegistryInterface::setAggregateRegistry(nullptr); }
+    InstalledLibrary(const InstalledLibrary&) = delete;
+    InstalledLibrary& operator=(const InstalledLibrary&) = delete;
+
+    std::shared_ptr<QVAggregateController> registry;
+    std::shared_ptr<QVAggregate> collection;
+};
 
 // Counts per parent collection exactly as the membership rules do: up with the keys the item claims, down with
 // the keys it releases. Records every call (main thread only) and notices a count going below zero.

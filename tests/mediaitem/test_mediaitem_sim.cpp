@@ -13,6 +13,7 @@
 #include "platform/Localization.h"
 #include "tools/sitesim/SiteSimulator.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -71,7 +72,11 @@ protected:
         return env.downloads + QLatin1Char('/') + Localization::string(QStringLiteral("Downloads_Folder"))
             + QLatin1Char('/') + kind;
     }
-    QStringList files(const QString& kind) const { return QDir(folder(kind)).entryList(QDir::Files, QDir::Name); }
+    // Hidden ones too: a download's temporary file is one.
+    QStringList files(const QString& kind) const
+    {
+        return QDir(folder(kind)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
     static bool waitForState(const std::shared_ptr<QVMediaItem>& item, int state, int seconds = 20)
     {
         return qvtest::waitUntil([&] { return item->state() == state; }, std::chrono::seconds(seconds));
@@ -82,8 +87,9 @@ protected:
         sim.setFault(QStringLiteral("/gen/big.bin"), Fault::slow(16 * 1024, 10), SiteSimulator::kSticky);
         auto item = makeItem(QStringLiteral("big"), QVMediaItem::kPhotoItem, QStringLiteral("/gen/big.bin"));
         item->download();
-        const bool underWay = qvtest::waitUntil([&] { return QFileInfo(file).size() > 100000; })
-            && qvtest::waitUntil([&] { return env.handler->count(QStringLiteral("P")) == 1; });
+        const bool underWay = qvtest::waitUntil([&] {
+            return QFileInfo(qvtest::partialDownloadOf(file)).size() > 100000;
+        }) && qvtest::waitUntil([&] { return env.handler->count(QStringLiteral("P")) == 1; });
         return underWay ? item : nullptr;
     }
     void useEncoder(const QString& body)
@@ -186,6 +192,31 @@ TEST_F(ItemSimTest, aCancelledDownloadLeavesNoFileAndNoCount)
     EXPECT_EQ(env.handler->count(QStringLiteral("P")), 0);
     EXPECT_EQ(env.handler->eventsFor(QStringLiteral("big")),
         (QStringList { QStringLiteral("add"), QStringLiteral("remove") }));
+}
+
+TEST_F(ItemSimTest, aWholeFileUnknownToTheLibraryIsTakenAsTheDownloadNotCopiedBesideIt)
+{
+    const itemtest::InstalledLibrary library;
+    ASSERT_TRUE(QDir().mkpath(folder(QStringLiteral("Photos"))));
+    const QString photo = qvtest::fixturesDir() + QStringLiteral("/media/photo-320x240.jpg");
+
+    // What a crash left: the file of a finished download whose save was lost.
+    const QString stray = folder(QStringLiteral("Photos")) + QStringLiteral("/p.jpg");
+    ASSERT_TRUE(QFile::copy(photo, stray));
+    auto item = makeItem(QStringLiteral("p"), QVMediaItem::kPhotoItem, QStringLiteral("/media/photo-320x240.jpg"));
+    item->download();
+    ASSERT_TRUE(waitForState(item, QVMediaItem::kDownloaded));
+    EXPECT_EQ(item->filePath(), stray);
+    EXPECT_EQ(files(QStringLiteral("Photos")), QStringList { QStringLiteral("p.jpg") });
+
+    // The library's own file under that name is left alone: the next download goes beside it.
+    library.collection->addItem(item);
+    auto again = makeItem(QStringLiteral("p"), QVMediaItem::kPhotoItem, QStringLiteral("/media/photo-320x240.jpg"));
+    again->setItemID(QStringLiteral("p-again"));
+    again->download();
+    ASSERT_TRUE(waitForState(again, QVMediaItem::kDownloaded));
+    EXPECT_EQ(again->filePath(), folder(QStringLiteral("Photos")) + QStringLiteral("/p1.jpg"));
+    EXPECT_EQ(readFile(again->filePath()), readFile(photo));
 }
 
 TEST_F(ItemSimTest, aSiteWithoutAPluginEndsTheDownload)

@@ -10,11 +10,14 @@
 #include "core/contract/QVPluginContract.h"
 #include "platform/Localization.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using itemtest::RecordingRouter;
 using itemtest::RecordingView;
@@ -225,6 +228,63 @@ TEST_F(ItemStateTest, aPhotoCompletesWithItsFileAndThumbnail)
     item->markAsViewed();
     EXPECT_EQ(item->state(), QVMediaItem::kViewed);
     EXPECT_EQ(env.handler->eventsFor(QStringLiteral("p1")).last(), QStringLiteral("viewed"));
+}
+
+TEST_F(ItemStateTest, aDownloadReportedDoneWhereNoFileIsFailsAndIsNeverMarkedDownloaded)
+{
+    auto item = makeItem(QStringLiteral("p1"), QVMediaItem::kPhotoItem, { QStringLiteral("P") });
+    const QVRequestPtr r = startDownload(item);
+    began(r);
+    ended(r, photosDir() + QStringLiteral("/gone/Title p1.jpg"));
+    EXPECT_EQ(item->state(), QVMediaItem::kNotDownloaded);
+    EXPECT_TRUE(item->filePath().isEmpty());
+    EXPECT_EQ(env.registry->downloadErrors, 1);
+    EXPECT_EQ(env.handler->eventsFor(QStringLiteral("p1")),
+        (QStringList { QStringLiteral("add"), QStringLiteral("remove") }));
+}
+
+TEST_F(ItemStateTest, theDownloadMayTakeAnExistingFileOnlyWhenNoOtherItemHasIt)
+{
+    std::optional<itemtest::InstalledLibrary> library;
+    library.emplace();
+    auto owner = makeItem(QStringLiteral("p0"), QVMediaItem::kPhotoItem);
+    owner->setFilePath(photosDir() + QStringLiteral("/Owned.jpg"));
+    library->collection->addItem(owner);
+
+    auto item = makeItem(QStringLiteral("p1"), QVMediaItem::kPhotoItem);
+    item->setFilePath(photosDir() + QStringLiteral("/Mine.jpg"));
+    library->collection->addItem(item);
+    const QVRequestPtr r = startDownload(item);
+    const QVariant value = r->requestInfo()->value(QVContract::kAdoptableFileCheckKey);
+    ASSERT_TRUE(value.canConvert<QVAdoptableFileCheck>());
+    const QVAdoptableFileCheck check = value.value<QVAdoptableFileCheck>();
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(check(photosDir() + QStringLiteral("/Owned.jpg")));
+    EXPECT_TRUE(check(photosDir() + QStringLiteral("/Stray.jpg")));
+    EXPECT_TRUE(check(photosDir() + QStringLiteral("/Mine.jpg"))); // its own old path is no other item's
+    library.reset();
+    // Without a library nothing is known to be free.
+    EXPECT_FALSE(check(photosDir() + QStringLiteral("/Stray.jpg")));
+}
+
+TEST_F(ItemStateTest, onlyTheLeftoversOfOurDownloadsAreRemovedAtStart)
+{
+    ASSERT_TRUE(QDir().mkpath(photosDir()));
+    ASSERT_TRUE(QDir().mkpath(videosDir()));
+    const QString infix = QVContract::kPartialDownloadInfix;
+    const QStringList ours = { photosDir() + QStringLiteral("/.Beach.jpg") + infix + QStringLiteral("a1B2c3"),
+        videosDir() + QStringLiteral("/.Clip.flv") + infix + QStringLiteral("ZZZZZZ") };
+    const QStringList theirs = { photosDir() + QStringLiteral("/Beach.jpg"),
+        photosDir() + QStringLiteral("/.Beach.jpg") + infix + QStringLiteral("toolong7"),
+        photosDir() + QStringLiteral("/Beach.jpg") + infix + QStringLiteral("a1B2c3"),
+        photosDir() + QStringLiteral("/.hidden") };
+    for (const QString& path : ours + theirs)
+        writeFile(path);
+    EXPECT_EQ(QVMediaItem::removeLeftoverPartialDownloads(), 2);
+    for (const QString& path : ours)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : theirs)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 // ---- timeouts ----
@@ -534,6 +594,32 @@ TEST_F(ItemStateTest, aSiteThumbnailReplacesThePlaceholderAndTellsTheView)
     EXPECT_EQ(item->thumbnailImage(), fetched);
     EXPECT_FALSE(item->getthumbnailFetchingSate());
     EXPECT_TRUE(item->isActualThumbnailImage());
+}
+
+TEST_F(ItemStateTest, aDownloadedVideoKeepsThePictureTheListingShowed)
+{
+    auto view = std::make_shared<RecordingView>();
+    auto v = makeItem<QVVideoItem>(QStringLiteral("v"), QVMediaItem::kVideoItem);
+    v->setThumbnailURL(QStringLiteral("http://127.0.0.1:1/v.jpg"));
+    v->getThumbnailImageForDelegate(view);
+    const QVRequestPtr fetch = router->last(QVContract::kRequestThumbnail);
+    ASSERT_TRUE(fetch);
+    QImage fetched(120, 90, QImage::Format_RGB32);
+    fetched.fill(Qt::red);
+    onWorker([&] { responder(fetch)->didEndWithDataPendingDataRequest(fetched, 0, QVContract::kRequestThumbnail); });
+    ASSERT_TRUE(qvtest::waitUntil([&] { return v->thumbnailImage() == fetched; }));
+
+    const QVRequestPtr r = startDownload(v);
+    began(r);
+    ended(r, writeFile(videosDir() + QStringLiteral("/clip.flv")));
+    ASSERT_EQ(conversions.size(), 1u);
+    const QString mp4 = writeFile(videosDir() + QStringLiteral("/clip.mp4"));
+    onWorker([&] { conversions[0]->requestInfo()->conversionDelegate()->didConversionEndAtPath(mp4); });
+    ASSERT_TRUE(qvtest::waitUntil([&] { return v->state() == QVMediaItem::kDownloaded; }));
+    // What a cell draws (drawing never makes a thumbnail): the same picture, not the placeholder.
+    const QImage drawn = v->getThumbnailImageForDelegateAndCreateIfNotExists(view, false);
+    EXPECT_FALSE(QVMediaItem::isSameImage(drawn, QVMediaItem::moviePlaceholderImage()));
+    EXPECT_EQ(drawn, fetched);
 }
 
 TEST_F(ItemStateTest, thumbnailTimeoutsAreRetriedFiveTimes)

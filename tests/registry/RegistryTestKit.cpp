@@ -44,7 +44,10 @@ void FakeSmartAggregate::initWithInfo(const QVariantMap& info)
 
 int FakeUserDataStore::serializeWithObjectToTemp(QVAggregateController&, QVSaveDataConversion&, bool alternate)
 {
+    if (onWrite)
+        onWrite();
     writtenFiles.append(QVAggregateController::saveFilePath(alternate).section(QLatin1Char('/'), -1));
+    ++saves;
     return result;
 }
 

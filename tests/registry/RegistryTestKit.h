@@ -67,13 +67,16 @@ public:
     int state = 0;
 };
 
-// A data store that records which file each save would write.
+// A data store that records which file each save would write. An autosave writes on a thread of its own: read
+// writtenFiles once the registry's waitForAutoSaves() has joined it.
 class FakeUserDataStore : public QVUserDataStore {
 public:
     int serializeWithObjectToTemp(
         QVAggregateController& registry, QVSaveDataConversion& adapter, bool alternate) override;
     void deserializeWithObject(QVAggregateController& registry, QVSaveDataConversion& adapter) override;
     QStringList writtenFiles; // file names, in save order
+    std::atomic<int> saves { 0 }; // writes ended so far
+    std::function<void()> onWrite; // runs inside each write, on the writing thread
     int result = 0;
     int loads = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "core/QVItemHandler.h"
 #include "core/QVThumbnailsManager.h"
+#include "platform/MainThread.h"
+#include "support/TestUtil.h"
 
 #include <QDir>
 #include <QImage>
@@ -46,72 +48,180 @@ TEST_F(RegistryTest, OnlyEveryFifthIdleCallStartsAThumbnailPass)
     EXPECT_EQ(storageCalls.load(), 4);
 }
 
-TEST_F(RegistryTest, AutosaveNeedsMoreThanTwentyChangesAndMoreThanSixHundredSeconds)
+// ---- autosave ----
+
+namespace {
+
+// Runs the main thread's events until the store has ended `count` writes in all, then joins the writing threads.
+bool waitForWrites(QVAggregateController& registry, const FakeUserDataStore& store, int count)
+{
+    const bool written = waitUntil([&store, count] { return store.saves.load() >= count; });
+    registry.waitForAutoSaves();
+    return written;
+}
+
+} // namespace
+
+TEST_F(RegistryTest, AutosaveWritesOnceChangesSettleAndNeverWaitsLong)
 {
     struct Case {
-        int changes;
-        int secondsLater;
+        const char* what;
+        std::vector<int> changesAt; // seconds from the start
+        int checkAt;
+        bool enabled;
         bool saves;
     };
-    const Case cases[]
-        = { { 21, 601, true }, { 20, 601, false }, { 21, 600, false }, { 500, 10000, true }, { 0, 10000, false } };
+    const Case cases[] = {
+        { "one change, checked 2 s later", { 0 }, 2, true, false },
+        { "one change, checked 3 s later", { 0 }, 3, true, true },
+        { "a change every 2 s, checked 2 s after the last", { 0, 2, 4, 6, 8 }, 10, true, false },
+        { "a change every 2 s for half a minute", { 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28 }, 30, true,
+            true },
+        { "no change", {}, 1000, true, false },
+        { "the user's data not loaded yet", { 0 }, 1000, false, false },
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.changes << " changes, " << c.secondsLater << " s");
+        SCOPED_TRACE(c.what);
         store->writtenFiles.clear();
         const std::shared_ptr<QVAggregateController> fresh = QVAggregateController::create(options());
-        addChanges(*fresh, c.changes);
-        advanceClock(seconds(c.secondsLater));
-        idle(*fresh, 4);
-        EXPECT_TRUE(store->writtenFiles.isEmpty()); // never between acting calls
-        idle(*fresh, 1);
+        fresh->setAutoSaveEnabled(c.enabled);
+        const auto start = now;
+        for (const int at : c.changesAt) {
+            now = start + seconds(at);
+            addChanges(*fresh, 1);
+        }
+        now = start + seconds(c.checkAt);
+        fresh->autoSaveIfDue();
+        fresh->waitForAutoSaves();
         EXPECT_EQ(store->writtenFiles.size(), c.saves ? 1 : 0);
-        EXPECT_EQ(fresh->autoSaveCount(), c.saves ? 0 : c.changes);
-        fresh->waitForThumbnailPasses();
+        EXPECT_EQ(fresh->autoSaveCount(), c.saves ? 0 : int(c.changesAt.size()));
     }
 }
 
 TEST_F(RegistryTest, AutosavesAlternateBetweenTheMainAndTheAlternateFile)
 {
+    registry->setAutoSaveEnabled(true);
     QStringList expected;
     for (int round = 0; round < 4; ++round) {
-        addChanges(*registry, 21);
-        advanceClock(seconds(601));
-        idle(*registry, 5);
+        addChanges(*registry, 1);
+        advanceClock(seconds(3));
+        registry->autoSaveIfDue();
+        registry->waitForAutoSaves();
         expected.append(round % 2 == 0 ? kSaveFileName : kAlternateSaveFileName);
     }
     EXPECT_EQ(store->writtenFiles, expected);
-
-    // The time counts from the last autosave: enough changes but too soon after it save nothing.
+    // The idle work writes no data file any more.
     addChanges(*registry, 50);
-    advanceClock(seconds(300));
-    idle(*registry, 5);
+    advanceClock(seconds(10000));
+    idle(*registry, 10);
+    registry->waitForThumbnailPasses();
+    registry->waitForAutoSaves();
     EXPECT_EQ(store->writtenFiles.size(), 4);
-    advanceClock(seconds(301));
-    idle(*registry, 5);
-    EXPECT_EQ(store->writtenFiles.size(), 5);
 }
 
-TEST_F(RegistryTest, AFailedAutosaveKeepsItsChangesCountedForTheNextSave)
+TEST_F(RegistryTest, AFailedAutosaveKeepsItsChangesCountedAndIsRetriedLater)
 {
+    registry->setAutoSaveEnabled(true);
     store->result = -1;
     addChanges(*registry, 25);
-    advanceClock(seconds(601));
-    idle(*registry, 5);
+    advanceClock(seconds(3));
+    registry->autoSaveIfDue();
+    registry->waitForAutoSaves();
     ASSERT_EQ(store->writtenFiles.size(), 1);
     EXPECT_EQ(registry->autoSaveCount(), 25);
-    // It is not retried at once: the next try waits its 600 s like any autosave.
-    idle(*registry, 5);
+    // Not at every change after that: a refusing disk is asked again after a while.
+    addChanges(*registry, 1);
+    advanceClock(seconds(3));
+    registry->autoSaveIfDue();
+    registry->waitForAutoSaves();
     EXPECT_EQ(store->writtenFiles.size(), 1);
+    store->result = 0;
+    advanceClock(QVAggregateController::kAutoSaveRetryDelay);
+    registry->autoSaveIfDue();
+    registry->waitForAutoSaves();
+    EXPECT_EQ(store->writtenFiles.size(), 2);
+    EXPECT_EQ(registry->autoSaveCount(), 0);
+}
+
+TEST_F(RegistryTest, TheAutosaveWritesOffTheMainThreadAndItsChangesStayCountedUntilWritten)
+{
+    registry->setAutoSaveEnabled(true);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> onMain { true };
+    store->onWrite = [&] {
+        onMain = MainThread::isMainThread();
+        released.wait();
+    };
+    addChanges(*registry, 3);
+    advanceClock(seconds(3));
+    registry->autoSaveIfDue(); // returns while the write is held
+    EXPECT_TRUE(registry->isAutoSaveWriting());
+    // A quit now still sees the changes as unsaved.
+    EXPECT_EQ(registry->autoSaveCount(), 3);
+    release.set_value();
+    registry->waitForAutoSaves();
+    EXPECT_FALSE(onMain.load());
+    EXPECT_FALSE(registry->isAutoSaveWriting());
+    EXPECT_EQ(registry->autoSaveCount(), 0);
+}
+
+TEST_F(RegistryTest, TheAutosaveRunsByItselfAFewMomentsAfterAChange)
+{
+    QVAggregateController::Options real = options();
+    real.clock = {};
+    real.autoSaveSettleDelay = std::chrono::milliseconds(50);
+    const std::shared_ptr<QVAggregateController> fresh = QVAggregateController::create(real);
+    fresh->setAutoSaveEnabled(true);
+    addChanges(*fresh, 1);
+    EXPECT_TRUE(waitForWrites(*fresh, *store, 1));
+    EXPECT_EQ(store->writtenFiles, QStringList { kSaveFileName });
+    EXPECT_EQ(fresh->autoSaveCount(), 0);
+}
+
+TEST_F(RegistryTest, MakingRenamingOrDeletingACollectionAndAFinishedDownloadSaveAtOnce)
+{
+    // The clock stands still: only a save asked for at once can write.
+    registry->createMissingPredefinedAggregates();
+    registry->setAutoSaveEnabled(true);
+    std::shared_ptr<QVAggregate> collection;
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        { "a new collection", [&] { collection = make(QVAggregate::kUserAggregate); } },
+        { "a renamed collection",
+            [&] {
+                NotificationCenter::defaultCenter().post(kQVAggregateTitleDidChangeNotification, {},
+                    { { kAggrKey, collection->aggregateKey() }, { kAggrName, QStringLiteral("Holidays") } });
+            } },
+        { "a deleted collection", [&] { registry->deleteAggregateForKey(collection->aggregateKey()); } },
+        { "a finished download",
+            [&] {
+                const QVMediaItemPtr item = makeItem(QStringLiteral("beach"));
+                registry->itemHandler()->itemDidFinishDownload(item);
+            } },
+    };
+    int writes = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        EXPECT_TRUE(waitForWrites(*registry, *store, ++writes));
+        EXPECT_EQ(registry->autoSaveCount(), 0);
+    }
 }
 
 TEST_F(RegistryTest, WithoutADataStoreNothingIsWrittenAndNothingIsLost)
 {
+    registry->setAutoSaveEnabled(true);
     registry->setUserDataStore(nullptr);
     QVSaveDataConversion adapter;
     EXPECT_EQ(registry->serializeWithObjectToTemp(adapter, false), -1);
     addChanges(*registry, 21);
     advanceClock(seconds(601));
-    idle(*registry, 5);
+    registry->autoSaveIfDue();
+    registry->waitForAutoSaves();
     EXPECT_EQ(registry->autoSaveCount(), 21);
 }
 

@@ -1,5 +1,6 @@
 // The simulator program as a person trying a plug-in by hand meets it: fixtures found beside the program, an index
-// page at "/", a fixed port when asked, and the settings written into the settings file of a given home.
+// page at "/", the same port in every run (or a fixed one when asked), and the settings written into the settings
+// file of a given home.
 
 #include "SimClient.h"
 
@@ -120,6 +121,41 @@ TEST(SiteSimProgram, KeepsTheFixedPortItIsGiven)
     ASSERT_TRUE(taken.process().waitForFinished(10000));
     EXPECT_EQ(taken.process().exitCode(), 1);
     EXPECT_TRUE(taken.process().readAllStandardError().contains("cannot listen"));
+}
+
+TEST(SiteSimProgram, ServesOnTheSamePortInEveryRunAndFallsBackToAFreeOneWithAWarning)
+{
+    const QString usual = QStringLiteral("http://127.0.0.1:47365");
+    // Another program on this machine may hold the usual port; the fallback below is then what this run meets.
+    bool usualFree = false;
+    {
+        QTcpServer probe;
+        usualFree = probe.listen(QHostAddress::LocalHost, 47365);
+    }
+    if (usualFree) {
+        QStringList bases;
+        for (int run = 0; run < 2; ++run) {
+            Program program({});
+            const QStringList lines = program.lines(1);
+            ASSERT_FALSE(lines.isEmpty()) << program.process().readAllStandardError().constData();
+            bases.append(lines.first());
+        }
+        EXPECT_EQ(bases, QStringList({ usual, usual }));
+    }
+
+    QTcpServer holder;
+    const bool held = holder.listen(QHostAddress::LocalHost, 47365);
+    ASSERT_TRUE(held || !usualFree);
+    Program program({});
+    const QStringList lines = program.lines(1);
+    ASSERT_FALSE(lines.isEmpty()) << program.process().readAllStandardError().constData();
+    EXPECT_NE(lines.first(), usual);
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("http://127.0.0.1:")));
+    QNetworkAccessManager nam;
+    EXPECT_EQ(fetch(nam, QNetworkRequest(QUrl(lines.first() + QStringLiteral("/")))).status, 200);
+    program.process().kill();
+    program.process().waitForFinished();
+    EXPECT_TRUE(program.process().readAllStandardError().contains("warning: port 47365 is in use"));
 }
 
 TEST(SiteSimProgram, WritesTheSettingsFileOfAGivenHomeKeepingItsOtherSettings)

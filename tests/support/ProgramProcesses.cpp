@@ -11,6 +11,7 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <csignal>
 
@@ -74,6 +75,12 @@ bool ProgramProcesses::startBus()
 QProcess* ProgramProcesses::start(
     const QStringList& arguments, const QString& answers, const QProcessEnvironment& extra)
 {
+    return startProgram(mProgram, arguments, answers, extra);
+}
+
+QProcess* ProgramProcesses::startProgram(
+    const QString& path, const QStringList& arguments, const QString& answers, const QProcessEnvironment& extra)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), mHome);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
@@ -91,7 +98,7 @@ QProcess* ProgramProcesses::start(
     auto program = std::make_unique<QProcess>();
     program->setProcessEnvironment(env);
     program->setProcessChannelMode(QProcess::ForwardedChannels);
-    program->start(mProgram, arguments);
+    program->start(path, arguments);
     EXPECT_TRUE(program->waitForStarted());
     mPrograms.push_back(std::move(program));
     return mPrograms.back().get();
@@ -106,6 +113,23 @@ bool ProgramProcesses::terminate(QProcess* program)
 bool ProgramProcesses::waitForExit(QProcess* program) const
 {
     return waitUntil([program] { return program->state() == QProcess::NotRunning; }, kStartTimeout);
+}
+
+QByteArray ProgramProcesses::savedLibrary() const
+{
+    static const QRegularExpression counterPattern(QStringLiteral("Save_Counter=\"(\\d+)\""));
+    QByteArray newest;
+    qint64 newestCounter = -1;
+    for (const QString& name : { QStringLiteral("/Save.xml"), QStringLiteral("/.~Save.xml") }) {
+        const QByteArray bytes = readFile(userDataDir() + name);
+        const QRegularExpressionMatch match = counterPattern.match(QString::fromUtf8(bytes.left(4096)));
+        const qint64 counter = match.hasMatch() ? match.captured(1).toLongLong() : -1;
+        if (!bytes.isEmpty() && (newest.isEmpty() || counter > newestCounter)) {
+            newest = bytes;
+            newestCounter = counter;
+        }
+    }
+    return newest;
 }
 
 QStringList ProgramProcesses::spy() const

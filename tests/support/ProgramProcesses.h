@@ -38,6 +38,9 @@ public:
     // `extra` adds to (or replaces) its environment.
     QProcess* start(const QStringList& arguments, const QString& answers = QString(),
         const QProcessEnvironment& extra = QProcessEnvironment());
+    // The same for another program of the build (a test's own, which runs the program's controller).
+    QProcess* startProgram(const QString& path, const QStringList& arguments, const QString& answers = QString(),
+        const QProcessEnvironment& extra = QProcessEnvironment());
     // Sends the end signal and waits for the program to end.
     bool terminate(QProcess* program);
     bool waitForExit(QProcess* program) const;
@@ -48,6 +51,9 @@ public:
     QString spyPath() const { return mHome + QStringLiteral("/spy.log"); }
     QString userDataDir() const { return mHome + QStringLiteral("/Documents/Quorvel User Data"); }
     QString settingsFile() const { return configDir() + QStringLiteral("/Quorvel/Quorvel.conf"); }
+    // The library as the next start reads it: of "Save.xml" and ".~Save.xml", which the autosave writes in turn,
+    // the one with the higher save counter; empty when neither is there.
+    QByteArray savedLibrary() const;
 
     QStringList spy() const;
     // Forgets the spy log so far: the next run's lines alone are read.

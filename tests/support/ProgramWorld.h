@@ -6,6 +6,7 @@
 #include "tools/sitesim/sites/AllSites.h"
 
 #include <QDir>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,14 @@ protected:
         sWorld = nullptr;
         sRun = nullptr;
         sSimulator = nullptr;
+    }
+
+    // The settings that aim the site plug-ins at the simulator, for one run only, as the demo hands them over.
+    static QProcessEnvironment simulatorSettings()
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("QUORVEL_SETTINGS"), sSettings.join(QLatin1Char(';')));
+        return env;
     }
 
     static inline ProgramWorld* sWorld = nullptr;

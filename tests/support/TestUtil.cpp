@@ -1,7 +1,11 @@
 #include "TestUtil.h"
 
+#include "core/contract/QVPluginContract.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 namespace qvtest {
@@ -24,6 +28,15 @@ QString fixturesDir()
     if (!src.isEmpty())
         return QString::fromLocal8Bit(src) + QStringLiteral("/tests/fixtures");
     return QStringLiteral(QUORVEL_SOURCE_DIR_FALLBACK "/tests/fixtures");
+}
+
+QString partialDownloadOf(const QString& finalPath)
+{
+    const QFileInfo target(finalPath);
+    const QStringList found = target.dir().entryList(
+        { QLatin1Char('.') + target.fileName() + QVContract::kPartialDownloadInfix + QLatin1Char('*') },
+        QDir::Files | QDir::Hidden);
+    return found.size() == 1 ? target.dir().filePath(found.first()) : QString();
 }
 
 } // namespace qvtest

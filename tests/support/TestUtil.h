@@ -13,4 +13,8 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
 // Folder of the test fixtures in the source tree.
 QString fixturesDir();
 
+// The hidden temporary file a download to `finalPath` writes while it runs; empty when there is none (or more than
+// one).
+QString partialDownloadOf(const QString& finalPath);
+
 } // namespace qvtest

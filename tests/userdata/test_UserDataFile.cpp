@@ -637,6 +637,30 @@ TEST_F(UserDataFileTest, ARepairedFileIsUsedOnlyAloneAndThenKeptAside)
 
 // ---- what is saved can be loaded ----
 
+TEST_F(UserDataFileTest, ALibraryTooLargeToTakeAtOnceIsWrittenWholeByTheAutosave)
+{
+    const UserDataRegistry made = fresh();
+    // The photos and the user collection's half of them: more items in all than the main thread takes at once.
+    const int photos = int(QVUserDataFile::kMaxItemsTakenAtOnce * 2 / 3) + 2;
+    buildPlainLibrary(*made.registry, photos);
+    made.registry->createMissingPredefinedAggregates();
+    made.registry->autoSaveToTemp(false);
+    made.registry->waitForAutoSaves();
+    ASSERT_EQ(made.registry->autoSaveCount(), 0);
+    const UserDataRegistry loaded = load();
+    EXPECT_EQ(loaded.registry->aggregateForKey(QStringLiteral("Aggregate1"))->count(), photos);
+    // The three collections of the library, every item and field of them.
+    const auto library = [](Snapshot lines) {
+        std::erase_if(
+            lines, [](const auto& line) { return line.first.rfind("Aggregate", 0) != 0 || line.first[9] > '3'; });
+        return lines;
+    };
+    const Snapshot expected = library(snapshot(*made.registry));
+    const Snapshot actual = library(snapshot(*loaded.registry));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(expected == actual) << describeDifferences(expected, actual);
+}
+
 TEST_F(UserDataFileTest, ASaveTheReaderWouldRefuseFailsAndKeepsThePreviousFile)
 {
     const UserDataRegistry made = fresh();

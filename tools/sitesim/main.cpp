@@ -18,6 +18,10 @@ namespace {
 
 // The installed program's fixtures: share/sitesim of the program folder, beside its bin/ (the build tree has the
 // same shape).
+// Where the simulator serves unless told otherwise: one port for every run, since the program knows items by their
+// addresses, and a simulator on another port serves them as new ones.
+constexpr quint16 kDefaultPort = 47365;
+
 QString installedFixtures()
 {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/sitesim"));
@@ -34,9 +38,11 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Loopback web server standing in for the media sites."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
-        QStringLiteral("Port on 127.0.0.1 (0 or none: a free one). A fixed port keeps written settings valid "
-                       "across restarts."),
-        QStringLiteral("port"), QStringLiteral("0"));
+        QStringLiteral("Port on 127.0.0.1 (0: a free one). Without it, %1, or a free one with a warning when that is "
+                       "in use. The same port across restarts keeps written settings valid, and the program "
+                       "recognises the items it downloaded, which it knows by their addresses.")
+            .arg(kDefaultPort),
+        QStringLiteral("port"));
     const QCommandLineOption fixturesOption(QStringLiteral("fixtures"),
         QStringLiteral("Folder served at \"/\", with the media files in its media/ folder (default: "
                        "share/sitesim beside the program's bin folder)."),
@@ -50,8 +56,9 @@ int main(int argc, char** argv)
     parser.addOption(settingsOption);
     parser.process(app);
 
-    bool ok = false;
-    const uint port = parser.value(portOption).toUInt(&ok);
+    const bool portGiven = parser.isSet(portOption);
+    bool ok = true;
+    const uint port = portGiven ? parser.value(portOption).toUInt(&ok) : kDefaultPort;
     if (!ok || port > 65535) {
         std::fprintf(stderr, "quorvel-sitesim: bad port \"%s\"\n", qPrintable(parser.value(portOption)));
         return 2;
@@ -64,7 +71,15 @@ int main(int argc, char** argv)
 
     qvsim::SiteSimulator simulator;
     simulator.serveDirectory(QStringLiteral("/"), fixtures);
-    if (!simulator.listen(quint16(port))) {
+    bool listening = simulator.listen(quint16(port));
+    if (!listening && !portGiven) {
+        std::fprintf(stderr,
+            "quorvel-sitesim: warning: port %u is in use; serving on a free port instead, so the program sees the "
+            "items it downloaded before as new ones\n",
+            port);
+        listening = simulator.listen(0);
+    }
+    if (!listening) {
         std::fprintf(stderr, "quorvel-sitesim: cannot listen on 127.0.0.1:%u (in use?)\n", port);
         return 1;
     }
