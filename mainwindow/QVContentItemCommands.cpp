@@ -9,6 +9,7 @@
 #include "mainwindow/QVBurnStrip.h"
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVContentViewHolder.h"
+#include "mainwindow/QVLiveFilterProxy.h"
 #include "mainwindow/QVTransferService.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
@@ -197,6 +198,7 @@ void QVContentItemCommands::deleteItemsInSet(const QList<int>& indexes)
     }
     mPane.mThumbnailView->clearSelection();
     mPane.mListView->clearSelection();
+    mPane.refreshShownItems();
 }
 
 void QVContentItemCommands::handleUpdatesAfterItemsDeletion()

@@ -14,6 +14,7 @@
 #include "mainwindow/QVContentItemCommands.h"
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVListColumnSets.h"
+#include "mainwindow/QVLiveFilterProxy.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVStatusLine.h"
 #include "mainwindow/QVZoomControl.h"
@@ -30,6 +31,7 @@
 #include "views/QVItemInfoController.h"
 #include "views/QVListViewClass.h"
 #include "views/QVScrollNotifications.h"
+#include "views/QVShownItemsModel.h"
 #include "views/QVSplitView.h"
 #include "views/QVThumnailBrowserView.h"
 #include "views/QVZoomSlider.h"
@@ -92,6 +94,8 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     mContentView = new QWidget;
     mContentView->setObjectName(QStringLiteral("ContentPane"));
     setParent(mContentView);
+    mShownItems = new QVShownItemsModel(this);
+    mLiveFilter = new QVLiveFilterProxy(*mShownItems, this);
     auto* layout = new QVBoxLayout(mContentView);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -291,6 +295,7 @@ void QVContentPaneController::displayContentForChangedItem(const QVariantMap& re
     mAggregateInfo = *shared; // the registry writes a made collection's key into the request
     mAggregateInfo.remove(kAggrDelegate);
     mCurrentAggKey = mAggregateInfo.value(kAggrKey).toString();
+    refreshShownItems();
 
     if (request.contains(kSearchAggIsPresentKey)) {
         mbSaveSearch = request.value(kSearchAggIsPresentKey).toBool();
@@ -298,6 +303,7 @@ void QVContentPaneController::displayContentForChangedItem(const QVariantMap& re
         if (mAggregate) {
             mForLiveSearch = kSearchPage;
             takeSearchPage();
+            refreshShownItems();
         }
     }
 
@@ -403,7 +409,9 @@ void QVContentPaneController::aggregateDidCreate(const AggregatePtr& aggregate)
         mbSaveSearch = true;
         mForLiveSearch = kSearchPage;
         takeSearchPage();
-    } else {
+    }
+    refreshShownItems();
+    if (type != QVAggregate::kSiteSearchAggregate) {
         mbForBurn = type == QVAggregate::kBurnAggregate;
         if (mbForBurn && mMakingBurnCollection) {
             mMakingBurnCollection = false; // announced once, whatever the announcement sets off
@@ -540,31 +548,44 @@ QString QVContentPaneController::statusText() const
 
 // ---- what the views read ----
 
-QList<QVContentPane::ItemPtr> QVContentPaneController::itemArray() const
+QList<QVContentPane::ItemPtr> QVContentPaneController::collectShownItems() const
 {
-    if (mForLiveSearch == kLiveFilter)
-        return mLiveFilter.items();
-    if (mForLiveSearch != kWholeCollection)
+    if (mForLiveSearch == kSearchPage)
         return mItmArray;
     return mAggregate ? mAggregate->items() : QList<ItemPtr>();
 }
 
+void QVContentPaneController::refreshShownItems()
+{
+    const QString key = mAggregate ? mAggregate->aggregateKey() : QString();
+    mLiveFilter->mediaItemsWithTitle(mForLiveSearch == kLiveFilter ? mFilterText : QString());
+    if (key != mShownItemsKey) {
+        mShownItemsKey = key;
+        mShownItems->resetItems(collectShownItems());
+        return;
+    }
+    mShownItems->setItems(collectShownItems());
+}
+
+QAbstractItemModel& QVContentPaneController::shownItems()
+{
+    refreshShownItems();
+    return *mLiveFilter;
+}
+
+QList<QVContentPane::ItemPtr> QVContentPaneController::itemArray() const
+{
+    return mLiveFilter->items();
+}
+
 int QVContentPaneController::itemCount() const
 {
-    if (mForLiveSearch == kLiveFilter)
-        return static_cast<int>(mLiveFilter.items().size());
-    if (mForLiveSearch != kWholeCollection)
-        return static_cast<int>(mItmArray.size());
-    return mAggregate ? mAggregate->count() : 0;
+    return mLiveFilter->rowCount();
 }
 
 QVContentPane::ItemPtr QVContentPaneController::itemAtIndex(int index) const
 {
-    if (mForLiveSearch == kLiveFilter)
-        return mLiveFilter.items().value(index);
-    if (mForLiveSearch != kWholeCollection)
-        return index >= 0 && index < mItmArray.size() ? mItmArray.at(index) : nullptr;
-    return mAggregate ? mAggregate->objectAtIndex(index) : nullptr;
+    return mLiveFilter->itemAt(index);
 }
 
 QString QVContentPaneController::siteName() const
@@ -721,7 +742,7 @@ void QVContentPaneController::nextResponderOfObject()
 
 void QVContentPaneController::removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool)
 {
-    if (mForLiveSearch != kLiveFilter || !mLiveFilter.removeItem(item))
+    if (mForLiveSearch != kLiveFilter || !mLiveFilter->removeItem(item))
         return;
     mListViewMousePoint = QPointF();
     reloadViews();
@@ -766,6 +787,31 @@ void QVContentPaneController::didRecieveItemThumbnilForItem(const ItemPtr& item)
 void QVContentPaneController::tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr& item)
 {
     mThumbnailView->addItemToDownloadingArray(item);
+}
+
+void QVContentPaneController::redrawItems(const QList<ItemPtr>& items)
+{
+    mShownItems->itemsChanged(items);
+    for (const ItemPtr& item : items) {
+        const int row = mShownItems->rowOfItem(item.get());
+        if (row >= 0)
+            mThumbnailView->setNewTitleforItemWIthIndex(row);
+    }
+    if (mViewType == kListAndCoverFlowView) {
+        for (const ItemPtr& item : items)
+            mCoverFlow->setNewTitle(item);
+    }
+}
+
+void QVContentPaneController::updateColumnForRating(const QList<ItemPtr>& items)
+{
+    redrawItems(items);
+}
+
+void QVContentPaneController::modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>& items)
+{
+    redrawItems(items);
+    showStatusWithTheString({});
 }
 
 void QVContentPaneController::updateColumnForStateControls()
@@ -929,8 +975,10 @@ QStringList QVContentPaneController::tableViewWriteRowsToPasteboard(const QList<
         if (const ItemPtr item = itemAtIndex(row))
             items << item;
     }
-    const QVItemDragPayload payload
-        = QVItemDragPasteboard::payloadForItems(mCurrentAggKey, aggregateTypeShown(), items);
+    // The shown collection's key, as the grid and the cover flow write it: after a site search it is the search's,
+    // not the listing the search was typed over.
+    const QString key = mAggregate ? mAggregate->aggregateKey() : mCurrentAggKey;
+    const QVItemDragPayload payload = QVItemDragPasteboard::payloadForItems(key, aggregateTypeShown(), items);
     mListViewDragCount = static_cast<int>(payload.itemIDs.size());
     if (mListViewDragCount == 0)
         return {};
@@ -976,21 +1024,19 @@ void QVContentPaneController::setViewType(int type)
 void QVContentPaneController::setFilterText(const QString& text)
 {
     mFilterText = text;
-    mLiveFilter.resetDownloadingCount();
     if (text.isEmpty()) {
-        if (mForLiveSearch == kLiveFilter) {
+        if (mForLiveSearch == kLiveFilter)
             mForLiveSearch = kWholeCollection;
-            mLiveFilter.clear();
-        }
     } else if (mAggregate && mForLiveSearch != kSearchPage) {
         if (mForLiveSearch == kWholeCollection)
             saveColumnListWhenSearchBegins();
         mForLiveSearch = kLiveFilter;
-        mLiveFilter.mediaItemsWithTitle(text, mAggregate->items());
     }
+    // The list's rows the new text keeps stay selected; the grid takes them from the list.
     mThumbnailView->clearSelection();
-    mListView->clearSelection();
     reloadViews();
+    if (mViewType != kThumbnailView)
+        selectInGrid(mListView->selectedRows(), false);
 }
 
 // ---- notifications ----
@@ -1065,13 +1111,13 @@ void QVContentPaneController::redrawTheView(const QVNotification& notification)
 {
     if (!mAggregate || notification.userInfo.value(kAggrKey).toString() != mAggregate->aggregateKey())
         return;
+    // The list's selection stays on its items wherever the change moves them; the grid takes it from the list.
     mThumbnailView->clearSelection();
-    mListView->clearSelection();
-    if (mForLiveSearch == kLiveFilter)
-        setFilterText(mFilterText);
-    else if (mForLiveSearch == kSearchPage)
+    if (mForLiveSearch == kSearchPage)
         takeSearchPage();
     reloadViews();
+    if (mViewType != kThumbnailView)
+        selectInGrid(mListView->selectedRows(), false);
 }
 
 void QVContentPaneController::itemsDescriptionChanged(const QVNotification&)
@@ -1094,6 +1140,7 @@ void QVContentPaneController::aggragateDeleted(const QVNotification& notificatio
 
 void QVContentPaneController::reloadViews()
 {
+    refreshShownItems();
     mListView->reload();
     if (mViewType == kListAndCoverFlowView) {
         mCoverFlow->setAggregate(mAggregate);
@@ -1200,6 +1247,7 @@ void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolba
     else
         mViewType = mViewSelectionMaintainDictionary.viewTypeForKey(mCurrentSelectionkey);
     const QList<int> carried = getIndexSetForListView();
+    refreshShownItems();
     Q_EMIT viewTypeShown(mViewType);
 
     showStatusWithTheString({});
@@ -1427,10 +1475,8 @@ void QVContentPaneController::showStatusWithTheString(const QString& selectionTe
     state.liveFilter = mForLiveSearch == kLiveFilter;
     state.downloading = mAggregate ? mAggregate->itemsDownloadingCount() : 0;
     state.initialDownloading = mAggregate ? mAggregate->initialItemsDownloadingCount() : 0;
-    if (state.liveFilter) {
-        for (const ItemPtr& item : std::as_const(mItmArray))
-            state.liveFilterDownloading += item && item->state() == QVMediaItem::kDownloading ? 1 : 0;
-    }
+    if (state.liveFilter)
+        state.liveFilterDownloading = mLiveFilter->downloadingCount();
     if (const auto favourites = std::dynamic_pointer_cast<QVFavoriteAggregate>(mAggregate))
         state.scheduledTime = favourites->scheduledDownloadTimeString();
     else if (const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(mAggregate))

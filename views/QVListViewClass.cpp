@@ -149,10 +149,8 @@ QVListViewClass::QVListViewClass(QVContentPane& pane, QWidget* parent)
         [this](const QVNotification& notification) { networkStatus(notification.object.toBool()); }, this));
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (mReloading == 0) {
-            rememberSelectedItems();
+        if (mReloading == 0)
             notifySelectionChanged();
-        }
     });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &QVListViewClass::onSectionMoved);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
@@ -424,38 +422,15 @@ void QVListViewClass::updateTheColumnListMenu()
 
 void QVListViewClass::reload()
 {
+    // The pane's rows arrive row by row: the selection stays on its items wherever they now stand.
     const QList<int> before = selectedRows();
-    QSet<const QVMediaItem*> keep;
-    for (const std::weak_ptr<QVMediaItem>& weak : std::as_const(mSelectedItems)) {
-        if (const std::shared_ptr<QVMediaItem> item = weak.lock())
-            keep.insert(item.get());
-    }
     mFileExists.clear();
     ++mReloading;
     mModel->reload();
-    QList<int> after;
-    if (!keep.isEmpty()) {
-        const QList<QVContentPane::ItemPtr> items = mPane.itemArray();
-        for (int row = 0; row < items.size() && row < count(); ++row) {
-            if (keep.contains(items.at(row).get()))
-                after << row;
-        }
-        selectRowIndexes(after, false);
-    }
     --mReloading;
-    rememberSelectedItems();
     viewport()->update();
-    if (after != before)
+    if (selectedRows() != before)
         notifySelectionChanged();
-}
-
-void QVListViewClass::rememberSelectedItems()
-{
-    mSelectedItems.clear();
-    for (const int row : selectedRows()) {
-        if (const QVContentPane::ItemPtr item = mPane.itemAtIndex(row))
-            mSelectedItems << item;
-    }
 }
 
 int QVListViewClass::count() const
@@ -510,11 +485,8 @@ void QVListViewClass::selectRowIndexes(const QList<int>& rows, bool extend)
     if (!rows.isEmpty() && rows.last() >= 0 && rows.last() < count())
         selectionModel()->setCurrentIndex(mModel->index(rows.last(), 0), QItemSelectionModel::NoUpdate);
     --mReloading;
-    if (mReloading == 0) {
-        rememberSelectedItems();
-        if (selectedRows() != before)
-            notifySelectionChanged();
-    }
+    if (mReloading == 0 && selectedRows() != before)
+        notifySelectionChanged();
 }
 
 void QVListViewClass::scrollRowToVisible(int row)

@@ -23,8 +23,8 @@ class QVMediaItem;
 class QVTextImageCell;
 class QStyledItemDelegate;
 
-// The list of the shown items: one row per item of the content pane's shown items, in the pane's order (no proxy
-// model: a row is always the pane's item index), with the columns the pane lays out by identifier. The pane is the
+// The list of the shown items: one row per row of the content pane's shown-items model, in the pane's order (a
+// row is always the pane's item index), with the columns the pane lays out by identifier. The pane is the
 // data source and the delegate: it answers values, edits and sorting, and is told of selection changes. The list
 // adds the header menus that switch columns, the download menu, rename after a pause, rating clicks, keys and remote
 // buttons, and keeps "State Controls" and "Name" as its first two columns. Main thread.
@@ -178,7 +178,6 @@ protected:
 
 private:
     void notifySelectionChanged();
-    void rememberSelectedItems();
     int logicalColumn(const QString& identifier) const;
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     void applyCellDelegates();
@@ -203,9 +202,6 @@ private:
     QStyledItemDelegate* mProgressCell = nullptr;
     ItemMenuProvider mItemMenuProvider;
     mutable QHash<QString, bool> mFileExists;
-    // The items of the selected rows as of the last selection change: a reload selects them again wherever the
-    // pane's new order puts them.
-    QList<std::weak_ptr<QVMediaItem>> mSelectedItems;
     std::vector<std::uint64_t> mObserverTokens;
     int mPressedRow = -1;
     QTimer* mTimerForRename = nullptr;
