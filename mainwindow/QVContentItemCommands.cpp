@@ -150,10 +150,14 @@ void QVContentItemCommands::showPreviewForItem(const ItemPtr& item)
 
 void QVContentItemCommands::deleteSelectedItems()
 {
-    const QList<int> selected = mPane.getSelectedItemIndices();
-    if (selected.isEmpty())
+    if (mPane.getSelectedItemIndices().isEmpty())
         return;
-    deleteItemsInSet(selected);
+    // The shown view's own rule picks what goes: downloaded items, or in the favourites the ones not yet
+    // downloaded. A running download is never taken.
+    if (mPane.viewType() == QVContentPane::kThumbnailView)
+        mPane.mThumbnailView->deleteSelectedItems();
+    else
+        mPane.mListView->deleteSelectedItems();
     handleUpdatesAfterItemsDeletion();
 }
 
