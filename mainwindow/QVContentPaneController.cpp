@@ -120,6 +120,8 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     mThumbnailView = new QVThumnailBrowserView(keeper);
     mThumbnailView->setObjectName(QStringLiteral("ThumbnailGrid"));
     mThumbnailView->setContentPane(this);
+    // One selection for the list, the grid and the cover flow.
+    mThumbnailView->setSelectionModel(mListView->selectionModel());
     mCoverFlow = new QVCoverFlowController(*this, keeper);
     mSplitView = new QVSplitView(Qt::Vertical, keeper);
     mSplitView->setObjectName(QStringLiteral("ListAndThumbnailSplit"));
@@ -1032,11 +1034,8 @@ void QVContentPaneController::setFilterText(const QString& text)
             saveColumnListWhenSearchBegins();
         mForLiveSearch = kLiveFilter;
     }
-    // The list's rows the new text keeps stay selected; the grid takes them from the list.
-    mThumbnailView->clearSelection();
+    // The rows the new text keeps stay selected.
     reloadViews();
-    if (mViewType != kThumbnailView)
-        selectInGrid(mListView->selectedRows(), false);
 }
 
 // ---- notifications ----
@@ -1111,13 +1110,10 @@ void QVContentPaneController::redrawTheView(const QVNotification& notification)
 {
     if (!mAggregate || notification.userInfo.value(kAggrKey).toString() != mAggregate->aggregateKey())
         return;
-    // The list's selection stays on its items wherever the change moves them; the grid takes it from the list.
-    mThumbnailView->clearSelection();
+    // The selection stays on its items wherever the change moves them.
     if (mForLiveSearch == kSearchPage)
         takeSearchPage();
     reloadViews();
-    if (mViewType != kThumbnailView)
-        selectInGrid(mListView->selectedRows(), false);
 }
 
 void QVContentPaneController::itemsDescriptionChanged(const QVNotification&)
@@ -1275,16 +1271,14 @@ QWidget* QVContentPaneController::buildView(int type, const QList<int>& carried)
     if (type != kThumbnailView)
         setSelectedAggregateProperties();
     mListView->reload();
-    mListView->clearSelection();
-    mThumbnailView->clearSelection();
     if (type == kListAndCoverFlowView)
         mCoverFlow->setAggregate(mAggregate); // the covers, or the message an empty collection shows
     mListViewMousePoint = QPointF();
+    // The views share one selection: the new view shows it as it stands and scrolls to it.
     if (!carried.isEmpty()) {
-        mListView->selectIndexes(carried);
-        selectInGrid(carried, false);
+        mListView->scrollRowToVisible(carried.first());
         mCoverFlow->changeSelectionForSet(carried);
-        mThumbnailView->setCalledFromHandler(true); // the grid scrolls to the carried selection
+        mThumbnailView->setCalledFromHandler(true);
     }
     // Arrivals repaint the grid's cells only while it is on show; a fresh list asks for its visible thumbnails.
     mThumbnailView->setFocusOnView(type == kThumbnailView || type == kListAndThumbnailView);

@@ -152,6 +152,8 @@ QVListViewClass::QVListViewClass(QVContentPane& pane, QWidget* parent)
         if (mReloading == 0)
             notifySelectionChanged();
     });
+    // A column added to the rows shown is selected with them.
+    connect(mModel, &QAbstractItemModel::columnsInserted, this, [this] { selectWholeRows(); });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &QVListViewClass::onSectionMoved);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
         if (logical < 0 || logical >= mModel->columnCountNow())
@@ -440,13 +442,34 @@ int QVListViewClass::count() const
 
 QList<int> QVListViewClass::selectedRows() const
 {
+    return rowsOf(*selectionModel());
+}
+
+QList<int> QVListViewClass::rowsOf(const QItemSelectionModel& selection)
+{
+    // A row counts as selected by any of its cells: the grid selects rows over the columns there are, and a column
+    // added later is not part of the selection until selectWholeRows().
     QList<int> rows;
-    const QModelIndexList indexes = selectionModel()->selectedRows();
-    rows.reserve(indexes.size());
-    for (const QModelIndex& index : indexes)
-        rows << index.row();
+    for (const QItemSelectionRange& range : selection.selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows << row;
+    }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
+}
+
+void QVListViewClass::selectWholeRows()
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return;
+    const QModelIndex current = selectionModel()->currentIndex();
+    ++mReloading;
+    selectRowIndexes(rows, false);
+    if (current.isValid())
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    --mReloading;
 }
 
 int QVListViewClass::selectedRow() const

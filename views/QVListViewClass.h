@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class QItemSelectionModel;
 class QMenu;
 class QTimer;
 class QVContentPane;
@@ -107,6 +108,8 @@ public:
     void reloadData() { reload(); }
     int count() const;
     QList<int> selectedRows() const; // ascending
+    // The rows of a selection over the list's model, ascending.
+    static QList<int> rowsOf(const QItemSelectionModel& selection);
     int selectedRow() const; // the first selected row, -1 when none
     int currentRow() const { return selectedRow(); }
     // Selects these rows (not extending) and scrolls the first into view; rows outside the list are skipped.
@@ -178,12 +181,15 @@ protected:
 
 private:
     void notifySelectionChanged();
+    void selectWholeRows();
     int logicalColumn(const QString& identifier) const;
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     void applyCellDelegates();
     void handleClick(const QPoint& viewportPoint, int clickCount);
     void rateItemAt(int row, int logical, const QPoint& viewportPoint);
     bool actOnStoredPoint();
+    // The Name cell's frame (list coordinates) of the row under the stored click; empty when none.
+    QRectF storedPointCellFrame(int* row) const;
     void resumePausedDownloadsInSight();
     void setDownloadMenuEntries(bool download, bool stopDownload);
     void rename();

@@ -15,15 +15,20 @@
 #include "views/QVListTableModel.h"
 #include "views/QVListViewClass.h"
 #include "views/QVShownItemsModel.h"
+#include "views/QVThumnailBrowserView.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -177,6 +182,80 @@ TEST_F(ShownItems, TheStatusCountsTheFilteredItemsDownloads)
     EXPECT_EQ(mPane->liveFilter().downloadingCount(), 1);
     EXPECT_TRUE(mPane->statusField()->text().contains(QStringLiteral(", 1 downloading")))
         << mPane->statusField()->text().toStdString();
+}
+
+TEST_F(ShownItems, TheSelectionStaysThroughTheLiveFilterAndViewSwitches)
+{
+    const auto shown = library();
+    const QStringList titles { QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie"),
+        QStringLiteral("Delta"), QStringLiteral("Echo"), QStringLiteral("Foxtrot") };
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const QVMediaItemPtr item = makeItem(QStringLiteral("t%1").arg(i), titles.at(i));
+        shown->addItem(item);
+        item->addParentAggregateWithKey(shown->aggregateKey());
+    }
+    postSelection(shown);
+    mPane->setViewType(Pane::kThumbnailView);
+    QVThumnailBrowserView* grid = mPane->thumbnailGrid();
+    QApplication::processEvents();
+    // Bravo, then Echo with Control, clicked on their pictures in the grid.
+    const auto click = [grid](int index, Qt::KeyboardModifiers modifiers) {
+        const QPointF centre = grid->pictureRectForIndex(index).center() - QPointF(0, grid->visibleRect().top());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, centre.toPoint());
+    };
+    click(rowOf(QStringLiteral("t1")), {});
+    click(rowOf(QStringLiteral("t4")), Qt::ControlModifier);
+    ASSERT_EQ(selectedIDs(), (QStringList { QStringLiteral("t1"), QStringLiteral("t4") }));
+
+    // "o" keeps Bravo, Echo and Foxtrot: the two stay selected at their new rows.
+    mPane->setFilterText(QStringLiteral("o"));
+    ASSERT_EQ(mPane->itemCount(), 3);
+    EXPECT_EQ(selectedIDs(), (QStringList { QStringLiteral("t1"), QStringLiteral("t4") }));
+    mPane->setViewType(Pane::kListView);
+    EXPECT_EQ(mPane->listView()->selectedRows(), (QList<int> { 0, 1 })) << "the list shows the grid's selection";
+    mPane->setFilterText(QString());
+    EXPECT_EQ(selectedIDs(), (QStringList { QStringLiteral("t1"), QStringLiteral("t4") }));
+    mPane->setViewType(Pane::kThumbnailView);
+    std::vector<int> gridRows = grid->getSelectedIndexArray().indexes();
+    std::sort(gridRows.begin(), gridRows.end());
+    EXPECT_EQ(gridRows, (std::vector<int> { rowOf(QStringLiteral("t1")), rowOf(QStringLiteral("t4")) }));
+
+    // An item arriving in front moves the grid's selection with its items.
+    const QVMediaItemPtr arrival = makeItem(QStringLiteral("new"), QStringLiteral("Aardvark"));
+    shown->insertObjectAtIndex(arrival, 0);
+    arrival->addParentAggregateWithKey(shown->aggregateKey());
+    NotificationCenter::defaultCenter().post(
+        QString(kQVNewItemIsAddedNotification), {}, { { kAggrKey, shown->aggregateKey() } });
+    gridRows = grid->getSelectedIndexArray().indexes();
+    std::sort(gridRows.begin(), gridRows.end());
+    EXPECT_EQ(gridRows, (std::vector<int> { rowOf(QStringLiteral("t1")), rowOf(QStringLiteral("t4")) }));
+    EXPECT_EQ(selectedIDs(), (QStringList { QStringLiteral("t1"), QStringLiteral("t4") }));
+}
+
+TEST_F(ShownItems, MoveToTrashLeavesARunningDownloadInPlace)
+{
+    for (const int viewType : { Pane::kThumbnailView, Pane::kListView }) {
+        SCOPED_TRACE(viewType);
+        const auto shown = library();
+        for (const QVMediaItemPtr& old : shown->items())
+            shown->removeItemForKey(old->itemID());
+        const auto done = showLibrary(2, viewType);
+        const QVMediaItemPtr fetching
+            = makeItem(QStringLiteral("fetching%1").arg(viewType), QStringLiteral("Fetching"));
+        fetching->setState(QVMediaItem::kDownloading);
+        done->addItem(fetching);
+        fetching->addParentAggregateWithKey(done->aggregateKey());
+        NotificationCenter::defaultCenter().post(
+            QString(kQVNewItemIsAddedNotification), {}, { { kAggrKey, done->aggregateKey() } });
+        ASSERT_EQ(mPane->itemCount(), 3);
+        mPane->selectAll();
+        ASSERT_EQ(mPane->getSelectedItemIndices().size(), 3);
+
+        mPane->deleteSelectedItems(); // Move to Trash from the menus and the Delete key
+        EXPECT_TRUE(done->isItemPresent(fetching)) << "the download stays where it runs";
+        EXPECT_EQ(done->count(), 1);
+        EXPECT_EQ(fetching->state(), QVMediaItem::kDownloading);
+    }
 }
 
 } // namespace
