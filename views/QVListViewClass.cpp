@@ -862,6 +862,15 @@ void QVListViewClass::mouseDoubleClickEvent(QMouseEvent* event)
 void QVListViewClass::handleClick(const QPoint& viewportPoint, int clickCount)
 {
     mPane.setMousePointInListViewTo(listPointFromViewport(viewportPoint));
+    int buttonRow = -1;
+    const QRectF buttonCell = storedPointCellFrame(&buttonRow);
+    if (clickCount == 2 && buttonRow >= 0 && mTitleCell->storedPointInButton(buttonRow, buttonCell)) {
+        // The first click of the double click pressed the cell's button: the second neither presses it again
+        // nor plays or previews the item.
+        mPane.setMousePointInListViewTo(QPointF());
+        viewport()->update();
+        return;
+    }
     const int row = rowAt(viewportPoint.y());
     const int logical = columnAt(viewportPoint.x());
     const QString column = logical >= 0 ? mModel->columnAt(logical).identifier : QString();
@@ -922,17 +931,26 @@ void QVListViewClass::rateItemAt(int row, int logical, const QPoint& viewportPoi
     updateColumn(kRatingColumn);
 }
 
-bool QVListViewClass::actOnStoredPoint()
+QRectF QVListViewClass::storedPointCellFrame(int* row) const
 {
+    *row = -1;
     const QPointF point = mPane.mousePoint();
     const int logical = logicalColumn(kNameColumn);
     if (point.isNull() || logical < 0)
+        return {};
+    const int under = rowAt(static_cast<int>(point.y() - verticalOffset()));
+    if (under < 0 || under >= count())
+        return {};
+    *row = under;
+    return QRectF(visualRect(mModel->index(under, logical))).translated(horizontalOffset(), verticalOffset());
+}
+
+bool QVListViewClass::actOnStoredPoint()
+{
+    int row = -1;
+    const QRectF frame = storedPointCellFrame(&row);
+    if (row < 0)
         return false;
-    const int row = rowAt(static_cast<int>(point.y() - verticalOffset()));
-    if (row < 0 || row >= count())
-        return false;
-    const QRectF frame
-        = QRectF(visualRect(mModel->index(row, logical))).translated(horizontalOffset(), verticalOffset());
     if (!mTitleCell->actOnStoredPoint(row, frame))
         return false;
     // The button shows pressed briefly.
