@@ -1,4 +1,5 @@
-// The list view: a reset of 10,000 rows (the row count read again, the table laid out and repainted) and one page
+// The list view: 10,000 rows changed wholesale (other items, or the same ones reordered with a selection kept;
+// the table laid out and repainted) and one page
 // repaint at 1280 x 800 in the middle of the list, with the video columns a library shows; each beside a plain
 // QTableView over a QStandardItemModel holding the same rows and values.
 #include "core/QVVideoItem.h"
@@ -125,15 +126,33 @@ template <typename View> void measurePaint(benchmark::State& state, View& view, 
 void BM_ListReset(benchmark::State& state)
 {
     ListFixture f;
-    // With a selection of 100 items, which the reset keeps.
-    if (state.range(0) != 0) {
+    // The rows change wholesale at each run: another 10,000 items in place of the shown ones, or, with a selection
+    // of 100 items that stays on them, the same items in the reverse order (a sort).
+    const bool reorder = state.range(0) != 0;
+    QList<QVContentPane::ItemPtr> other;
+    if (reorder) {
         QList<int> rows;
         for (int i = 0; i < 100; ++i)
             rows << i * 97;
         f.list.selectRowIndexes(rows, false);
+        other = f.pane.mItems;
+        std::reverse(other.begin(), other.end());
+    } else {
+        for (int i = 0; i < kRows; ++i) {
+            auto item = std::make_shared<QVVideoItem>();
+            item->setItemID(QStringLiteral("other-%1").arg(i));
+            item->setTitle(titleFor(i));
+            other << item;
+            f.pane.mValues.insert(item->itemID(), valuesFor(i));
+        }
     }
-    measureReset(state, f, [](ListFixture& fixture) { fixture.list.reload(); });
-    state.SetLabel(state.range(0) != 0 ? "100 rows selected" : "none selected");
+    measureReset(state, f, [&other](ListFixture& fixture) {
+        std::swap(fixture.pane.mItems, other);
+        fixture.list.reload();
+    });
+    if (reorder && f.list.selectedRows().size() != 100)
+        state.SkipWithError("the selection was not kept");
+    state.SetLabel(reorder ? "reordered, 100 rows selected" : "other rows, none selected");
 }
 
 void BM_PlainTableResetBaseline(benchmark::State& state)

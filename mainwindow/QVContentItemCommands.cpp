@@ -9,6 +9,7 @@
 #include "mainwindow/QVBurnStrip.h"
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVContentViewHolder.h"
+#include "mainwindow/QVLiveFilterProxy.h"
 #include "mainwindow/QVTransferService.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
@@ -149,10 +150,14 @@ void QVContentItemCommands::showPreviewForItem(const ItemPtr& item)
 
 void QVContentItemCommands::deleteSelectedItems()
 {
-    const QList<int> selected = mPane.getSelectedItemIndices();
-    if (selected.isEmpty())
+    if (mPane.getSelectedItemIndices().isEmpty())
         return;
-    deleteItemsInSet(selected);
+    // The shown view's own rule picks what goes: downloaded items, or in the favourites the ones not yet
+    // downloaded. A running download is never taken.
+    if (mPane.viewType() == QVContentPane::kThumbnailView)
+        mPane.mThumbnailView->deleteSelectedItems();
+    else
+        mPane.mListView->deleteSelectedItems();
     handleUpdatesAfterItemsDeletion();
 }
 
@@ -197,6 +202,7 @@ void QVContentItemCommands::deleteItemsInSet(const QList<int>& indexes)
     }
     mPane.mThumbnailView->clearSelection();
     mPane.mListView->clearSelection();
+    mPane.refreshShownItems();
 }
 
 void QVContentItemCommands::handleUpdatesAfterItemsDeletion()

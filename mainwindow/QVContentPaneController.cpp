@@ -14,6 +14,7 @@
 #include "mainwindow/QVContentItemCommands.h"
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVListColumnSets.h"
+#include "mainwindow/QVLiveFilterProxy.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVStatusLine.h"
 #include "mainwindow/QVZoomControl.h"
@@ -30,6 +31,7 @@
 #include "views/QVItemInfoController.h"
 #include "views/QVListViewClass.h"
 #include "views/QVScrollNotifications.h"
+#include "views/QVShownItemsModel.h"
 #include "views/QVSplitView.h"
 #include "views/QVThumnailBrowserView.h"
 #include "views/QVZoomSlider.h"
@@ -92,6 +94,8 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     mContentView = new QWidget;
     mContentView->setObjectName(QStringLiteral("ContentPane"));
     setParent(mContentView);
+    mShownItems = new QVShownItemsModel(this);
+    mLiveFilter = new QVLiveFilterProxy(*mShownItems, this);
     auto* layout = new QVBoxLayout(mContentView);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -116,6 +120,8 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     mThumbnailView = new QVThumnailBrowserView(keeper);
     mThumbnailView->setObjectName(QStringLiteral("ThumbnailGrid"));
     mThumbnailView->setContentPane(this);
+    // One selection for the list, the grid and the cover flow.
+    mThumbnailView->setSelectionModel(mListView->selectionModel());
     mCoverFlow = new QVCoverFlowController(*this, keeper);
     mSplitView = new QVSplitView(Qt::Vertical, keeper);
     mSplitView->setObjectName(QStringLiteral("ListAndThumbnailSplit"));
@@ -291,6 +297,7 @@ void QVContentPaneController::displayContentForChangedItem(const QVariantMap& re
     mAggregateInfo = *shared; // the registry writes a made collection's key into the request
     mAggregateInfo.remove(kAggrDelegate);
     mCurrentAggKey = mAggregateInfo.value(kAggrKey).toString();
+    refreshShownItems();
 
     if (request.contains(kSearchAggIsPresentKey)) {
         mbSaveSearch = request.value(kSearchAggIsPresentKey).toBool();
@@ -298,6 +305,7 @@ void QVContentPaneController::displayContentForChangedItem(const QVariantMap& re
         if (mAggregate) {
             mForLiveSearch = kSearchPage;
             takeSearchPage();
+            refreshShownItems();
         }
     }
 
@@ -403,7 +411,9 @@ void QVContentPaneController::aggregateDidCreate(const AggregatePtr& aggregate)
         mbSaveSearch = true;
         mForLiveSearch = kSearchPage;
         takeSearchPage();
-    } else {
+    }
+    refreshShownItems();
+    if (type != QVAggregate::kSiteSearchAggregate) {
         mbForBurn = type == QVAggregate::kBurnAggregate;
         if (mbForBurn && mMakingBurnCollection) {
             mMakingBurnCollection = false; // announced once, whatever the announcement sets off
@@ -540,31 +550,44 @@ QString QVContentPaneController::statusText() const
 
 // ---- what the views read ----
 
-QList<QVContentPane::ItemPtr> QVContentPaneController::itemArray() const
+QList<QVContentPane::ItemPtr> QVContentPaneController::collectShownItems() const
 {
-    if (mForLiveSearch == kLiveFilter)
-        return mLiveFilter.items();
-    if (mForLiveSearch != kWholeCollection)
+    if (mForLiveSearch == kSearchPage)
         return mItmArray;
     return mAggregate ? mAggregate->items() : QList<ItemPtr>();
 }
 
+void QVContentPaneController::refreshShownItems()
+{
+    const QString key = mAggregate ? mAggregate->aggregateKey() : QString();
+    mLiveFilter->mediaItemsWithTitle(mForLiveSearch == kLiveFilter ? mFilterText : QString());
+    if (key != mShownItemsKey) {
+        mShownItemsKey = key;
+        mShownItems->resetItems(collectShownItems());
+        return;
+    }
+    mShownItems->setItems(collectShownItems());
+}
+
+QAbstractItemModel& QVContentPaneController::shownItems()
+{
+    refreshShownItems();
+    return *mLiveFilter;
+}
+
+QList<QVContentPane::ItemPtr> QVContentPaneController::itemArray() const
+{
+    return mLiveFilter->items();
+}
+
 int QVContentPaneController::itemCount() const
 {
-    if (mForLiveSearch == kLiveFilter)
-        return static_cast<int>(mLiveFilter.items().size());
-    if (mForLiveSearch != kWholeCollection)
-        return static_cast<int>(mItmArray.size());
-    return mAggregate ? mAggregate->count() : 0;
+    return mLiveFilter->rowCount();
 }
 
 QVContentPane::ItemPtr QVContentPaneController::itemAtIndex(int index) const
 {
-    if (mForLiveSearch == kLiveFilter)
-        return mLiveFilter.items().value(index);
-    if (mForLiveSearch != kWholeCollection)
-        return index >= 0 && index < mItmArray.size() ? mItmArray.at(index) : nullptr;
-    return mAggregate ? mAggregate->objectAtIndex(index) : nullptr;
+    return mLiveFilter->itemAt(index);
 }
 
 QString QVContentPaneController::siteName() const
@@ -721,7 +744,7 @@ void QVContentPaneController::nextResponderOfObject()
 
 void QVContentPaneController::removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool)
 {
-    if (mForLiveSearch != kLiveFilter || !mLiveFilter.removeItem(item))
+    if (mForLiveSearch != kLiveFilter || !mLiveFilter->removeItem(item))
         return;
     mListViewMousePoint = QPointF();
     reloadViews();
@@ -766,6 +789,31 @@ void QVContentPaneController::didRecieveItemThumbnilForItem(const ItemPtr& item)
 void QVContentPaneController::tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr& item)
 {
     mThumbnailView->addItemToDownloadingArray(item);
+}
+
+void QVContentPaneController::redrawItems(const QList<ItemPtr>& items)
+{
+    mShownItems->itemsChanged(items);
+    for (const ItemPtr& item : items) {
+        const int row = mShownItems->rowOfItem(item.get());
+        if (row >= 0)
+            mThumbnailView->setNewTitleforItemWIthIndex(row);
+    }
+    if (mViewType == kListAndCoverFlowView) {
+        for (const ItemPtr& item : items)
+            mCoverFlow->setNewTitle(item);
+    }
+}
+
+void QVContentPaneController::updateColumnForRating(const QList<ItemPtr>& items)
+{
+    redrawItems(items);
+}
+
+void QVContentPaneController::modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>& items)
+{
+    redrawItems(items);
+    showStatusWithTheString({});
 }
 
 void QVContentPaneController::updateColumnForStateControls()
@@ -929,8 +977,10 @@ QStringList QVContentPaneController::tableViewWriteRowsToPasteboard(const QList<
         if (const ItemPtr item = itemAtIndex(row))
             items << item;
     }
-    const QVItemDragPayload payload
-        = QVItemDragPasteboard::payloadForItems(mCurrentAggKey, aggregateTypeShown(), items);
+    // The shown collection's key, as the grid and the cover flow write it: after a site search it is the search's,
+    // not the listing the search was typed over.
+    const QString key = mAggregate ? mAggregate->aggregateKey() : mCurrentAggKey;
+    const QVItemDragPayload payload = QVItemDragPasteboard::payloadForItems(key, aggregateTypeShown(), items);
     mListViewDragCount = static_cast<int>(payload.itemIDs.size());
     if (mListViewDragCount == 0)
         return {};
@@ -976,20 +1026,15 @@ void QVContentPaneController::setViewType(int type)
 void QVContentPaneController::setFilterText(const QString& text)
 {
     mFilterText = text;
-    mLiveFilter.resetDownloadingCount();
     if (text.isEmpty()) {
-        if (mForLiveSearch == kLiveFilter) {
+        if (mForLiveSearch == kLiveFilter)
             mForLiveSearch = kWholeCollection;
-            mLiveFilter.clear();
-        }
     } else if (mAggregate && mForLiveSearch != kSearchPage) {
         if (mForLiveSearch == kWholeCollection)
             saveColumnListWhenSearchBegins();
         mForLiveSearch = kLiveFilter;
-        mLiveFilter.mediaItemsWithTitle(text, mAggregate->items());
     }
-    mThumbnailView->clearSelection();
-    mListView->clearSelection();
+    // The rows the new text keeps stay selected.
     reloadViews();
 }
 
@@ -1065,11 +1110,8 @@ void QVContentPaneController::redrawTheView(const QVNotification& notification)
 {
     if (!mAggregate || notification.userInfo.value(kAggrKey).toString() != mAggregate->aggregateKey())
         return;
-    mThumbnailView->clearSelection();
-    mListView->clearSelection();
-    if (mForLiveSearch == kLiveFilter)
-        setFilterText(mFilterText);
-    else if (mForLiveSearch == kSearchPage)
+    // The selection stays on its items wherever the change moves them.
+    if (mForLiveSearch == kSearchPage)
         takeSearchPage();
     reloadViews();
 }
@@ -1094,6 +1136,7 @@ void QVContentPaneController::aggragateDeleted(const QVNotification& notificatio
 
 void QVContentPaneController::reloadViews()
 {
+    refreshShownItems();
     mListView->reload();
     if (mViewType == kListAndCoverFlowView) {
         mCoverFlow->setAggregate(mAggregate);
@@ -1200,6 +1243,7 @@ void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolba
     else
         mViewType = mViewSelectionMaintainDictionary.viewTypeForKey(mCurrentSelectionkey);
     const QList<int> carried = getIndexSetForListView();
+    refreshShownItems();
     Q_EMIT viewTypeShown(mViewType);
 
     showStatusWithTheString({});
@@ -1227,16 +1271,14 @@ QWidget* QVContentPaneController::buildView(int type, const QList<int>& carried)
     if (type != kThumbnailView)
         setSelectedAggregateProperties();
     mListView->reload();
-    mListView->clearSelection();
-    mThumbnailView->clearSelection();
     if (type == kListAndCoverFlowView)
         mCoverFlow->setAggregate(mAggregate); // the covers, or the message an empty collection shows
     mListViewMousePoint = QPointF();
+    // The views share one selection: the new view shows it as it stands and scrolls to it.
     if (!carried.isEmpty()) {
-        mListView->selectIndexes(carried);
-        selectInGrid(carried, false);
+        mListView->scrollRowToVisible(carried.first());
         mCoverFlow->changeSelectionForSet(carried);
-        mThumbnailView->setCalledFromHandler(true); // the grid scrolls to the carried selection
+        mThumbnailView->setCalledFromHandler(true);
     }
     // Arrivals repaint the grid's cells only while it is on show; a fresh list asks for its visible thumbnails.
     mThumbnailView->setFocusOnView(type == kThumbnailView || type == kListAndThumbnailView);
@@ -1426,10 +1468,8 @@ void QVContentPaneController::showStatusWithTheString(const QString& selectionTe
     state.liveFilter = mForLiveSearch == kLiveFilter;
     state.downloading = mAggregate ? mAggregate->itemsDownloadingCount() : 0;
     state.initialDownloading = mAggregate ? mAggregate->initialItemsDownloadingCount() : 0;
-    if (state.liveFilter) {
-        for (const ItemPtr& item : std::as_const(mItmArray))
-            state.liveFilterDownloading += item && item->state() == QVMediaItem::kDownloading ? 1 : 0;
-    }
+    if (state.liveFilter)
+        state.liveFilterDownloading = mLiveFilter->downloadingCount();
     if (const auto favourites = std::dynamic_pointer_cast<QVFavoriteAggregate>(mAggregate))
         state.scheduledTime = favourites->scheduledDownloadTimeString();
     else if (const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(mAggregate))

@@ -4,7 +4,7 @@
 #include "core/QVSearchResultHelper.h"
 #include "mainwindow/QVListCellValues.h"
 #include "mainwindow/QVListSortState.h"
-#include "mainwindow/QVLiveFilter.h"
+#include "mainwindow/QVLiveFilterProxy.h"
 #include "mainwindow/QVViewStateDictionary.h"
 #include "views/QVContentPane.h"
 
@@ -32,6 +32,7 @@ class QVCoverFlowSplitView;
 class QVSlideshowHandler;
 class QVThumnailBrowserView;
 class QVListViewClass;
+class QVShownItemsModel;
 class QVZoomControl;
 struct QVNotification;
 
@@ -114,6 +115,10 @@ public:
 
     // ---- QVContentPane ----
     QList<ItemPtr> itemArray() const override;
+    QAbstractItemModel& shownItems() override;
+    // The shown items' rows, without bringing them in step first.
+    QVShownItemsModel& shownItemsModel() const { return *mShownItems; }
+    QVLiveFilterProxy& liveFilterProxy() const { return *mLiveFilter; }
     int itemCount() const override;
     ItemPtr itemAtIndex(int index) const override;
     AggregatePtr getAggregate() const override { return mAggregate; }
@@ -167,9 +172,9 @@ public:
     void deleteSelectedItems() override;
     void deleteItemsInSet(const QList<int>& indexes) override;
     void removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView) override;
-    void modifyDrawingStateForStateChangeOfItem() override { reloadViews(); }
+    void modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>& items) override;
     void updateColumnForStateControls() override;
-    void updateColumnForRating() override { reloadViews(); }
+    void updateColumnForRating(const QList<ItemPtr>& items) override;
     void redrawTheContentView() override;
     void receivedThumbnailForItem(const ItemPtr& item) override;
     void didRecieveItemThumbnilForItem(const ItemPtr& item) override;
@@ -199,8 +204,8 @@ public:
     const QVListSortState& sortState() const { return mSort; }
     void saveColumnListForKey(const QString& key) const;
     void saveColumnListWhenSearchBegins() const;
-    // The filtered items while the live filter is on; deleting by their indexes goes through it.
-    QVLiveFilter& liveFilter() { return mLiveFilter; }
+    // The live filter over the shown items; deleting by its rows' indexes goes through it.
+    QVLiveFilterProxy& liveFilter() { return *mLiveFilter; }
     int listViewDragCount() const { return mListViewDragCount; }
 
 public Q_SLOTS:
@@ -236,6 +241,12 @@ private:
     void setSmartFolderFlags();
     void saveStateForKey(const QString& key, int typeUsed);
     void reloadViews();
+    // The items the pane's state says are shown, before the live filter: the search page or the collection.
+    QList<ItemPtr> collectShownItems() const;
+    // Brings the shown-items model in step: another collection resets it, the same one changes row by row.
+    void refreshShownItems();
+    // These items' rows redraw in every view.
+    void redrawItems(const QList<ItemPtr>& items);
     void applyStrip(StripRow row);
     QWidget* buildView(int type, const QList<int>& carried);
     void placeZoomBox();
@@ -270,6 +281,9 @@ private:
     std::vector<std::uint64_t> mObservers;
 
     QPointer<QWidget> mContentView;
+    QVShownItemsModel* mShownItems = nullptr; // the collection's items, or the search page
+    QVLiveFilterProxy* mLiveFilter = nullptr; // over mShownItems: what the views show
+    QString mShownItemsKey; // the collection whose items the model holds
     QVContentViewHolder* mCarrierView = nullptr;
     QVListViewClass* mListView = nullptr;
     QVThumnailBrowserView* mThumbnailView = nullptr;
@@ -317,7 +331,6 @@ private:
     QString mCurrentSiteId;
     QVListSortState mSort;
     QVListCellValues mCellValues;
-    QVLiveFilter mLiveFilter;
     int mListViewDragCount = 0;
     QPointF mListViewMousePoint;
     QVViewStateDictionary mViewSelectionMaintainDictionary;

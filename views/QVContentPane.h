@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QAbstractItemModel;
 class QObject;
 class QWidget;
 class QVAggregate;
@@ -36,6 +37,9 @@ public:
     // The shown items: the live filter's result or the search page while one is active (empty when it holds
     // nothing), else the shown collection in its own order.
     virtual QList<ItemPtr> itemArray() const = 0;
+    // The same items as a model (a QVShownItemsModel or a proxy over one), one row each in the order above, brought
+    // in step with the pane before it is returned: views keep the reference and ask again to catch up.
+    virtual QAbstractItemModel& shownItems() = 0;
     virtual int itemCount() const = 0;
     virtual ItemPtr itemAtIndex(int index) const = 0; // nullptr out of range
     virtual AggregatePtr getAggregate() const = 0; // nullptr when nothing is shown
@@ -104,9 +108,10 @@ public:
     virtual void removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView) = 0;
 
     // ---- redraws and arrivals ----
-    virtual void modifyDrawingStateForStateChangeOfItem() = 0;
+    // These items' state, restriction or rating changed: their rows redraw, nothing else moves.
+    virtual void modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>& items) = 0;
     virtual void updateColumnForStateControls() = 0;
-    virtual void updateColumnForRating() = 0;
+    virtual void updateColumnForRating(const QList<ItemPtr>& items) = 0;
     virtual void redrawTheContentView() = 0;
     virtual void receivedThumbnailForItem(const ItemPtr& item) = 0; // for the cover flow
     virtual void didRecieveItemThumbnilForItem(const ItemPtr& item) = 0; // for the grid

@@ -376,26 +376,28 @@ void QVContextMenuHandler::setEntryEnabledInBothMenus(const QString& key, bool e
 
 void QVContextMenuHandler::applyRating(int rating)
 {
-    bool changed = false;
+    QList<ItemPtr> changed;
     for (const ItemPtr& item : fullSelection()) {
         if (!isValidItem(item) || static_cast<int>(item->rating()) == rating)
             continue;
         item->setRating(rating);
-        changed = true;
+        changed << item;
     }
-    if (changed && mRegistry)
+    if (!changed.isEmpty() && mRegistry)
         mRegistry->incrementAutoSaveCount();
-    mContentHandler.updateColumnForRating();
+    mContentHandler.updateColumnForRating(changed);
 }
 
 void QVContextMenuHandler::markAsNew(const QString& title)
 {
     const bool asNew = title.compare(Localization::string(Menu::kMarkAsNewKey), Qt::CaseInsensitive) == 0;
     const int target = asNew ? QVMediaItem::kDownloaded : QVMediaItem::kViewed;
+    QList<ItemPtr> changed;
     for (const ItemPtr& item : std::as_const(mItemsSelected)) {
         if (!isValidItem(item) || item->state() == target)
             continue;
         item->setState(target);
+        changed << item;
         if (!mRegistry)
             continue;
         if (target == QVMediaItem::kViewed)
@@ -403,7 +405,7 @@ void QVContextMenuHandler::markAsNew(const QString& title)
         else
             mRegistry->itemIsMarkedAsUnviewed(item);
     }
-    mContentHandler.modifyDrawingStateForStateChangeOfItem();
+    mContentHandler.modifyDrawingStateForStateChangeOfItem(changed);
 }
 
 void QVContextMenuHandler::markAsRestricted(const QString& title)
@@ -455,7 +457,7 @@ void QVContextMenuHandler::setRestrictedStateItems(bool restrict, const QList<It
             changed = true;
         }
     }
-    mContentHandler.modifyDrawingStateForStateChangeOfItem();
+    mContentHandler.modifyDrawingStateForStateChangeOfItem(items);
     if (changed && mRegistry)
         mRegistry->incrementAutoSaveCount();
 }

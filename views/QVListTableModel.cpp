@@ -17,7 +17,59 @@ QFont fontFor(const QVListColumn& column)
 QVListTableModel::QVListTableModel(QVContentPane& pane, QObject* parent)
     : QAbstractTableModel(parent)
     , mPane(pane)
+    , mRows(&pane.shownItems())
 {
+    followRows();
+}
+
+void QVListTableModel::followRows()
+{
+    QAbstractItemModel* rows = mRows;
+    connect(
+        rows, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex& parent, int first, int last) {
+            if (!parent.isValid())
+                beginInsertRows(QModelIndex(), first, last);
+        });
+    connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+        if (!parent.isValid())
+            endInsertRows();
+    });
+    connect(
+        rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex& parent, int first, int last) {
+            if (!parent.isValid())
+                beginRemoveRows(QModelIndex(), first, last);
+        });
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent) {
+        if (!parent.isValid())
+            endRemoveRows();
+    });
+    connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(rows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        const int columns = columnCountNow();
+        if (columns > 0 && from.isValid() && to.isValid())
+            Q_EMIT dataChanged(index(from.row(), 0), index(to.row(), columns - 1));
+    });
+    connect(rows, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        mLayoutIndexes = persistentIndexList();
+        mLayoutRows.clear();
+        mLayoutRows.reserve(mLayoutIndexes.size());
+        for (const QModelIndex& index : std::as_const(mLayoutIndexes))
+            mLayoutRows << QPersistentModelIndex(mRows->index(index.row(), 0));
+    });
+    connect(rows, &QAbstractItemModel::layoutChanged, this, [this] {
+        QModelIndexList moved;
+        moved.reserve(mLayoutIndexes.size());
+        for (qsizetype i = 0; i < mLayoutIndexes.size(); ++i) {
+            const QPersistentModelIndex& row = mLayoutRows.at(i);
+            moved << (row.isValid() ? index(row.row(), mLayoutIndexes.at(i).column()) : QModelIndex());
+        }
+        changePersistentIndexList(mLayoutIndexes, moved);
+        mLayoutIndexes.clear();
+        mLayoutRows.clear();
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    });
 }
 
 int QVListTableModel::columnIndex(const QString& identifier) const
@@ -56,20 +108,18 @@ void QVListTableModel::replaceColumnAt(int logical, const QVListColumn& column)
     mColumns[static_cast<size_t>(logical)] = column;
     mFonts[static_cast<size_t>(logical)] = fontFor(column);
     Q_EMIT headerDataChanged(Qt::Horizontal, logical, logical);
-    if (mRowCount > 0)
-        Q_EMIT dataChanged(index(0, logical), index(mRowCount - 1, logical));
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, logical), index(rowCount() - 1, logical));
 }
 
 void QVListTableModel::reload()
 {
-    beginResetModel();
-    mRowCount = std::max(0, mPane.numberOfRowsInTableView());
-    endResetModel();
+    mPane.shownItems();
 }
 
 int QVListTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : mRowCount;
+    return parent.isValid() || !mRows ? 0 : mRows->rowCount();
 }
 
 int QVListTableModel::columnCount(const QModelIndex& parent) const
@@ -79,7 +129,7 @@ int QVListTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant QVListTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= mRowCount || index.column() >= columnCountNow())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCountNow())
         return {};
     const QVListColumn& column = columnAt(index.column());
     switch (role) {
@@ -103,7 +153,7 @@ QVariant QVListTableModel::data(const QModelIndex& index, int role) const
 
 bool QVListTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= mRowCount
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount()
         || index.row() >= mPane.numberOfRowsInTableView())
         return false;
     const QString& identifier = columnAt(index.column()).identifier;
@@ -119,7 +169,7 @@ Qt::ItemFlags QVListTableModel::flags(const QModelIndex& index) const
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     const QVListColumn& column = columnAt(index.column());
     // Editing is started only by the list's rename timer; the pane still has the last word per row.
-    if (column.editable && index.row() < mRowCount
+    if (column.editable && index.row() < rowCount()
         && mPane.tableViewShouldEditTableColumnRow(column.identifier, index.row()))
         result |= Qt::ItemIsEditable;
     return result;

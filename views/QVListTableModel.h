@@ -4,14 +4,18 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
+#include <QPersistentModelIndex>
+#include <QPointer>
 
 #include <vector>
 
 class QVContentPane;
 
-// Presents the content pane's list data source to the table: rows are the pane's shown items by index (no proxy,
-// no copy of the items), columns are the list's columns in the order they were added. Values are asked of the pane
-// at paint time, so the pane must answer them without touching the disk. Main thread.
+// The list's columns over the pane's shown items: row r is row r of the pane's shown-items model (no copy of the
+// items), columns are the list's columns in the order they were added. The rows' inserts, removes, moves and
+// changes reach the table as they come, a changed row as that row in every column, so the table's selection
+// follows its items. Values are asked of the pane at paint time, so the pane must answer them without touching
+// the disk. Main thread.
 class QVListTableModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -32,8 +36,9 @@ public:
     void removeColumnAt(int logical);
     void replaceColumnAt(int logical, const QVListColumn& column);
 
-    // The pane's rows changed: one reset, no per-row work.
+    // The rows as the pane has them now: the pane brings its shown items in step, which arrives here row by row.
     void reload();
+    QAbstractItemModel* rowModel() const { return mRows; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -43,8 +48,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    void followRows();
+
     QVContentPane& mPane;
+    QPointer<QAbstractItemModel> mRows;
     std::vector<QVListColumn> mColumns;
     std::vector<QFont> mFonts; // per column, made once when the column is set
-    int mRowCount = 0; // as of the last reload, so the table never outruns the pane between reloads
+    // Across a move of the rows: each persistent index of the table as the row it stood for.
+    QList<QPersistentModelIndex> mLayoutRows;
+    QModelIndexList mLayoutIndexes;
 };

@@ -149,11 +149,11 @@ QVListViewClass::QVListViewClass(QVContentPane& pane, QWidget* parent)
         [this](const QVNotification& notification) { networkStatus(notification.object.toBool()); }, this));
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (mReloading == 0) {
-            rememberSelectedItems();
+        if (mReloading == 0)
             notifySelectionChanged();
-        }
     });
+    // A column added to the rows shown is selected with them.
+    connect(mModel, &QAbstractItemModel::columnsInserted, this, [this] { selectWholeRows(); });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &QVListViewClass::onSectionMoved);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
         if (logical < 0 || logical >= mModel->columnCountNow())
@@ -424,38 +424,15 @@ void QVListViewClass::updateTheColumnListMenu()
 
 void QVListViewClass::reload()
 {
+    // The pane's rows arrive row by row: the selection stays on its items wherever they now stand.
     const QList<int> before = selectedRows();
-    QSet<const QVMediaItem*> keep;
-    for (const std::weak_ptr<QVMediaItem>& weak : std::as_const(mSelectedItems)) {
-        if (const std::shared_ptr<QVMediaItem> item = weak.lock())
-            keep.insert(item.get());
-    }
     mFileExists.clear();
     ++mReloading;
     mModel->reload();
-    QList<int> after;
-    if (!keep.isEmpty()) {
-        const QList<QVContentPane::ItemPtr> items = mPane.itemArray();
-        for (int row = 0; row < items.size() && row < count(); ++row) {
-            if (keep.contains(items.at(row).get()))
-                after << row;
-        }
-        selectRowIndexes(after, false);
-    }
     --mReloading;
-    rememberSelectedItems();
     viewport()->update();
-    if (after != before)
+    if (selectedRows() != before)
         notifySelectionChanged();
-}
-
-void QVListViewClass::rememberSelectedItems()
-{
-    mSelectedItems.clear();
-    for (const int row : selectedRows()) {
-        if (const QVContentPane::ItemPtr item = mPane.itemAtIndex(row))
-            mSelectedItems << item;
-    }
 }
 
 int QVListViewClass::count() const
@@ -465,13 +442,34 @@ int QVListViewClass::count() const
 
 QList<int> QVListViewClass::selectedRows() const
 {
+    return rowsOf(*selectionModel());
+}
+
+QList<int> QVListViewClass::rowsOf(const QItemSelectionModel& selection)
+{
+    // A row counts as selected by any of its cells: the grid selects rows over the columns there are, and a column
+    // added later is not part of the selection until selectWholeRows().
     QList<int> rows;
-    const QModelIndexList indexes = selectionModel()->selectedRows();
-    rows.reserve(indexes.size());
-    for (const QModelIndex& index : indexes)
-        rows << index.row();
+    for (const QItemSelectionRange& range : selection.selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows << row;
+    }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
+}
+
+void QVListViewClass::selectWholeRows()
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return;
+    const QModelIndex current = selectionModel()->currentIndex();
+    ++mReloading;
+    selectRowIndexes(rows, false);
+    if (current.isValid())
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    --mReloading;
 }
 
 int QVListViewClass::selectedRow() const
@@ -510,11 +508,8 @@ void QVListViewClass::selectRowIndexes(const QList<int>& rows, bool extend)
     if (!rows.isEmpty() && rows.last() >= 0 && rows.last() < count())
         selectionModel()->setCurrentIndex(mModel->index(rows.last(), 0), QItemSelectionModel::NoUpdate);
     --mReloading;
-    if (mReloading == 0) {
-        rememberSelectedItems();
-        if (selectedRows() != before)
-            notifySelectionChanged();
-    }
+    if (mReloading == 0 && selectedRows() != before)
+        notifySelectionChanged();
 }
 
 void QVListViewClass::scrollRowToVisible(int row)
@@ -867,6 +862,15 @@ void QVListViewClass::mouseDoubleClickEvent(QMouseEvent* event)
 void QVListViewClass::handleClick(const QPoint& viewportPoint, int clickCount)
 {
     mPane.setMousePointInListViewTo(listPointFromViewport(viewportPoint));
+    int buttonRow = -1;
+    const QRectF buttonCell = storedPointCellFrame(&buttonRow);
+    if (clickCount == 2 && buttonRow >= 0 && mTitleCell->storedPointInButton(buttonRow, buttonCell)) {
+        // The first click of the double click pressed the cell's button: the second neither presses it again
+        // nor plays or previews the item.
+        mPane.setMousePointInListViewTo(QPointF());
+        viewport()->update();
+        return;
+    }
     const int row = rowAt(viewportPoint.y());
     const int logical = columnAt(viewportPoint.x());
     const QString column = logical >= 0 ? mModel->columnAt(logical).identifier : QString();
@@ -927,17 +931,26 @@ void QVListViewClass::rateItemAt(int row, int logical, const QPoint& viewportPoi
     updateColumn(kRatingColumn);
 }
 
-bool QVListViewClass::actOnStoredPoint()
+QRectF QVListViewClass::storedPointCellFrame(int* row) const
 {
+    *row = -1;
     const QPointF point = mPane.mousePoint();
     const int logical = logicalColumn(kNameColumn);
     if (point.isNull() || logical < 0)
+        return {};
+    const int under = rowAt(static_cast<int>(point.y() - verticalOffset()));
+    if (under < 0 || under >= count())
+        return {};
+    *row = under;
+    return QRectF(visualRect(mModel->index(under, logical))).translated(horizontalOffset(), verticalOffset());
+}
+
+bool QVListViewClass::actOnStoredPoint()
+{
+    int row = -1;
+    const QRectF frame = storedPointCellFrame(&row);
+    if (row < 0)
         return false;
-    const int row = rowAt(static_cast<int>(point.y() - verticalOffset()));
-    if (row < 0 || row >= count())
-        return false;
-    const QRectF frame
-        = QRectF(visualRect(mModel->index(row, logical))).translated(horizontalOffset(), verticalOffset());
     if (!mTitleCell->actOnStoredPoint(row, frame))
         return false;
     // The button shows pressed briefly.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class QItemSelectionModel;
 class QMenu;
 class QTimer;
 class QVContentPane;
@@ -23,8 +24,8 @@ class QVMediaItem;
 class QVTextImageCell;
 class QStyledItemDelegate;
 
-// The list of the shown items: one row per item of the content pane's shown items, in the pane's order (no proxy
-// model: a row is always the pane's item index), with the columns the pane lays out by identifier. The pane is the
+// The list of the shown items: one row per row of the content pane's shown-items model, in the pane's order (a
+// row is always the pane's item index), with the columns the pane lays out by identifier. The pane is the
 // data source and the delegate: it answers values, edits and sorting, and is told of selection changes. The list
 // adds the header menus that switch columns, the download menu, rename after a pause, rating clicks, keys and remote
 // buttons, and keeps "State Controls" and "Name" as its first two columns. Main thread.
@@ -107,6 +108,8 @@ public:
     void reloadData() { reload(); }
     int count() const;
     QList<int> selectedRows() const; // ascending
+    // The rows of a selection over the list's model, ascending.
+    static QList<int> rowsOf(const QItemSelectionModel& selection);
     int selectedRow() const; // the first selected row, -1 when none
     int currentRow() const { return selectedRow(); }
     // Selects these rows (not extending) and scrolls the first into view; rows outside the list are skipped.
@@ -178,13 +181,15 @@ protected:
 
 private:
     void notifySelectionChanged();
-    void rememberSelectedItems();
+    void selectWholeRows();
     int logicalColumn(const QString& identifier) const;
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     void applyCellDelegates();
     void handleClick(const QPoint& viewportPoint, int clickCount);
     void rateItemAt(int row, int logical, const QPoint& viewportPoint);
     bool actOnStoredPoint();
+    // The Name cell's frame (list coordinates) of the row under the stored click; empty when none.
+    QRectF storedPointCellFrame(int* row) const;
     void resumePausedDownloadsInSight();
     void setDownloadMenuEntries(bool download, bool stopDownload);
     void rename();
@@ -203,9 +208,6 @@ private:
     QStyledItemDelegate* mProgressCell = nullptr;
     ItemMenuProvider mItemMenuProvider;
     mutable QHash<QString, bool> mFileExists;
-    // The items of the selected rows as of the last selection change: a reload selects them again wherever the
-    // pane's new order puts them.
-    QList<std::weak_ptr<QVMediaItem>> mSelectedItems;
     std::vector<std::uint64_t> mObserverTokens;
     int mPressedRow = -1;
     QTimer* mTimerForRename = nullptr;

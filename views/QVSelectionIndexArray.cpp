@@ -11,6 +11,7 @@ bool QVSelectionIndexArray::add(int index)
         mMember.resize(static_cast<std::size_t>(index) + 1, 0);
     mMember[index] = 1;
     mOrder.push_back(index);
+    ++mRevision;
     return true;
 }
 
@@ -20,11 +21,14 @@ bool QVSelectionIndexArray::remove(int index)
         return false;
     mMember[index] = 0;
     mOrder.erase(std::find(mOrder.begin(), mOrder.end(), index));
+    ++mRevision;
     return true;
 }
 
 void QVSelectionIndexArray::clear()
 {
+    if (!mOrder.empty())
+        ++mRevision;
     mOrder.clear();
     mMember.clear();
 }
@@ -35,6 +39,7 @@ void QVSelectionIndexArray::selectAll(int count)
     mOrder.resize(n);
     std::iota(mOrder.begin(), mOrder.end(), 0);
     mMember.assign(n, 1);
+    ++mRevision;
 }
 
 void QVSelectionIndexArray::addRange(int from, int to)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 // The grid's selected item indexes: kept in the order they were added (the first entry is where the grid
@@ -26,8 +27,11 @@ public:
     void selectAll(int count);
     // Adds every index from `from` to `to` (both included, either order) not selected yet, ascending.
     void addRange(int from, int to);
+    // Grows with every change, so a reader can tell whether the selection changed since it last looked.
+    std::uint64_t revision() const { return mRevision; }
 
 private:
     std::vector<int> mOrder;
     std::vector<unsigned char> mMember; // indexed by item index; grown on demand
+    std::uint64_t mRevision = 0;
 };

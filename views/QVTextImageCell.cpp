@@ -97,6 +97,16 @@ bool QVTextImageCell::actOnStoredPoint(int row, const QRectF& frame)
     return true;
 }
 
+bool QVTextImageCell::storedPointInButton(int row, const QRectF& frame) const
+{
+    const std::shared_ptr<QVMediaItem> item = mPane.itemAtIndex(row);
+    const QPointF point = mPane.mousePoint();
+    if (!item || point.isNull())
+        return false;
+    const Layout layout = layoutFor(item->state(), true, true, frame);
+    return layout.hasButton && layout.buttonRect.contains(point);
+}
+
 void QVTextImageCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     paintBackground(painter, option, index);

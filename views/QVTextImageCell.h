@@ -45,6 +45,8 @@ public:
     // download, a Cancel cancels it; the stored point is cleared then, so a click acts once. Nothing while the
     // network is absent (the point stays, to act once it returns). True when it acted.
     bool actOnStoredPoint(int row, const QRectF& frame);
+    // Whether the stored click lies in this row's button, acting on nothing.
+    bool storedPointInButton(int row, const QRectF& frame) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 

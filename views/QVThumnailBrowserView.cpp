@@ -711,6 +711,7 @@ void QVThumnailBrowserView::keyPressEvent(QKeyEvent* event)
 
 void QVThumnailBrowserView::onRemoteButtonDown(int button)
 {
+    const PushAfter push(*this);
     switch (button) {
     case kRemoteUp:
         selectItemAtTop();
@@ -749,31 +750,37 @@ void QVThumnailBrowserView::moveToIndexByRemote(int index)
 
 void QVThumnailBrowserView::selectFirstItem()
 {
+    const PushAfter push(*this);
     moveToIndexByRemote(mSelectedIndex == -1 ? (itemCount() > 0 ? 0 : -1) : mSelectedIndex);
 }
 
 void QVThumnailBrowserView::selectPrevItem()
 {
+    const PushAfter push(*this);
     moveToIndexByRemote(indexAfterMove(Qt::Key_Left));
 }
 
 void QVThumnailBrowserView::selectNextItem()
 {
+    const PushAfter push(*this);
     moveToIndexByRemote(indexAfterMove(Qt::Key_Right));
 }
 
 void QVThumnailBrowserView::selectItemAtTop()
 {
+    const PushAfter push(*this);
     moveToIndexByRemote(indexAfterMove(Qt::Key_Up));
 }
 
 void QVThumnailBrowserView::selectItemAtBottom()
 {
+    const PushAfter push(*this);
     moveToIndexByRemote(indexAfterMove(Qt::Key_Down));
 }
 
 void QVThumnailBrowserView::selectAll()
 {
+    const PushAfter push(*this);
     const int count = itemCount();
     if (count > 0) {
         mSelectionIndexArray.selectAll(count);
@@ -792,6 +799,7 @@ void QVThumnailBrowserView::selectAll()
 
 void QVThumnailBrowserView::selectNone()
 {
+    const PushAfter push(*this);
     if (itemCount() == 0)
         return;
     mSelectionIndexArray.clear();
@@ -814,6 +822,7 @@ bool QVThumnailBrowserView::isSelectNoneValid() const
 
 void QVThumnailBrowserView::setSelectedIndex(int index)
 {
+    const PushAfter push(*this);
     mSelectedIndex = index;
     mSelectionIndexArray.clear();
     mSelectionIndexArray.add(index);
@@ -822,6 +831,7 @@ void QVThumnailBrowserView::setSelectedIndex(int index)
 
 void QVThumnailBrowserView::clearSelection()
 {
+    const PushAfter push(*this);
     mSelectedIndex = -1;
     mPrevSelectedIndex = -1;
     mPrevDidGlowIndex = -1;
@@ -831,6 +841,7 @@ void QVThumnailBrowserView::clearSelection()
 
 void QVThumnailBrowserView::clearSelectionShouldDisplay(bool display)
 {
+    const PushAfter push(*this);
     mSelectedIndex = -1;
     mSelectionIndexArray.clear();
     if (display)
@@ -839,6 +850,7 @@ void QVThumnailBrowserView::clearSelectionShouldDisplay(bool display)
 
 void QVThumnailBrowserView::setSelectedIndexesFromListViewShoulDisplay(const std::vector<int>& indexes, bool display)
 {
+    const PushAfter push(*this);
     mSelectionIndexArray.clear();
     mSelectedIndex = -1;
     std::vector<int> sorted = indexes;

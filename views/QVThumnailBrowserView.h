@@ -7,10 +7,12 @@
 
 #include <QCache>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,7 +25,8 @@ class QVThumbnailImageReceiver;
 
 // The thumbnail grid: the content pane's items as square cells, in the pane's order, on a virtual canvas (only
 // the scroll range grows with the item count; a paint visits only the visible cells). It owns its layout and its
-// cell drawer, keeps the selection as indexes into the pane's item list, moves it by keys and remote buttons,
+// cell drawer, keeps the selection as indexes into the pane's item list (given a selection model shared with the
+// other views, as a cache of it), moves it by keys and remote buttons,
 // and asks for missing thumbnails only while scrolling rests. It reaches the pane only through QVContentPane.
 // Main thread.
 class QVThumnailBrowserView : public QVThumbnailScrollVew, private QVItemDrawDelegate {
@@ -128,6 +131,11 @@ public:
     void clearSelection();
     void clearSelectionShouldDisplay(bool display);
     void setSelectedIndexesFromListViewShoulDisplay(const std::vector<int>& indexes, bool display);
+    // The selection the list and the cover flow share, over the pane's shown items (its rows are the grid's
+    // indexes). From then on the grid's own changes go there at the end of each event or call, and its changes
+    // (another view's, rows inserted or removed before the selected ones, the live filter) come back here.
+    void setSelectionModel(QItemSelectionModel* model);
+    QItemSelectionModel* sharedSelectionModel() const { return mSharedSelection; }
     int selectedIndex() const { return mSelectedIndex; }
     const QVSelectionIndexArray& getSelectedIndexArray() const { return mSelectionIndexArray; }
     std::vector<int> getSelectedItemsFromArray() const; // state not 0
@@ -165,6 +173,8 @@ public:
     int originalImageCacheCount() const { return mOriginalImageCacheDictionary.count(); }
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -179,6 +189,20 @@ protected:
 
 private:
     class ThumbnailReceiver;
+    // The shared selection hears of a change made by a call the pane makes, once the call is over.
+    class PushAfter {
+    public:
+        explicit PushAfter(QVThumnailBrowserView& grid)
+            : mGrid(grid)
+        {
+        }
+        ~PushAfter() { mGrid.pushSelection(); }
+        PushAfter(const PushAfter&) = delete;
+        PushAfter& operator=(const PushAfter&) = delete;
+
+    private:
+        QVThumnailBrowserView& mGrid;
+    };
 
     // QVItemDrawDelegate
     int shownAggregateType() const override;
@@ -227,6 +251,11 @@ private:
     void mirrorSelectionIntoList();
     void updateButtonsForLibrary();
     QRectF viewportRectForCell(int index) const;
+    // The shared selection: the array goes there when it changed since; it comes back here after a change there.
+    void pushSelection();
+    void pullSelection();
+    void rowsInsertedAt(int first, int count);
+    void rowsRemovedAt(int first, int last);
 
     bool mbSetTheFrame = false;
     bool mbIsinFocus = false;
@@ -269,4 +298,8 @@ private:
     ItemMenuProvider mItemMenuProvider;
     std::function<bool()> mUnfinishedDownloadsCheck;
     std::vector<unsigned long long> mObserverTokens;
+    QPointer<QItemSelectionModel> mSharedSelection;
+    std::vector<QMetaObject::Connection> mSharedConnections;
+    std::uint64_t mPushedRevision = 0;
+    bool mPushing = false;
 };

@@ -74,6 +74,7 @@ void QVThumnailBrowserView::contextMenuEvent(QContextMenuEvent* event)
 
 QMenu* QVThumnailBrowserView::menuForEvent(const QPointF& viewportPoint)
 {
+    const PushAfter push(*this);
     dropRubberBand();
     setFocus(Qt::MouseFocusReason);
     const int count = itemCount();
@@ -189,6 +190,7 @@ void QVThumnailBrowserView::downloadItems()
 
 void QVThumnailBrowserView::stopDownloadItems()
 {
+    const PushAfter push(*this);
     updateStatus();
     if (shownAggregateType() != QVAggregate::kDownloadingAggregate) {
         for (const int index : mSelectionIndexArray.indexes()) {
@@ -216,6 +218,7 @@ void QVThumnailBrowserView::stopDownloadItems()
 
 void QVThumnailBrowserView::deleteSelectedItems()
 {
+    const PushAfter push(*this);
     if (!mContenthandlr)
         return;
     const std::vector<int> indexes = shownAggregateType() == QVAggregate::kFavoriteAggregate

@@ -160,6 +160,9 @@ int QVThumnailBrowserView::actOnHitCode(int hit, int index, int clickCount)
     const std::shared_ptr<QVMediaItem> item = itemAt(index);
     if (!item || !mContenthandlr)
         return QVItemDrawClass::kHitNothing;
+    // The first click of a double click pressed the Download or Cancel button: the second does not press again.
+    if (clickCount == 2 && (hit == QVItemDrawClass::kHitDownload || hit == QVItemDrawClass::kHitCancel))
+        return QVItemDrawClass::kHitNothing;
     switch (hit) {
     case QVItemDrawClass::kHitPicture:
         if (clickCount == 2) {

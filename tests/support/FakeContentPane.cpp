@@ -76,7 +76,7 @@ void FakeContentPane::removeItemInLiveSearchIsItFromListView(const ItemPtr& item
     mCalls.last() += QStringLiteral(":") + yesNo(fromListView);
 }
 
-void FakeContentPane::modifyDrawingStateForStateChangeOfItem()
+void FakeContentPane::modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>&)
 {
     mCalls << QStringLiteral("modifyDrawingStateForStateChangeOfItem");
 }

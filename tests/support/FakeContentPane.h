@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/QVContentPane.h"
+#include "views/QVShownItemsModel.h"
 
 #include <QStringList>
 
@@ -46,6 +47,13 @@ public:
     int callCount(const QString& call) const { return int(mCalls.count(call)); }
 
     QList<ItemPtr> itemArray() const override { return mItems; }
+    // The model follows mItems each time a view asks for it, as the pane's follows its collection.
+    QAbstractItemModel& shownItems() override
+    {
+        mShown.setItems(mItems);
+        return mShown;
+    }
+    QVShownItemsModel mShown;
     int itemCount() const override { return int(mItems.size()); }
     ItemPtr itemAtIndex(int index) const override;
     AggregatePtr getAggregate() const override { return mAggregate; }
@@ -105,9 +113,9 @@ public:
     void deleteItemsInSet(const QList<int>& indexes) override;
     void removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView) override;
 
-    void modifyDrawingStateForStateChangeOfItem() override;
+    void modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>& items) override;
     void updateColumnForStateControls() override { mCalls << QStringLiteral("updateColumnForStateControls"); }
-    void updateColumnForRating() override { mCalls << QStringLiteral("updateColumnForRating"); }
+    void updateColumnForRating(const QList<ItemPtr>&) override { mCalls << QStringLiteral("updateColumnForRating"); }
     void redrawTheContentView() override { mCalls << QStringLiteral("redrawTheContentView"); }
     void receivedThumbnailForItem(const ItemPtr& item) override;
     void didRecieveItemThumbnilForItem(const ItemPtr& item) override;

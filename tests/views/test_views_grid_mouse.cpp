@@ -120,6 +120,22 @@ TEST_F(GridMouse, EachAreaOfACellReachesThePaneOrTheItem)
         w.grid->downloadProgressingArray().end());
 }
 
+TEST_F(GridMouse, ADoubleClickOnTheDownloadButtonStartsTheDownloadOnce)
+{
+    makeItems(3);
+    qvtest::GridWindow w(mPane);
+    const std::optional<QPoint> download = w.pointForHit(1, Hit::kHitDownload);
+    ASSERT_TRUE(download);
+    const int queued = mRouter.router->otherRequests;
+    // A double click: a click, then the second press as a double click.
+    QTest::mouseClick(w.viewport(), Qt::LeftButton, {}, *download);
+    QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, *download);
+    QTest::mouseRelease(w.viewport(), Qt::LeftButton, {}, *download);
+    EXPECT_EQ(mPane.mItems[1]->state(), QVMediaItem::kDownloading) << "the second click does not cancel it";
+    EXPECT_EQ(mRouter.router->otherRequests, queued + 1);
+    EXPECT_EQ(mPane.callCount(QStringLiteral("showPreviewForItem:") + id(1)), 0);
+}
+
 TEST_F(GridMouse, ClicksSelectByThePictureAndReduceOnRelease)
 {
     makeItems(10);

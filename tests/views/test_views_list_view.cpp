@@ -546,6 +546,23 @@ TEST_F(ListView, TheDownloadButtonActsOnceAndWaitsForTheNetwork)
     EXPECT_EQ(mRouter.router->otherRequests, 2);
 }
 
+TEST_F(ListView, ADoubleClickOnTheDownloadButtonStartsTheDownloadOnce)
+{
+    auto video = makeItem(QStringLiteral("v"), 0);
+    video->setItemType(QVMediaItem::kVideoItem);
+    show({ video });
+    const int logical = mList->tableModel()->columnIndex(QStringLiteral("Name"));
+    const QRectF frame = QRectF(mList->visualRect(mList->model()->index(0, logical)));
+    const QPoint onButton = QVTextImageCell::layoutFor(0, true, true, frame).buttonRect.center().toPoint();
+
+    QTest::mouseClick(mList->viewport(), Qt::LeftButton, {}, onButton);
+    QTest::mouseDClick(mList->viewport(), Qt::LeftButton, {}, onButton);
+    QTest::mouseRelease(mList->viewport(), Qt::LeftButton, {}, onButton);
+    EXPECT_EQ(mPane.mItems[0]->state(), QVMediaItem::kDownloading) << "the second click does not cancel it";
+    EXPECT_EQ(mRouter.router->otherRequests, 1);
+    EXPECT_EQ(mPane.mCalls.filter(QStringLiteral("showPreviewForItem")).size(), 0) << "nor opens the preview";
+}
+
 TEST_F(ListView, APausedDownloadResumesWhenTheNetworkReturnsInTheListAlone)
 {
     for (const int viewType : { QVContentPane::kListView, QVContentPane::kListAndThumbnailView }) {

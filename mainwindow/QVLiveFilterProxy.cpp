@@ -1,0 +1,105 @@
+#include "mainwindow/QVLiveFilterProxy.h"
+
+#include "core/QVAggregate.h"
+#include "core/QVMediaItem.h"
+#include "views/QVShownItemsModel.h"
+
+#include <algorithm>
+
+QVLiveFilterProxy::QVLiveFilterProxy(QVShownItemsModel& items, QObject* parent)
+    : QSortFilterProxyModel(parent)
+    , mItems(items)
+{
+    // Rows are filtered when the text changes and when they arrive, not again when an item's values change.
+    setDynamicSortFilter(false);
+    setSourceModel(&items);
+}
+
+void QVLiveFilterProxy::mediaItemsWithTitle(const QString& text)
+{
+    if (text == mText)
+        return;
+    mText = text;
+    mLeft.clear();
+    invalidateFilter();
+}
+
+bool QVLiveFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    if (sourceParent.isValid())
+        return false;
+    const ItemPtr item = mItems.itemAt(sourceRow);
+    if (!item)
+        return false;
+    const auto left = mLeft.constFind(item.get());
+    if (left != mLeft.constEnd() && !left->expired())
+        return false;
+    return mText.isEmpty() || item->titleForDisplay().contains(mText, Qt::CaseInsensitive);
+}
+
+QVLiveFilterProxy::ItemPtr QVLiveFilterProxy::itemAt(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return nullptr;
+    return mItems.itemAt(mapToSource(index(row, 0)).row());
+}
+
+QList<QVLiveFilterProxy::ItemPtr> QVLiveFilterProxy::items() const
+{
+    if (mText.isEmpty() && mLeft.isEmpty())
+        return mItems.items();
+    QList<ItemPtr> shown;
+    const int rows = rowCount();
+    shown.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        shown << itemAt(row);
+    return shown;
+}
+
+int QVLiveFilterProxy::downloadingCount() const
+{
+    int downloading = 0;
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const ItemPtr item = itemAt(row);
+        downloading += item && item->state() == QVMediaItem::kDownloading ? 1 : 0;
+    }
+    return downloading;
+}
+
+bool QVLiveFilterProxy::removeItem(const ItemPtr& item)
+{
+    const int row = item ? mItems.rowOfItem(item.get()) : -1;
+    if (row < 0 || !mapFromSource(mItems.index(row, 0)).isValid())
+        return false;
+    mLeft.insert(item.get(), item);
+    invalidateFilter();
+    return true;
+}
+
+QList<int> QVLiveFilterProxy::collectionIndexesForIndexes(
+    const QList<int>& filteredIndexes, const QVAggregate& collection) const
+{
+    QList<int> indexes;
+    for (const int index : filteredIndexes) {
+        const ItemPtr item = itemAt(index);
+        const int inCollection = item ? collection.indexOfObject(item) : -1;
+        if (inCollection >= 0 && !indexes.contains(inCollection))
+            indexes << inCollection;
+    }
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+void QVLiveFilterProxy::deleteIndexes(const QList<int>& filteredIndexes, QVAggregate& collection)
+{
+    const QList<int> inCollection = collectionIndexesForIndexes(filteredIndexes, collection);
+    for (const int index : filteredIndexes) {
+        if (const ItemPtr item = itemAt(index))
+            mLeft.insert(item.get(), item);
+    }
+    // The rows go at once; the shown items follow the collection at the pane's next refresh.
+    invalidateFilter();
+    if (!inCollection.isEmpty())
+        collection.deleteItemsWithIndexes(inCollection);
+}

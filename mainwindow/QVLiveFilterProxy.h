@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSortFilterProxyModel>
+#include <QString>
+
+#include <memory>
+
+class QVAggregate;
+class QVMediaItem;
+class QVShownItemsModel;
+
+// The live filter over the shown items: the rows whose display title holds the toolbar's text (without regard to
+// case), in the collection's order; with no text every row. The item views show its rows, so their indexes while
+// the filter is on are indexes into its result, and the selection stays on the rows a new text keeps. The filter
+// is applied when the text changes and to rows that arrive; a title changed later does not hide its row. Main
+// thread.
+class QVLiveFilterProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+
+public:
+    using ItemPtr = std::shared_ptr<QVMediaItem>;
+
+    explicit QVLiveFilterProxy(QVShownItemsModel& items, QObject* parent = nullptr);
+
+    // The rows become those whose title holds the text; an empty text lets every row through.
+    void mediaItemsWithTitle(const QString& text);
+    void clear() { mediaItemsWithTitle(QString()); }
+    const QString& text() const { return mText; }
+
+    QList<ItemPtr> items() const; // the rows' items, in order
+    ItemPtr itemAt(int row) const; // nullptr out of range
+    // How many of the rows' items are downloading.
+    int downloadingCount() const;
+
+    // An item that left (a cancelled download): out of the rows until the text changes; true when it was shown.
+    bool removeItem(const ItemPtr& item);
+    // The collection's indexes of the items at these rows, ascending; rows out of range and items the collection
+    // no longer holds are skipped.
+    QList<int> collectionIndexesForIndexes(const QList<int>& filteredIndexes, const QVAggregate& collection) const;
+    // Deletes the items at these rows from the collection and from the rows; the others stay, in their order.
+    void deleteIndexes(const QList<int>& filteredIndexes, QVAggregate& collection);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    QVShownItemsModel& mItems;
+    QString mText;
+    // Items taken out of the rows while the text stays (held weakly: an item that ends is no longer named).
+    QHash<const QVMediaItem*, std::weak_ptr<QVMediaItem>> mLeft;
+};

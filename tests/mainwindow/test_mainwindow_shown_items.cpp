@@ -1,0 +1,261 @@
+// The content pane's shown items as one model under the list, the grid and the cover flow: a change to one item
+// changes its row only, and the selection stays on its items across arrivals, the live filter and view switches.
+// The real registry with the user's own collections; no plug-ins.
+#include "support/ContentPaneTestKit.h"
+
+#include "core/QVAggregate.h"
+#include "core/QVAggregateController.h"
+#include "core/QVCustomAggregate.h"
+#include "core/QVItemHandler.h"
+#include "core/QVMediaItem.h"
+#include "mainwindow/QVContentPaneController.h"
+#include "mainwindow/QVLiveFilterProxy.h"
+#include "platform/NotificationCenter.h"
+#include "views/QVContextMenuHandler.h"
+#include "views/QVListTableModel.h"
+#include "views/QVListViewClass.h"
+#include "views/QVShownItemsModel.h"
+#include "views/QVThumnailBrowserView.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Pane = QVContentPaneController;
+
+class ShownItems : public qvtest::ContentPaneFixture {
+protected:
+    std::shared_ptr<QVAggregate> library() const
+    {
+        return mRegistry->itemHandler()->defaultAggregateOfTheItemOfType(QVMediaItem::kVideoItem);
+    }
+
+    // A downloaded video with its file, titled so that the library's name order is the order of making.
+    QVMediaItemPtr makeItem(const QString& id, const QString& title)
+    {
+        auto item = std::make_shared<QVMediaItem>();
+        item->setItemID(id);
+        item->setTitle(title);
+        item->setTitleForDisplay(title);
+        item->setItemType(QVMediaItem::kVideoItem);
+        item->setState(QVMediaItem::kDownloaded);
+        const QString path = mFolder.filePath(id + QStringLiteral(".mp4"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("data");
+        item->setFilePath(path);
+        return item;
+    }
+
+    // The video library with `count` items "Video 0" ... shown in this view type.
+    std::shared_ptr<QVAggregate> showLibrary(int count, int viewType)
+    {
+        const auto shown = library();
+        for (int i = 0; i < count; ++i) {
+            const QVMediaItemPtr item = makeItem(QStringLiteral("v%1").arg(i), QStringLiteral("Video %1").arg(i));
+            shown->addItem(item);
+            item->addParentAggregateWithKey(shown->aggregateKey());
+        }
+        postSelection(shown);
+        mPane->setViewType(viewType);
+        EXPECT_EQ(mPane->viewType(), viewType);
+        EXPECT_EQ(mPane->itemCount(), count);
+        return shown;
+    }
+
+    QStringList selectedIDs() const
+    {
+        QStringList ids;
+        for (const int index : mPane->getSelectedItemIndices()) {
+            if (const QVMediaItemPtr item = mPane->itemAtIndex(index))
+                ids << item->itemID();
+        }
+        return ids;
+    }
+
+    int rowOf(const QString& id) const
+    {
+        for (int row = 0; row < mPane->itemCount(); ++row) {
+            if (mPane->itemAtIndex(row)->itemID() == id)
+                return row;
+        }
+        return -1;
+    }
+};
+
+TEST_F(ShownItems, ARatingChangesTheOneRowAndResetsNothing)
+{
+    showLibrary(6, Pane::kListView);
+    QVListViewClass* list = mPane->listView();
+    list->selectRowIndexes({ rowOf(QStringLiteral("v2")) }, false);
+    ASSERT_EQ(selectedIDs(), QStringList { QStringLiteral("v2") });
+
+    QVListTableModel* table = list->tableModel();
+    QSignalSpy resets(table, &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(table, &QAbstractItemModel::layoutChanged);
+    QSignalSpy changed(table, &QAbstractItemModel::dataChanged);
+    QSignalSpy rowsChanged(&mPane->shownItemsModel(), &QAbstractItemModel::dataChanged);
+
+    // As the item menu's Rating entry does: the menu is made for the selected items, then the rating applied.
+    QVContextMenuHandler& commands = mPane->contextMenuHandler();
+    ASSERT_NE(commands.getContextualMenuForItemsAtIndices(mPane->getDownloadedSelectedItemIndices()), nullptr);
+    commands.applyRating(4);
+
+    EXPECT_EQ(mPane->itemAtIndex(rowOf(QStringLiteral("v2")))->rating(), 4);
+    EXPECT_EQ(resets.count(), 0) << "no reset for one item's rating";
+    EXPECT_EQ(layouts.count(), 0);
+    ASSERT_EQ(rowsChanged.count(), 1);
+    EXPECT_EQ(rowsChanged.at(0).at(0).value<QModelIndex>().row(), rowOf(QStringLiteral("v2")));
+    EXPECT_EQ(rowsChanged.at(0).at(1).value<QModelIndex>().row(), rowOf(QStringLiteral("v2")));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), rowOf(QStringLiteral("v2")));
+    EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>().row(), rowOf(QStringLiteral("v2")));
+    EXPECT_EQ(selectedIDs(), QStringList { QStringLiteral("v2") });
+}
+
+TEST_F(ShownItems, TheSelectionStaysOnItsItemWhenAnItemArrivesAboveIt)
+{
+    const auto shown = showLibrary(5, Pane::kListView);
+    QVListViewClass* list = mPane->listView();
+    list->selectRowIndexes({ rowOf(QStringLiteral("v3")) }, false);
+    QSignalSpy resets(list->tableModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(list->tableModel(), &QAbstractItemModel::rowsInserted);
+
+    // The engine puts an item in front and says so.
+    const QVMediaItemPtr arrival = makeItem(QStringLiteral("new"), QStringLiteral("Arrival"));
+    shown->insertObjectAtIndex(arrival, 0);
+    arrival->addParentAggregateWithKey(shown->aggregateKey());
+    NotificationCenter::defaultCenter().post(
+        QString(kQVNewItemIsAddedNotification), {}, { { kAggrKey, shown->aggregateKey() } });
+
+    EXPECT_EQ(mPane->itemCount(), 6);
+    EXPECT_EQ(rowOf(QStringLiteral("new")), 0);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(list->selectedRows(), QList<int> { 4 }) << "the selected item moved down a row, still selected";
+    EXPECT_EQ(selectedIDs(), QStringList { QStringLiteral("v3") });
+}
+
+TEST_F(ShownItems, AListDragAfterASiteSearchNamesTheSearch)
+{
+    showLibrary(2, Pane::kListView);
+    // The toolbar shows a site search in the pane while the library's row stays selected in the source list.
+    auto search = std::make_shared<QVCustomAggregate>();
+    search->initWithInfo(
+        { { kAggrKey, QStringLiteral("AggregateSearch") }, { kAggrType, QVAggregate::kSiteSearchAggregate },
+            { kAggrCategory, QVAggregate::kVideoCategory }, { kAggrName, QStringLiteral("cats") } });
+    auto found = std::make_shared<QVMediaItem>();
+    found->setItemID(QStringLiteral("found"));
+    found->setTitle(QStringLiteral("Found"));
+    found->setItemType(QVMediaItem::kVideoItem);
+    search->addItem(found);
+    mPane->aggregateDidCreateForSearch(nullptr);
+    mPane->aggregateDidCreateForSearch(search);
+    ASSERT_EQ(mPane->itemCount(), 1);
+
+    const QStringList written = mPane->tableViewWriteRowsToPasteboard({ 0 });
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_EQ(written.at(0), search->aggregateKey()) << "the items come from the search, not the library";
+    EXPECT_EQ(written.at(2), QStringLiteral("found"));
+}
+
+TEST_F(ShownItems, TheStatusCountsTheFilteredItemsDownloads)
+{
+    const auto shown = showLibrary(3, Pane::kListView);
+    const QVMediaItemPtr fetching = makeItem(QStringLiteral("cat"), QStringLiteral("Cat video"));
+    fetching->setState(QVMediaItem::kDownloading);
+    shown->addItem(fetching);
+    fetching->addParentAggregateWithKey(shown->aggregateKey());
+    mPane->setFilterText(QStringLiteral("cat"));
+    ASSERT_EQ(mPane->itemCount(), 1);
+    EXPECT_EQ(mPane->liveFilter().downloadingCount(), 1);
+    EXPECT_TRUE(mPane->statusField()->text().contains(QStringLiteral(", 1 downloading")))
+        << mPane->statusField()->text().toStdString();
+}
+
+TEST_F(ShownItems, TheSelectionStaysThroughTheLiveFilterAndViewSwitches)
+{
+    const auto shown = library();
+    const QStringList titles { QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie"),
+        QStringLiteral("Delta"), QStringLiteral("Echo"), QStringLiteral("Foxtrot") };
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const QVMediaItemPtr item = makeItem(QStringLiteral("t%1").arg(i), titles.at(i));
+        shown->addItem(item);
+        item->addParentAggregateWithKey(shown->aggregateKey());
+    }
+    postSelection(shown);
+    mPane->setViewType(Pane::kThumbnailView);
+    QVThumnailBrowserView* grid = mPane->thumbnailGrid();
+    QApplication::processEvents();
+    // Bravo, then Echo with Control, clicked on their pictures in the grid.
+    const auto click = [grid](int index, Qt::KeyboardModifiers modifiers) {
+        const QPointF centre = grid->pictureRectForIndex(index).center() - QPointF(0, grid->visibleRect().top());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, centre.toPoint());
+    };
+    click(rowOf(QStringLiteral("t1")), {});
+    click(rowOf(QStringLiteral("t4")), Qt::ControlModifier);
+    ASSERT_EQ(selectedIDs(), (QStringList { QStringLiteral("t1"), QStringLiteral("t4") }));
+
+    // "o" keeps Bravo, Echo and Foxtrot: the two stay selected at their new rows.
+    mPane->setFilterText(QStringLiteral("o"));
+    ASSERT_EQ(mPane->itemCount(), 3);
+    EXPECT_EQ(selectedIDs(), (QStringList { QStringLiteral("t1"), QStringLiteral("t4") }));
+    mPane->setViewType(Pane::kListView);
+    EXPECT_EQ(mPane->listView()->selectedRows(), (QList<int> { 0, 1 })) << "the list shows the grid's selection";
+    mPane->setFilterText(QString());
+    EXPECT_EQ(selectedIDs(), (QStringList { QStringLiteral("t1"), QStringLiteral("t4") }));
+    mPane->setViewType(Pane::kThumbnailView);
+    std::vector<int> gridRows = grid->getSelectedIndexArray().indexes();
+    std::sort(gridRows.begin(), gridRows.end());
+    EXPECT_EQ(gridRows, (std::vector<int> { rowOf(QStringLiteral("t1")), rowOf(QStringLiteral("t4")) }));
+
+    // An item arriving in front moves the grid's selection with its items.
+    const QVMediaItemPtr arrival = makeItem(QStringLiteral("new"), QStringLiteral("Aardvark"));
+    shown->insertObjectAtIndex(arrival, 0);
+    arrival->addParentAggregateWithKey(shown->aggregateKey());
+    NotificationCenter::defaultCenter().post(
+        QString(kQVNewItemIsAddedNotification), {}, { { kAggrKey, shown->aggregateKey() } });
+    gridRows = grid->getSelectedIndexArray().indexes();
+    std::sort(gridRows.begin(), gridRows.end());
+    EXPECT_EQ(gridRows, (std::vector<int> { rowOf(QStringLiteral("t1")), rowOf(QStringLiteral("t4")) }));
+    EXPECT_EQ(selectedIDs(), (QStringList { QStringLiteral("t1"), QStringLiteral("t4") }));
+}
+
+TEST_F(ShownItems, MoveToTrashLeavesARunningDownloadInPlace)
+{
+    for (const int viewType : { Pane::kThumbnailView, Pane::kListView }) {
+        SCOPED_TRACE(viewType);
+        const auto shown = library();
+        for (const QVMediaItemPtr& old : shown->items())
+            shown->removeItemForKey(old->itemID());
+        const auto done = showLibrary(2, viewType);
+        const QVMediaItemPtr fetching
+            = makeItem(QStringLiteral("fetching%1").arg(viewType), QStringLiteral("Fetching"));
+        fetching->setState(QVMediaItem::kDownloading);
+        done->addItem(fetching);
+        fetching->addParentAggregateWithKey(done->aggregateKey());
+        NotificationCenter::defaultCenter().post(
+            QString(kQVNewItemIsAddedNotification), {}, { { kAggrKey, done->aggregateKey() } });
+        ASSERT_EQ(mPane->itemCount(), 3);
+        mPane->selectAll();
+        ASSERT_EQ(mPane->getSelectedItemIndices().size(), 3);
+
+        mPane->deleteSelectedItems(); // Move to Trash from the menus and the Delete key
+        EXPECT_TRUE(done->isItemPresent(fetching)) << "the download stays where it runs";
+        EXPECT_EQ(done->count(), 1);
+        EXPECT_EQ(fetching->state(), QVMediaItem::kDownloading);
+    }
+}
+
+} // namespace
