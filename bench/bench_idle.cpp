@@ -6,7 +6,7 @@
 // already written (as after an earlier run), the rest still to download. The thumbnail folder's time is set an
 // hour back, as a folder nobody has touched since.
 
-#include "BenchAims.h"
+#include "bench/BenchAims.h"
 
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"

@@ -1,7 +1,7 @@
 // The slideshow's frames: one transition frame at 1920 x 1080 for each transition (the player redraws up to 60
 // times a second, so a frame should take at most 16 ms of wall time; the frame is spread over the cores), beside
 // a plain frame copy; and the movie export's speed against the length of the show it writes.
-#include "BenchAims.h"
+#include "bench/BenchAims.h"
 
 #include "slideshow/QVSlideshowCreator.h"
 #include "slideshow/QVTransitionHelper.h"
