@@ -10,6 +10,7 @@
 //
 // The last lines print the pool's time as a ratio to the plain loop's (aim: at most 1.1).
 
+#include "bench/BenchAims.h"
 #include "core/QVMediaItem.h"
 #include "core/QVPluginManager.h"
 #include "core/QVThumbnailImageReceiver.h"
@@ -27,12 +28,9 @@
 #include <QPainter>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -163,35 +161,6 @@ void BM_PlainNetworkLoop_1000Fetches_Baseline(benchmark::State& state)
         = benchmark::Counter(double(state.iterations()) * kFetches, benchmark::Counter::kIsRate);
 }
 
-// Keeps each run's mean time so the pool can be given as a ratio to its baseline.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // Colours only on a terminal, as the library's own reporter does.
-    RatioReporter()
-        : ConsoleReporter(::isatty(::fileno(stdout)) ? OO_ColorTabular : OO_Tabular)
-    {
-    }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                mSeconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double pool = mSeconds["BM_ThumbnailPool_1000Fetches"];
-        const double plain = mSeconds["BM_PlainNetworkLoop_1000Fetches_Baseline"];
-        if (pool > 0 && plain > 0)
-            std::printf("thumbnail pool / plain loop: %.3f (aim: at most 1.1)\n", pool / plain);
-    }
-
-private:
-    std::map<std::string, double> mSeconds;
-};
-
 } // namespace
 
 BENCHMARK(BM_ThumbnailPool_1000Fetches)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
@@ -203,8 +172,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    qvbench::Aim ratio;
+    ratio.benchmark = "BM_ThumbnailPool_1000Fetches/iterations:10/real_time";
+    ratio.baseline = "BM_PlainNetworkLoop_1000Fetches_Baseline/iterations:10/real_time";
+    ratio.atMost = 1.1;
+    ratio.unit = "times the plain loop";
+    ratio.text = "thumbnail pool against the plain loop";
+    return qvbench::runWithAims({ ratio });
 }

@@ -1,6 +1,8 @@
-// The slideshow's frames: one transition frame at 1280 x 720 for each transition (the player redraws up to 60
-// times a second, so a frame should take well under 16 ms), beside a plain frame copy; and the movie export's
-// speed against the length of the show it writes.
+// The slideshow's frames: one transition frame at 1920 x 1080 for each transition (the player redraws up to 60
+// times a second, so a frame should take at most 16 ms of wall time; the frame is spread over the cores), beside
+// a plain frame copy; and the movie export's speed against the length of the show it writes.
+#include "bench/BenchAims.h"
+
 #include "slideshow/QVSlideshowCreator.h"
 #include "slideshow/QVTransitionHelper.h"
 
@@ -13,9 +15,13 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <string>
+#include <vector>
+
 namespace {
 
-const QSize kFrame(1280, 720);
+const QSize kFrame(1920, 1080);
+const char* const kNames[] = { "ripple", "dissolve", "copy machine", "page curl", "swipe" };
 
 QImage photoFrame(int seed)
 {
@@ -31,7 +37,7 @@ QImage photoFrame(int seed)
     return image;
 }
 
-void BM_TransitionFrame1280x720(benchmark::State& state)
+void BM_TransitionFrame1920x1080(benchmark::State& state)
 {
     const int transition = static_cast<int>(state.range(0));
     QVTransitionHelper helper(kFrame);
@@ -43,13 +49,12 @@ void BM_TransitionFrame1280x720(benchmark::State& state)
         QImage frame = helper.transitionImageAtTime(t);
         benchmark::DoNotOptimize(frame);
     }
-    static const char* const names[] = { "ripple", "dissolve", "copy machine", "page curl", "swipe" };
-    state.SetLabel(names[transition]);
+    state.SetLabel(kNames[transition]);
     state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Baseline: copying a finished frame of the same size, the least any drawing of a new frame costs.
-void BM_FrameCopyBaseline1280x720(benchmark::State& state)
+void BM_FrameCopyBaseline1920x1080(benchmark::State& state)
 {
     const QImage source = photoFrame(1);
     for (auto _ : state) {
@@ -99,10 +104,11 @@ void BM_ExportShow(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_TransitionFrame1280x720)
+BENCHMARK(BM_TransitionFrame1920x1080)
     ->DenseRange(0, QVTransitionHelper::kTransitionCount - 1)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameCopyBaseline1280x720)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCopyBaseline1920x1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportShow)->Arg(3)->Arg(10)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv)
@@ -111,7 +117,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    std::vector<qvbench::Aim> aims;
+    for (int transition = 0; transition < QVTransitionHelper::kTransitionCount; ++transition) {
+        qvbench::Aim frame;
+        frame.benchmark = "BM_TransitionFrame1920x1080/" + std::to_string(transition) + "/real_time";
+        frame.atMost = 16;
+        frame.text = std::string("a ") + kNames[transition] + " frame at 1920x1080 (wall)";
+        aims.push_back(frame);
+    }
+    return qvbench::runWithAims(aims);
 }

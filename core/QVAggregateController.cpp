@@ -1217,33 +1217,51 @@ void QVAggregateController::saveThumbnailsToFolderOfType(int itemType)
     if (!ensureFolder(folder))
         return;
 
+    // Only items not yet known to have their file are looked for on disk; one look at the folder tells whether
+    // any file went away since the last pass (then every item is looked for again).
+    KnownThumbnailFiles& known = mKnownThumbnailFiles[itemType == QVMediaItem::kPhotoItem ? 1 : 0];
+    const QDateTime folderModified = QFileInfo(folder).lastModified();
+    if (known.folder != folder || !known.folderModified.isValid() || folderModified != known.folderModified) {
+        known.items.clear();
+        known.folder = folder;
+    }
+
     int written = 0;
     for (const QVMediaItemPtr& item : items) {
         if (written >= kMaxThumbnailsPerPass)
             break;
         if (!item)
             continue;
+        const int state = item->state();
+        if ((state != QVMediaItem::kDownloaded && state != QVMediaItem::kViewed) || !item->isActualThumbnailImage())
+            continue;
+        if (const auto it = known.items.find(item.get()); it != known.items.end() && !it->second.expired())
+            continue;
         QString name = item->itemID();
         name.remove(QLatin1Char('/'));
         if (name.isEmpty())
             continue;
         const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".jpeg");
-        const int state = item->state();
-        if (QFileInfo::exists(path) || (state != QVMediaItem::kDownloaded && state != QVMediaItem::kViewed)
-            || !item->isActualThumbnailImage())
-            continue;
-        const QImage image = item->thumbnailImage();
-        if (image.isNull())
-            continue;
-        // Written whole or not at all; a file that cannot be written is skipped.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            continue;
-        QImageWriter writer(&file, "jpeg");
-        if (!writer.write(image) || !file.commit())
-            continue;
-        ++written;
+        if (!QFileInfo::exists(path)) {
+            const QImage image = item->thumbnailImage();
+            if (image.isNull())
+                continue;
+            // Written whole or not at all; a file that cannot be written is skipped.
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                continue;
+            QImageWriter writer(&file, "jpeg");
+            if (!writer.write(image) || !file.commit())
+                continue;
+            ++written;
+        }
+        known.items.insert_or_assign(item.get(), item);
     }
+    // The folder's time is trusted only when this pass changed nothing there and it is old enough that a change
+    // made in the same clock tick would have moved it.
+    const bool settled = written == 0 && folderModified.isValid()
+        && folderModified.secsTo(QDateTime::currentDateTimeUtc()) >= kThumbnailFolderSettleSeconds;
+    known.folderModified = settled ? folderModified : QDateTime();
 }
 
 // ---- other ----

@@ -5,6 +5,7 @@
 #include "core/QVAggregateRegistryInterface.h"
 #include "core/QVRegistryLookupInterface.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QLatin1String>
 #include <QList>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class QObject;
@@ -302,6 +304,7 @@ public:
     static constexpr std::chrono::seconds kAutoSaveLongestWait { 30 };
     static constexpr std::chrono::seconds kAutoSaveRetryDelay { 30 }; // after a write that failed
     static constexpr int kMaxThumbnailsPerPass = 20; // per media type
+    static constexpr int kThumbnailFolderSettleSeconds = 2;
     static constexpr int kDownloadErrorThreshold = 30; // more than this many
 
 private:
@@ -344,6 +347,14 @@ private:
     QHash<QString, int> mNewFolderVideoNamesDictionary;
 
     std::mutex mThumbnailWritingRegion; // one thumbnail-writing pass at a time
+    // What the passes learned of one type's thumbnail folder: the items whose file is there, trusted while the
+    // folder's modification time holds (taking a file away changes it), so an idle pass looks at no file.
+    struct KnownThumbnailFiles {
+        QString folder;
+        QDateTime folderModified; // invalid: look at every file next time
+        std::unordered_map<const QVMediaItem*, std::weak_ptr<QVMediaItem>> items;
+    };
+    KnownThumbnailFiles mKnownThumbnailFiles[2]; // by item type; guarded by mThumbnailWritingRegion
     mutable std::mutex mFieldsLock; // guards mVersionOfXMLFileUsedForReading, mSiteListFromPreferences, mUserDataStore
     QString mVersionOfXMLFileUsedForReading;
     QVariantList mSiteListFromPreferences;

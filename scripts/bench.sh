@@ -2,7 +2,8 @@
 # Builds the benchmarks in Release (no sanitizers) in a build folder of their own and runs every one of them.
 #   scripts/bench.sh [BUILD_DIR] [Google Benchmark arguments...]
 #   e.g. scripts/bench.sh "" --benchmark_filter=Pool       (BUILD_DIR defaults to build-bench in the source tree)
-# Each program prints its figures beside its plain baseline and, at the end, their ratio. The programs run with
+# Each program prints its figures beside its plain baseline and, at the end, each aim it states with "met" or
+# "MISSED" (bench/BenchAims.h); a missed aim or a failed program makes the script end non-zero. The programs run with
 # a throw-away home and runtime folder, so they never read or write the user's own settings and data.
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

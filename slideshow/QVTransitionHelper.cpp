@@ -2,10 +2,15 @@
 
 #include "core/QVImageStore.h"
 
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QtMath>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -34,10 +39,6 @@ inline std::uint32_t weight(double fraction)
 inline const Pixel* row(const QImage& image, int y)
 {
     return reinterpret_cast<const Pixel*>(image.constScanLine(y));
-}
-inline Pixel* row(QImage& image, int y)
-{
-    return reinterpret_cast<Pixel*>(image.scanLine(y));
 }
 
 // Bilinear sample at (x, y) in frame coordinates (pixel i covers i..i+1), clamped to the edges. Fixed point
@@ -74,6 +75,69 @@ struct Axis {
 
     double ux, uy, cx, cy, halfExtent;
 };
+
+// The frame's rows, written from several threads at once: taken once on the calling thread, since every
+// QImage::scanLine() call on a writable image touches its shared state.
+struct OutRows {
+    explicit OutRows(QImage& frame)
+        : bits(frame.bits())
+        , stride(frame.bytesPerLine())
+    {
+    }
+    Pixel* operator()(int y) const { return reinterpret_cast<Pixel*>(bits + y * stride); }
+    uchar* bits;
+    qsizetype stride;
+};
+
+// The threads that draw a frame's strips beside the calling thread: one fewer than the cores.
+QThreadPool& stripPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return made;
+    }();
+    return *pool;
+}
+
+// Draws rows [0, height) in strips spread over the cores, the calling thread taking its share, and returns when
+// all are drawn. More strips than threads, taken in turn, so that a costly part of the frame (a ripple's ring)
+// does not hold up the rest.
+void forEachStrip(int height, const std::function<void(int, int)>& rows)
+{
+    const int threads = std::max(1, QThread::idealThreadCount());
+    constexpr int kMinimumRows = 32;
+    const int strips = std::clamp(height / kMinimumRows, 1, threads * 4);
+    if (threads == 1 || strips == 1) {
+        rows(0, height);
+        return;
+    }
+    std::atomic<int> next { 0 };
+    const auto work = [&] {
+        for (int strip = next.fetch_add(1); strip < strips; strip = next.fetch_add(1))
+            rows(strip * height / strips, (strip + 1) * height / strips);
+    };
+    const int helpers = std::min(threads - 1, strips - 1);
+    QSemaphore finished;
+    for (int i = 0; i < helpers; ++i) {
+        stripPool().start([&] {
+            work();
+            finished.release();
+        });
+    }
+    work();
+    finished.acquire(helpers);
+}
+
+// Calls draw(y, source row, target row, frame row) for every row of the frame, spread over the cores.
+template <typename Draw> void drawRows(QImage& frame, const QImage& source, const QImage& target, const Draw& draw)
+{
+    const OutRows out(frame);
+    forEachStrip(frame.height(), [&](int first, int last) {
+        for (int y = first; y < last; ++y)
+            draw(y, row(source, y), row(target, y), out(y));
+    });
+}
 
 } // namespace
 
@@ -168,13 +232,10 @@ void QVTransitionHelper::renderDissolve(double progress)
 {
     const std::uint32_t w = weight(progress);
     const int width = mFrame.width();
-    for (int y = 0; y < mFrame.height(); ++y) {
-        const Pixel* from = row(mSource, y);
-        const Pixel* to = row(mTarget, y);
-        Pixel* out = row(mFrame, y);
+    drawRows(mFrame, mSource, mTarget, [&](int, const Pixel* from, const Pixel* to, Pixel* out) {
         for (int x = 0; x < width; ++x)
             out[x] = mix(from[x], to[x], w);
-    }
+    });
 }
 
 // A ring spreads from the centre: the target inside it, the source outside, and in the ring a wave that bends
@@ -204,10 +265,7 @@ void QVTransitionHelper::renderRipple(double progress)
     const double inner = radius - kRippleWidth;
     const double outer2 = radius * radius;
     const double inner2 = inner > 0 ? inner * inner : -1.0;
-    for (int y = 0; y < mFrame.height(); ++y) {
-        const Pixel* from = row(mSource, y);
-        const Pixel* to = row(mTarget, y);
-        Pixel* out = row(mFrame, y);
+    drawRows(mFrame, mSource, mTarget, [&](int y, const Pixel* from, const Pixel* to, Pixel* out) {
         const double dy = y + 0.5 - cy;
         for (int x = 0; x < mFrame.width(); ++x) {
             const double dx = x + 0.5 - cx;
@@ -229,7 +287,7 @@ void QVTransitionHelper::renderRipple(double progress)
                 out[x] = mix(c, kWhite, step.light);
             }
         }
-    }
+    });
 }
 
 // An edge travels across the frame along `angle`; behind it the target, ahead of it the source, and a band of
@@ -239,10 +297,7 @@ void QVTransitionHelper::renderSweep(
 {
     const Axis axis(angle, mFrame.size());
     const double edge = -axis.halfExtent - width + progress * 2.0 * (axis.halfExtent + width);
-    for (int y = 0; y < mFrame.height(); ++y) {
-        const Pixel* from = row(mSource, y);
-        const Pixel* to = row(mTarget, y);
-        Pixel* out = row(mFrame, y);
+    drawRows(mFrame, mSource, mTarget, [&](int y, const Pixel* from, const Pixel* to, Pixel* out) {
         double s = axis.at(0, y);
         for (int x = 0; x < mFrame.width(); ++x, s += axis.ux) {
             const Pixel base = s < edge ? to[x] : from[x];
@@ -254,7 +309,7 @@ void QVTransitionHelper::renderSweep(
                 out[x] = base;
             }
         }
-    }
+    });
 }
 
 // The source is a sheet rolled up from one side around a cylinder of kPageCurlRadius whose axis travels across
@@ -269,10 +324,7 @@ void QVTransitionHelper::renderPageCurl(double progress)
     const double w = mFrame.width();
     const double h = mFrame.height();
     const auto inside = [w, h](double x, double y) { return x >= 0 && y >= 0 && x < w && y < h; };
-    for (int y = 0; y < mFrame.height(); ++y) {
-        const Pixel* from = row(mSource, y);
-        const Pixel* to = row(mTarget, y);
-        Pixel* out = row(mFrame, y);
+    drawRows(mFrame, mSource, mTarget, [&](int y, const Pixel* from, const Pixel* to, Pixel* out) {
         double s = axis.at(0, y);
         for (int x = 0; x < mFrame.width(); ++x, s += axis.ux) {
             if (s <= fold) {
@@ -301,5 +353,5 @@ void QVTransitionHelper::renderPageCurl(double progress)
             else
                 out[x] = to[x];
         }
-    }
+    });
 }

@@ -12,7 +12,8 @@
 // A transition runs from a source frame to a target frame of the same size (the image layers of two photos).
 // Its time eases from 0 to 1 over the first second: progress = 0.5 * (1 - cos(pi * t)). At progress 0 the frame
 // is the source and at progress 1 the target, exactly; in between the target takes over more of the frame as
-// the progress grows. Not thread-safe: one helper per thread.
+// the progress grows. Each frame is drawn in strips of rows spread over the processor's cores, and is
+// whole when the call returns. Not thread-safe: one helper per thread.
 class QVTransitionHelper {
 public:
     enum Transition : int { kRipple = 0, kDissolve = 1, kCopyMachine = 2, kPageCurl = 3, kSwipe = 4 };

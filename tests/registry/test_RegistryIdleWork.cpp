@@ -6,7 +6,11 @@
 #include "support/TestUtil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <future>
 #include <thread>
@@ -255,6 +259,15 @@ protected:
         return QDir(thumbnails.path() + QLatin1Char('/') + sub).entryList(QDir::Files, QDir::Name);
     }
 
+    // Sets the folder's modification time an hour back, as a folder left alone since an earlier run.
+    void ageFolder(const QString& sub) const
+    {
+        const QByteArray path = QFile::encodeName(thumbnails.path() + QLatin1Char('/') + sub);
+        const timespec anHourAgo { ::time(nullptr) - 3600, 0 };
+        const timespec times[2] = { anHourAgo, anHourAgo };
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    }
+
     QImage image;
 };
 
@@ -309,4 +322,48 @@ TEST_F(ThumbnailFilesTest, APassAlreadyRunningMakesTheNextOneGiveWayAtOnce)
     first.join();
     EXPECT_EQ(storageCalls.load(), 2);
     EXPECT_EQ(files(QStringLiteral("Photo")).size(), 3);
+}
+
+TEST_F(ThumbnailFilesTest, AfterAQuietPassAVanishedFileAndANewlyDownloadedItemStillGetTheirFile)
+{
+    // The passes stop looking at files they know are there; what changed since must still be found.
+    struct Case {
+        const char* name;
+        bool removeAFile;
+        bool downloadAnItem;
+        int files;
+    };
+    const Case cases[] = {
+        { "a file taken away", true, false, 3 },
+        { "an item downloaded since", false, true, 4 },
+        { "nothing changed", false, false, 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(thumbnails.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(thumbnails.path()));
+        const std::shared_ptr<QVAggregate> library
+            = registry->itemHandler()->defaultAggregateOfTheItemOfType(QVMediaItem::kPhotoItem);
+        library->removeAllItems();
+        fillLibrary(QVMediaItem::kPhotoItem, 3);
+        fillLibrary(QVMediaItem::kPhotoItem, 1, QVMediaItem::kDownloading);
+        registry->writeThumbnails();
+        ASSERT_EQ(files(QStringLiteral("Photo")).size(), 3);
+        ageFolder(QStringLiteral("Photo"));
+        registry->writeThumbnails(); // a quiet pass: the folder's time is now trusted
+        ASSERT_EQ(files(QStringLiteral("Photo")).size(), 3);
+
+        if (c.removeAFile) {
+            const QString first = files(QStringLiteral("Photo")).constFirst();
+            ASSERT_TRUE(QFile::remove(thumbnails.path() + QStringLiteral("/Photo/") + first));
+        }
+        if (c.downloadAnItem) {
+            for (const QVMediaItemPtr& item : library->items()) {
+                if (item->state() == QVMediaItem::kDownloading)
+                    item->setState(QVMediaItem::kDownloaded);
+            }
+        }
+        registry->writeThumbnails();
+        EXPECT_EQ(files(QStringLiteral("Photo")).size(), c.files);
+    }
 }
