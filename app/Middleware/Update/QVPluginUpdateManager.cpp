@@ -311,7 +311,7 @@ void QVPluginUpdateManager::putUpInstallNewUpdateWindow()
         });
 }
 
-bool QVPluginUpdateManager::installNewApp(const QString& path)
+void QVPluginUpdateManager::installNewApp(const QString& path, std::function<void(bool)> then, bool atQuit)
 {
     const QString newCopy = path + QStringLiteral(".app");
     bool installed = false;
@@ -342,29 +342,46 @@ bool QVPluginUpdateManager::installNewApp(const QString& path)
         const QStringList arguments { QStringLiteral("--archive"), path + QStringLiteral(".zip"),
             QStringLiteral("--sha256"), digest, QStringLiteral("--name"), QFileInfo(newCopy).fileName(),
             QStringLiteral("--install"), mInstallation.installFolder };
-        const int status = mHooks.runAsAdministrator
-            ? mHooks.runAsAdministrator(mInstallation.binFolder + QLatin1Char('/') + kInstallHelper, arguments)
-            : -1;
-        installed = status == 0;
-        reason = QStringLiteral("the install helper ended with %1").arg(status);
-        break;
+        if (!mHooks.runAsAdministrator) {
+            reason = QStringLiteral("the install helper cannot be run here");
+            break;
+        }
+        // The helper waits for the administrator's password and unpacks: it runs without holding the window.
+        mHooks.runAsAdministrator(mInstallation.binFolder + QLatin1Char('/') + kInstallHelper, arguments, atQuit,
+            [this, path, then](int status) {
+                finishInstall(path, status == 0, QStringLiteral("the install helper ended with %1").arg(status), then);
+            });
+        return;
     }
     }
+    finishInstall(path, installed, reason, then);
+}
+
+void QVPluginUpdateManager::finishInstall(
+    const QString& path, bool installed, const QString& reason, const std::function<void(bool)>& then)
+{
     QVUpdateStaging::removeRunFolder(QFileInfo(path).absolutePath());
     if (!installed) {
         qCWarning(lcUpdateManager).noquote() << "the new version could not be installed:" << reason;
         reportInstallFailure(mInstallation.installFolder);
     }
-    return installed;
+    if (then)
+        then(installed);
 }
 
 void QVPluginUpdateManager::installAndRestartAppFromPath(const QString& path)
 {
     mUpdateState = kIdle;
-    if (!installNewApp(path)) {
-        letUpdaterGo();
-        return;
-    }
+    installNewApp(path, [this](bool installed) {
+        if (installed)
+            restartInstalledApp();
+        else
+            letUpdaterGo();
+    });
+}
+
+void QVPluginUpdateManager::restartInstalledApp()
+{
     // The helper waits for this process to end before it starts the new copy, so the new copy is the only one.
     const QString program = mInstallation.installFolder + QStringLiteral("/bin/quorvel");
     const QStringList arguments { QString::number(::getpid()), program, kRelaunchedArgument };
@@ -386,7 +403,7 @@ void QVPluginUpdateManager::installAndRestartAppFromPath(const QString& path)
 void QVPluginUpdateManager::replaceTheApp()
 {
     mUpdateDownloadedButNotReplaced = false;
-    installNewApp(mUpdateDownloadedPath);
+    installNewApp(mUpdateDownloadedPath, {}, true);
 }
 
 // ---- plug-ins
