@@ -278,6 +278,8 @@ void Job::readOutput()
 
 void Job::readErrors()
 {
+    if (mOptions.mergeErrorIntoOutput)
+        return; // it all arrives as output
     const QByteArray data = mProcess->readAllStandardError();
     if (data.isEmpty())
         return;
@@ -403,6 +405,9 @@ RunResult run(const QString& program, const QStringList& arguments, const Option
         job.start(program, arguments, options);
         if (job.isRunning() || !job.result().started)
             loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // Once the application is quitting, a new loop returns at once: the rest is waited for here.
+        if (job.isRunning())
+            job.waitForFinished(-1);
         return job.result();
     }
     job.start(program, arguments, options);
