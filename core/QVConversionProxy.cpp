@@ -8,12 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QTimer>
 
 namespace {
 Q_LOGGING_CATEGORY(lcConversion, "quorvel.conversion")
 
 std::atomic<int> gNameCounter { 1 };
+std::atomic<int> gStallMs { QVConversionProxy::kDefaultStallMs };
 
 // lstat-like: a dangling symbolic link counts as taken, so the encoder never writes through one.
 bool pathTaken(const QString& path)
@@ -67,6 +67,16 @@ QString QVConversionProxy::extensionForQuality(int quality)
     }
 }
 
+void QVConversionProxy::setStallMs(int ms)
+{
+    gStallMs.store(ms > 0 ? ms : kDefaultStallMs);
+}
+
+int QVConversionProxy::stallMs()
+{
+    return gStallMs.load();
+}
+
 int QVConversionProxy::peekNameCounter()
 {
     return gNameCounter.load();
@@ -111,55 +121,46 @@ void QVConversionProxy::executeRequest()
         return;
     }
 
-    auto* task = new QProcess; // no parent: it belongs to this worker thread and dies with the proxy
+    auto* task = new QVExternalTool::Job; // no parent: it belongs to this worker thread and dies with the proxy
     mConversionTask = task;
-    task->setProgram(encoder);
-    task->setArguments({ QStringLiteral("-i"), QFileInfo(mSourcePath).absoluteFilePath(), mDestPath,
-        QStringLiteral("-v"), QStringLiteral("0") });
-    // Input closed (no prompt can wait for an answer) and output thrown away (no full pipe can stall it).
-    task->setStandardInputFile(QProcess::nullDevice());
-    task->setStandardOutputFile(QProcess::nullDevice());
-    task->setStandardErrorFile(QProcess::nullDevice());
-
     const std::weak_ptr<QVConversionProxy> weakSelf = weak_from_this();
-    QObject::connect(task, &QProcess::finished, task, [weakSelf](int exitCode, QProcess::ExitStatus status) {
-        if (const auto self = weakSelf.lock())
-            self->didConversionEnd(exitCode, status);
-    });
-    QObject::connect(task, &QProcess::errorOccurred, task, [weakSelf, task](QProcess::ProcessError error) {
-        // Only a failed start ends without a "finished" signal.
-        if (error != QProcess::FailedToStart)
+    QObject::connect(task, &QVExternalTool::Job::finished, task, [weakSelf](const QVExternalTool::RunResult& result) {
+        const auto self = weakSelf.lock();
+        if (!self)
             return;
-        if (const auto self = weakSelf.lock())
-            self->failToStart(task->errorString());
+        if (!result.started)
+            self->failToStart(result.errorText);
+        else
+            self->didConversionEnd(result);
     });
-    task->start();
+    QVExternalTool::Options options;
+    options.timeoutMs = 0; // a long film takes long; the stall watchdog catches one that hangs
+    options.stallMs = stallMs();
+    options.watchedFile = mDestPath;
+    options.keepOutput = false;
+    options.stopGraceMs = kTerminateGraceMs;
+    // The output is the one place the encoder shows its progress: "-v 0" keeps it silent.
+    task->start(encoder,
+        { QStringLiteral("-i"), QFileInfo(mSourcePath).absoluteFilePath(), mDestPath, QStringLiteral("-v"),
+            QStringLiteral("0") },
+        options);
 }
 
 void QVConversionProxy::unexecuteRequest()
 {
-    if (!mConversionTask || mReported || mConversionTask->state() == QProcess::NotRunning)
+    if (!mConversionTask || mReported || !mConversionTask->isRunning())
         return;
     qCInfo(lcConversion).noquote() << "stopping the conversion to" << mDestPath;
-    QProcess* task = mConversionTask;
-    task->terminate();
-    QTimer::singleShot(kTerminateGraceMs, task, [task] {
-        if (task->state() != QProcess::NotRunning)
-            task->kill();
-    });
+    mConversionTask->cancel(); // terminate, then kill after the grace period
 }
 
-void QVConversionProxy::didConversionEnd(int exitCode, QProcess::ExitStatus exitStatus)
+void QVConversionProxy::didConversionEnd(const QVExternalTool::RunResult& result)
 {
     if (mReported)
         return;
-    const bool running = mConversionTask && mConversionTask->state() != QProcess::NotRunning;
-    bool ok = !running && exitStatus == QProcess::NormalExit && exitCode == 0;
+    bool ok = result.ok();
     if (!ok) {
-        qCWarning(lcConversion).noquote()
-            << "conversion failed:"
-            << (exitStatus == QProcess::NormalExit ? QStringLiteral("exit status %1").arg(exitCode)
-                                                   : QStringLiteral("the encoder was stopped"));
+        qCWarning(lcConversion).noquote() << "conversion failed:" << result.errorText;
     } else if (QFileInfo(mDestPath).size() <= 0) {
         // An encoder that claims success but left no output must not pass for a converted file.
         qCWarning(lcConversion).noquote() << "the encoder reported success but wrote nothing to" << mDestPath;
@@ -202,12 +203,12 @@ void QVConversionProxy::informConversionCompletionWithStatus(int status)
 
 void QVConversionProxy::releaseTask()
 {
-    QProcess* task = mConversionTask;
+    QVExternalTool::Job* task = mConversionTask;
     mConversionTask = nullptr;
     if (!task)
         return;
     QObject::disconnect(task, nullptr, nullptr, nullptr);
-    // The process object belongs to the worker thread and may be inside one of its own signals: it is deleted
-    // there, later (deleteLater may be called from any thread). Deleting a running process kills it.
+    // The job belongs to the worker thread and may be inside one of its own signals: it is deleted there, later
+    // (deleteLater may be called from any thread). Deleting a running job kills its program.
     task->deleteLater();
 }

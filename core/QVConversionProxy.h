@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/QVExternalTool.h"
 #include "core/contract/QVConversionDelegate.h"
 #include "core/contract/QVRequestInfo.h"
 #include "core/contract/QVRequestProtocol.h"
 
-#include <QProcess>
 #include <QString>
 
 #include <atomic>
@@ -12,7 +12,8 @@
 
 // Runs one conversion request (type 5) on a conversion worker: decides whether the downloaded file needs
 // converting and, when it does, runs the encoder (ffmpeg) as a child process with the argument list
-// "-i", source, output, "-v", "0", then tells its QVConversionDelegate how it ended.
+// "-i", source, output, "-v", "0", then tells its QVConversionDelegate how it ended. A conversion whose output
+// stops growing for the stall time is ended and reported as failed; the downloaded original is never touched.
 //
 // Threads: setRequestInfo runs on the builder's thread before the request is queued; executeRequest,
 // unexecuteRequest and the process callbacks run on the worker thread that executes the request (the process
@@ -57,9 +58,13 @@ public:
     inline static const QString kCannotConvert = QStringLiteral("Cannot Convert");
     inline static const QString kFileNameKey = QStringLiteral("kFileName");
     static constexpr int kTerminateGraceMs = 3000;
+    static constexpr int kDefaultStallMs = 120000;
+    // How long a conversion may make no progress (its output does not grow, the encoder says nothing).
+    static void setStallMs(int ms);
+    static int stallMs();
 
 private:
-    void didConversionEnd(int exitCode, QProcess::ExitStatus exitStatus);
+    void didConversionEnd(const QVExternalTool::RunResult& result);
     void failToStart(const QString& why);
     void releaseTask();
 
@@ -67,7 +72,7 @@ private:
     QString mDestPath;
     int mConversionQuality = 0;
     std::shared_ptr<QVConversionDelegate> mDelegate;
-    QProcess* mConversionTask = nullptr; // worker thread only; lives on that thread
+    QVExternalTool::Job* mConversionTask = nullptr; // worker thread only; lives on that thread
     std::atomic<double> mProgress { 0.0 };
     bool mReported = false; // worker thread only
     bool mOutputChosen = false; // worker thread only: mDestPath names a file this run creates

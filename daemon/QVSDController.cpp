@@ -1,5 +1,6 @@
 #include "daemon/QVSDController.h"
 
+#include "core/QVExternalTool.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVScheduleDaemonProtocol.h"
 #include "core/QVTimerChangeNotif.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTimer>
 
 #include <cerrno>
@@ -278,7 +278,8 @@ bool QVSDController::launchQuorvel()
         qWarning("No application to start");
         return false;
     }
-    const bool started = QProcess::startDetached(m_Settings.appPath, { QVScheduleDaemonProtocol::kHiddenArgument });
+    const bool started
+        = QVExternalTool::startDetached(m_Settings.appPath, { QVScheduleDaemonProtocol::kHiddenArgument });
     if (!started)
         qWarning("Cannot start %s", qUtf8Printable(m_Settings.appPath));
     return started;

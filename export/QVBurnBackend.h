@@ -23,6 +23,7 @@ struct QVBurnMediaStatus {
     bool rewritable = false; // a CD-RW or a DVD-RW
     bool blank = false;
     std::uint64_t freeBlocks = 0; // 2048-byte blocks
+    QString problem; // why the drive cannot be used at all (the burner's own words); empty when it can
 };
 
 // How a burn is going.

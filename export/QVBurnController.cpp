@@ -34,6 +34,7 @@ inline const QString kStatusFileBurnt = QStringLiteral("FileBurnt");
 inline const QString kStatusBurnFinish = QStringLiteral("BurnFinish");
 inline const QString kStatusTrack = QStringLiteral("Track");
 inline const QString kStatusDevice = QStringLiteral("Device");
+inline const QString kStatusNoDrive = QStringLiteral("NoDrive");
 inline const QString kDiscLabelKey = QStringLiteral("CDLable");
 inline const QString kOkButtonTitle = QStringLiteral("OK_Button_Title");
 
@@ -139,6 +140,12 @@ void QVBurnController::setStatusField(QLabel* field)
         mBurnCollection = true;
         if (mDeviceBurn.isValid())
             mBackend->probeDevice(mDeviceBurn);
+    }
+    if (!mBurning && !mDeviceBurn.isValid()) {
+        // Burn stays off: the strip says why rather than nothing.
+        mReadyToburning = false;
+        mBurnStatus = Localization::string(kStatusNoDrive);
+        validateCancelButton();
     }
     if (!mBurning && !mBurnStatus.isEmpty())
         showText(mSizExceed ? Localization::string(kStatusSizeExceed) : mBurnStatus);
@@ -269,6 +276,18 @@ void QVBurnController::deviceStateChanged(const QVBurnDevice&, const QVBurnMedia
 {
     QString key;
     bool followReady = false;
+    if (!status.problem.isEmpty()) {
+        // The drive cannot be used at all: the burner's own words say why Burn is off.
+        mReadyToburning = false;
+        mBurnStatus = status.problem;
+        if (mBurnItems == 0) {
+            disableBurnCollection();
+            return;
+        }
+        showText(mBurnStatus);
+        validateCancelButton();
+        return;
+    }
     switch (status.state) {
     case QVBurnMediaStatus::kInTransition:
         mReadyToburning = false;

@@ -79,7 +79,7 @@ Q_SIGNALS:
 
 public:
     // The error text a stopped burn ends with.
-    inline static const QString kCancelledError = QStringLiteral("cancelled");
+    inline static const QString kCancelledError = kBurnCancelledError;
 
 private:
     void devieCouldBeTarget(const QVBurnDevice& device);

@@ -7,3 +7,5 @@
 inline const QString kBurningDidStart = QStringLiteral("QVBurningDidStartNotification");
 inline const QString kBurningDidEnd = QStringLiteral("QVBurningDidEndNotification");
 inline const QString kBurnErrorStatus = QStringLiteral("kBurnErrorStatus");
+// The error text of a burn the person stopped.
+inline const QString kBurnCancelledError = QStringLiteral("cancelled");

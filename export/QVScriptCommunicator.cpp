@@ -5,29 +5,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
-#include <QProcess>
-
-#include <csignal>
-#include <sys/types.h>
-#include <unistd.h>
+#include <QTimer>
 
 namespace {
 
 // A script says little: anything longer than this is not a result we want to keep.
 constexpr qsizetype kMaxResultBytes = 1024 * 1024;
+// A stopped script may tidy up (remove what it half wrote) before it is killed.
+constexpr int kStopGraceMs = 2000;
 
 QMutex gFolderLock;
 QString gTestScriptsFolder; // guarded by gFolderLock
-
-// Ends the script and whatever it started: it runs in a process group of its own.
-void killScriptGroup(QProcess& process)
-{
-    const qint64 pid = process.processId();
-    if (pid > 0)
-        ::kill(-static_cast<pid_t>(pid), SIGKILL);
-    process.kill();
-    process.waitForFinished(5000);
-}
 
 } // namespace
 
@@ -82,6 +70,31 @@ QString QVScriptCommunicator::trustedScriptPath() const
     return path;
 }
 
+QVExternalTool::Options QVScriptCommunicator::options(const QHash<QString, QString>& extra) const
+{
+    QVExternalTool::Options options;
+    options.timeoutMs = mTimeoutMs;
+    options.stallMs = mStallMs;
+    options.watchedFile = mWatchedFile;
+    options.environment = mEnvironment;
+    options.environment.insert(extra);
+    options.outputCap = kMaxResultBytes;
+    options.stopGraceMs = kStopGraceMs;
+    return options;
+}
+
+QVScriptCommunicator::Outcome QVScriptCommunicator::outcomeOf(const QVExternalTool::RunResult& result)
+{
+    Outcome outcome;
+    if (result.ok()) {
+        outcome.result = QString::fromUtf8(result.standardOutput).trimmed();
+        return outcome;
+    }
+    outcome.stopped = result.timedOut || result.stalled || result.cancelled;
+    outcome.reason = result.errorText;
+    return outcome;
+}
+
 std::optional<QString> QVScriptCommunicator::callScriptwithArguments(const std::optional<QVScriptArguments>& arguments)
 {
     if (!isInValidState())
@@ -89,30 +102,33 @@ std::optional<QString> QVScriptCommunicator::callScriptwithArguments(const std::
     const QString program = trustedScriptPath();
     if (program.isEmpty())
         return std::nullopt;
-
     QStringList argv { m_messageName.toLower() };
     if (arguments)
         argv += arguments->words();
+    return outcomeOf(QVExternalTool::run(program, argv, options({}))).result;
+}
 
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(mEnvironment);
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    process.start(program, argv);
-    if (!process.waitForStarted(mTimeoutMs))
-        return std::nullopt;
-    if (!process.waitForFinished(mTimeoutMs)) {
-        killScriptGroup(process);
-        return std::nullopt;
+QVExternalTool::Job* QVScriptCommunicator::callScriptLater(const std::optional<QVScriptArguments>& arguments,
+    const QHash<QString, QString>& extra, QObject* context, std::function<void(const Outcome&)> done)
+{
+    const QString program = isInValidState() ? trustedScriptPath() : QString();
+    if (program.isEmpty()) {
+        // Told later all the same, so that the caller sees every end the same way.
+        const QString why = isInValidState() ? QStringLiteral("the script %1 is not one of the program's scripts")
+                                                   .arg(QFileInfo(m_scriptPath).fileName())
+                                             : QStringLiteral("no script was named");
+        QTimer::singleShot(0, context, [done = std::move(done), why] { done({ std::nullopt, why, false }); });
+        return nullptr;
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    const QByteArray output = process.readAllStandardOutput();
-    if (output.size() > kMaxResultBytes)
-        return std::nullopt;
-    return QString::fromUtf8(output).trimmed();
+    QStringList argv { m_messageName.toLower() };
+    if (arguments)
+        argv += arguments->words();
+    auto* job = new QVExternalTool::Job(context);
+    QObject::connect(job, &QVExternalTool::Job::finished, context,
+        [job, done = std::move(done)](const QVExternalTool::RunResult& result) {
+            job->deleteLater();
+            done(outcomeOf(result));
+        });
+    job->start(program, argv, options(extra));
+    return job;
 }

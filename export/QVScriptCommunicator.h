@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/QVExternalTool.h"
 #include "export/QVScriptArguments.h"
 
-#include <QProcessEnvironment>
+#include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Calls one named handler of a script among the program's own scripts and answers its result. The script is
@@ -14,11 +16,19 @@
 // folder, one that is missing or cannot be started, a non-zero exit, a crash and a call that outlasts the time
 // limit all answer nothing: callers treat that as a call that had no effect.
 //
-// Calls block the calling thread until the script ends or its time runs out; the program calls from the main
-// thread.
+// Scripts run through the program's one runner (QVExternalTool): callScriptLater never waits and is what the
+// windows use; callScriptwithArguments waits until the script ends or its time runs out (on the main thread in
+// the runner's local loop, which keeps the window painting), for callers that need the answer to go on.
 class QVScriptCommunicator {
 public:
     static constexpr int kDefaultTimeoutMs = 120000;
+
+    // How a call ended: the result (nothing on failure) and, on failure, why, readable.
+    struct Outcome {
+        std::optional<QString> result;
+        QString reason;
+        bool stopped = false; // the time-out, the stall watchdog or a cancel ended it
+    };
 
     QVScriptCommunicator() = default;
     QVScriptCommunicator(const QString& scriptPath, const QString& messageName);
@@ -34,10 +44,18 @@ public:
 
     // Runs the handler with the arguments (none: an empty list). Nothing on any failure.
     std::optional<QString> callScriptwithArguments(const std::optional<QVScriptArguments>& arguments = std::nullopt);
+    // The same without waiting: done gets the outcome later, on context's thread (not when context is gone).
+    // The answered job (owned by context) may be cancelled; it is null when nothing could start (done follows
+    // all the same). extra is added to the runner's environment for this call.
+    QVExternalTool::Job* callScriptLater(const std::optional<QVScriptArguments>& arguments,
+        const QHash<QString, QString>& extra, QObject* context, std::function<void(const Outcome&)> done);
 
     // Extra environment for the script (e.g. where to copy files), added to the program's own.
-    void setEnvironment(const QProcessEnvironment& environment) { mEnvironment = environment; }
+    void setEnvironment(const QHash<QString, QString>& environment) { mEnvironment = environment; }
     void setTimeoutMs(int timeoutMs) { mTimeoutMs = timeoutMs; }
+    // A call that shows no sign of progress (output, growth of the watched file) for this long is stopped; 0: never.
+    void setStallMs(int stallMs) { mStallMs = stallMs; }
+    void setWatchedFile(const QString& path) { mWatchedFile = path; }
 
     // The program's scripts folder (the resources' "scripts"), and the path of a shipped script by name.
     static QString scriptsFolder();
@@ -48,9 +66,13 @@ public:
 private:
     // The script's canonical path when it lies inside the scripts folder; empty otherwise.
     QString trustedScriptPath() const;
+    QVExternalTool::Options options(const QHash<QString, QString>& extra) const;
+    static Outcome outcomeOf(const QVExternalTool::RunResult& result);
 
     QString m_scriptPath;
     QString m_messageName;
-    QProcessEnvironment mEnvironment;
+    QHash<QString, QString> mEnvironment;
     int mTimeoutMs = kDefaultTimeoutMs;
+    int mStallMs = 0;
+    QString mWatchedFile;
 };

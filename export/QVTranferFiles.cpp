@@ -7,8 +7,11 @@
 #include "platform/UserDefaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QUuid>
 
 #include <cmath>
 #include <mutex>
@@ -68,6 +71,12 @@ QString QVTranferFiles::photoLibraryFolder()
     return libraryFolder(kPhotoLibraryFolderKey, QStandardPaths::PicturesLocation);
 }
 
+void QVTranferFiles::setCopyLimits(int timeoutMs, int stallMs)
+{
+    mCopyTimeoutMs = timeoutMs;
+    mCopyStallMs = stallMs;
+}
+
 bool QVTranferFiles::tranferMedias(const QList<ItemPtr>& items, int type, const QString& collectionName)
 {
     // A transfer waiting for an answer keeps its place in its own list: a second one would take its answer.
@@ -77,27 +86,25 @@ bool QVTranferFiles::tranferMedias(const QList<ItemPtr>& items, int type, const 
     mIsRestrictAll = false;
     mAskedAboutRestricted = false;
     mTransferred = 0;
+    mTried = 0;
+    mFailures.clear();
+    mCancelled = false;
     mItems = items;
     mIndex = 0;
     mCollectionName = collectionName;
     mTransferring = true;
 
-    QProcessEnvironment environment;
-    if (type == kPhotoLibrary) {
-        environment.insert(kLibraryFolderVariable, photoLibraryFolder());
-        mRunner = QVScriptCommunicator(QVScriptCommunicator::scriptPathForName(kPhotoScript), kCopyHandler);
-        mRunner.setEnvironment(environment);
-        for (const ItemPtr& item : std::as_const(mItems)) {
-            if (hasFile(item))
-                transferPhoto(item);
-        }
-        finish();
+    const bool photos = type == kPhotoLibrary;
+    mLibraryFolder = photos ? photoLibraryFolder() : videoLibraryFolder();
+    mRunner = QVScriptCommunicator(
+        QVScriptCommunicator::scriptPathForName(photos ? kPhotoScript : kVideoScript), kCopyHandler);
+    mRunner.setEnvironment({ { kLibraryFolderVariable, mLibraryFolder } });
+    mRunner.setTimeoutMs(mCopyTimeoutMs);
+    mRunner.setStallMs(mCopyStallMs);
+    if (photos) {
+        transferNextPhoto();
         return true;
     }
-
-    environment.insert(kLibraryFolderVariable, videoLibraryFolder());
-    mRunner = QVScriptCommunicator(QVScriptCommunicator::scriptPathForName(kVideoScript), kCopyHandler);
-    mRunner.setEnvironment(environment);
     const UserDefaults& defaults = UserDefaults::standardUserDefaults();
     mViewRestricted = defaults.integerValue(kViewRestrictedVideos) != 0;
     mDisplayWarning = defaults.integerValue(kDisplayWarning) != 0;
@@ -105,9 +112,34 @@ bool QVTranferFiles::tranferMedias(const QList<ItemPtr>& items, int type, const 
     return true;
 }
 
+void QVTranferFiles::cancel()
+{
+    if (!mTransferring)
+        return;
+    mCancelled = true;
+    if (mCopy)
+        mCopy->cancel(); // the copy's end finishes the transfer
+}
+
+void QVTranferFiles::transferNextPhoto()
+{
+    while (!mCancelled && mIndex < mItems.size()) {
+        const ItemPtr item = mItems.at(mIndex++);
+        if (!hasFile(item))
+            continue;
+        QVScriptArguments arguments;
+        arguments.insertText(QFileInfo(item->filePath()).absoluteFilePath());
+        arguments.insertText(mCollectionName);
+        arguments.insertEnumeration(kPhotoImportCode);
+        startCopy(item, arguments, [this] { transferNextPhoto(); });
+        return; // the copy's end goes on from here
+    }
+    finish();
+}
+
 void QVTranferFiles::transferNextVideo()
 {
-    while (mIndex < mItems.size()) {
+    while (!mCancelled && mIndex < mItems.size()) {
         const ItemPtr item = mItems.at(mIndex);
         if ((mViewRestricted || mDisplayWarning) && item && item->isRestricted()) {
             if (!mAskedAboutRestricted) {
@@ -123,9 +155,11 @@ void QVTranferFiles::transferNextVideo()
                 continue;
             }
         }
-        if (hasFile(item))
-            transferVideo(item);
         ++mIndex;
+        if (hasFile(item)) {
+            transferVideo(item);
+            return; // the copy's end goes on from here
+        }
     }
     finish();
 }
@@ -170,9 +204,11 @@ void QVTranferFiles::answerQuestion(int returnCode, bool applyToAll)
     mReturnCode = returnCode;
     mIsRestrictAll = applyToAll;
     const ItemPtr item = mItems.value(mIndex);
-    if (mReturnCode == kTransferAnswer && hasFile(item))
-        transferVideo(item);
     ++mIndex;
+    if (mReturnCode == kTransferAnswer && hasFile(item)) {
+        transferVideo(item);
+        return;
+    }
     transferNextVideo();
 }
 
@@ -187,18 +223,45 @@ void QVTranferFiles::transferVideo(const ItemPtr& item)
         replaceCharacterFromToForString(QStringLiteral("|"), QStringLiteral("_"), file.completeBaseName()));
     arguments.insertInteger(static_cast<std::int32_t>(item->rating()) * 20);
     arguments.insertText(item->comment());
-    if (mRunner.callScriptwithArguments(arguments))
-        ++mTransferred;
+    startCopy(item, arguments, [this] { transferNextVideo(); });
 }
 
-void QVTranferFiles::transferPhoto(const ItemPtr& item)
+void QVTranferFiles::startCopy(const ItemPtr& item, const QVScriptArguments& arguments, std::function<void()> then)
 {
-    QVScriptArguments arguments;
-    arguments.insertText(QFileInfo(item->filePath()).absoluteFilePath());
-    arguments.insertText(mCollectionName);
-    arguments.insertEnumeration(kPhotoImportCode);
-    if (mRunner.callScriptwithArguments(arguments))
-        ++mTransferred;
+    ++mTried;
+    const QString name = QFileInfo(item->filePath()).fileName();
+    // A missing Videos or Pictures folder is made, as any folder a copy goes into.
+    if (!QDir().mkpath(mLibraryFolder)) {
+        mFailures.append(
+            Localization::string(QStringLiteral("Transfer_Failed_Item"))
+                .arg(name, Localization::string(QStringLiteral("Transfer_No_Folder")).arg(mLibraryFolder)));
+        QTimer::singleShot(0, this, std::move(then));
+        return;
+    }
+    // Hidden, inside the library (so the finished copy only has to be linked to its name), and ours alone.
+    mPartialFile
+        = QDir(mLibraryFolder)
+              .filePath(
+                  QStringLiteral(".quorvel-transfer-%1.part").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    mRunner.setWatchedFile(mPartialFile);
+    mCopy = mRunner.callScriptLater(arguments, { { kPartialFileVariable, mPartialFile } }, this,
+        [this, name, then = std::move(then)](const QVScriptCommunicator::Outcome& outcome) {
+            mCopy = nullptr;
+            // Whatever the script managed before it ended, a part of a file is never left behind.
+            if (QFile::exists(mPartialFile))
+                QFile::remove(mPartialFile);
+            mPartialFile.clear();
+            if (outcome.result) {
+                ++mTransferred;
+            } else {
+                const QString why = outcome.stopped || outcome.reason.isEmpty()
+                    ? Localization::string(outcome.stopped ? QStringLiteral("Transfer_Copy_Stopped")
+                                                           : QStringLiteral("Transfer_Copy_Failed"))
+                    : outcome.reason;
+                mFailures.append(Localization::string(QStringLiteral("Transfer_Failed_Item")).arg(name, why));
+            }
+            then();
+        });
 }
 
 void QVTranferFiles::finish()
@@ -206,7 +269,28 @@ void QVTranferFiles::finish()
     mTransferring = false;
     mItems.clear();
     mIndex = 0;
+    tellTheOutcome();
     Q_EMIT transferFinished(mTransferred);
+}
+
+void QVTranferFiles::tellTheOutcome()
+{
+    if (mTried == 0 && mFailures.isEmpty())
+        return; // nothing was to be copied: nothing to tell
+    const bool failed = !mFailures.isEmpty() || mCancelled;
+    Alert alert;
+    alert.key = failed ? QStringLiteral("Transfer_Incomplete_Title") : QStringLiteral("Transfer_Done_Title");
+    alert.title = Localization::string(alert.key);
+    alert.message = Localization::string(QStringLiteral("Transfer_Done_Message"))
+                        .arg(mTransferred)
+                        .arg(mTried)
+                        .arg(QDir::toNativeSeparators(QDir(mLibraryFolder).filePath(mCollectionName)));
+    if (mCancelled)
+        alert.message += u'\n' + Localization::string(QStringLiteral("Transfer_Stopped"));
+    if (!mFailures.isEmpty())
+        alert.message += u'\n' + mFailures.join(u'\n');
+    alert.buttons = { Localization::string(QStringLiteral("OK")) };
+    AlertPresenter::shared().showAlert(alert, mWindow, [](int) {});
 }
 
 bool QVTranferFiles::checkIfMoreThanOneRestricted(const QList<ItemPtr>& items, qsizetype index)

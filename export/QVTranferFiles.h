@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QVMediaItem;
@@ -19,7 +20,10 @@ class QWidget;
 // the parental settings apply: with "ViewRestrictedVideos" on, one notice and every restricted video is left
 // out; else with "DisplayWarning" on, the user is asked per video, with the choice to apply the answer to every
 // restricted video that follows. Questions are asked without blocking: the transfer goes on when the answer
-// comes. One transfer runs at a time. Main thread only.
+// comes. Each copy runs as a script through the program's runner and never blocks the window: it is written
+// under a hidden name inside the library and takes its name only when whole; a copy that fails, stops making
+// progress or takes too long leaves nothing behind. When the transfer ends the person is told how it went.
+// One transfer runs at a time. Main thread only.
 class QVTranferFiles : public QObject {
     Q_OBJECT
 
@@ -35,6 +39,10 @@ public:
     inline static const QString kPhotoLibraryFolderKey = QStringLiteral("TransferPhotoLibraryFolder");
     // The environment variable through which the scripts learn the library folder.
     inline static const QString kLibraryFolderVariable = QStringLiteral("QUORVEL_LIBRARY_FOLDER");
+    // ... and the hidden name the copy is written under until it is whole.
+    inline static const QString kPartialFileVariable = QStringLiteral("QUORVEL_PARTIAL_FILE");
+    static constexpr int kDefaultCopyTimeoutMs = 3600000; // an hour for one file, however large
+    static constexpr int kDefaultCopyStallMs = 60000; // a copy that grows no more for a minute has stalled
 
     // The shared transfer object, made on first use; it lives as long as the program.
     static QVTranferFiles* transferer();
@@ -46,6 +54,9 @@ public:
     // false, doing nothing, while another transfer is still waiting for an answer.
     bool tranferMedias(const QList<ItemPtr>& items, int type, const QString& collectionName);
     bool isTransferring() const { return mTransferring; }
+    // Stops the copy under way and the transfer with it; the partial copy is removed.
+    void cancel();
+    void setCopyLimits(int timeoutMs, int stallMs);
 
     // Where sheets open (the main window); none: application-modal.
     void setWindow(QWidget* window) { mWindow = window; }
@@ -58,7 +69,7 @@ public:
     static QString photoLibraryFolder();
 
 Q_SIGNALS:
-    // The transfer ended; count is the number of files the library took.
+    // The transfer ended; count is the number of files the library took. Sent after the person was told.
     void transferFinished(int count);
 
 private:
@@ -68,8 +79,11 @@ private:
     void sheetDidEndForRestrictedContent(int returnCode);
     void answerQuestion(int returnCode, bool applyToAll);
     void transferVideo(const ItemPtr& item);
-    void transferPhoto(const ItemPtr& item);
+    void transferNextPhoto();
+    // Starts one copy; then runs when it has ended, whatever the outcome.
+    void startCopy(const ItemPtr& item, const QVScriptArguments& arguments, std::function<void()> then);
     void finish();
+    void tellTheOutcome();
 
     int mButtonState = 0;
     int mReturnCode = 0;
@@ -83,6 +97,14 @@ private:
     bool mDisplayWarning = false;
     bool mShowApplyToAll = false;
     int mTransferred = 0;
+    int mTried = 0;
+    QStringList mFailures; // "file: why", one per copy that did not arrive
+    QString mLibraryFolder;
+    QString mPartialFile; // the hidden copy under way
+    QPointer<QVExternalTool::Job> mCopy;
+    bool mCancelled = false;
+    int mCopyTimeoutMs = kDefaultCopyTimeoutMs;
+    int mCopyStallMs = kDefaultCopyStallMs;
     QVScriptCommunicator mRunner;
     QPointer<QWidget> mWindow;
 };

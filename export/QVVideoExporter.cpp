@@ -7,13 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace {
 
-constexpr qsizetype kErrorsKept = 4096;
-constexpr int kAbandonWaitMs = 5000;
+// ffmpeg ends its file on a stop signal; a moment is enough before it is killed.
+constexpr int kStopGraceMs = 1000;
 
 QString text(const char* key)
 {
@@ -25,13 +26,6 @@ QString text(const char* key)
 QVVideoExporter::QVVideoExporter(QObject* parent)
     : QObject(parent)
 {
-    mWatchdog.setSingleShot(true);
-    connect(&mWatchdog, &QTimer::timeout, this, [this] {
-        if (mProcess && mProcess->state() != QProcess::NotRunning) {
-            mStalled = true;
-            mProcess->kill();
-        }
-    });
 }
 
 QVVideoExporter::~QVVideoExporter()
@@ -45,11 +39,10 @@ bool QVVideoExporter::start(const QString& sourcePath, const QString& targetPath
         return false;
     mRunning = true;
     mCancelled = false;
-    mStalled = false;
-    mErrors.clear();
     mProgressLine.clear();
     mTargetPath = targetPath;
     mTemporaryPath.clear();
+    mDurationSeconds = 0.0;
 
     const QString program = QVExternalTool::ffmpegPath();
     if (program.isEmpty()) {
@@ -60,22 +53,25 @@ bool QVVideoExporter::start(const QString& sourcePath, const QString& targetPath
         finishLater(kFailed, {}, text("Export_Source_Missing").arg(sourcePath));
         return true;
     }
-    mDurationSeconds = QVExternalTool::duration(sourcePath, kProbeTimeoutMs).value_or(0.0);
+    // The length only measures the progress: the export starts at once and the answer comes when it comes.
+    mProbe = QVExternalTool::probeLater(
+        sourcePath, this,
+        [this](const std::optional<QVExternalTool::MediaInfo>& info) {
+            if (info && info->duration)
+                mDurationSeconds = *info->duration;
+        },
+        kProbeTimeoutMs);
     mTemporaryPath = QVExportTarget::temporaryPath(targetPath);
 
-    mProcess = new QProcess(this);
-    mProcess->setProgram(program);
-    mProcess->setArguments(format.ffmpegArguments(sourcePath, mTemporaryPath));
-    mProcess->setStandardInputFile(QProcess::nullDevice());
-    connect(mProcess, &QProcess::readyReadStandardOutput, this, &QVVideoExporter::readProgress);
-    connect(mProcess, &QProcess::readyReadStandardError, this, &QVVideoExporter::readErrors);
-    connect(mProcess, &QProcess::finished, this, &QVVideoExporter::processEnded);
-    connect(mProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            processFailedToStart();
-    });
-    mWatchdog.start(mStallMs);
-    mProcess->start();
+    mEncoder = new QVExternalTool::Job(this);
+    connect(mEncoder, &QVExternalTool::Job::outputReceived, this, &QVVideoExporter::readProgress);
+    connect(mEncoder, &QVExternalTool::Job::finished, this, &QVVideoExporter::encoderEnded);
+    QVExternalTool::Options options;
+    options.timeoutMs = 0; // a long film takes long; the watchdog catches one that hangs
+    options.stallMs = mStallMs;
+    options.keepOutput = false;
+    options.stopGraceMs = kStopGraceMs;
+    mEncoder->start(program, format.ffmpegArguments(sourcePath, mTemporaryPath), options);
     return true;
 }
 
@@ -84,29 +80,33 @@ void QVVideoExporter::cancel()
     if (!mRunning || mCancelled)
         return;
     mCancelled = true;
-    if (mProcess && mProcess->state() != QProcess::NotRunning)
-        mProcess->kill(); // the end arrives through processEnded
+    if (mEncoder)
+        mEncoder->cancel(); // the end arrives through encoderEnded
+    else if (mProbe)
+        mProbe->cancel(); // the written copy was being read back: its answer ends the export
 }
 
 void QVVideoExporter::abandon()
 {
-    mWatchdog.stop();
-    if (mProcess) {
-        mProcess->disconnect(this);
-        if (mProcess->state() != QProcess::NotRunning) {
-            mProcess->kill();
-            mProcess->waitForFinished(kAbandonWaitMs);
-        }
-        delete mProcess;
-    }
+    dropJobs();
     removeTemporaryFile();
     mRunning = false;
 }
 
-void QVVideoExporter::readProgress()
+void QVVideoExporter::dropJobs()
 {
-    mWatchdog.start(mStallMs);
-    mProgressLine += mProcess->readAllStandardOutput();
+    // Deleting a job kills its program and waits for it.
+    for (QPointer<QVExternalTool::Job>* job : { &mEncoder, &mProbe }) {
+        if (*job) {
+            (*job)->disconnect(this);
+            delete job->data();
+        }
+    }
+}
+
+void QVVideoExporter::readProgress(const QByteArray& data)
+{
+    mProgressLine += data;
     qsizetype end = 0;
     while ((end = mProgressLine.indexOf('\n')) >= 0) {
         const QByteArray line = mProgressLine.left(end).trimmed();
@@ -122,79 +122,76 @@ void QVVideoExporter::readProgress()
     }
 }
 
-void QVVideoExporter::readErrors()
+QString QVVideoExporter::failureReason(const QVExternalTool::RunResult& result) const
 {
-    mWatchdog.start(mStallMs);
-    mErrors += mProcess->readAllStandardError();
-    if (mErrors.size() > kErrorsKept)
-        mErrors = mErrors.right(kErrorsKept);
-}
-
-QString QVVideoExporter::failureReason(int exitCode) const
-{
-    if (mStalled)
+    if (result.stalled)
         return text("Export_Stalled");
+    if (!result.started)
+        return text("Export_Encoder_Missing") + QLatin1Char(' ') + result.errorText;
     // ffmpeg's last complaint names the cause ("No space left on device", "Invalid data found ..."); its
     // "[muxer @ 0x...]" prefix says nothing to a person.
-    const QList<QByteArray> lines = mErrors.split('\n');
+    const QList<QByteArray> lines = result.standardError.split('\n');
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
         QString reason = QString::fromUtf8(*line).trimmed();
         reason.remove(QRegularExpression(QStringLiteral("^\\[[^\\]]*@ 0x[0-9a-fA-F]+\\]\\s*")));
         if (!reason.isEmpty())
             return reason;
     }
-    return exitCode == 0 ? text("Export_Unreadable") : text("Export_Encoder_Failed").arg(exitCode);
+    return result.exitCode == 0 ? text("Export_Unreadable") : text("Export_Encoder_Failed").arg(result.exitCode);
 }
 
-void QVVideoExporter::processEnded(int exitCode, QProcess::ExitStatus status)
+void QVVideoExporter::encoderEnded(const QVExternalTool::RunResult& result)
 {
-    mWatchdog.stop();
-    readErrors();
-    if (mProcess)
-        mProcess->deleteLater();
+    if (mEncoder)
+        mEncoder->deleteLater();
+    mEncoder = nullptr;
+    if (mProbe && mProbe->isRunning())
+        mProbe->cancel(); // the length is of no more use
     if (mCancelled) {
         removeTemporaryFile();
         finishLater(kCancelled, {}, {});
         return;
     }
-    if (mStalled || status != QProcess::NormalExit || exitCode != 0 || !isCompleteMovie()) {
-        const QString reason = failureReason(exitCode);
+    // ffmpeg may end with success although its last writes failed (a full disk while writing the index), so
+    // its complaints about writing are believed, and the movie must read back.
+    const bool complaints
+        = result.standardError.contains("Error writing trailer") || result.standardError.contains("Error closing file");
+    if (!result.ok() || complaints) {
+        const QString reason = failureReason(result);
         removeTemporaryFile();
         finishLater(kFailed, {}, reason);
         return;
     }
+    mProbe = QVExternalTool::probeLater(
+        mTemporaryPath, this,
+        [this](const std::optional<QVExternalTool::MediaInfo>& written) { checkWritten(written); }, kProbeTimeoutMs);
+}
+
+void QVVideoExporter::checkWritten(const std::optional<QVExternalTool::MediaInfo>& written)
+{
+    mProbe = nullptr;
+    if (mCancelled) {
+        removeTemporaryFile();
+        finishLater(kCancelled, {}, {});
+        return;
+    }
+    if (!written || !written->hasVideo) {
+        removeTemporaryFile();
+        finishLater(kFailed, {}, text("Export_Unreadable"));
+        return;
+    }
     // QFile::rename never replaces an existing file: one that appeared meanwhile is kept as it is.
-    QFile written(mTemporaryPath);
-    if (!written.rename(mTargetPath)) {
+    QFile moved(mTemporaryPath);
+    if (!moved.rename(mTargetPath)) {
         const QString reason = QFileInfo::exists(mTargetPath)
             ? text("Export_Target_Exists").arg(QFileInfo(mTargetPath).fileName())
-            : written.errorString();
+            : moved.errorString();
         removeTemporaryFile();
         finishLater(kFailed, {}, reason);
         return;
     }
     mTemporaryPath.clear();
     finishLater(kExported, mTargetPath, {});
-}
-
-bool QVVideoExporter::isCompleteMovie() const
-{
-    // ffmpeg may end with success although its last writes failed (a full disk while writing the index), so
-    // its complaints about writing are believed, and the movie must read back.
-    if (mErrors.contains("Error writing trailer") || mErrors.contains("Error closing file"))
-        return false;
-    const auto written = QVExternalTool::probe(mTemporaryPath, kProbeTimeoutMs);
-    return written && written->hasVideo;
-}
-
-void QVVideoExporter::processFailedToStart()
-{
-    mWatchdog.stop();
-    const QString reason = mProcess ? mProcess->errorString() : QString();
-    if (mProcess)
-        mProcess->deleteLater();
-    removeTemporaryFile();
-    finishLater(kFailed, {}, text("Export_Encoder_Missing") + QLatin1Char(' ') + reason);
 }
 
 void QVVideoExporter::finishLater(int outcome, const QString& path, const QString& reason)

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "core/QVExternalTool.h"
 #include "export/QVVideoExportFormat.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QProcess>
 #include <QString>
-#include <QTimer>
 
-// Writes one video in an export format with the ffmpeg program, run as a child process whose output arrives on
-// the main thread. The movie is written to a hidden temporary file next to the target and renamed into place
-// only when complete, never over an existing file; a failed, stalled or stopped export removes its temporary
-// file, so that nothing half-written is ever left under a name that looks finished. A watchdog stops ffmpeg
-// when it reports nothing for a while. Main thread only.
+// Writes one video in an export format with the ffmpeg program, run through the program's runner: nothing
+// waits on the main thread, where its progress and end arrive (the source's length and the finished copy are
+// read with ffprobe the same way). The movie is written to a hidden temporary file next to the target and
+// renamed into place only when complete, never over an existing file; a failed, stalled or stopped export
+// removes its temporary file, so that nothing half-written is ever left under a name that looks finished. The
+// runner's watchdog stops ffmpeg when it reports nothing for a while. Main thread only.
 class QVVideoExporter : public QObject {
     Q_OBJECT
 
@@ -45,24 +45,21 @@ Q_SIGNALS:
     void finished(int outcome, const QString& path, const QString& reason);
 
 private:
-    void readProgress();
-    void readErrors();
-    void processEnded(int exitCode, QProcess::ExitStatus status);
-    void processFailedToStart();
+    void readProgress(const QByteArray& data);
+    void encoderEnded(const QVExternalTool::RunResult& result);
+    void checkWritten(const std::optional<QVExternalTool::MediaInfo>& written);
     void finishLater(int outcome, const QString& path, const QString& reason);
-    bool isCompleteMovie() const;
-    QString failureReason(int exitCode) const;
+    QString failureReason(const QVExternalTool::RunResult& result) const;
     void removeTemporaryFile();
+    void dropJobs();
 
-    QPointer<QProcess> mProcess;
-    QTimer mWatchdog;
+    QPointer<QVExternalTool::Job> mEncoder;
+    QPointer<QVExternalTool::Job> mProbe;
     int mStallMs = kDefaultStallMs;
     bool mRunning = false;
     bool mCancelled = false;
-    bool mStalled = false;
     double mDurationSeconds = 0.0; // 0 while unknown
     QString mTargetPath;
     QString mTemporaryPath;
     QByteArray mProgressLine; // an unfinished line of progress output
-    QByteArray mErrors; // the end of ffmpeg's error output
 };

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -16,6 +17,10 @@ constexpr int kProbeTimeoutMs = 60000;
 constexpr int kEjectTimeoutMs = 60000;
 // What xorriso says is kept only up to this much (a burn names every file it adds).
 constexpr qsizetype kMaxKeptOutput = 256 * 1024;
+// xorriso reports once a second while it writes; minutes of silence mean the drive hangs.
+constexpr int kBurnStallMs = 300000;
+// After the interrupt, xorriso closes the session; then it is killed.
+constexpr int kBurnStopGraceMs = 30000;
 
 QMutex gPathLock;
 QString gXorrisoPath; // guarded by gPathLock; empty: the installed one
@@ -43,7 +48,7 @@ QStringList safetyArguments()
 }
 
 // The last failure xorriso reported, for the user; a general text when it said none.
-QString failureText(const QString& output)
+QString failureText(const QString& output, const QString& general = QStringLiteral("The disc could not be written."))
 {
     static const QRegularExpression failure(
         QStringLiteral("^xorriso : (?:FAILURE|SORRY|FATAL) : (.*)$"), QRegularExpression::MultilineOption);
@@ -51,7 +56,7 @@ QString failureText(const QString& output)
     QRegularExpressionMatchIterator it = failure.globalMatch(output);
     while (it.hasNext())
         text = it.next().captured(1).trimmed();
-    return text.isEmpty() ? QStringLiteral("The disc could not be written.") : text;
+    return text.isEmpty() ? general : text;
 }
 
 } // namespace
@@ -63,10 +68,10 @@ QVXorrisoBackend::QVXorrisoBackend(QObject* parent)
 
 QVXorrisoBackend::~QVXorrisoBackend()
 {
+    // Deleting the job kills a burn still running and waits for it.
     if (mBurnProcess) {
         mBurnProcess->disconnect(this);
-        mBurnProcess->kill();
-        mBurnProcess->waitForFinished(5000);
+        delete mBurnProcess.data();
     }
 }
 
@@ -112,9 +117,10 @@ void QVXorrisoBackend::probeDevice(const QVBurnDevice& device)
     const bool started = runXorriso(
         { QStringLiteral("-outdev"), device.name, QStringLiteral("-toc"), QStringLiteral("-tell_media_space") },
         kProbeTimeoutMs, [this, device](bool ok, const QString& output) {
-            QVBurnMediaStatus status;
-            if (ok)
-                status = parseMediaStatus(output);
+            QVBurnMediaStatus status = parseMediaStatus(output);
+            // A drive xorriso cannot use (no permission, busy, not a drive) says why in xorriso's words.
+            if (!ok && !output.contains(QStringLiteral("Media current:")))
+                status.problem = failureText(output, QStringLiteral("The disc drive cannot be read."));
             if (isImageFile(device) && status.state == QVBurnMediaStatus::kMediaPresent) {
                 status.rewritable = mImageFilesRewritable;
                 if (mImageFreeBlocks > 0)
@@ -123,8 +129,11 @@ void QVXorrisoBackend::probeDevice(const QVBurnDevice& device)
             Q_EMIT deviceStatusChanged(device, status);
         });
     // Without xorriso no disc can be used.
-    if (!started)
-        Q_EMIT deviceStatusChanged(device, {});
+    if (!started) {
+        QVBurnMediaStatus status;
+        status.problem = QStringLiteral("The xorriso program, which writes discs, is not installed.");
+        Q_EMIT deviceStatusChanged(device, status);
+    }
 }
 
 bool QVXorrisoBackend::runXorriso(
@@ -133,25 +142,17 @@ bool QVXorrisoBackend::runXorriso(
     const QString program = xorrisoPath();
     if (program.isEmpty() || arguments.size() < 2 || arguments.at(1).isEmpty())
         return false;
-    auto* process = new QProcess(this);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    auto* watchdog = new QTimer(process);
-    watchdog->setSingleShot(true);
-    connect(watchdog, &QTimer::timeout, process, [process] { process->kill(); });
-    connect(process, &QProcess::finished, this, [process, done](int exitCode, QProcess::ExitStatus exitStatus) {
-        const QString output = QString::fromUtf8(process->readAll());
-        process->deleteLater();
-        done(exitStatus == QProcess::NormalExit && exitCode == 0, output);
+    auto* job = new QVExternalTool::Job(this);
+    connect(job, &QVExternalTool::Job::finished, this, [job, done](const QVExternalTool::RunResult& result) {
+        job->deleteLater();
+        done(result.ok(), QString::fromUtf8(result.standardOutput));
     });
-    connect(process, &QProcess::errorOccurred, this, [process, done](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        process->deleteLater();
-        done(false, {});
-    });
-    process->start(program, safetyArguments() + arguments);
-    watchdog->start(timeoutMs);
+    QVExternalTool::Options options;
+    options.timeoutMs = timeoutMs;
+    options.mergeErrorIntoOutput = true;
+    options.outputCap = kMaxKeptOutput;
+    options.stopGraceMs = 0;
+    job->start(program, safetyArguments() + arguments, options);
     return true;
 }
 
@@ -168,62 +169,79 @@ bool QVXorrisoBackend::burn(const QVBurnDevice& device, const QString& volumeLab
     arguments << QStringLiteral("-commit");
 
     mBurnOutput.clear();
+    mBurnLine.clear();
     mCancelled = false;
-    mBurnProcess = new QProcess(this);
-    mBurnProcess->setProcessChannelMode(QProcess::MergedChannels);
-    mBurnProcess->setStandardInputFile(QProcess::nullDevice());
-    connect(mBurnProcess, &QProcess::readyRead, this, [this] { readBurnOutput(false); });
-    connect(mBurnProcess, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus exitStatus) {
-        readBurnOutput(true);
-        QProcess* process = mBurnProcess;
-        mBurnProcess = nullptr;
-        process->deleteLater();
-        QVBurnProgress end;
-        if (mCancelled) {
-            end = { QVBurnProgress::kFailed, -1.0, QStringLiteral("cancelled") };
-        } else if (exitStatus == QProcess::NormalExit && exitCode == 0) {
-            // xorriso reports progress once a second: a short write may end before any report, yet it is whole.
-            Q_EMIT burnProgress({ QVBurnProgress::kWriting, 1.0, {} });
-            end = { QVBurnProgress::kDone, 1.0, {} };
-        } else {
-            end = { QVBurnProgress::kFailed, -1.0, failureText(mBurnOutput) };
-        }
-        Q_EMIT burnProgress(end);
-    });
-    connect(mBurnProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart || !mBurnProcess)
-            return;
-        mBurnProcess->deleteLater();
-        mBurnProcess = nullptr;
-        Q_EMIT burnProgress({ QVBurnProgress::kFailed, -1.0, QStringLiteral("xorriso could not be started.") });
-    });
-    mBurnProcess->start(program, arguments);
+    mBurnProcess = new QVExternalTool::Job(this);
+    connect(mBurnProcess, &QVExternalTool::Job::outputReceived, this,
+        [this](const QByteArray& data) { readBurnOutput(data, false); });
+    connect(mBurnProcess, &QVExternalTool::Job::finished, this, &QVXorrisoBackend::burnEnded);
+    QVExternalTool::Options options;
+    options.timeoutMs = 0; // a full DVD on a slow drive takes long; a burn that goes quiet is stopped
+    options.stallMs = kBurnStallMs;
+    options.mergeErrorIntoOutput = true;
+    options.keepOutput = false; // every line is read as it comes
+    // An interrupt lets xorriso end the session it writes.
+    options.stopSignal = SIGINT;
+    options.stopGraceMs = kBurnStopGraceMs;
+    mBurnProcess->start(program, arguments, options);
     // Sent once the burn has been started, so that the caller has taken note of it first.
     QTimer::singleShot(0, this, [this] {
-        if (mBurnProcess)
+        if (mBurnProcess && mBurnProcess->isRunning())
             Q_EMIT burnProgress({ QVBurnProgress::kPreparing, -1.0, {} });
     });
     return true;
 }
 
-void QVXorrisoBackend::readBurnOutput(bool toTheEnd)
+void QVXorrisoBackend::burnEnded(const QVExternalTool::RunResult& result)
 {
-    while (mBurnProcess && (mBurnProcess->canReadLine() || (toTheEnd && mBurnProcess->bytesAvailable() > 0))) {
-        const QString line = QString::fromUtf8(mBurnProcess->readLine()).trimmed();
+    readBurnOutput({}, true);
+    if (mBurnProcess)
+        mBurnProcess->deleteLater();
+    mBurnProcess = nullptr;
+    QVBurnProgress end;
+    if (!result.started) {
+        end = { QVBurnProgress::kFailed, -1.0, QStringLiteral("xorriso could not be started.") };
+    } else if (mCancelled) {
+        end = { QVBurnProgress::kFailed, -1.0, QStringLiteral("cancelled") };
+    } else if (result.ok()) {
+        // xorriso reports progress once a second: a short write may end before any report, yet it is whole.
+        Q_EMIT burnProgress({ QVBurnProgress::kWriting, 1.0, {} });
+        end = { QVBurnProgress::kDone, 1.0, {} };
+    } else if (result.stalled) {
+        end = { QVBurnProgress::kFailed, -1.0, QStringLiteral("The drive stopped responding.") };
+    } else {
+        end = { QVBurnProgress::kFailed, -1.0, failureText(mBurnOutput) };
+    }
+    Q_EMIT burnProgress(end);
+}
+
+void QVXorrisoBackend::readBurnOutput(const QByteArray& data, bool toTheEnd)
+{
+    mBurnLine += data;
+    qsizetype end = 0;
+    const auto take = [this](const QByteArray& raw) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (mBurnOutput.size() < kMaxKeptOutput)
             mBurnOutput += line + u'\n';
         if (const std::optional<QVBurnProgress> progress = parseProgressLine(line))
             Q_EMIT burnProgress(*progress);
+    };
+    while ((end = mBurnLine.indexOf('\n')) >= 0) {
+        const QByteArray raw = mBurnLine.left(end);
+        mBurnLine.remove(0, end + 1);
+        take(raw);
     }
+    if (toTheEnd && !mBurnLine.isEmpty())
+        take(std::exchange(mBurnLine, {}));
 }
 
 void QVXorrisoBackend::cancelBurn()
 {
-    if (!mBurnProcess || mBurnProcess->processId() <= 0)
+    if (!mBurnProcess || !mBurnProcess->isRunning())
         return;
     mCancelled = true;
-    // An interrupt lets xorriso end the session it writes; the end arrives through finished.
-    ::kill(static_cast<pid_t>(mBurnProcess->processId()), SIGINT);
+    // The end arrives through burnEnded.
+    mBurnProcess->cancel();
 }
 
 void QVXorrisoBackend::ejectOrCloseTray(const QVBurnDevice& device)

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "core/QVExternalTool.h"
 #include "export/QVBurnBackend.h"
 
 #include <QPointer>
-#include <QProcess>
 
 #include <functional>
 
 class QVDriveMonitor;
 
-// Burns with the xorriso command line (never linked: a separate program, started with argument lists only).
+// Burns with the xorriso command line (never linked: a separate program, started through the program's runner
+// with argument lists only; nothing waits for it on the main thread).
 // Drives come from the system's drive monitor; an image file stands in for a drive as "stdio:<path>".
 class QVXorrisoBackend : public QVBurnBackend {
     Q_OBJECT
@@ -40,16 +41,18 @@ public:
     static std::optional<QVBurnProgress> parseProgressLine(const QString& line);
 
 private:
-    // Starts xorriso with the safety arguments first, under a watchdog; done gets whether it succeeded and what
+    // Starts xorriso with the safety arguments first, under a time-out; done gets whether it succeeded and what
     // it said. Answers false (done is never called) when xorriso is missing or no drive is named.
     bool runXorriso(const QStringList& arguments, int timeoutMs, std::function<void(bool, const QString&)> done);
     // Reports each whole line of the burn's output (with toTheEnd, also a last line without its end).
-    void readBurnOutput(bool toTheEnd);
+    void readBurnOutput(const QByteArray& data, bool toTheEnd);
+    void burnEnded(const QVExternalTool::RunResult& result);
 
     bool mImageFilesRewritable = false;
     std::uint64_t mImageFreeBlocks = 0;
-    QPointer<QProcess> mBurnProcess;
+    QPointer<QVExternalTool::Job> mBurnProcess;
     QString mBurnOutput;
+    QByteArray mBurnLine; // an unfinished line of the burn's output
     bool mCancelled = false;
     QVDriveMonitor* mDriveMonitor = nullptr;
 };

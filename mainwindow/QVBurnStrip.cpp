@@ -4,6 +4,7 @@
 #include "core/QVAggregateController.h"
 #include "core/QVAppStatus.h"
 #include "core/QVMediaItem.h"
+#include "export/QVBurnNotifications.h"
 #include "mainwindow/QVBurnService.h"
 #include "mainwindow/QVContentItemCommands.h"
 #include "mainwindow/QVContentPaneController.h"
@@ -189,11 +190,18 @@ void QVBurnStrip::burningFinish(const QVNotification& notification)
     mBurnCancelButton->setEnabled(true);
     mPane.mbBurnInProgress = false;
     const bool failed = !notification.userInfo.isEmpty();
+    const QString reason = notification.userInfo.value(kBurnErrorStatus).toString();
     Alert alert;
     alert.key = failed ? QStringLiteral("BurnErr") : QStringLiteral("Burn Completed");
     alert.title = failed ? Localization::string(QStringLiteral("BurnErr")) : QStringLiteral("Burn Completed");
-    alert.message = failed ? QStringLiteral("Encountered an error in media/hardware.")
-                           : QStringLiteral("Please eject the disc if it is not done automatically");
+    // The burner's own reason, so that a person can act on it; the collection stays for another try.
+    if (!failed)
+        alert.message = QStringLiteral("Please eject the disc if it is not done automatically");
+    else if (reason == kBurnCancelledError)
+        alert.message = Localization::string(QStringLiteral("Burn_Stopped_Msg"));
+    else
+        alert.message = Localization::string(QStringLiteral("Burn_Failed_Msg"))
+                            .arg(reason.isEmpty() ? QStringLiteral("Encountered an error in media/hardware.") : reason);
     alert.buttons = QStringList { QStringLiteral("OK") };
     AlertPresenter::shared().showAlert(
         alert, mPane.getMainWindow(), [this](int button) { sheetDidEndForBurn(button); });

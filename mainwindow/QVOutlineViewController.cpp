@@ -976,7 +976,7 @@ void QVOutlineViewController::burnStarted(const QVNotification&)
     }
 }
 
-void QVOutlineViewController::burnCompleted(const QVNotification&)
+void QVOutlineViewController::burnCompleted(const QVNotification& notification)
 {
     mBurnStarted = false;
     const QVOutlineViewNode* group = groupOfKind(kCollectionsGroup);
@@ -984,7 +984,13 @@ void QVOutlineViewController::burnCompleted(const QVNotification&)
         = group != nullptr ? group->getNodeOfType(QVAggregate::kBurnAggregate) : QVOutlineViewNode::Ptr();
     if (!burn)
         return;
-    // The burn collection lives for one burn, whether it succeeded or not.
+    // A burn that failed or was stopped keeps its collection, so that it can be burned again; a written disc
+    // ends it.
+    if (notification.userInfo.contains(kBurnErrorStatus)) {
+        burn->setNodeIcon(QStringLiteral("burn_folder.tif"));
+        redraw(burn.get());
+        return;
+    }
     if (const std::shared_ptr<QVAggregateController> source = registry())
         source->deleteAggregateForKey(burn->aggregateKey());
     removeNodeKeepingSelection(burn.get());

@@ -5,10 +5,8 @@
 #include "slideshow/QVTransitionHelper.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -188,58 +186,53 @@ std::pair<bool, QString> QVSlideshowCreator::writeMovie(const Job& job, const st
     arguments << QStringLiteral("-t") << seconds << QStringLiteral("-f") << QStringLiteral("mov")
               << QVExternalTool::fileArgument(temporary.fileName());
 
-    QProcess ffmpeg;
-    ffmpeg.setProgram(ffmpegPath);
-    ffmpeg.setArguments(arguments);
-    ffmpeg.setStandardOutputFile(QProcess::nullDevice());
-    ffmpeg.setReadChannel(QProcess::StandardError);
-    ffmpeg.start(QIODevice::ReadWrite);
-    if (!ffmpeg.waitForStarted(job.watchdogMs))
-        return finish(false, tr("The movie encoder could not be started: %1").arg(ffmpeg.errorString()));
+    // The export thread owns this wait: the runner's waiting form, with the stall watchdog fed by ffmpeg taking
+    // frames and by the movie file growing.
+    QVExternalTool::Job ffmpeg;
+    QVExternalTool::Options options;
+    options.timeoutMs = 0;
+    options.stallMs = job.watchdogMs;
+    options.watchedFile = temporary.fileName();
+    options.feedInput = true;
+    options.keepOutput = false;
+    options.stopGraceMs = 0;
+    ffmpeg.start(ffmpegPath, arguments, options);
 
-    enum class Wait { Done, Cancelled, Stalled, Exited };
-    // Waits in short slices until `done`, watching the cancel flag, ffmpeg's exit and the watchdog; the
-    // watchdog restarts whenever ffmpeg takes data.
+    enum class Wait { Done, Cancelled, Exited };
+    // Waits in short slices until `done`, watching the cancel flag and ffmpeg's end (the runner ends a stalled
+    // ffmpeg, which shows here as its end).
     const auto waitUntil = [&](auto done) {
-        QElapsedTimer quiet;
-        quiet.start();
-        qint64 pending = ffmpeg.bytesToWrite();
         while (!done()) {
             if (job.cancelled->load())
                 return Wait::Cancelled;
-            if (ffmpeg.state() == QProcess::NotRunning)
+            if (!ffmpeg.isRunning())
                 return Wait::Exited;
-            if (quiet.hasExpired(job.watchdogMs))
-                return Wait::Stalled;
             if (ffmpeg.bytesToWrite() > 0)
                 ffmpeg.waitForBytesWritten(kWaitSliceMs);
             else
                 ffmpeg.waitForFinished(kWaitSliceMs);
-            if (ffmpeg.bytesToWrite() < pending)
-                quiet.restart();
-            pending = ffmpeg.bytesToWrite();
         }
         return Wait::Done;
     };
-    const auto errorOutput
-        = [&] { return QString::fromUtf8(ffmpeg.readAllStandardError().right(kErrorTextKeep)).trimmed(); };
     const auto fail = [&](Wait why) {
-        ffmpeg.kill();
+        ffmpeg.cancel();
         ffmpeg.waitForFinished(-1);
-        switch (why) {
-        case Wait::Cancelled:
+        if (why == Wait::Cancelled)
             return finish(false, cancelledText);
-        case Wait::Stalled:
+        const QVExternalTool::RunResult& result = ffmpeg.result();
+        if (!result.started)
+            return finish(false, tr("The movie encoder could not be started: %1").arg(result.errorText));
+        if (result.stalled)
             return finish(false, tr("The movie encoder stopped responding and was stopped."));
-        default:
-            break;
-        }
-        const QString output = errorOutput();
+        const QString output = QString::fromUtf8(result.standardError.right(kErrorTextKeep)).trimmed();
         if (output.isEmpty())
-            return finish(false, tr("The movie encoder stopped with status %1.").arg(ffmpeg.exitCode()));
+            return finish(false, tr("The movie encoder stopped with status %1.").arg(result.exitCode));
         return finish(false, tr("The movie encoder failed: %1").arg(output));
     };
     const auto write = [&](const QByteArray& frame) {
+        // A program that ended before the movie is whole has failed, whatever its status.
+        if (!ffmpeg.isRunning())
+            return job.cancelled->load() ? Wait::Cancelled : Wait::Exited;
         ffmpeg.write(frame);
         return waitUntil([&] { return ffmpeg.bytesToWrite() <= kMaxPendingBytes; });
     };
@@ -277,10 +270,10 @@ std::pair<bool, QString> QVSlideshowCreator::writeMovie(const Job& job, const st
         progress((100 * i + 100) / photoCount);
     }
 
-    ffmpeg.closeWriteChannel();
-    if (const Wait w = waitUntil([&] { return ffmpeg.state() == QProcess::NotRunning; }); w != Wait::Done)
+    ffmpeg.closeInput();
+    if (const Wait w = waitUntil([&] { return !ffmpeg.isRunning(); }); w != Wait::Done)
         return fail(w);
-    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+    if (!ffmpeg.result().ok())
         return fail(Wait::Exited);
 
     // A movie is an ordinary document: readable by others like any file the user saves.

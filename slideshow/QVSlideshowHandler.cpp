@@ -21,11 +21,13 @@
 #include "views/QVStepper.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -46,6 +48,8 @@ const QString kContinueKey = QStringLiteral("Continue");
 const QString kCancelKey = QStringLiteral("Cancel");
 const QString kExportFailedTitleKey = QStringLiteral("Slideshow_Export_Failed");
 const QString kExportEmptyKey = QStringLiteral("Slideshow_Export_Empty");
+const QString kExportDoneTitleKey = QStringLiteral("Slideshow_Export_Done");
+const QString kExportProgressKey = QStringLiteral("Slideshow_Export_Progress");
 
 const QColor kLabelTextColor(235, 235, 235);
 
@@ -818,12 +822,39 @@ void QVSlideshowHandler::exportToMovieAt(const QString& path)
     auto* creator = new QVSlideshowCreator(this);
     QVSlideshowPlaylist::fromAggregate(*show).configureExport(*creator);
     mExport = creator;
-    connect(creator, &QVSlideshowCreator::finished, this, [this, creator, fail](bool ok, const QString& why) {
-        creator->deleteLater();
-        if (ok)
-            Q_EMIT exportFinished(true, {});
-        else
-            fail(why);
+    // The export runs on a thread of its own; this window shows how far it is and can stop it.
+    auto* progress = new QProgressDialog(
+        Localization::string(kExportProgressKey), Localization::string(QStringLiteral("Stop")), 0, 100, window());
+    progress->setObjectName(QStringLiteral("SlideshowExportProgress"));
+    progress->setWindowTitle(Localization::string(QStringLiteral("Slideshow_Export")));
+    progress->setWindowModality(Qt::NonModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(0);
+    progress->setValue(0);
+    mExportProgress = progress;
+    auto stopped = std::make_shared<bool>(false);
+    connect(creator, &QVSlideshowCreator::progress, progress, &QProgressDialog::setValue);
+    connect(progress, &QProgressDialog::canceled, creator, [creator, stopped] {
+        *stopped = true;
+        creator->cancel();
     });
+    connect(creator, &QVSlideshowCreator::finished, this,
+        [this, creator, progress, fail, stopped, path](bool ok, const QString& why) {
+            creator->deleteLater();
+            progress->deleteLater();
+            if (ok) {
+                AlertPresenter::shared().showAlert({ kExportDoneTitleKey, Localization::string(kExportDoneTitleKey),
+                                                       Localization::string(QStringLiteral("Slideshow_Export_Done_Msg"))
+                                                           .arg(QDir::toNativeSeparators(path)),
+                                                       { Localization::string(QStringLiteral("OK")) } },
+                    window(), [](int) {});
+                Q_EMIT exportFinished(true, {});
+            } else if (*stopped) {
+                Q_EMIT exportFinished(false, why); // the person's own stop needs no alert
+            } else {
+                fail(why);
+            }
+        });
     creator->createMovieAt(path);
 }

@@ -10,6 +10,7 @@
 #include <QLatin1String>
 #include <QList>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +22,7 @@ class QAbstractButton;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
+
 class QScrollArea;
 class QVAggregate;
 class QVButtonBackgroundView;
@@ -153,6 +155,8 @@ public:
     bool isSlideShowPlaying() const { return mSlideShowIsPlaying; }
     QVSlideshowView* runningSlideshowView() const { return mSlideshowView; }
     QVSlideshowCreator* runningExport() const { return mExport; }
+    // The window that shows the running export's progress and stops it; none while no export runs.
+    QProgressDialog* exportProgress() const { return mExportProgress; }
 
     // ---- seams and parts, for the content pane and tests ----
     void setBeep(std::function<void()> beep) { mBeep = std::move(beep); }
@@ -236,6 +240,7 @@ private:
     QPointer<QVSlideShowWindow> mSlideshowWindow;
     QPointer<QVSlideshowView> mSlideshowView;
     QPointer<QVSlideshowCreator> mExport;
+    QPointer<QProgressDialog> mExportProgress;
     std::function<void()> mBeep;
     std::function<bool()> mAskPlayWithoutMusic;
     std::function<std::unique_ptr<QVMusicPlayer>()> mMakeMusicPlayer;

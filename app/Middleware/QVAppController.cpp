@@ -76,7 +76,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QProcess>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
@@ -1001,18 +1001,57 @@ void QVAppController::startUpdateManager()
     hooks.terminate = [this] { quitWithoutDialogs(); };
     hooks.alertParent = [this] { return alertParent(); };
     hooks.startDetached = [](const QString& program, const QStringList& arguments) {
-        return QProcess::startDetached(program, arguments);
+        return QVExternalTool::startDetached(program, arguments);
     };
-    hooks.runAsAdministrator = [](const QString& helper, const QStringList& arguments) {
-        const QVExternalTool::RunResult result
-            = QVExternalTool::run(kPkexec, QStringList { helper } + arguments, kInstallHelperTimeoutMs);
-        return result.started && !result.timedOut && result.exitStatus == QProcess::NormalExit ? result.exitCode : -1;
-    };
+    hooks.runAsAdministrator
+        = [this](const QString& helper, const QStringList& arguments, bool wait, std::function<void(int)> done) {
+              runInstallHelper(helper, arguments, wait, std::move(done));
+          };
     hooks.openUrl = [](const QUrl& address) { QDesktopServices::openUrl(address); };
     manager.setDelegate(std::move(hooks));
     QTimer::singleShot(
         kFirstUpdateCheck, this, [] { QVPluginUpdateManager::sharedPluginUpdateManager().monitorForUpdates(); });
     QVSpyLog::note(QStringLiteral("update manager"));
+}
+
+void QVAppController::runInstallHelper(
+    const QString& helper, const QStringList& arguments, bool wait, std::function<void(int)> done)
+{
+    // The password prompt and the unpacking take as long as they take; the window shows that the install runs
+    // and keeps answering meanwhile.
+    QPointer<QProgressDialog> progress;
+    if (!wait) {
+        progress = new QProgressDialog(
+            Localization::string(QStringLiteral("Update_Installing")), QString(), 0, 0, alertParent());
+        progress->setObjectName(QStringLiteral("UpdateInstallProgress"));
+        progress->setWindowTitle(Localization::string(QStringLiteral("Update_Installing_Title")));
+        progress->setCancelButton(nullptr); // the administrator's helper cannot be stopped from here
+        progress->setWindowModality(Qt::NonModal);
+        progress->setMinimumDuration(0);
+        progress->setValue(0);
+        progress->show();
+    }
+    auto* job = new QVExternalTool::Job(this);
+    auto told = std::make_shared<bool>(false);
+    const auto finish = [job, progress, done = std::move(done), told](const QVExternalTool::RunResult& result) {
+        if (std::exchange(*told, true))
+            return;
+        if (progress)
+            progress->deleteLater();
+        job->deleteLater();
+        if (!result.endedByItself())
+            qWarning().noquote() << "the install helper did not run to its end:" << result.errorText;
+        done(result.endedByItself() ? result.exitCode : -1);
+    };
+    connect(job, &QVExternalTool::Job::finished, this, finish);
+    QVExternalTool::Options options;
+    options.timeoutMs = kInstallHelperTimeoutMs;
+    job->start(kPkexec, QStringList { helper } + arguments, options);
+    if (wait) {
+        // At quit no window is left: the runner's own wait, and the end told here whatever it was.
+        job->waitForFinished(-1);
+        finish(job->result());
+    }
 }
 
 void QVAppController::checkForUpdatesManually()

@@ -116,6 +116,10 @@ public:
     void showAcknowledgments();
     // Check for Updates: a run whose questions come through the update dialogs.
     void checkForUpdatesManually();
+    // Runs the update's install helper as administrator (pkexec) through the runner, a progress window showing
+    // while it works; done gets its exit code (-1: it did not run to its end). wait: at quit, returns after done.
+    void runInstallHelper(
+        const QString& helper, const QStringList& arguments, bool wait, std::function<void(int)> done);
     QVSoftwareUpdateUI* updateUIHandler() const { return mUpdateUIHandler; }
     QVIdleTimer* idleTimer() const { return mIdleTimer; }
     QVIdleWork& idleWork() const { return *mIdleWork; }

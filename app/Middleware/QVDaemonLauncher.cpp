@@ -1,5 +1,6 @@
 #include "app/Middleware/QVDaemonLauncher.h"
 
+#include "core/QVExternalTool.h"
 #include "core/QVScheduleDaemonProtocol.h"
 #include "platform/AppPaths.h"
 
@@ -10,7 +11,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -56,7 +56,7 @@ bool QVDaemonLauncher::launchScheduleDaemon()
         qWarning("The schedule daemon %s is missing", qUtf8Printable(mSettings.daemonProgram));
         return false;
     }
-    const bool started = QProcess::startDetached(mSettings.daemonProgram, {}, QDir::homePath(), &mLaunchedPid);
+    const bool started = QVExternalTool::startDetached(mSettings.daemonProgram, {}, QDir::homePath(), &mLaunchedPid);
     if (!started)
         qWarning("Cannot start the schedule daemon %s", qUtf8Printable(mSettings.daemonProgram));
     return started;

@@ -49,15 +49,18 @@ public:
         : mTransferer(transferer)
     {
     }
-    // The library programs are folders here: usable when the library folder is there or can be made.
+    // The library programs are folders here: usable when the library folder is there or can be made (a missing
+    // Videos or Pictures folder is made with it at the first copy).
     int verifyVersionOfApp(const QString& applicationName) override
     {
         const bool photos = applicationName == Localization::string(QStringLiteral("iPhoto"));
         const QString folder = photos ? QVTranferFiles::photoLibraryFolder() : QVTranferFiles::videoLibraryFolder();
         if (folder.isEmpty())
             return kNotFound;
-        const QFileInfo info(folder);
-        return info.isDir() || QFileInfo(info.absolutePath()).isDir() ? kAppUsable : kNotFound;
+        QFileInfo existing(QDir::cleanPath(folder));
+        while (!existing.exists() && !existing.isRoot() && existing.absolutePath() != existing.absoluteFilePath())
+            existing = QFileInfo(existing.absolutePath());
+        return existing.isDir() && existing.isWritable() ? kAppUsable : kNotFound;
     }
     void tranferMedias(
         const QList<std::shared_ptr<QVMediaItem>>& items, int transferType, const QString& collectionName) override

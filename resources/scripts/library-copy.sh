@@ -1,5 +1,7 @@
 # Shared by the library scripts (sourced, not run): copies one file into a folder of the library named in
-# $QUORVEL_LIBRARY_FOLDER, never over a file already there.
+# $QUORVEL_LIBRARY_FOLDER, never over a file already there. The copy is written under a hidden name first
+# ($QUORVEL_PARTIAL_FILE when the program names one, inside the library) and takes its final name only when it
+# is whole, so a stopped or failed copy never leaves a part of a file under a name that looks finished.
 
 # One file-name component from outside text: no "/" and no control characters, no leading dots (no hidden files,
 # no "." or ".."), at most 200 bytes; $2 when nothing is left.
@@ -19,20 +21,25 @@ copy_into_library() {
     base=$(safe_name "$3" Untitled)
     extension=$4
     mkdir -p -- "$folder" || exit 1
+    part=${QUORVEL_PARTIAL_FILE:-$folder/.$base.$$.part}
+    trap 'rm -f -- "$part"' EXIT
+    trap 'exit 1' HUP INT TERM
+    if ! cp -- "$source" "$part"; then
+        echo "cannot copy $source" >&2
+        exit 1
+    fi
     n=1
     while :; do
         if [ "$n" -eq 1 ]; then target="$folder/$base$extension"; else target="$folder/$base $n$extension"; fi
-        # noclobber makes the claim atomic: two copies never get the same name.
-        if [ ! -e "$target" ] && (set -C; : > "$target") 2>/dev/null; then
-            break
+        # A hard link claims the name atomically and never replaces a file: two copies never get one name.
+        if [ ! -e "$target" ]; then
+            ln -- "$part" "$target" 2>/dev/null && break
+            # A folder that takes no links (a memory stick): a rename that never replaces a file.
+            [ ! -e "$target" ] && mv -n -- "$part" "$target" 2>/dev/null && [ ! -e "$part" ] && break
         fi
         n=$((n + 1))
         [ "$n" -le 10000 ] || exit 1
     done
-    if ! cp -- "$source" "$target"; then
-        rm -f -- "$target"
-        exit 1
-    fi
     printf '%s\n' "$target"
 }
 

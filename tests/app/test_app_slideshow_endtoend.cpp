@@ -649,7 +649,11 @@ TEST_F(SlideshowEndToEnd, ItIsExportedToAMovie)
     choose(panel, sKept.movie);
     ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, kExportWait)) << "the export did not end";
     ASSERT_TRUE(finished.at(0).at(0).toBool()) << finished.at(0).at(1).toString().toStdString();
-    EXPECT_TRUE(mAlerts->shown.isEmpty());
+    // The person is told where the movie is, and told nothing else.
+    ASSERT_EQ(mAlerts->shown.size(), 1);
+    EXPECT_EQ(mAlerts->shown.first().key, QStringLiteral("Slideshow_Export_Done"));
+    EXPECT_TRUE(mAlerts->shown.first().message.contains(sKept.movie));
+    mAlerts->shown.clear();
 
     // Every photo for the export's 3 seconds, cut from one to the next, the music under the whole movie.
     const QString probe = toolOutput(QVExternalTool::ffprobePath(),
@@ -694,7 +698,9 @@ TEST_F(SlideshowEndToEnd, PhotosAndTheVideoAreHandedToTheLibraries)
         ASSERT_TRUE(button->isVisible() && button->isEnabled());
         QSignalSpy done(transferer, &QVTranferFiles::transferFinished);
         QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(done.count() > 0 || done.wait(60000)) << "the transfer did not end";
+        // The copies run without holding the window; the end is told when they are done.
+        ASSERT_TRUE(waitUntil([&] { return done.count() > 0; }, std::chrono::seconds(60)))
+            << "the transfer did not end";
         EXPECT_EQ(done.at(0).at(0).toInt(), transfer.items.size());
         const QDir arrived(QDir(transfer.folder).filePath(collection->aggregateName()));
         for (const QVMediaItemPtr& item : transfer.items) {
@@ -707,7 +713,12 @@ TEST_F(SlideshowEndToEnd, PhotosAndTheVideoAreHandedToTheLibraries)
             transfer.itemType == QVMediaItem::kPhotoItem ? QStringLiteral("transfer-photos")
                                                          : QStringLiteral("transfer-videos"));
     }
-    EXPECT_TRUE(mAlerts->shown.isEmpty());
+    // Each transfer says it is done, and nothing else is said.
+    ASSERT_EQ(mAlerts->shown.size(), 2);
+    for (const Alert& told : std::as_const(mAlerts->shown)) {
+        EXPECT_EQ(told.key, QStringLiteral("Transfer_Done_Title"));
+        EXPECT_TRUE(told.message.contains(QStringLiteral(" were copied to "))) << told.message.toStdString();
+    }
 }
 
 TEST_F(SlideshowEndToEnd, ACollectionIsBurnedIntoADiscImage)

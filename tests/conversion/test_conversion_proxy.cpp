@@ -2,6 +2,7 @@
 #include "core/QVExternalTool.h"
 
 #include "conversion/ConversionTestKit.h"
+#include "support/StandInProgram.h"
 #include "support/TestUtil.h"
 #include "thumbnails/TestMedia.h"
 
@@ -287,4 +288,29 @@ TEST_F(ConversionProxy, DroppingAProxyMidConversionLeavesNoOutput)
 
     EXPECT_TRUE(qvtest::waitUntil([&] { return !QFileInfo::exists(path(QStringLiteral("clip.mp4"))); }));
     EXPECT_EQ(mDelegate->calls(), 0) << "a dropped proxy tells nobody";
+}
+
+// A conversion that stops making progress is ended and reported as failed: the downloaded original stays, the
+// half-written output and the encoder go.
+TEST_F(ConversionProxy, AConversionThatStopsMakingProgressFailsAndKeepsTheOriginal)
+{
+    QVConversionProxy::setStallMs(600);
+    // Writes its output for a while (that is progress), then hangs.
+    const QString encoder = convkit::writeFakeEncoder(path(QStringLiteral("enc.sh")),
+        QStringLiteral(
+            "echo $$ > '%1'\nfor i in 1 2 3 4 5 6 7 8; do printf x >> \"$3\"; sleep 0.1; done\nexec sleep 30")
+            .arg(path(QStringLiteral("enc.pid"))));
+    QVExternalTool::setFfmpegPath(encoder);
+    const QString flv = path(QStringLiteral("clip.flv"));
+    ASSERT_TRUE(testmedia::writeBytes(flv, QByteArrayLiteral("the downloaded original")));
+
+    const auto proxy = convert(flv, flv);
+    QVConversionProxy::setStallMs(QVConversionProxy::kDefaultStallMs);
+
+    expectCannotConvert(QStringLiteral("clip"));
+    QFile original(flv);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), QByteArrayLiteral("the downloaded original"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("clip.mp4"))));
+    EXPECT_TRUE(qvtest::processGone(qvtest::standInPid(path(QStringLiteral("enc")))));
 }

@@ -339,3 +339,24 @@ TEST_F(BurnStrip, AnItemLeavingFromAWorkerThreadIsHandledOnTheMainThread)
     EXPECT_TRUE(qvtest::waitUntil([&] { return burnButton.isEnabled(); }));
     EXPECT_FALSE(controller->isSizeExceeded());
 }
+
+// With no drive at all, or one the burner cannot use, Burn stays off and the strip says why.
+TEST_F(BurnStrip, SaysWhyBurnIsOffWithoutAUsableDrive)
+{
+    bind({ files.itemWithFile(QStringLiteral("a.mp4"), 4096) });
+    EXPECT_EQ(status.text(), text("NoDrive"));
+    EXPECT_FALSE(burnButton.isEnabled());
+
+    fake->appear(kInternal);
+    QVBurnMediaStatus refused;
+    refused.problem = QStringLiteral("Cannot open /dev/sr0: Permission denied");
+    fake->setStatus(kInternal, refused);
+    EXPECT_EQ(status.text(), refused.problem) << "the burner's own words, not \"insert a disc\"";
+    EXPECT_FALSE(burnButton.isEnabled());
+    EXPECT_FALSE(controller->isReadyToBurn());
+
+    // A usable disc afterwards is followed as before.
+    fake->setStatus(kInternal, blankRewritable(1000));
+    EXPECT_EQ(status.text(), text("ReadyToBurn"));
+    EXPECT_TRUE(burnButton.isEnabled());
+}

@@ -132,8 +132,6 @@ TEST(ScriptCommunicator, PassesItsEnvironmentToTheScript)
     ScriptFolder folder;
     QVScriptCommunicator runner(
         folder.writeScript(QStringLiteral("Env"), QStringLiteral("echo \"$QV_TEST_VALUE\"")), QStringLiteral("run"));
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("QV_TEST_VALUE"), QStringLiteral("from the caller"));
-    runner.setEnvironment(environment);
+    runner.setEnvironment({ { QStringLiteral("QV_TEST_VALUE"), QStringLiteral("from the caller") } });
     EXPECT_EQ(runner.callScriptwithArguments(), QStringLiteral("from the caller"));
 }

@@ -6,6 +6,7 @@
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "support/QtPrinters.h"
+#include "support/StandInProgram.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,11 @@ class QuestionAnswerer : public AlertPresenter {
 public:
     void showAlert(const Alert& alert, QWidget*, Answer answer) override
     {
-        alertKeys.append(alert.key);
+        // How a transfer ended is told apart from the questions on the way.
+        if (alert.key.startsWith(QLatin1String("Transfer_")))
+            outcomes.append(alert);
+        else
+            alertKeys.append(alert.key);
         QTimer::singleShot(0, [answer] { answer(0); });
     }
     void openDialog(QDialog* dialog, Answer answer) override
@@ -54,6 +59,7 @@ public:
 
     std::deque<PanelAnswer> answers;
     QStringList alertKeys;
+    QList<Alert> outcomes;
     QList<bool> checkBoxShown;
     QStringList messages;
 };
@@ -296,4 +302,106 @@ TEST(RestrictedQuestionPanel, ShowsTheQuestionWithItsButtons)
     if (qEnvironmentVariableIsSet("QUORVEL_GRAB_DIR"))
         picture.save(qEnvironmentVariable("QUORVEL_GRAB_DIR") + QStringLiteral("/restricted-question.png"));
     EXPECT_EQ(panel.messageText(), message);
+}
+
+// Each copy runs without holding the window; one that stalls or takes too long is stopped, its partial copy
+// removed, and the person is told which file did not arrive and why.
+TEST_F(Transfer, AStuckCopyNeverBlocksTheWindowAndLeavesNothingBehind)
+{
+    const struct {
+        const char* what;
+        QString body; // the stand-in library script
+        int timeoutMs;
+        int stallMs;
+    } cases[] = {
+        { "stalled", QStringLiteral("printf part > \"$QUORVEL_PARTIAL_FILE\"\nexec sleep 30"), 0, 500 },
+        { "too long", QStringLiteral("while :; do printf part >> \"$QUORVEL_PARTIAL_FILE\"; sleep 0.1; done"), 1500,
+            500 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answerer->outcomes.clear();
+        const QString script = qvtest::writeStandIn(scripts.path() + QStringLiteral("/TransferToiTunes"), c.body);
+        transferer.setCopyLimits(c.timeoutMs, c.stallMs);
+        qvtest::LoopTurns loop;
+        bool fired = false;
+        QTimer::singleShot(150, [&fired] { fired = true; });
+        QSignalSpy finished(&transferer, &QVTranferFiles::transferFinished);
+        ASSERT_TRUE(transferer.tranferMedias({ video(QStringLiteral("big film.mp4")) }, 0, QStringLiteral("My Films")));
+        EXPECT_TRUE(qvtest::waitUntil([&] { return fired; }, std::chrono::milliseconds(1500)))
+            << "a timer due during the copy fires";
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
+
+        EXPECT_LT(loop.longestGapMs(), qvtest::kLoopGapLimitMs);
+        EXPECT_EQ(finished.first().first().toInt(), 0);
+        EXPECT_TRUE(qvtest::processGone(qvtest::standInPid(script)));
+        EXPECT_EQ(QDir(videoLibrary.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList())
+            << "no partial copy is left";
+        ASSERT_EQ(answerer->outcomes.size(), 1);
+        EXPECT_EQ(answerer->outcomes.first().key, QStringLiteral("Transfer_Incomplete_Title"));
+        EXPECT_TRUE(answerer->outcomes.first().message.contains(QStringLiteral("big film.mp4")));
+        EXPECT_TRUE(
+            answerer->outcomes.first().message.contains(Localization::string(QStringLiteral("Transfer_Copy_Stopped"))));
+    }
+    transferer.setCopyLimits(QVTranferFiles::kDefaultCopyTimeoutMs, QVTranferFiles::kDefaultCopyStallMs);
+}
+
+// The shipped script writes under a hidden name and names the copy only when whole: a copy stopped midway
+// leaves neither a part nor a file that looks finished.
+TEST_F(Transfer, TheLibraryScriptNamesACopyOnlyWhenItIsWhole)
+{
+    // A copy program that writes a part of the file and then hangs, found first on the path.
+    QTemporaryDir bin;
+    const QString cp = qvtest::writeStandIn(bin.filePath(QStringLiteral("cp")),
+        QStringLiteral("printf part > \"$3\"; : > '%1'\nexec sleep 30").arg(bin.filePath(QStringLiteral("copying"))));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    transferer.setCopyLimits(0, 0);
+    QSignalSpy finished(&transferer, &QVTranferFiles::transferFinished);
+    ASSERT_TRUE(transferer.tranferMedias({ video(QStringLiteral("film.mp4")) }, 0, QStringLiteral("My Films")));
+    const bool copying = qvtest::waitUntil([&] { return QFile::exists(bin.filePath(QStringLiteral("copying"))); });
+    qputenv("PATH", path);
+    ASSERT_TRUE(copying);
+    EXPECT_TRUE(libraryFiles(videoLibrary).isEmpty()) << "no file under its final name while it is copied";
+    transferer.cancel();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
+    transferer.setCopyLimits(QVTranferFiles::kDefaultCopyTimeoutMs, QVTranferFiles::kDefaultCopyStallMs);
+
+    EXPECT_TRUE(qvtest::processGone(qvtest::standInPid(cp)));
+    const QDir collection(videoLibrary.filePath(QStringLiteral("My Films")));
+    EXPECT_TRUE(collection.entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    EXPECT_TRUE(QDir(videoLibrary.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+}
+
+TEST_F(Transfer, TheEndIsToldAndAMissingVideosFolderIsMade)
+{
+    QTemporaryDir home;
+    const QString missing = home.filePath(QStringLiteral("Videos/Quorvel"));
+    UserDefaults::standardUserDefaults().setValue(QVTranferFiles::kVideoLibraryFolderKey, missing);
+
+    EXPECT_EQ(transfer({ video(QStringLiteral("a.mp4")), video(QStringLiteral("b.mp4")) }), 2);
+
+    EXPECT_EQ(QDir(missing + QStringLiteral("/My Films")).entryList(QDir::Files), names({ "a.mp4", "b.mp4" }));
+    ASSERT_EQ(answerer->outcomes.size(), 1);
+    EXPECT_EQ(answerer->outcomes.first().key, QStringLiteral("Transfer_Done_Title"));
+    EXPECT_TRUE(answerer->outcomes.first().message.startsWith(QStringLiteral("2 of 2 ")))
+        << answerer->outcomes.first().message.toStdString();
+}
+
+TEST_F(Transfer, AStoppedTransferRemovesItsPartialCopyAndSaysSo)
+{
+    const QString script = qvtest::writeStandIn(scripts.path() + QStringLiteral("/TransferToiTunes"),
+        QStringLiteral("printf part > \"$QUORVEL_PARTIAL_FILE\"\nexec sleep 30"));
+    QSignalSpy finished(&transferer, &QVTranferFiles::transferFinished);
+    ASSERT_TRUE(transferer.tranferMedias(
+        { video(QStringLiteral("a.mp4")), video(QStringLiteral("b.mp4")) }, 0, QStringLiteral("My Films")));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return qvtest::standInPid(script) > 0; }));
+    transferer.cancel();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
+
+    EXPECT_EQ(finished.first().first().toInt(), 0);
+    EXPECT_TRUE(qvtest::processGone(qvtest::standInPid(script)));
+    EXPECT_TRUE(QDir(videoLibrary.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    ASSERT_EQ(answerer->outcomes.size(), 1);
+    EXPECT_TRUE(answerer->outcomes.first().message.contains(Localization::string(QStringLiteral("Transfer_Stopped"))));
 }

@@ -11,6 +11,7 @@
 #include "export/QVVideoExporter.h"
 #include "platform/AlertPresenter.h"
 #include "platform/UserDefaults.h"
+#include "support/StandInProgram.h"
 #include "support/TestUtil.h"
 #include "tools/sitesim/SiteSimulator.h"
 #include "views/QVProgressIndicatorController.h"
@@ -27,6 +28,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -432,6 +434,46 @@ TEST_F(VideoExportTest, aSilentEncoderIsStoppedByTheWatchdog)
     ASSERT_EQ(script->alerts.size(), 1);
     EXPECT_TRUE(script->alerts.constFirst().message.contains(QStringLiteral("stopped responding")));
     EXPECT_TRUE(entries(folder.path()).isEmpty());
+}
+
+// ffprobe and ffmpeg run without holding the window: the length is read while the copy is written, and a stop
+// or the watchdog leaves neither a program nor a partial file.
+TEST_F(VideoExportTest, theExportNeverHoldsTheWindow)
+{
+    for (const bool byStop : { true, false }) {
+        SCOPED_TRACE(byStop ? "stopped" : "stalled");
+        const QString encoder = qvtest::writeStandIn(inFolder(QStringLiteral("ffmpeg")),
+            QStringLiteral("for last; do :; done\nprintf partial > \"${last#file:}\"\nexec sleep 30"));
+        const QString prober
+            = qvtest::writeStandIn(inFolder(QStringLiteral("ffprobe")), QStringLiteral("exec sleep 30"));
+        QVExternalTool::setFfmpegPath(encoder);
+        QVExternalTool::setFfprobePath(prober);
+        exporter.exporter().setStallTimeout(byStop ? QVVideoExporter::kDefaultStallMs : 800);
+        const QString outFolder = inFolder(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(outFolder));
+        qvtest::LoopTurns loop;
+        bool fired = false;
+        QTimer::singleShot(150, [&fired] { fired = true; });
+        QSignalSpy completed(&exporter, &QVVideoExport::exportCompleted);
+
+        exporter.startExport(
+            sSource, outFolder + QStringLiteral("/clip.mov"), *QVVideoExportFormat::withTitle(QStringLiteral("MOV")));
+        EXPECT_TRUE(qvtest::waitUntil([&] { return fired; }, std::chrono::milliseconds(1500)));
+        ASSERT_TRUE(qvtest::waitUntil([&] { return !entries(outFolder).isEmpty(); }));
+        if (byStop)
+            exporter.cancelExport();
+        ASSERT_TRUE(completed.count() > 0 || completed.wait(30000));
+
+        EXPECT_LT(loop.longestGapMs(), qvtest::kLoopGapLimitMs);
+        EXPECT_EQ(
+            completed.constFirst().at(0).toInt(), byStop ? QVVideoExporter::kCancelled : QVVideoExporter::kFailed);
+        EXPECT_TRUE(entries(outFolder).isEmpty());
+        EXPECT_TRUE(qvtest::processGone(qvtest::standInPid(encoder)));
+        EXPECT_TRUE(qvtest::processGone(qvtest::standInPid(prober)));
+        script->alerts.clear();
+    }
+    exporter.exporter().setStallTimeout(QVVideoExporter::kDefaultStallMs);
+    QVExternalTool::setFfprobePath(QString());
 }
 
 TEST_F(VideoExportTest, aMissingSourceIsRefusedBeforeThePanel)

@@ -5,6 +5,7 @@
 #include "export/QVXorrisoBackend.h"
 #include "platform/Localization.h"
 #include "support/QtPrinters.h"
+#include "support/StandInProgram.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstring>
 
@@ -146,6 +148,48 @@ TEST(XorrisoBurn, AFailedWriteEndsWithXorrisosReason)
     ASSERT_TRUE(qvtest::waitUntil(
         [&] { return !seen.isEmpty() && seen.last().state == QVBurnProgress::kFailed; }, std::chrono::seconds(60)));
     EXPECT_FALSE(seen.last().errorText.isEmpty());
+}
+
+// xorriso runs without holding the window; a drive it cannot use is reported in its own words, and a stopped
+// burn leaves no xorriso behind.
+TEST(XorrisoRuns, ProbesAndBurnsNeverHoldTheWindow)
+{
+    QTemporaryDir folder;
+    const QVBurnDevice drive { QStringLiteral("/dev/sr0"), false };
+    QVXorrisoBackend xorriso;
+    QList<QVBurnMediaStatus> statuses;
+    QList<QVBurnProgress> progress;
+    QObject::connect(&xorriso, &QVBurnBackend::deviceStatusChanged, &xorriso,
+        [&statuses](const QVBurnDevice&, const QVBurnMediaStatus& status) { statuses.append(status); });
+    QObject::connect(
+        &xorriso, &QVBurnBackend::burnProgress, &xorriso, [&progress](const QVBurnProgress& p) { progress.append(p); });
+
+    // A drive xorriso cannot open.
+    QVXorrisoBackend::setXorrisoPath(qvtest::writeStandIn(folder.filePath(QStringLiteral("refusing")),
+        QStringLiteral("echo 'xorriso : FAILURE : Cannot open /dev/sr0: Permission denied'\nexit 5")));
+    xorriso.probeDevice(drive);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !statuses.isEmpty(); }));
+    EXPECT_EQ(statuses.last().problem, QStringLiteral("Cannot open /dev/sr0: Permission denied"));
+
+    // A slow drive, and a burn that hangs and is stopped.
+    const QString slow = qvtest::writeStandIn(folder.filePath(QStringLiteral("slow")),
+        QStringLiteral("echo 'xorriso : UPDATE : Writing:     2048s    1.0%'\nexec sleep 30"));
+    QVXorrisoBackend::setXorrisoPath(slow);
+    qvtest::LoopTurns loop;
+    bool fired = false;
+    QTimer::singleShot(150, [&fired] { fired = true; });
+    ASSERT_TRUE(xorriso.burn(drive, QStringLiteral("Quorvel"), { { folder.path(), QStringLiteral("/Quorvel/x") } }));
+    EXPECT_TRUE(qvtest::waitUntil([&] { return fired; }, std::chrono::milliseconds(1500)));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return qvtest::standInPid(slow) > 0; }));
+    xorriso.cancelBurn();
+    ASSERT_TRUE(
+        qvtest::waitUntil([&] { return !progress.isEmpty() && progress.last().state == QVBurnProgress::kFailed; },
+            std::chrono::seconds(60)));
+    QVXorrisoBackend::setXorrisoPath({});
+
+    EXPECT_LT(loop.longestGapMs(), qvtest::kLoopGapLimitMs);
+    EXPECT_EQ(progress.last().errorText, QStringLiteral("cancelled"));
+    EXPECT_TRUE(qvtest::processGone(qvtest::standInPid(slow)));
 }
 
 TEST(XorrisoOutput, ReadsTheMediaInTheDrive)

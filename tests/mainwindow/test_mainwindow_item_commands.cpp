@@ -438,7 +438,9 @@ TEST_F(ItemCommandsTest, BurningTheSelectionMakesTheBurnCollectionAndDrivesItsSt
     NotificationCenter::defaultCenter().post(kBurningDidEnd, {}, { { kBurnErrorStatus, QStringLiteral("media") } });
     ASSERT_FALSE(alerts->shown.isEmpty());
     EXPECT_EQ(alerts->shown.last().title, L("BurnErr"));
-    EXPECT_EQ(alerts->shown.last().message, QStringLiteral("Encountered an error in media/hardware."));
+    // The burner's own reason, and that the collection stays for another try.
+    EXPECT_EQ(alerts->shown.last().message, L("Burn_Failed_Msg").arg(QStringLiteral("media")));
+    EXPECT_TRUE(alerts->shown.last().message.contains(QStringLiteral("media")));
     EXPECT_FALSE(pane->isBurnInProgress());
     EXPECT_TRUE(strip.cancelButton()->isEnabled());
 }

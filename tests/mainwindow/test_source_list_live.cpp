@@ -254,7 +254,22 @@ const LiveCase kCases[] = {
             EXPECT_TRUE(t.controller->isBurnStarted());
             EXPECT_EQ(t.nodeNamed(QStringLiteral("Burn Folder"))->nodeIcon(), QStringLiteral("burn_progress.tif"));
         } },
-    { "AFinishedOrFailedBurnTakesItsFolderAway",
+    { "AFailedOrStoppedBurnKeepsItsFolderForAnotherTry",
+        [](LiveUpdates& t) {
+            t.post(kBurningDidStart);
+            t.select(QStringLiteral("Burn Folder"));
+        },
+        [](LiveUpdates& t) {
+            t.post(kBurningDidEnd, {}, { { kBurnErrorStatus, QStringLiteral("no disc") } });
+        },
+        QStringLiteral("Burn Folder"), 0,
+        [](LiveUpdates& t) {
+            EXPECT_FALSE(t.controller->isBurnStarted());
+            EXPECT_GE(t.rowNamed(QStringLiteral("Burn Folder")), 0);
+            EXPECT_EQ(t.registry->aggregateForKey(t.burn->aggregateKey()), t.burn);
+            EXPECT_EQ(t.nodeNamed(QStringLiteral("Burn Folder"))->nodeIcon(), QStringLiteral("burn_folder.tif"));
+        } },
+    { "AFinishedBurnTakesItsFolderAway",
         [](LiveUpdates& t) {
             t.post(kBurningDidStart);
             t.select(QStringLiteral("Burn Folder"));

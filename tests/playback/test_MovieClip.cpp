@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "support/QtPrinters.h"
+#include "support/StandInProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -141,4 +143,25 @@ TEST(MovieClipTag, ReadsOnlyItsOwnTag)
     for (const char* other : { "", "qv-restriction-clip=", "qv-restriction-clip=-1", "qv-restriction-clip=x", "holiday",
              "qv-restriction-clip=nan" })
         EXPECT_FALSE(QVMovieClip::taggedClipLength(QString::fromLatin1(other)).has_value()) << other;
+}
+
+// Restricting a video from the item commands waits for ffprobe and ffmpeg on the main thread: the window keeps
+// painting and its timers firing while they run.
+TEST_F(MovieClipTest, TheWindowKeepsTurningWhileTheClipIsAdded)
+{
+    const QString movie = make(QStringLiteral("movie.mp4"), QStringLiteral("320x240"), 1.0, false);
+    ASSERT_FALSE(movie.isEmpty());
+    const QString slowProbe = qvtest::writeStandIn(dir.filePath(QStringLiteral("slow-ffprobe")),
+        QStringLiteral("sleep 2.5\nexec '%1' \"$@\"").arg(QVExternalTool::ffprobePath()));
+    QVExternalTool::setFfprobePath(slowProbe);
+    qvtest::LoopTurns loop(10);
+    int fired = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&fired] { ++fired; });
+    ticker.start(100);
+    const QVMovieClip::Result added = QVMovieClip::addClipToMovie(movie, clip);
+    QVExternalTool::setFfprobePath({});
+    EXPECT_TRUE(added.ok) << added.errorText.toStdString();
+    EXPECT_GE(fired, 5) << "the timers fire while the tools run";
+    EXPECT_LT(loop.longestGapMs(), qvtest::kLoopGapLimitMs);
 }

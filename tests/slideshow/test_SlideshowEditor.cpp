@@ -2,6 +2,7 @@
 #include "core/QVAggregateController.h"
 #include "core/QVAppStatus.h"
 #include "core/QVChatStatus.h"
+#include "core/QVExternalTool.h"
 #include "core/QVMediaItem.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVSlideShowAggregate.h"
@@ -16,6 +17,8 @@
 #include "slideshow/QVSlideshowHandler.h"
 #include "slideshow/QVSlideshowLayoutManager.h"
 #include "slideshow/QVStripDragReorder.h"
+#include "support/StandInProgram.h"
+#include "support/TestUtil.h"
 #include "tests/userdata/UserDataTestKit.h"
 #include "views/QVItemDragPasteboard.h"
 #include "views/QVSlideshowPopUpButton.h"
@@ -32,6 +35,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -939,7 +945,42 @@ TEST_F(EditorTest, ExportWritesTheShowAsAMovie)
     ASSERT_TRUE(finished.count() > 0 || finished.wait(240000));
     EXPECT_TRUE(finished.at(0).at(0).toBool()) << finished.at(0).at(1).toString().toStdString();
     EXPECT_GT(QFileInfo(target).size(), 0);
-    EXPECT_TRUE(mAlerts->keys.isEmpty());
+    // The person is told the movie is there; the progress window has gone.
+    EXPECT_EQ(mAlerts->keys, QStringList { QStringLiteral("Slideshow_Export_Done") });
+    EXPECT_TRUE(qvtest::waitUntil([this] { return mEditor->exportProgress() == nullptr; }));
+}
+
+// The export shows its progress in a window of its own and that window's Stop ends it: no alert, no movie, no
+// encoder left, and the editor answering all the while.
+TEST_F(EditorTest, TheExportShowsItsProgressAndCanBeStopped)
+{
+    const QString encoder
+        = qvtest::writeStandIn(mDir.filePath(QStringLiteral("ffmpeg")), QStringLiteral("exec sleep 30"));
+    QVExternalTool::setFfmpegPath(encoder);
+    QVExternalTool::setFfprobePath(
+        qvtest::writeStandIn(mDir.filePath(QStringLiteral("ffprobe")), QStringLiteral("exit 1")));
+    qvtest::LoopTurns loop;
+    QSignalSpy finished(mEditor.get(), &QVSlideshowHandler::exportFinished);
+    const QString target = mDir.filePath(QStringLiteral("show.mov"));
+    mEditor->exportToMovieAt(target);
+    QPointer<QProgressDialog> progress = mEditor->exportProgress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(qvtest::waitUntil([&] { return progress->isVisible(); }));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return qvtest::standInPid(encoder) > 0; }));
+    auto* stop = progress->findChild<QPushButton*>();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), Localization::string(QStringLiteral("Stop")));
+    stop->click();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
+    QVExternalTool::setFfmpegPath({});
+    QVExternalTool::setFfprobePath({});
+
+    EXPECT_LT(loop.longestGapMs(), qvtest::kLoopGapLimitMs);
+    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    EXPECT_TRUE(mAlerts->keys.isEmpty()) << "the person's own stop needs no alert";
+    EXPECT_TRUE(qvtest::processGone(qvtest::standInPid(encoder)));
+    EXPECT_TRUE(qvtest::waitUntil([&] { return progress.isNull(); }));
+    EXPECT_EQ(QDir(mDir.path()).entryList({ QStringLiteral("*show.mov*") }, QDir::Files | QDir::Hidden), QStringList());
 }
 
 // ---- how it looks ----

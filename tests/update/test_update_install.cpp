@@ -569,3 +569,60 @@ TEST(UpdateConfiguration, TheKeyOfSomeoneElsesInstallationIsNeverTakenFromTheSet
 }
 
 } // namespace
+
+namespace {
+
+// The administrator's helper runs as long as the password prompt and the unpacking take, without holding the
+// window: the manager goes on only when it has ended, and restarts only after a successful install.
+TEST_F(UpdateManagerInstall, TheAdministratorsInstallRunsWithoutHoldingTheWindow)
+{
+    for (const int helperStatus : { 0, 1 }) {
+        SCOPED_TRACE(helperStatus);
+        QVPluginUpdateManager::Installation installation = mManager->installation();
+        installation.ownership = QVPluginUpdateManager::Ownership::AdministratorOwned;
+        mManager = std::make_unique<QVPluginUpdateManager>(mConfiguration, installation);
+        std::function<void(int)> helperDone;
+        QStringList ran;
+        QStringList started;
+        QVPluginUpdateManager::Hooks hooks = mHooks;
+        hooks.runAsAdministrator
+            = [&](const QString& helper, const QStringList&, bool wait, std::function<void(int)> done) {
+                  ran << helper;
+                  EXPECT_FALSE(wait) << "nobody waits while the window is up";
+                  helperDone = std::move(done);
+              };
+        hooks.startDetached = [&started](const QString& program, const QStringList&) {
+            started << program;
+            return true;
+        };
+        mManager->setDelegate(hooks);
+        mEvents.clear();
+        mSite.addAppArchive(QStringLiteral("Quorvel.zip"),
+            UpdateSite::makeZip({ { QStringLiteral("Quorvel.app/bin/quorvel"), "new program", 0100755 } }));
+        mSite.setList({ { QStringLiteral("AppInfoKey"),
+                          QVariantMap { { QStringLiteral("AppVersion"), QStringLiteral("2.1") } } } },
+            QStringLiteral("Quorvel.zip"));
+        mPresenter->answers = { 0, 0 }; // install it, restart now
+
+        mManager->manageUpdates();
+        ASSERT_TRUE(waitUntil([&] { return static_cast<bool>(helperDone); }));
+        EXPECT_EQ(ran, QStringList { installation.binFolder + QStringLiteral("/quorvel-install-helper") });
+        bool fired = false;
+        QTimer::singleShot(50, [&fired] { fired = true; });
+        EXPECT_TRUE(waitUntil([&] { return fired; })) << "the window turns while the helper runs";
+        EXPECT_FALSE(mEvents.contains(QStringLiteral("terminate")));
+        EXPECT_TRUE(started.isEmpty());
+
+        helperDone(helperStatus);
+        if (helperStatus == 0) {
+            EXPECT_TRUE(mEvents.contains(QStringLiteral("terminate")));
+            ASSERT_EQ(started.size(), 1);
+            EXPECT_TRUE(started.first().endsWith(QStringLiteral("quorvel-relaunch")));
+        } else {
+            EXPECT_FALSE(mEvents.contains(QStringLiteral("terminate")));
+            EXPECT_TRUE(started.isEmpty());
+        }
+    }
+}
+
+} // namespace

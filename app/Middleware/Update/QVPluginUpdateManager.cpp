@@ -322,7 +322,7 @@ void QVPluginUpdateManager::putUpInstallNewUpdateWindow()
         });
 }
 
-bool QVPluginUpdateManager::installNewApp(const QString& path)
+void QVPluginUpdateManager::installNewApp(const QString& path, std::function<void(bool)> then, bool atQuit)
 {
     const QString newCopy = path + QStringLiteral(".app");
     const QString staging = QFileInfo(path).absolutePath();
@@ -342,6 +342,8 @@ bool QVPluginUpdateManager::installNewApp(const QString& path)
             QDir(scratch).removeRecursively();
         reason = scratch.isEmpty() ? QStringLiteral("no folder could be made beside the installation")
                                    : installer.errorString();
+    } else if (!mHooks.runAsAdministrator) {
+        reason = QStringLiteral("the install helper cannot be run here");
     } else {
         // The helper proves the signed list, the archive and the version itself: it is handed files, not answers.
         const QStringList arguments { QStringLiteral("--list"),
@@ -349,13 +351,21 @@ bool QVPluginUpdateManager::installNewApp(const QString& path)
             staging + QLatin1Char('/') + QVUpdateKeys::kPluginUpdatePlist + QVUpdateKeys::kSignatureSuffix,
             QStringLiteral("--archive"), path + QStringLiteral(".zip"), QStringLiteral("--install"),
             mInstallation.installFolder };
-        const int status = mHooks.runAsAdministrator
-            ? mHooks.runAsAdministrator(mInstallation.binFolder + QLatin1Char('/') + kInstallHelper, arguments)
-            : -1;
-        installed = status == 0;
-        reason = QStringLiteral("the install helper ended with %1").arg(status);
+        // The helper waits for the administrator's password and unpacks: it runs without holding the window.
+        mHooks.runAsAdministrator(mInstallation.binFolder + QLatin1Char('/') + kInstallHelper, arguments, atQuit,
+            [this, path, then, marked](int status) {
+                finishInstall(
+                    path, status == 0, QStringLiteral("the install helper ended with %1").arg(status), marked, then);
+            });
+        return;
     }
-    QVUpdateStaging::removeRunFolder(staging);
+    finishInstall(path, installed, reason, marked, then);
+}
+
+void QVPluginUpdateManager::finishInstall(
+    const QString& path, bool installed, const QString& reason, bool marked, const std::function<void(bool)>& then)
+{
+    QVUpdateStaging::removeRunFolder(QFileInfo(path).absolutePath());
     if (!installed) {
         qCWarning(lcUpdateManager).noquote() << "the new version could not be installed:" << reason;
         if (marked)
@@ -363,25 +373,28 @@ bool QVPluginUpdateManager::installNewApp(const QString& path)
         else
             reportNotProgramFolder();
     }
-    return installed;
+    if (then)
+        then(installed);
 }
 
 void QVPluginUpdateManager::installAndRestartAppFromPath(const QString& path)
 {
     mUpdateState = kIdle;
-    if (!installNewApp(path)) {
+    installNewApp(path, [this](bool installed) {
+        if (!installed) {
+            letUpdaterGo();
+            return;
+        }
+        startAgainOnceEnded();
+        if (mHooks.cancelDownloads)
+            mHooks.cancelDownloads();
+        QVAppStatus::appStatus().resetAppStatus(kAllStatusBits);
         letUpdaterGo();
-        return;
-    }
-    startAgainOnceEnded();
-    if (mHooks.cancelDownloads)
-        mHooks.cancelDownloads();
-    QVAppStatus::appStatus().resetAppStatus(kAllStatusBits);
-    letUpdaterGo();
-    if (mHooks.orderOutSheet)
-        mHooks.orderOutSheet();
-    if (mHooks.terminate)
-        mHooks.terminate();
+        if (mHooks.orderOutSheet)
+            mHooks.orderOutSheet();
+        if (mHooks.terminate)
+            mHooks.terminate();
+    });
 }
 
 void QVPluginUpdateManager::startAgainOnceEnded()
@@ -401,7 +414,7 @@ void QVPluginUpdateManager::startAgainOnceEnded()
 void QVPluginUpdateManager::replaceTheApp()
 {
     mUpdateDownloadedButNotReplaced = false;
-    installNewApp(mUpdateDownloadedPath);
+    installNewApp(mUpdateDownloadedPath, {}, true);
 }
 
 // ---- plug-ins

@@ -66,8 +66,11 @@ public:
         std::function<void()> terminate; // the application ends (its quit steps run)
         std::function<QWidget*()> alertParent;
         std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
-        // Runs the install helper as administrator and answers its exit code (-1: not run).
-        std::function<int(const QString& helper, const QStringList& arguments)> runAsAdministrator;
+        // Runs the install helper as administrator, showing that it works; done gets its exit code (-1: not run),
+        // later, on the main thread. With wait (at quit, no window left to keep turning) it returns after done.
+        std::function<void(
+            const QString& helper, const QStringList& arguments, bool wait, std::function<void(int)> done)>
+            runAsAdministrator;
         std::function<void(const QUrl&)> openUrl;
         // Replaces the installer's renames (tests make a step fail with it, even for an administrator).
         QVUpdateInstaller::Rename rename;
@@ -152,9 +155,11 @@ private:
     bool showFirstWaitingWindow();
     void letUpdaterGo();
     void endRun();
-    // Puts the unpacked program (path + ".app") in place of the installed one; false (and the person told)
-    // when it could not be.
-    bool installNewApp(const QString& path);
+    // Puts the unpacked program (path + ".app") in place of the installed one; then gets false (and the person
+    // is told) when it could not be. Later when the administrator's helper does it (at once with atQuit).
+    void installNewApp(const QString& path, std::function<void(bool)> then, bool atQuit = false);
+    void finishInstall(
+        const QString& path, bool installed, const QString& reason, bool marked, const std::function<void(bool)>& then);
     // After plug-ins: starts the program again with its window once this process has ended, then quits.
     void restartForPlugins();
     // Starts the relaunch helper, which waits for this process to end and then starts the program.
