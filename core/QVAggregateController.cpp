@@ -17,6 +17,7 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
+#include "platform/Teardown.h"
 #include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
 
@@ -27,6 +28,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <mutex>
 
 namespace C = QVContract;
 
@@ -67,15 +69,24 @@ bool ensureFolder(const QString& path)
 
 std::shared_ptr<QVAggregateController> QVAggregateController::sharedAggregateController()
 {
-    // A function-local static is made once under the compiler's own lock, whatever thread asks first.
-    static const std::shared_ptr<QVAggregateController> shared = [] {
+    // Made once under the compiler's own lock, whatever thread asks first. The holder is never freed: the
+    // registry ends in the program's teardown, before the plug-in manager it was made after.
+    static auto* const shared = new SharedSlot<QVAggregateController>();
+    static std::once_flag made;
+    std::call_once(made, [] {
         std::shared_ptr<QVAggregateController> registry = create();
         // The program's registry saves to and loads from the user's data file.
         QVUserDataFile::installIn(*registry);
         registry->install();
-        return registry;
-    }();
-    return shared;
+        shared->set(std::move(registry));
+        Teardown::add([] {
+            if (const std::shared_ptr<QVAggregateController> ending = shared->get()) {
+                ending->uninstall();
+                shared->set(nullptr);
+            }
+        });
+    });
+    return shared->get();
 }
 
 std::shared_ptr<QVAggregateController> QVAggregateController::create(Options options)
@@ -86,12 +97,12 @@ std::shared_ptr<QVAggregateController> QVAggregateController::create(Options opt
 }
 
 QVAggregateController::QVAggregateController(Options options)
-    : mSitesCapability(options.siteList ? *options.siteList : QVPluginManager::sharedPluginManager().getSiteList())
+    : mThumbnailsManager(std::make_shared<QVThumbnailsManager>())
+    , mSitesCapability(options.siteList ? *options.siteList : QVPluginManager::sharedPluginManager().getSiteList())
     , mSiteOrder(options.siteOrder
               ? *options.siteOrder
               : PropertyList::readFile(AppPaths::pluginsDir() + QStringLiteral("/PluginSupport/QVSiteOrder.plist"))
                     .value.toMap())
-    , mThumbnailsManager(std::make_shared<QVThumbnailsManager>())
     , mClock(options.clock ? std::move(options.clock) : Clock([] { return std::chrono::steady_clock::now(); }))
     , mThumbnailsStoragePath(std::move(options.thumbnailsStoragePath))
 {
@@ -118,6 +129,13 @@ QVAggregateController::~QVAggregateController()
 {
     NotificationCenter::defaultCenter().removeObserver(mRenameObserver);
     waitForThumbnailPasses();
+    // The collections end first, while everything their items may touch is whole.
+    QMap<QString, std::shared_ptr<QVAggregate>> collections;
+    {
+        std::unique_lock lock(mAggregateListLock);
+        collections.swap(mAggregateList);
+    }
+    collections.clear();
 }
 
 void QVAggregateController::install()

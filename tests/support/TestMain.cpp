@@ -1,3 +1,5 @@
+#include "platform/Teardown.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -59,6 +61,9 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale::c());
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    // As the program does: the shared objects the tests made end here, last made first, while the application
+    // object is whole; static teardown then meets none of them.
+    Teardown::run();
     if (!home.empty() && std::getenv("QUORVEL_KEEP_TEST_HOME") == nullptr)
         QDir(QString::fromStdString(home)).removeRecursively();
     return result;
