@@ -28,6 +28,7 @@ packages=(
   xorriso
   gnome-keyring
   clang-format
+  clang-tidy
   xvfb
   xauth
   imagemagick

@@ -1,3 +1,5 @@
+#include "support/SanitizerOptions.h"
+
 #include "platform/Teardown.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,7 @@ std::string makePrivateHome()
 
 int main(int argc, char** argv)
 {
+    qvtest::exportSanitizerOptions();
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     std::setlocale(LC_ALL, "C");
