@@ -206,7 +206,7 @@ std::shared_ptr<QVAggregate> QVAggregateController::requestForAggregateOfType(co
     }
     const QString key = request->value(kAggrKey).toString();
     if (!key.isEmpty()) {
-        if (const std::shared_ptr<QVAggregate> existing = aggregateForKey(key)) {
+        if (std::shared_ptr<QVAggregate> existing = aggregateForKey(key)) {
             if (existing->aggregateType() == QVAggregate::kSiteListingAggregate) {
                 QVSiteAggregateInterface* const site = siteInterface(existing);
                 if (site && !site->isItemsObtained())
@@ -609,7 +609,7 @@ QString QVAggregateController::generateNameByComparingWithEntriesInDictionary(
     if (!names.contains(base))
         return base;
     for (int suffix = 1;; ++suffix) {
-        const QString candidate = base + QString::number(suffix);
+        QString candidate = base + QString::number(suffix);
         if (!names.contains(candidate))
             return candidate;
     }

@@ -1048,7 +1048,7 @@ QImage QVMediaItem::getThumbnailImageForDelegateAndCreateIfNotExists(
     const std::shared_ptr<QVThumbnailImageReceiver>& view, bool create)
 {
     const std::shared_ptr<QVThumbnailsManager> cache = thumbnailsManager();
-    const QImage image = thumbnailImage();
+    QImage image = thumbnailImage();
     if (!create) {
         if (!image.isNull())
             return image;
