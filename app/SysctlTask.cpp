@@ -128,8 +128,9 @@ SysctlTask::~SysctlTask()
 
 SysctlTask& SysctlTask::sharedInstance()
 {
-    static SysctlTask task(std::make_shared<PolkitAuthority>());
-    return task;
+    // Never destroyed: it holds no resource, and no static destructor may meet it half gone.
+    static SysctlTask* const task = new SysctlTask(std::make_shared<PolkitAuthority>());
+    return *task;
 }
 
 bool SysctlTask::isRootUser() const

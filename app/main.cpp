@@ -7,11 +7,10 @@
 #include "app/QVMessageBoxPresenter.h"
 #include "app/QVScriptedAlertPresenter.h"
 #include "app/QVSoundEffectPlayer.h"
-#include "core/QVConversion.h"
-#include "core/QVPluginManager.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppPaths.h"
 #include "platform/SoundPlayer.h"
+#include "platform/Teardown.h"
 #include "platform/UserDefaults.h"
 #include "views/WebPreview/QVPreviewHandlr.h"
 
@@ -39,20 +38,6 @@ QVariantMap volatileSettings()
     return values;
 }
 
-// Ends the request workers before the application object goes, on every way out of main: a worker still taking
-// a request would otherwise make network and file objects on an application that is going away.
-class RequestWorkersEnd {
-public:
-    RequestWorkersEnd() = default;
-    RequestWorkersEnd(const RequestWorkersEnd&) = delete;
-    RequestWorkersEnd& operator=(const RequestWorkersEnd&) = delete;
-    ~RequestWorkersEnd()
-    {
-        QVPluginManager::shutdownShared();
-        QVConversion::conversionController().shutdown();
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,7 +49,11 @@ int main(int argc, char** argv)
     const QVLaunchMode launchMode = QVLaunch::decideLaunchMode(AppPaths::privateTempDir(), arguments);
 
     QApplication app(argc, argv);
-    const RequestWorkersEnd requestWorkersEnd;
+    // The shared objects (registry, request pools, conversion worker) end on every way out of main, last made
+    // first, before the application object goes: a worker still taking a request would otherwise make network
+    // and file objects on an application that is going away, and a destructor run by static teardown could meet
+    // a singleton already gone.
+    const Teardown::AtExit sharedObjectsEnd;
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.quorvel.Quorvel"));

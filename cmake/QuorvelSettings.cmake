@@ -124,8 +124,32 @@ function(quorvel_add_test)
   # library unloaded before the leak check, stay out of it.
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=${_platform};QT_XCB_GL_INTEGRATION=none;QUORVEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-  if(T_LABELS)
-    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  quorvel_label_test(${T_NAME} ${T_LABELS})
+endfunction()
+
+# The tests that take longest (real programs, real tools, wall-clock waits): labelled `slow`, so
+# `ctest -LE slow` gives a quick run. Measured from ctest's cost file under the sanitizers.
+set(QUORVEL_SLOW_TESTS
+  test_app_endtoend test_app_gallery test_app_playback_endtoend test_app_process test_app_slideshow_endtoend
+  test_daemon_process test_export_video test_playback_channel test_playback_clip test_playback_engine
+  test_playback_photo test_slideshow_export test_thumbnail_creators test_registry_teardown)
+
+# quorvel_label_test(test [labels...])
+# Every test carries the name of its folder under tests/ as a label (so `ctest -L playback` runs the playback
+# tests), the labels it names, and `slow` when it is one of QUORVEL_SLOW_TESTS.
+function(quorvel_label_test name)
+  file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REGEX REPLACE "/.*" "" _folder "${_rel}")
+  set(_labels ${ARGN})
+  if(_folder AND NOT _folder MATCHES "^\\.")
+    list(PREPEND _labels "${_folder}")
+  endif()
+  if(name IN_LIST QUORVEL_SLOW_TESTS)
+    list(APPEND _labels slow)
+  endif()
+  list(REMOVE_DUPLICATES _labels)
+  if(_labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${_labels}")
   endif()
 endfunction()
 

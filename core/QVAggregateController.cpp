@@ -17,6 +17,7 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
+#include "platform/Teardown.h"
 #include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
 
@@ -29,6 +30,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <mutex>
 
 namespace C = QVContract;
 
@@ -69,15 +71,24 @@ bool ensureFolder(const QString& path)
 
 std::shared_ptr<QVAggregateController> QVAggregateController::sharedAggregateController()
 {
-    // A function-local static is made once under the compiler's own lock, whatever thread asks first.
-    static const std::shared_ptr<QVAggregateController> shared = [] {
+    // Made once under the compiler's own lock, whatever thread asks first. The holder is never freed: the
+    // registry ends in the program's teardown, before the plug-in manager it was made after.
+    static auto* const shared = new SharedSlot<QVAggregateController>();
+    static std::once_flag made;
+    std::call_once(made, [] {
         std::shared_ptr<QVAggregateController> registry = create();
         // The program's registry saves to and loads from the user's data file.
         QVUserDataFile::installIn(*registry);
         registry->install();
-        return registry;
-    }();
-    return shared;
+        shared->set(std::move(registry));
+        Teardown::add([] {
+            if (const std::shared_ptr<QVAggregateController> ending = shared->get()) {
+                ending->uninstall();
+                shared->set(nullptr);
+            }
+        });
+    });
+    return shared->get();
 }
 
 std::shared_ptr<QVAggregateController> QVAggregateController::create(Options options)
@@ -88,12 +99,12 @@ std::shared_ptr<QVAggregateController> QVAggregateController::create(Options opt
 }
 
 QVAggregateController::QVAggregateController(Options options)
-    : mSitesCapability(options.siteList ? *options.siteList : QVPluginManager::sharedPluginManager().getSiteList())
+    : mThumbnailsManager(std::make_shared<QVThumbnailsManager>())
+    , mSitesCapability(options.siteList ? *options.siteList : QVPluginManager::sharedPluginManager().getSiteList())
     , mSiteOrder(options.siteOrder
               ? *options.siteOrder
               : PropertyList::readFile(AppPaths::pluginsDir() + QStringLiteral("/PluginSupport/QVSiteOrder.plist"))
                     .value.toMap())
-    , mThumbnailsManager(std::make_shared<QVThumbnailsManager>())
     , mClock(options.clock ? std::move(options.clock) : Clock([] { return std::chrono::steady_clock::now(); }))
     , mThumbnailsStoragePath(std::move(options.thumbnailsStoragePath))
     , mAutoSaveSettleDelay(options.autoSaveSettleDelay ? *options.autoSaveSettleDelay : kAutoSaveSettleDelay)
@@ -122,6 +133,13 @@ QVAggregateController::~QVAggregateController()
     NotificationCenter::defaultCenter().removeObserver(mRenameObserver);
     waitForAutoSaves();
     waitForThumbnailPasses();
+    // The collections end first, while everything their items may touch is whole.
+    QMap<QString, std::shared_ptr<QVAggregate>> collections;
+    {
+        std::unique_lock lock(mAggregateListLock);
+        collections.swap(mAggregateList);
+    }
+    collections.clear();
 }
 
 void QVAggregateController::install()
@@ -192,7 +210,7 @@ std::shared_ptr<QVAggregate> QVAggregateController::requestForAggregateOfType(co
     }
     const QString key = request->value(kAggrKey).toString();
     if (!key.isEmpty()) {
-        if (const std::shared_ptr<QVAggregate> existing = aggregateForKey(key)) {
+        if (std::shared_ptr<QVAggregate> existing = aggregateForKey(key)) {
             if (existing->aggregateType() == QVAggregate::kSiteListingAggregate) {
                 QVSiteAggregateInterface* const site = siteInterface(existing);
                 if (site && !site->isItemsObtained())
@@ -602,7 +620,7 @@ QString QVAggregateController::generateNameByComparingWithEntriesInDictionary(
     if (!names.contains(base))
         return base;
     for (int suffix = 1;; ++suffix) {
-        const QString candidate = base + QString::number(suffix);
+        QString candidate = base + QString::number(suffix);
         if (!names.contains(candidate))
             return candidate;
     }

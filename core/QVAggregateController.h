@@ -115,6 +115,8 @@ public:
 
     // The program's registry, made on first use (any thread; the first call makes the shared plug-in manager,
     // which loads the plug-ins) and installed as the registry the collections, items and membership rules reach.
+    // It ends in the program's ordered teardown (platform/Teardown.h), never in static teardown; after that
+    // the answer is nullptr.
     static std::shared_ptr<QVAggregateController> sharedAggregateController();
     // A registry of its own (tests), not installed.
     static std::shared_ptr<QVAggregateController> create(Options options = {});
@@ -323,6 +325,9 @@ private:
     QHash<QString, int>* namesListFor(int type, int category); // call with mNamesLock held
     QVariantMap siteCapability(const QString& siteId) const;
 
+    // Declared before the collections so that it outlives them: an item's end still finds the cache it used.
+    const std::shared_ptr<QVThumbnailsManager> mThumbnailsManager;
+
     // ---- guarded by mAggregateListLock ----
     mutable std::shared_mutex mAggregateListLock;
     QMap<QString, std::shared_ptr<QVAggregate>> mAggregateList;
@@ -360,7 +365,6 @@ private:
     QVariantList mSiteListFromPreferences;
     std::shared_ptr<QVUserDataStore> mUserDataStore;
 
-    const std::shared_ptr<QVThumbnailsManager> mThumbnailsManager;
     const Clock mClock;
     const std::function<QString()> mThumbnailsStoragePath;
     std::chrono::steady_clock::time_point mTimeOfSaving; // main thread

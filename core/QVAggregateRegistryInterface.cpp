@@ -1,14 +1,9 @@
 #include "core/QVAggregateRegistryInterface.h"
 
+#include "platform/Teardown.h"
+
 #include "core/QVAggregate.h"
 #include "core/QVMediaItem.h"
-
-#include <mutex>
-
-namespace {
-std::mutex gLock; // guards gRegistry
-std::shared_ptr<QVAggregateRegistryInterface> gRegistry;
-} // namespace
 
 std::shared_ptr<QVAggregate> QVAggregateRegistryInterface::burnAggregate() const
 {
@@ -36,16 +31,10 @@ bool QVAggregateRegistryInterface::isSlideShowOneOfTheParentAggregatesForItem(
 
 std::shared_ptr<QVAggregateRegistryInterface> QVAggregateRegistryInterface::aggregateRegistry()
 {
-    std::lock_guard lock(gLock);
-    return gRegistry;
+    return SharedSlot<QVAggregateRegistryInterface>::lasting().get();
 }
 
 void QVAggregateRegistryInterface::setAggregateRegistry(std::shared_ptr<QVAggregateRegistryInterface> registry)
 {
-    // The previous one is released after the lock: its destructor may well ask for the current one.
-    auto previous = std::move(registry);
-    {
-        std::lock_guard lock(gLock);
-        std::swap(gRegistry, previous);
-    }
+    SharedSlot<QVAggregateRegistryInterface>::lasting().set(std::move(registry));
 }

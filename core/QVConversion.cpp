@@ -6,6 +6,7 @@
 #include "core/contract/QVPluginContract.h"
 #include "platform/AppPaths.h"
 #include "platform/PropertyList.h"
+#include "platform/Teardown.h"
 
 #include <QLoggingCategory>
 
@@ -17,9 +18,13 @@ const QString kPreemptKey = QStringLiteral("PRE_EMPT_REQ");
 
 QVConversion& QVConversion::conversionController()
 {
-    // Never destroyed: its worker runs conversions until the process ends, and no static destructor may meet
-    // a running thread.
-    static QVConversion* const controller = new QVConversion();
+    // Never destroyed (no static destructor may meet a running thread); its worker ends in the program's
+    // teardown, before the application object goes.
+    static QVConversion* const controller = [] {
+        auto* made = new QVConversion();
+        Teardown::add([made] { made->shutdown(); });
+        return made;
+    }();
     return *controller;
 }
 

@@ -8,11 +8,14 @@
 #include "core/contract/QVRequestInfo.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
+#include "platform/Teardown.h"
 #include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
 
 #include <QDateTime>
 #include <QVariantList>
+
+#include <mutex>
 
 namespace {
 
@@ -67,12 +70,22 @@ private:
 
 std::shared_ptr<QVDynamicItemGenerator> QVDynamicItemGenerator::sharedInstance()
 {
-    static const std::shared_ptr<QVDynamicItemGenerator> instance = [] {
+    // The holder is never freed: the lookup ends in the program's teardown (platform/Teardown.h), where a
+    // lookup still waiting is cancelled while the request engine still runs.
+    static auto* const shared = new SharedSlot<QVDynamicItemGenerator>();
+    static std::once_flag made;
+    std::call_once(made, [] {
         auto generator = std::make_shared<QVDynamicItemGenerator>();
         QVDynamicItemLookupInterface::setLookup(generator);
-        return generator;
-    }();
-    return instance;
+        shared->set(std::move(generator));
+        Teardown::add([] {
+            if (const std::shared_ptr<QVDynamicItemLookupInterface> lookup = QVDynamicItemLookupInterface::lookup();
+                lookup && lookup == shared->get())
+                QVDynamicItemLookupInterface::setLookup(nullptr);
+            shared->set(nullptr);
+        });
+    });
+    return shared->get();
 }
 
 QVDynamicItemGenerator::QVDynamicItemGenerator(const QString& siteId)

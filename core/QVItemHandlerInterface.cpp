@@ -1,24 +1,13 @@
 #include "core/QVItemHandlerInterface.h"
 
-#include <mutex>
-
-namespace {
-std::mutex gLock; // guards gHandler
-std::shared_ptr<QVItemHandlerInterface> gHandler;
-} // namespace
+#include "platform/Teardown.h"
 
 std::shared_ptr<QVItemHandlerInterface> QVItemHandlerInterface::itemHandler()
 {
-    std::lock_guard lock(gLock);
-    return gHandler;
+    return SharedSlot<QVItemHandlerInterface>::lasting().get();
 }
 
 void QVItemHandlerInterface::setItemHandler(std::shared_ptr<QVItemHandlerInterface> handler)
 {
-    // The previous one is released after the lock: its destructor may well ask for the current one.
-    auto previous = std::move(handler);
-    {
-        std::lock_guard lock(gLock);
-        std::swap(gHandler, previous);
-    }
+    SharedSlot<QVItemHandlerInterface>::lasting().set(std::move(handler));
 }

@@ -21,6 +21,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
+#include "platform/Teardown.h"
 #include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
 
@@ -49,9 +50,18 @@ constexpr int kSmartFolderType = 2;
 // Room left in a 255-byte name for the extension and the digits that make it unique.
 constexpr int kMaxTitleBytes = 200;
 
-std::mutex gEngineLock; // guards the two below
-std::shared_ptr<QVRequestRouter> gRouter;
-QVMediaItem::ConversionQueue gConversionQueue;
+// The engine's hooks a test may set. Never freed, so an item ending during static teardown still finds them.
+struct EngineHooks {
+    std::mutex lock; // guards the two below
+    std::shared_ptr<QVRequestRouter> router;
+    QVMediaItem::ConversionQueue conversionQueue;
+};
+
+EngineHooks& engineHooks()
+{
+    static auto* const hooks = new EngineHooks();
+    return *hooks;
+}
 
 bool isActive(int state)
 {
@@ -226,9 +236,10 @@ QVMediaItem::~QVMediaItem()
 std::shared_ptr<QVRequestRouter> QVMediaItem::requestRouter()
 {
     {
-        std::lock_guard lock(gEngineLock);
-        if (gRouter)
-            return gRouter;
+        EngineHooks& hooks = engineHooks();
+        std::lock_guard lock(hooks.lock);
+        if (hooks.router)
+            return hooks.router;
     }
     // The manager lives until the process ends; the pointer owns nothing.
     return std::shared_ptr<QVRequestRouter>(&QVPluginManager::sharedPluginManager(), [](QVRequestRouter*) {});
@@ -236,24 +247,27 @@ std::shared_ptr<QVRequestRouter> QVMediaItem::requestRouter()
 
 void QVMediaItem::setRequestRouter(std::shared_ptr<QVRequestRouter> router)
 {
-    std::lock_guard lock(gEngineLock);
-    gRouter = std::move(router);
+    EngineHooks& hooks = engineHooks();
+    std::lock_guard lock(hooks.lock);
+    hooks.router = std::move(router);
 }
 
 bool QVMediaItem::addConversionRequest(const QVRequestPtr& request)
 {
     ConversionQueue queue;
     {
-        std::lock_guard lock(gEngineLock);
-        queue = gConversionQueue;
+        EngineHooks& hooks = engineHooks();
+        std::lock_guard lock(hooks.lock);
+        queue = hooks.conversionQueue;
     }
     return queue ? queue(request) : QVConversion::conversionController().addConversionRequestToThreadPool(request);
 }
 
 void QVMediaItem::setConversionQueue(ConversionQueue queue)
 {
-    std::lock_guard lock(gEngineLock);
-    gConversionQueue = std::move(queue);
+    EngineHooks& hooks = engineHooks();
+    std::lock_guard lock(hooks.lock);
+    hooks.conversionQueue = std::move(queue);
 }
 
 std::shared_ptr<QVThumbnailsManager> QVMediaItem::thumbnailsManager()
@@ -261,8 +275,10 @@ std::shared_ptr<QVThumbnailsManager> QVMediaItem::thumbnailsManager()
     if (const auto registry = QVRegistryLookupInterface::registry())
         if (auto cache = registry->thumbnailsManager())
             return cache;
-    static const auto ownCache = std::make_shared<QVThumbnailsManager>();
-    return ownCache;
+    // Never freed: an item ending during static teardown may still ask for it.
+    static const auto* const ownCache
+        = new std::shared_ptr<QVThumbnailsManager>(std::make_shared<QVThumbnailsManager>());
+    return *ownCache;
 }
 
 QImage QVMediaItem::photoPlaceholderImage()
@@ -1098,7 +1114,7 @@ QImage QVMediaItem::getThumbnailImageForDelegateAndCreateIfNotExists(
     const std::shared_ptr<QVThumbnailImageReceiver>& view, bool create)
 {
     const std::shared_ptr<QVThumbnailsManager> cache = thumbnailsManager();
-    const QImage image = thumbnailImage();
+    QImage image = thumbnailImage();
     if (!create) {
         if (!image.isNull())
             return image;

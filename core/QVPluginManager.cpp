@@ -5,14 +5,13 @@
 #include "core/contract/QVPluginContract.h"
 #include "core/contract/QVPluginInterface.h"
 #include "platform/AppPaths.h"
+#include "platform/Teardown.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPluginLoader>
-
-#include <atomic>
 
 namespace {
 Q_LOGGING_CATEGORY(lcPlugins, "quorvel.plugins")
@@ -24,25 +23,18 @@ std::shared_ptr<QVThreadPool> makePool(const QString& strategyName, int workers)
     return pool;
 }
 
-std::atomic<QVPluginManager*> gSharedManager { nullptr };
 } // namespace
 
 QVPluginManager& QVPluginManager::sharedPluginManager()
 {
-    // Never destroyed: its workers serve requests until the process ends, and no static destructor may meet a
-    // running thread.
+    // Never destroyed (a plug-in's code may still name it), but its pools end in the program's teardown: after
+    // everything made later, such as the registry, and before the application object goes.
     static QVPluginManager* const manager = [] {
         auto* made = new QVPluginManager();
-        gSharedManager.store(made);
+        Teardown::add([made] { made->shutdown(); });
         return made;
     }();
     return *manager;
-}
-
-void QVPluginManager::shutdownShared()
-{
-    if (QVPluginManager* manager = gSharedManager.load())
-        manager->shutdown();
 }
 
 QVPluginManager::QVPluginManager()

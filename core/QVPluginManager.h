@@ -23,11 +23,10 @@ class QVThreadPool;
 class QVPluginManager : public QVRequestRouter {
 public:
     // The program's one manager, made on first use, with the application's own plug-ins folder. It lives until
-    // the process ends; its pools run until shutdownShared.
+    // the process ends; its pools run until the program's teardown (platform/Teardown.h), which comes once the
+    // event loop has ended and before the application object goes: a worker must not start a request on a dying
+    // application.
     static QVPluginManager& sharedPluginManager();
-    // Ends the shared manager's pools, if it was ever made (main thread, once the event loop has ended and before
-    // the application object goes: a worker must not start a request on a dying application).
-    static void shutdownShared();
 
     // A manager of its own (tests): plug-ins from pluginsDir, and the three pools started from their strategy
     // files. Destroying it shuts its pools down.

@@ -1,24 +1,13 @@
 #include "core/QVRegistryLookupInterface.h"
 
-#include <mutex>
-
-namespace {
-std::mutex gLock; // guards gRegistry
-std::shared_ptr<QVRegistryLookupInterface> gRegistry;
-} // namespace
+#include "platform/Teardown.h"
 
 std::shared_ptr<QVRegistryLookupInterface> QVRegistryLookupInterface::registry()
 {
-    std::lock_guard lock(gLock);
-    return gRegistry;
+    return SharedSlot<QVRegistryLookupInterface>::lasting().get();
 }
 
 void QVRegistryLookupInterface::setRegistry(std::shared_ptr<QVRegistryLookupInterface> registry)
 {
-    // The previous one is released after the lock: its destructor may well ask for the current one.
-    auto previous = std::move(registry);
-    {
-        std::lock_guard lock(gLock);
-        std::swap(gRegistry, previous);
-    }
+    SharedSlot<QVRegistryLookupInterface>::lasting().set(std::move(registry));
 }

@@ -9,6 +9,7 @@
 #include "core/contract/QVSmartFolderRules.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Teardown.h"
 #include "platform/TextValue.h"
 
 #include <QThread>
@@ -20,9 +21,6 @@ namespace R = QVSmartFolderRules;
 
 namespace {
 
-std::mutex gFollowUpsLock; // guards gFollowUps
-std::shared_ptr<QVSmartAggregate::FollowUps> gFollowUps;
-
 bool isActive(int itemState)
 {
     return itemState == QVMediaItem::kDownloading || itemState == QVMediaItem::kDownloadPaused;
@@ -32,14 +30,12 @@ bool isActive(int itemState)
 
 std::shared_ptr<QVSmartAggregate::FollowUps> QVSmartAggregate::followUps()
 {
-    std::lock_guard lock(gFollowUpsLock);
-    return gFollowUps;
+    return SharedSlot<FollowUps>::lasting().get();
 }
 
 void QVSmartAggregate::setFollowUps(std::shared_ptr<FollowUps> followUps)
 {
-    std::lock_guard lock(gFollowUpsLock);
-    gFollowUps = std::move(followUps);
+    SharedSlot<FollowUps>::lasting().set(std::move(followUps));
 }
 
 QVSmartAggregate::QVSmartAggregate() = default;

@@ -29,6 +29,7 @@ QVSDController::QVSDController(Settings settings, QObject* parent)
     , m_AppCheckTimer(new QTimer(this))
     , m_RelaunchTimer(new QTimer(this))
     , m_LaunchGraceTimer(new QTimer(this))
+    , m_BusCheckTimer(new QTimer(this))
     , m_Bus(QStringLiteral("quorvel-no-bus"))
 {
     connect(m_ScheduleTimer, &QVWallClockTimer::timeout, this, [this] {
@@ -46,6 +47,17 @@ QVSDController::QVSDController(Settings settings, QObject* parent)
         if (m_LaunchLeftMarker)
             removeMarker();
         stopAwaitingApp();
+    });
+
+    // The daemon belongs to one session: once its bus is gone no application can reach it, and a daemon left
+    // behind could start the program at a scheduled time outside any session. It quits as a signal would make
+    // it, writing the schedule file, so the next session's daemon finds the list.
+    connect(m_BusCheckTimer, &QTimer::timeout, this, [this] {
+        if (m_Bus.isConnected())
+            return;
+        qInfo("The session bus is gone; quitting");
+        m_BusCheckTimer->stop();
+        Q_EMIT quitRequested();
     });
 
     if (!m_Settings.watchPath.isEmpty()) {
@@ -83,6 +95,7 @@ bool QVSDController::vendObject(const QDBusConnection& bus, const QString& busNa
         m_Bus.unregisterObject(QVScheduleDaemonProtocol::kObjectPath);
         return false;
     }
+    m_BusCheckTimer->start(m_Settings.busCheckInterval);
     return true;
 }
 

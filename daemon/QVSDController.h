@@ -37,6 +37,8 @@ public:
         // After starting the application the daemon waits this long for it to connect before it would start it
         // again (and then takes its launch marker away). Long enough for a cold start on a loaded machine.
         std::chrono::milliseconds launchGrace { std::chrono::seconds(120) };
+        // How often the daemon looks whether its session bus is still there.
+        std::chrono::milliseconds busCheckInterval { std::chrono::seconds(2) };
     };
 
     explicit QVSDController(Settings settings, QObject* parent = nullptr);
@@ -44,7 +46,8 @@ public:
 
     // ---- start and end ----
     // Registers the bus name and serves the protocol object on the bus. False when there is no bus or the
-    // name is taken (another daemon runs: a second one must not fire the same schedules).
+    // name is taken (another daemon runs: a second one must not fire the same schedules). Once serving, the
+    // daemon asks to quit when the bus goes away (the session ended).
     bool vendObject(const QDBusConnection& bus, const QString& busName);
     // Reads the schedule file, installs the clock-change and wake handlers and checks the first entry.
     void applicationDidFinishLaunching();
@@ -92,7 +95,7 @@ public:
     const Settings& settings() const { return m_Settings; }
 
 Q_SIGNALS:
-    // The daemon should end (its installation went to the Trash, or a client asked).
+    // The daemon should end (its installation went to the Trash, its session bus is gone, or a client asked).
     void quitRequested();
 
 private:
@@ -118,6 +121,7 @@ private:
     QTimer* m_AppCheckTimer = nullptr;
     QTimer* m_RelaunchTimer = nullptr;
     QTimer* m_LaunchGraceTimer = nullptr; // runs while a start of the application is awaited
+    QTimer* m_BusCheckTimer = nullptr; // runs while the daemon serves on a bus
     bool m_LaunchLeftMarker = false; // the awaited start was told by the marker
     QVFileWatcher* m_fileWatcher = nullptr;
     std::unique_ptr<QVPathAlias> mAliasHandle;

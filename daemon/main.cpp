@@ -5,6 +5,7 @@
 #include "daemon/QVSDController.h"
 #include "daemon/QVScheduleFile.h"
 #include "platform/AppPaths.h"
+#include "platform/Teardown.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -62,6 +63,8 @@ std::chrono::milliseconds milliseconds(
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The shared objects end before the application object, last made first, on every way out of main.
+    const Teardown::AtExit sharedObjectsEnd;
     QCoreApplication::setApplicationName(QStringLiteral("QVScheduleDaemon"));
 
     QCommandLineParser parser;

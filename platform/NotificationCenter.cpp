@@ -6,8 +6,10 @@
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: an object that removes its observer as it ends may end during static teardown, and
+    // must find the centre whole.
+    static NotificationCenter* const center = new NotificationCenter();
+    return *center;
 }
 
 NotificationCenter::~NotificationCenter()

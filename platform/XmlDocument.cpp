@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -483,7 +484,7 @@ bool XmlDocument::readStreaming(
     ctxt->sax->externalSubset = nullptr;
 
     // One buffer for the whole read: a fresh megabyte per chunk would be mapped and faulted in every time.
-    constexpr qint64 kChunk = 256 * 1024;
+    constexpr qint64 kChunk = qint64(256) * 1024;
     QByteArray chunk(kChunk, Qt::Uninitialized);
     bool readFailed = false;
     while (!state.declaresEntities && !state.tooDeep && !state.tooManyAttributes && ctxt->disableSAX == 0) {
@@ -579,7 +580,7 @@ void onHeaderStartElement(void* ctx, const xmlChar*, const xmlChar*, const xmlCh
         state->refused = true;
     } else {
         for (int i = 0; i < nbAttributes; ++i) {
-            const xmlChar* const* attribute = attributes + 5 * i;
+            const xmlChar* const* attribute = attributes + std::ptrdiff_t(5) * i;
             const auto* begin = reinterpret_cast<const char*>(attribute[3]);
             const auto* end = reinterpret_cast<const char*>(attribute[4]);
             // Without entity substitution the parser hands an ampersand on as its reference.
@@ -623,8 +624,8 @@ std::optional<QHash<QString, QString>> XmlDocument::firstChildAttributes(const Q
     xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOBLANKS);
     ctxt->_private = &state;
     // The first child of a file of ours starts within a few hundred bytes; a megabyte without one is not ours.
-    constexpr qint64 kChunk = 16 * 1024;
-    constexpr qint64 kMaxRead = 1024 * 1024;
+    constexpr qint64 kChunk = qint64(16) * 1024;
+    constexpr qint64 kMaxRead = qint64(1024) * 1024;
     qint64 read = 0;
     while (!state.found && !state.refused && ctxt->disableSAX == 0 && read < kMaxRead) {
         const QByteArray chunk = file.read(kChunk);

@@ -9,9 +9,10 @@
 #include <optional>
 #include <string>
 
-struct _xmlDoc;
-struct _xmlNode;
-struct _xmlAttr;
+// libxml2's own type names, declared here so its headers stay inside XmlDocument.cpp.
+struct _xmlDoc; // NOLINT(bugprone-reserved-identifier)
+struct _xmlNode; // NOLINT(bugprone-reserved-identifier)
+struct _xmlAttr; // NOLINT(bugprone-reserved-identifier)
 
 // A handle on one element of an XmlDocument. It does not own the element: it stays valid as long as the
 // document that holds it, and must not be used after that document is gone. A default handle is null;

@@ -50,6 +50,7 @@ build_packages=(
   libssl-dev
   gnome-keyring
   clang-format
+  clang-tidy
   xvfb
   xauth
   imagemagick

@@ -12,17 +12,13 @@ bash "$src/scripts/check-format.sh"
 # A warning fails the run here, so none creeps in.
 QUORVEL_SANITIZE="${QUORVEL_SANITIZE-address,undefined}" CMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Debug}" \
   bash "$src/scripts/build.sh" "$build" -DQUORVEL_WERROR=ON
+# Static checks on the sources this change touched (seconds, not the whole tree); a finding fails the run.
+bash "$src/scripts/tidy.sh" "$build" --changed
 
 export QT_QPA_PLATFORM=offscreen
-# Leak reports from inside Qt, GLib, fontconfig and D-Bus (caches those libraries keep until exit) are
-# suppressed; leaks in our own code are still reported.
-export LSAN_OPTIONS="suppressions=$src/scripts/lsan.supp:print_suppressions=0"
-# The leak check at exit walks each thread's dynamic TLS as the sanitizer recorded it; once a plug-in or Qt library
-# with thread-local data was unloaded, that record can point at freed memory and the check itself crashes
-# ("Tracer caught signal 11") after every test has passed. Not following __tls_get_addr avoids that; the check
-# then leaves out only the thread-local blocks of libraries loaded after start-up (plug-ins, Qt plug-ins).
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_init_order=1:intercept_tls_get_addr=0}"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The sanitizer options (leak suppressions among them) are built into every test program
+# (tests/support/SanitizerOptions.cpp), so a ctest run by hand checks what this run checks; ASAN_OPTIONS and the
+# others in the environment still win.
 
 cd "$build"
 dbus-run-session -- ctest --output-on-failure -j "$(nproc)" "$@"

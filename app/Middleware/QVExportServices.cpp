@@ -76,11 +76,12 @@ private:
 QVExportServices::QVExportServices(QVMainWindow& window, std::function<void()> leaveFullScreen)
     : QObject(&window)
 {
-    // Both wrap the program's one burner and one transferer, which live as long as the program.
-    static BurnService burnService(*QVBurnController::sharedBurnController());
-    static TransferService transferService(*QVTranferFiles::transferer());
-    mBurnService = &burnService;
-    mTransferService = &transferService;
+    // Both wrap the program's one burner and one transferer, which live as long as the program; like them they
+    // are never destroyed, so no static destructor meets them.
+    static BurnService* const burnService = new BurnService(*QVBurnController::sharedBurnController());
+    static TransferService* const transferService = new TransferService(*QVTranferFiles::transferer());
+    mBurnService = burnService;
+    mTransferService = transferService;
     QVTranferFiles::transferer()->setWindow(&window);
     QVContentPaneController* pane = window.contentPaneController();
     pane->burnStrip().setBurnService(mBurnService);

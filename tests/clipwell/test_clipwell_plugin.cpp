@@ -5,6 +5,7 @@
 #include "core/contract/QVSmartFolderRules.h"
 #include "platform/UserDefaults.h"
 #include "support/PluginTestHarness.h"
+#include "support/QuietWait.h"
 #include "support/TestUtil.h"
 #include "tools/sitesim/sites/ClipwellSite.h"
 
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -107,19 +107,23 @@ protected:
 
     static void SetUpTestSuite()
     {
-        // The site list preference as the application keeps it, with an outdated name for Clipwell.
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("SiteInformation"),
-            QVariantList {
-                QVariantMap { { C::kSiteId, kOtherSite }, { C::kSiteName, QStringLiteral("Other") },
-                    { QStringLiteral("checkboxstate"), false } },
-                QVariantMap { { C::kSiteId, kSiteId }, { C::kSiteName, QStringLiteral("Clipwell (old)") },
-                    { QStringLiteral("SiteOrder"), 3 }, { QStringLiteral("checkboxstate"), true } },
-            });
+        // The site list preference as the application keeps it, with an outdated name for Clipwell. The plug-in
+        // renames the entry when it is loaded, which is once per process: the entry is written before that load
+        // only, so a suite run again in the same process (--gtest_repeat) finds what the load left.
+        if (!sPluginLoaded)
+            UserDefaults::standardUserDefaults().setValue(QStringLiteral("SiteInformation"),
+                QVariantList {
+                    QVariantMap { { C::kSiteId, kOtherSite }, { C::kSiteName, QStringLiteral("Other") },
+                        { QStringLiteral("checkboxstate"), false } },
+                    QVariantMap { { C::kSiteId, kSiteId }, { C::kSiteName, QStringLiteral("Clipwell (old)") },
+                        { QStringLiteral("SiteOrder"), 3 }, { QStringLiteral("checkboxstate"), true } },
+                });
         sSite = new ClipwellSite();
         makeSimulator();
         sSite->install(*sSimulator, qvtest::fixturesDir() + QStringLiteral("/media"));
         ASSERT_TRUE(sSimulator->start());
         loadPlugins();
+        sPluginLoaded = true;
     }
 
     static void TearDownTestSuite()
@@ -140,6 +144,7 @@ protected:
     static QString base() { return ClipwellSite::webBase(*sSimulator); }
 
     static inline ClipwellSite* sSite = nullptr;
+    static inline bool sPluginLoaded = false;
 };
 
 TEST_F(ClipwellPluginTest, LoadsAsABundleAndDescribesItsSite)
@@ -415,9 +420,8 @@ TEST_F(ClipwellPluginTest, CancelledRequestMakesNoCallback)
     EXPECT_TRUE(waitUntil([&] { return !request->isQueued(); }));
     // Let the body finish arriving; nothing may reach the responder.
     sSimulator->waitForRequests(1, std::chrono::seconds(20));
-    QThread::msleep(100);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(mResponder->count(), 0u);
+    EXPECT_TRUE(qvtest::staysTrueFor([&] { return mResponder->count() == 0u; }, std::chrono::milliseconds(100)))
+        << mResponder->count() << " callbacks after the cancellation";
 }
 
 TEST_F(ClipwellPluginTest, CancellationRacingTheAnswerNeverCallsBackAfterItReturns)
@@ -428,14 +432,19 @@ TEST_F(ClipwellPluginTest, CancellationRacingTheAnswerNeverCallsBackAfterItRetur
         sSimulator->clearRequests();
         const QVRequestPtr request = makeRequest(C::kRequestSiteListing, { { C::kResultCountKey, 5 } });
         ASSERT_TRUE(sManager->addRequestToPool(request));
-        QThread::usleep(static_cast<unsigned long>((round % 10) * 1500));
+        // The cancellation lands at another point each round: at once, once the site has the request, and once
+        // its answer has gone out (while the worker may be reading it).
+        if (round % 3 == 1)
+            sSimulator->waitForRequests(1, std::chrono::seconds(5), false);
+        else if (round % 3 == 2)
+            sSimulator->waitForRequests(1, std::chrono::seconds(5));
         request->cancelRequest();
         const std::size_t seen = mResponder->count();
         EXPECT_EQ(request->progressOfTheRequest(), 1.0);
         ASSERT_TRUE(waitUntil([&] { return !request->isQueued(); }));
         sSimulator->waitForRequests(sSimulator->requestCount(), std::chrono::seconds(5));
-        QThread::msleep(20);
-        EXPECT_EQ(mResponder->count(), seen);
+        EXPECT_TRUE(qvtest::staysTrueFor([&] { return mResponder->count() == seen; }, std::chrono::milliseconds(20)))
+            << mResponder->count() << " callbacks, " << seen << " before the cancellation returned";
         EXPECT_LE(seen, 1u);
     }
 }

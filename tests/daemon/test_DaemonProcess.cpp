@@ -3,6 +3,7 @@
 #include "core/QVScheduleDaemonProtocol.h"
 #include "daemon/QVScheduleFile.h"
 #include "platform/AppPaths.h"
+#include "support/QuietWait.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <csignal>
 #include <limits>
@@ -88,10 +88,12 @@ protected:
             ::kill(pid_t(event.value(QStringLiteral("pid")).toInteger()), SIGKILL);
     }
 
-    QProcess* startDaemon(const QString& appMode = QStringLiteral("record"))
+    QProcess* startDaemon(const QString& appMode = QStringLiteral("record"), const QString& busAddress = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!busAddress.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         env.insert(QStringLiteral("HOME"), mHome);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), mRuntime);
         env.insert(QStringLiteral("QUORVEL_FAKE_APP_LOG"), logPath());
@@ -261,8 +263,7 @@ TEST_F(DaemonProcess, DueEntryLaunchesTheApplicationOnceWithTheMarker)
         start.value(QStringLiteral("args")).toVariant().toStringList(), QStringList { QStringLiteral("--hidden") });
     EXPECT_TRUE(QFileInfo::exists(markerPath()));
     // The timer is dropped after the launch: no second start follows.
-    QTest::qWait(600);
-    EXPECT_EQ(launches(), 1);
+    EXPECT_TRUE(qvtest::staysTrueFor([&] { return launches() == 1; }, 600ms)) << launches() << " starts";
 }
 
 TEST_F(DaemonProcess, AnotherConnectionsUpdateIsRefused)
@@ -298,8 +299,8 @@ TEST_F(DaemonProcess, TenDueCallsStartTheApplicationOnce)
     ASSERT_TRUE(qvtest::waitUntil([&] { return launches() >= 1; }, 15s));
     // The started application has not connected, so no call started a second copy, nor does a later one.
     ASSERT_EQ(set(due, false).type(), QDBusMessage::ReplyMessage);
-    QTest::qWait(600); // starts are detached: give a wrong second one time to show
-    EXPECT_EQ(launches(), 1);
+    // Starts are detached: give a wrong second one time to show.
+    EXPECT_TRUE(qvtest::staysTrueFor([&] { return launches() == 1; }, 600ms)) << launches() << " starts";
 }
 
 TEST_F(DaemonProcess, MarkerIsDeletedWhenTheApplicationConnects)
@@ -314,9 +315,8 @@ TEST_F(DaemonProcess, MarkerIsDeletedWhenTheApplicationConnects)
     EXPECT_EQ(got.value(QStringLiteral("keys")).toVariant().toStringList(), QStringList { QStringLiteral("overdue") });
     EXPECT_FALSE(QFileInfo::exists(markerPath()));
     // The application holds the schedule and stays alive: the daemon neither relaunches nor takes it back.
-    QTest::qWait(900);
-    EXPECT_EQ(launches(), 1);
-    EXPECT_FALSE(QFileInfo::exists(markerPath()));
+    EXPECT_TRUE(qvtest::staysTrueFor([&] { return launches() == 1 && !QFileInfo::exists(markerPath()); }, 900ms))
+        << launches() << " starts";
 }
 
 TEST_F(DaemonProcess, AliveCheckTakesControlBackFromAVanishedApplication)
@@ -375,8 +375,8 @@ TEST_F(DaemonProcess, QuitsWhenTheInstallationGoesToTheTrash)
     // A rename is not a trip to the Trash; the daemon follows the folder under its new name.
     const QString renamed = mHome + QStringLiteral("/Quorvel Renamed");
     ASSERT_TRUE(QDir().rename(mInstall, renamed));
-    QTest::qWait(500);
-    ASSERT_EQ(daemon->state(), QProcess::Running);
+    ASSERT_TRUE(qvtest::staysTrueFor([&] { return daemon->state() == QProcess::Running; }, 500ms))
+        << "the daemon quit after a rename";
 
     const QString trash = mHome + QStringLiteral("/.local/share/Trash/files");
     ASSERT_TRUE(QDir().mkpath(trash));
@@ -385,6 +385,41 @@ TEST_F(DaemonProcess, QuitsWhenTheInstallationGoesToTheTrash)
     EXPECT_EQ(daemon->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(daemon->exitCode(), 0);
     EXPECT_EQ(QVScheduleDaemonProtocol::toWire(QVScheduleFile::read(scheduleFile())), list);
+}
+
+TEST_F(DaemonProcess, QuitsWhenItsSessionBusGoesAway)
+{
+    // A bus of this test's own, so ending it ends no other program's session.
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"),
+        { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+    ASSERT_TRUE(bus.waitForStarted(5000));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return bus.canReadLine(); }));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    const QString connectionName = QStringLiteral("daemon-test-private-%1").arg(mBusName);
+    {
+        QDBusConnection mine = QDBusConnection::connectToBus(address, connectionName);
+        ASSERT_TRUE(mine.isConnected()) << qPrintable(mine.lastError().message());
+        QProcess* daemon = startDaemon(QStringLiteral("record"), address);
+        ASSERT_TRUE(qvtest::waitUntil([&] {
+            return daemon->state() == QProcess::NotRunning || mine.interface()->isServiceRegistered(mBusName).value();
+        }));
+        ASSERT_EQ(daemon->state(), QProcess::Running);
+        QDBusMessage message = QDBusMessage::createMethodCall(mBusName, QVScheduleDaemonProtocol::kObjectPath,
+            QVScheduleDaemonProtocol::kInterfaceName, QVScheduleDaemonProtocol::kSetScheduleDownLoadArrayAndLaunch);
+        const WireList list = farList();
+        message << QVariant::fromValue(list) << false;
+        ASSERT_EQ(mine.call(message, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
+
+        bus.terminate();
+        ASSERT_TRUE(bus.waitForFinished(5000));
+        // It ends through its normal quit path: the list stays in the schedule file for the next session.
+        ASSERT_TRUE(daemon->waitForFinished(15000)) << "the daemon outlived its session bus";
+        EXPECT_EQ(daemon->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(daemon->exitCode(), 0);
+        EXPECT_EQ(QVScheduleDaemonProtocol::toWire(QVScheduleFile::read(scheduleFile())), list);
+    }
+    QDBusConnection::disconnectFromBus(connectionName);
 }
 
 TEST_F(DaemonProcess, SecondDaemonOnTheSameNameGivesUp)

@@ -4,6 +4,7 @@
 #include "core/QVTimerChangeNotif.h"
 #include "core/QVWallClockTimer.h"
 #include "daemon/QVSDController.h"
+#include "support/QuietWait.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -87,8 +87,7 @@ protected:
     bool launchesSettleAt(int count)
     {
         const bool reached = qvtest::waitUntil([&] { return launches() >= count; });
-        QTest::qWait(200);
-        return reached && launches() == count;
+        return reached && qvtest::staysTrueFor([&] { return launches() == count; }, 200ms);
     }
 
     QTemporaryDir mDir;

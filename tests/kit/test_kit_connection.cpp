@@ -2,6 +2,7 @@
 // error texts for every transport fault, on a worker thread as the data pool runs it.
 
 #include "kit/KitTestHarness.h"
+#include "support/QuietWait.h"
 #include "support/TestUtil.h"
 
 #include "core/contract/QVPluginContract.h"
@@ -10,8 +11,6 @@
 #include "tools/sitesim/SiteSimulator.h"
 
 #include <gtest/gtest.h>
-
-#include <QRandomGenerator>
 
 using kittest::RecordingConnectionDelegate;
 using kittest::WorkerThread;
@@ -103,9 +102,9 @@ TEST_F(ConnectionTest, everyFaultReachesTheDelegateAsTheContractsText)
             EXPECT_EQ(delegate->error().domain(), c.text);
         }
         // Exactly one outcome, even when the transport reports more afterwards.
-        QThread::msleep(50);
-        qvtest::waitUntil([] { return false; }, std::chrono::milliseconds(50));
-        EXPECT_EQ(delegate->callbackCount(), 1);
+        EXPECT_TRUE(
+            qvtest::staysTrueFor([&] { return delegate->callbackCount() == 1; }, std::chrono::milliseconds(100)))
+            << delegate->callbackCount() << " outcomes";
         sim.clearFaults();
     }
 }
@@ -190,14 +189,24 @@ TEST_F(ConnectionTest, cancellingStopsForGood)
         auto fresh = std::make_shared<QVConnectionHandler>();
         auto delegate = std::make_shared<RecordingConnectionDelegate>();
         const QString url = sim.url(QStringLiteral("/slow")).toString();
+        const int before = sim.requestCount();
         worker.post([fresh, url, delegate] { fresh->handleConnectionRequestForURLStringDelegate(url, delegate); });
-        QThread::usleep(QRandomGenerator::global()->bounded(20000));
+        // Another moment of the answer each round: at once, or once the site has sent that much of it.
+        if (const qint64 sent = (round % 8) * 512; sent > 0) {
+            qvtest::waitUntil(
+                [&] {
+                    const QList<qvsim::LogEntry> log = sim.requests();
+                    return log.size() > before && log.at(before).bodyBytesSent >= sent;
+                },
+                std::chrono::seconds(5));
+        }
         fresh->cancelConnection();
         const int seen = delegate->callbackCount(); // a fetch may finish before the cancel comes
         worker.runAndWait(
             [fresh, url, delegate] { fresh->handleConnectionRequestForURLStringDelegate(url, delegate); });
-        qvtest::waitUntil([] { return false; }, std::chrono::milliseconds(seen ? 5 : 40));
-        EXPECT_EQ(delegate->callbackCount(), seen) << "round " << round;
+        EXPECT_TRUE(qvtest::staysTrueFor(
+            [&] { return delegate->callbackCount() == seen; }, std::chrono::milliseconds(seen ? 5 : 40)))
+            << "round " << round << ": " << delegate->callbackCount() << " callbacks, " << seen << " before";
     }
     // Every fetch that reached the server was the first of its handler.
     EXPECT_LE(sim.requestCount(), 40);

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace {
@@ -160,8 +162,11 @@ TEST_F(SourceListTest, ClicksAndKeysPostTheSelectedRow)
     QVariantMap selection = lastSelection(posted);
     EXPECT_EQ(selection.value(kAggrName), QStringLiteral("Talks"));
     EXPECT_EQ(selection.value(kAggrType).toInt(), QVAggregate::kUserAggregate);
-    EXPECT_EQ(selection.value(kAggrKey), registry->aggregateList().isEmpty() ? QString() : selection.value(kAggrKey));
-    EXPECT_TRUE(registry->aggregateForKey(selection.value(kAggrKey).toString()) != nullptr);
+    const QList<std::shared_ptr<QVAggregate>> all = registry->aggregateList();
+    const auto talks = std::find_if(all.cbegin(), all.cend(),
+        [](const std::shared_ptr<QVAggregate>& each) { return each->aggregateName() == QStringLiteral("Talks"); });
+    ASSERT_NE(talks, all.cend());
+    EXPECT_EQ(selection.value(kAggrKey).toString(), (*talks)->aggregateKey());
     EXPECT_TRUE(controller->deleteButton()->isEnabled());
     EXPECT_EQ(controller->getAggregatekey(), selection.value(kAggrKey).toString());
 

@@ -18,6 +18,7 @@
 #include "registry/RegistryTestKit.h"
 #include "support/TestUtil.h"
 
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -436,11 +437,26 @@ TEST_F(LiveUpdates, AWorkersPostReachesTheListOnTheMainThread)
 
 TEST_F(LiveUpdates, AListGoneBeforeAWorkersPostArrivesIsLeftAlone)
 {
+    // A second observer that hops to the main thread as the list does: its call shows the worker's post was
+    // delivered and the queued calls ran, the list's own after the list was gone (under the sanitizers, a call
+    // that reached the dead list fails the run).
+    QObject witness;
+    bool heard = false;
+    const NotificationCenter::Token token = NotificationCenter::defaultCenter().addObserver(
+        kBurningDidStart, {},
+        [&witness, &heard](const QVNotification&) {
+            QMetaObject::invokeMethod(
+                &witness, [&heard] { heard = true; }, Qt::QueuedConnection);
+        },
+        &witness);
     std::thread worker([] { NotificationCenter::defaultCenter().post(kBurningDidStart); });
     worker.join();
+    const QPointer<QVOutlineViewController> list = controller.get();
     controller.reset();
-    QCoreApplication::processEvents(); // the queued call finds no list and does nothing
-    SUCCEED();
+    ASSERT_TRUE(list.isNull());
+    EXPECT_FALSE(heard) << "the post was handled on the worker";
+    EXPECT_TRUE(qvtest::waitUntil([&] { return heard; })) << "the queued calls never ran";
+    NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 } // namespace

@@ -16,9 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
 
 using qvsim::Fault;
 using qvsim::Response;
@@ -36,12 +40,59 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The plug-in manager as the items' router, counting the requests items queue by type: an item's own attempts.
+// The simulator's log may hold more, since Qt re-sends a GET by itself when a connection closes while it still
+// counts the request as being written; so a test counts attempts here and arms its fault per attempt.
+class CountingRouter : public QVRequestRouter {
+public:
+    explicit CountingRouter(QVPluginManager& manager)
+        : mManager(manager)
+    {
+    }
+    void processRequest(const QVRequestPtr& request) override { mManager.processRequest(request); }
+    bool addRequestToPool(const QVRequestPtr& request) override
+    {
+        const int type = request->requestType();
+        std::function<void()> action;
+        {
+            std::lock_guard lock(mLock);
+            const int attempt = ++mAttempts[type];
+            if (mAction && type == mActionType && attempt == mActionAttempt)
+                action = mAction;
+        }
+        if (action)
+            action();
+        return mManager.addRequestToPool(request);
+    }
+    int attempts(int type) const
+    {
+        std::lock_guard lock(mLock);
+        return mAttempts.value(type);
+    }
+    // Runs `action` (on the item's thread) just before the request of `type` numbered `attempt` is queued.
+    void beforeAttempt(int type, int attempt, std::function<void()> action)
+    {
+        std::lock_guard lock(mLock);
+        mActionType = type;
+        mActionAttempt = attempt;
+        mAction = std::move(action);
+    }
+
+private:
+    QVPluginManager& mManager;
+    mutable std::mutex mLock; // guards the four below
+    QHash<int, int> mAttempts;
+    int mActionType = -1;
+    int mActionAttempt = 0;
+    std::function<void()> mAction;
+};
+
 class ItemSimTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(manager.getSiteList().contains(kSite));
-        QVMediaItem::setRequestRouter(std::shared_ptr<QVRequestRouter>(&manager, [](QVRequestRouter*) {}));
+        QVMediaItem::setRequestRouter(router);
         QVMediaItem::setConversionQueue(
             [this](const QVRequestPtr& r) { return conversion.addConversionRequestToThreadPool(r); });
         sim.serveDirectory(QStringLiteral("/media/"), qvtest::fixturesDir() + QStringLiteral("/media"));
@@ -52,6 +103,7 @@ protected:
     void TearDown() override
     {
         manager.shutdown();
+        QVMediaItem::setRequestRouter(nullptr);
         conversion.shutdown();
         QVExternalTool::setFfmpegPath(QString());
     }
@@ -100,6 +152,7 @@ protected:
     itemtest::ItemEnvironment env;
     SiteSimulator sim;
     QVPluginManager manager { QStringLiteral(MEDIAITEM_TEST_PLUGINS_DIR) };
+    const std::shared_ptr<CountingRouter> router = std::make_shared<CountingRouter>(manager);
     QVConversion conversion;
 };
 
@@ -121,11 +174,14 @@ TEST_F(ItemSimTest, aPhotoDownloadsToItsDestination)
 TEST_F(ItemSimTest, aDownloadCutShortIsRetriedUntilItCompletes)
 {
     const QString path = QStringLiteral("/media/photo-640x480.jpg");
-    sim.setFault(path, Fault::shortBodyAfter(100), 2);
+    // Cut short until the item's third attempt.
+    sim.setFault(path, Fault::shortBodyAfter(100), SiteSimulator::kSticky);
+    router->beforeAttempt(QVContract::kRequestDownload, 3, [this, path] { sim.clearFault(path); });
     auto item = makeItem(QStringLiteral("p"), QVMediaItem::kPhotoItem, path);
     item->download();
     ASSERT_TRUE(waitForState(item, QVMediaItem::kDownloaded));
-    EXPECT_EQ(sim.requestsFor(path).size(), 3);
+    EXPECT_EQ(router->attempts(QVContract::kRequestDownload), 3);
+    EXPECT_GE(sim.requestsFor(path).size(), 3);
     EXPECT_EQ(item->downloadTimeoutCount(), 0);
     EXPECT_EQ(files(QStringLiteral("Photos")), QStringList { QStringLiteral("p.jpg") });
     EXPECT_EQ(env.handler->count(QStringLiteral("P")), 0);
@@ -144,7 +200,8 @@ TEST_F(ItemSimTest, aSixthTimeoutEndsTheDownload)
                 && env.handler->eventsFor(QStringLiteral("p")).contains(QStringLiteral("remove"));
         },
         std::chrono::seconds(60)));
-    EXPECT_EQ(sim.requestsFor(path).size(), 6);
+    EXPECT_EQ(router->attempts(QVContract::kRequestDownload), 6);
+    EXPECT_GE(sim.requestsFor(path).size(), 6);
     EXPECT_EQ(item->downloadTimeoutCount(), 0);
     EXPECT_TRUE(files(QStringLiteral("Photos")).isEmpty());
     EXPECT_EQ(env.handler->eventsFor(QStringLiteral("p")).count(QStringLiteral("remove")), 1);
@@ -285,7 +342,9 @@ TEST_F(ItemSimTest, anMp4NeedsNoConversionAndGivesItsPlayTime)
 TEST_F(ItemSimTest, aThumbnailIsFetchedAgainAfterTimeouts)
 {
     const QString path = QStringLiteral("/media/thumb-120x90.jpg");
-    sim.setFault(path, Fault::shortBodyAfter(10), 3);
+    // Cut short until the item's fourth fetch.
+    sim.setFault(path, Fault::shortBodyAfter(10), SiteSimulator::kSticky);
+    router->beforeAttempt(QVContract::kRequestThumbnail, 4, [this, path] { sim.clearFault(path); });
     auto view = std::make_shared<itemtest::RecordingView>();
     auto item = makeItem(QStringLiteral("t"), QVMediaItem::kPhotoItem, QStringLiteral("/media/photo-320x240.jpg"));
     item->setThumbnailURL(sim.url(path).toString());
@@ -294,7 +353,8 @@ TEST_F(ItemSimTest, aThumbnailIsFetchedAgainAfterTimeouts)
     ASSERT_TRUE(qvtest::waitUntil([&] { return !view->thumbnailCalls().isEmpty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(view->thumbnailCalls(), QStringList { QStringLiteral("t") });
     EXPECT_EQ(item->thumbnailImage().size(), QSize(120, 90));
-    EXPECT_EQ(sim.requestsFor(path).size(), 4);
+    EXPECT_EQ(router->attempts(QVContract::kRequestThumbnail), 4);
+    EXPECT_GE(sim.requestsFor(path).size(), 4);
     EXPECT_FALSE(item->getthumbnailFetchingSate());
     EXPECT_EQ(item->thumbnailTimeoutCount(), 0);
 }

@@ -2,6 +2,7 @@
 // manager, its requests run on the manager's pools against the simulator's Imbrook site.
 
 #include "PhotoFeedHarness.h"
+#include "support/QuietWait.h"
 
 #include "platform/UserDefaults.h"
 #include "tools/sitesim/sites/ImbrookSite.h"
@@ -10,7 +11,6 @@
 #include <QDateTime>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
 
 #include <functional>
@@ -370,9 +370,8 @@ TEST_F(ImbrookPluginTest, CancelledRequestMakesNoCallback)
     EXPECT_EQ(request->progressOfTheRequest(), 1.0);
     EXPECT_TRUE(qvtest::waitUntil([&] { return !request->isQueued(); }));
     sSimulator->waitForRequests(1, std::chrono::seconds(30));
-    QThread::msleep(100);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(mResponder->count(), 0u);
+    EXPECT_TRUE(qvtest::staysTrueFor([&] { return mResponder->count() == 0u; }, std::chrono::milliseconds(100)))
+        << mResponder->count() << " callbacks after the cancellation";
 }
 
 TEST_F(ImbrookPluginTest, CancellingBetweenSlicesHandsOutNothingMore)
@@ -383,9 +382,9 @@ TEST_F(ImbrookPluginTest, CancellingBetweenSlicesHandsOutNothingMore)
     EXPECT_EQ(request->progressOfTheRequest(), 1.0);
     ASSERT_TRUE(sManager->addRequestToPool(request));
     ASSERT_TRUE(qvtest::waitUntil([&] { return !request->isQueued(); }));
-    QThread::msleep(50);
-    EXPECT_EQ(mResponder->count(), 1u);
-    EXPECT_EQ(sSimulator->requestCount(), 1);
+    EXPECT_TRUE(qvtest::staysTrueFor(
+        [&] { return mResponder->count() == 1u && sSimulator->requestCount() == 1; }, std::chrono::milliseconds(50)))
+        << mResponder->count() << " callbacks, " << sSimulator->requestCount() << " requests";
 }
 
 // A fixture feed, its addresses below the simulator, served as the site's recent feed.

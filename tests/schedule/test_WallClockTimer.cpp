@@ -1,11 +1,11 @@
 #include "core/QVTimerChangeNotif.h"
 #include "core/QVWallClockTimer.h"
+#include "support/QuietWait.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-#include <QTest>
 
 #include <cstdlib>
 
@@ -25,8 +25,7 @@ TEST(WallClockTimer, FiresOnceAtItsDate)
     ASSERT_TRUE(qvtest::waitUntil([&] { return fired.count() == 1; }));
     EXPECT_GE(QDateTime::currentDateTimeUtc(), when);
     EXPECT_FALSE(timer.isActive());
-    QTest::qWait(100);
-    EXPECT_EQ(fired.count(), 1);
+    EXPECT_TRUE(qvtest::staysTrueFor([&] { return fired.count() == 1; }, 100ms)) << "fired again";
 }
 
 TEST(WallClockTimer, PastDatesFireAtOnceAndFarDatesWait)
@@ -53,8 +52,7 @@ TEST(WallClockTimer, PastDatesFireAtOnceAndFarDatesWait)
         if (c.fires) {
             EXPECT_TRUE(qvtest::waitUntil([&] { return fired.count() == 1; }));
         } else {
-            QTest::qWait(100);
-            EXPECT_EQ(fired.count(), 0);
+            EXPECT_TRUE(qvtest::staysTrueFor([&] { return fired.count() == 0; }, 100ms)) << "fired early";
             EXPECT_TRUE(timer.isActive());
             EXPECT_EQ(timer.fireDate(), c.when);
         }
@@ -113,8 +111,7 @@ TEST(WallClockTimer, AClockStepReArmsForTheSameDate)
     offset.step(timer, 5000);
     EXPECT_EQ(changed.count(), 2);
     EXPECT_FALSE(timer.isActive());
-    QTest::qWait(50);
-    EXPECT_EQ(fired.count(), 1);
+    EXPECT_TRUE(qvtest::staysTrueFor([&] { return fired.count() == 1; }, 50ms)) << "a stopped timer fired";
 }
 
 TEST(WallClockTimer, OnlyStepsBeyondTheToleranceAreChanges)
@@ -166,9 +163,13 @@ TEST(WallClockTimer, ManyTinyStepsAreNoChangeAndTheDateStillComes)
 TEST(WallClockTimer, TheSystemOffsetStaysPutWhileTimePasses)
 {
     const qint64 before = QVWallClockTimer::systemClockOffset();
-    QTest::qWait(50);
     // Only a step of the machine's clock could move it; those are far below the tolerance on any sane machine.
-    EXPECT_LE(std::abs(QVWallClockTimer::systemClockOffset() - before), QVWallClockTimer::kClockStepTolerance.count());
+    EXPECT_TRUE(qvtest::staysTrueFor(
+        [&] {
+            return std::abs(QVWallClockTimer::systemClockOffset() - before)
+                <= QVWallClockTimer::kClockStepTolerance.count();
+        },
+        50ms));
 }
 
 TEST(TimerChangeNotif, ReportsClockStepsWhileRegistered)

@@ -1,3 +1,7 @@
+#include "support/SanitizerOptions.h"
+
+#include "platform/Teardown.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -47,6 +51,7 @@ std::string makePrivateHome()
 
 int main(int argc, char** argv)
 {
+    qvtest::exportSanitizerOptions();
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     std::setlocale(LC_ALL, "C");
@@ -59,6 +64,9 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale::c());
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    // As the program does: the shared objects the tests made end here, last made first, while the application
+    // object is whole; static teardown then meets none of them.
+    Teardown::run();
     if (!home.empty() && std::getenv("QUORVEL_KEEP_TEST_HOME") == nullptr)
         QDir(QString::fromStdString(home)).removeRecursively();
     return result;

@@ -1,6 +1,7 @@
 #include "TestUtil.h"
 
 #include "core/contract/QVPluginContract.h"
+#include "QuietWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,6 +21,18 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
         QThread::msleep(1);
     }
     return true;
+}
+
+bool staysTrueFor(const std::function<bool()>& pred, std::chrono::milliseconds quiet)
+{
+    QDeadlineTimer deadline(quiet);
+    while (!deadline.hasExpired()) {
+        if (!pred())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return pred();
 }
 
 QString fixturesDir()

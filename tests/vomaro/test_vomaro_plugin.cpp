@@ -8,6 +8,7 @@
 #include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
 #include "support/PluginTestHarness.h"
+#include "support/QuietWait.h"
 #include "support/TestUtil.h"
 #include "tools/sitesim/sites/VomaroSite.h"
 
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -486,9 +486,8 @@ TEST_F(VomaroPluginTest, CancelledRequestMakesNoCallback)
     EXPECT_EQ(request->progressOfTheRequest(), 1.0);
     EXPECT_TRUE(waitUntil([&] { return !request->isQueued(); }));
     sSimulator->waitForRequests(1, std::chrono::seconds(20));
-    QThread::msleep(100);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(mResponder->count(), 0u);
+    EXPECT_TRUE(qvtest::staysTrueFor([&] { return mResponder->count() == 0u; }, std::chrono::milliseconds(100)))
+        << mResponder->count() << " callbacks after the cancellation";
 }
 
 TEST_F(VomaroPluginTest, DownloadsAreSavedAsFlashVideoAndThumbnailsComeFromTheImageHost)

@@ -9,10 +9,15 @@
 #if defined(__SANITIZE_ADDRESS__)
 // The web engine's Chromium frees some of its objects through a pointer of another size (its own allocator
 // allows it); a sanitized build of a program that shows web pages would stop at the first closed page. Every
-// other check stays on; a setting in ASAN_OPTIONS still wins.
-extern "C" const char* __asan_default_options()
+// other check stays on; a setting in ASAN_OPTIONS still wins. Weak, so a test program's own options
+// (tests/support/SanitizerOptions.cpp) take its place; they add this one when they find it linked in.
+extern "C" const char* quorvel_web_engine_asan_options()
 {
     return "new_delete_type_mismatch=0";
+}
+extern "C" __attribute__((weak)) const char* __asan_default_options()
+{
+    return quorvel_web_engine_asan_options();
 }
 #endif
 
