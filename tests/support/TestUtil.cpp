@@ -1,7 +1,7 @@
 #include "TestUtil.h"
 
-#include "core/contract/QVPluginContract.h"
 #include "QuietWait.h"
+#include "core/contract/QVPluginContract.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
