@@ -81,6 +81,9 @@ protected:
     void downloadErrorOccured(const QVError& error);
     // The transfer is over and its file belongs to the caller: no later cancel or destruction deletes it.
     void markFinished();
+    // The whole temporary file to its name; false (the download failed, the delegate told) when it could not be
+    // moved. A subclass that finishes on its own calls it before it hands the path on.
+    bool moveIntoPlace();
 
     mutable std::recursive_mutex mCriticalRegion; // guards every field below; held while the delegate is told
 
@@ -96,8 +99,6 @@ private:
     void setDestinationPath();
     // Takes the adoptable destination as the finished download when its size and type are those announced.
     bool adoptExistingFile(QNetworkReply* reply, qint64 announced);
-    // The whole temporary file to its name; false (the download failed) when it could not be moved.
-    bool moveIntoPlace();
     // Opens the partial file at `offset` for a resume; false when it failed or started over instead.
     bool reopenForResume(qint64 offset);
     void failWithText(const QString& text);

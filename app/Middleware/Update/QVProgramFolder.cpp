@@ -12,7 +12,9 @@ namespace QVProgramFolder {
 
 QString ofRunningProgram()
 {
-    return AppPaths::programDir();
+    // The running executable's own folder's parent, never a search: a test program in the build tree's bin/
+    // belongs to no program folder.
+    return QDir::cleanPath(AppPaths::binDir() + QStringLiteral("/.."));
 }
 
 bool isMarked(const QString& folder)
