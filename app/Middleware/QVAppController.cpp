@@ -196,8 +196,11 @@ QVAppController::~QVAppController()
     delete mMainWindow;
     delete mErrorPanel;
     // The collections go while the registry is whole: their items leave the registry's thumbnail cache as they
-    // go, which the process's static destruction, running in no set order, could not promise.
+    // go, which the process's static destruction, running in no set order, could not promise. Their going is no
+    // change of the person's: the quit's save stays the last one written, never an empty library after it.
     if (mAggregateController) {
+        mAggregateController->setAutoSaveEnabled(false);
+        mAggregateController->waitForAutoSaves();
         const QStringList keys = mAggregateController->getListOfAggregateKeys();
         for (const QString& key : keys)
             mAggregateController->removeAggregateForKey(key);

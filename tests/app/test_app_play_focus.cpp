@@ -10,6 +10,7 @@
 #include "core/QVAggregate.h"
 #include "core/QVAppStatus.h"
 #include "core/QVCustomAggregate.h"
+#include "core/QVExternalTool.h"
 #include "core/QVMediaItem.h"
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVContentPaneController.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -115,8 +117,15 @@ protected:
         auto item = QVCustomAggregate::createItemFromInfoOfType(
             { { C::kMediaId, QStringLiteral("clip") }, { C::kMediaTitle, QStringLiteral("Clip") } },
             QVAggregate::kVideoCategory, collection->aggregateKey(), QString());
+        // A clip long enough to be still playing when the busiest machine has brought its window up.
         const QString path = mFolder.filePath(QStringLiteral("clip.mp4"));
-        if (!QFile::copy(qvtest::fixturesDir() + QStringLiteral("/media/clip.mp4"), path))
+        QProcess ffmpeg;
+        ffmpeg.start(QVExternalTool::ffmpegPath(),
+            { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                QStringLiteral("-nostdin"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("testsrc=size=160x120:rate=4:duration=120"), QStringLiteral("-pix_fmt"),
+                QStringLiteral("yuv420p"), path });
+        if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0 || !QFile::exists(path))
             return nullptr;
         item->setFilePath(path);
         item->setState(QVMediaItem::kViewed);
