@@ -353,7 +353,7 @@ void Job::processEnded()
     Q_EMIT finished(mResult);
 }
 
-void Job::finishLater(RunResult result)
+void Job::finishLater(const RunResult& result)
 {
     QMetaObject::invokeMethod(
         this, [this, result] { Q_EMIT finished(result); }, Qt::QueuedConnection);
@@ -431,7 +431,7 @@ QStringList probeArguments(const QString& path)
         QStringLiteral("-of"), QStringLiteral("json"), fileArgument(path) };
 }
 
-constexpr qint64 kProbeOutputCap = 1024 * 1024;
+constexpr qint64 kProbeOutputCap = qint64 { 1024 } * 1024;
 
 std::optional<MediaInfo> readProbe(const RunResult& r)
 {
@@ -448,7 +448,7 @@ std::optional<MediaInfo> readProbe(const RunResult& r)
     const QJsonObject format = root.value(QStringLiteral("format")).toObject();
     info.comment = format.value(QStringLiteral("tags")).toObject().value(QStringLiteral("comment")).toString();
     const QJsonArray streams = root.value(QStringLiteral("streams")).toArray();
-    for (const QJsonValue& value : streams) {
+    for (const auto& value : streams) {
         const QJsonObject stream = value.toObject();
         const QString type = stream.value(QStringLiteral("codec_type")).toString();
         if (type == QLatin1String("video") && !info.hasVideo) {
@@ -518,13 +518,13 @@ QImage lastFrame(const QString& path, int timeoutMs)
     if (total)
         args << QStringLiteral("-read_intervals") << secondsArgument(*total - 3.0) + QLatin1Char('%');
     args << fileArgument(path);
-    const RunResult r = run(ffprobePath(), args, timeoutMs, 4 * 1024 * 1024);
+    const RunResult r = run(ffprobePath(), args, timeoutMs, qint64 { 4 } * 1024 * 1024);
     if (!r.ok())
         return {};
     const QJsonArray packets
         = QJsonDocument::fromJson(r.standardOutput).object().value(QStringLiteral("packets")).toArray();
     std::optional<double> last;
-    for (const QJsonValue& packet : packets) {
+    for (const auto& packet : packets) {
         const std::optional<double> t = parseSeconds(packet.toObject().value(QStringLiteral("pts_time")));
         if (t && (!last || *t > *last))
             last = t;

@@ -64,7 +64,7 @@ void setFfprobePath(const QString& path);
 QString fileArgument(const QString& path);
 
 inline constexpr int kDefaultTimeoutMs = 10000;
-inline constexpr qint64 kDefaultOutputCap = 64 * 1024 * 1024;
+inline constexpr qint64 kDefaultOutputCap = qint64 { 64 } * 1024 * 1024;
 inline constexpr qsizetype kStandardErrorKeep = 4096;
 
 // How one run goes.
@@ -124,7 +124,7 @@ private:
     void stop(bool QVExternalTool::RunResult::*why);
     void signalGroup(int signal);
     void processEnded();
-    void finishLater(RunResult result);
+    void finishLater(const RunResult& result);
     QString describe() const;
 
     QProcess* mProcess = nullptr;
