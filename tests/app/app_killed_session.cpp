@@ -17,6 +17,7 @@
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVMainWindow.h"
 #include "mainwindow/QVOutlineViewController.h"
+#include "platform/Teardown.h"
 #include "views/QVThumnailBrowserView.h"
 
 #include <QApplication>
@@ -100,6 +101,8 @@ int list()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // As the program does: the shared objects and their threads end before the application object goes.
+    const Teardown::AtExit sharedObjectsEnd;
     const QStringList arguments = app.arguments();
     const QString mode = arguments.value(1);
     if (mode != QLatin1String("work") && mode != QLatin1String("list"))
