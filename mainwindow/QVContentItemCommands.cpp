@@ -310,11 +310,17 @@ void QVContentItemCommands::createSlideShow()
     if (photos.isEmpty())
         return;
     mPane.mThumbnailView->setFocusOnView(false);
+    QVSlideshowHandler& editor = slideshowEditor();
+    mPane.mCarrierView->showView(editor.getMainView());
+    // The editor asks for the slideshow; the source list adds and selects its row, which shows it here.
+    editor.messageFromContentView(photos);
+}
+
+QVSlideshowHandler& QVContentItemCommands::slideshowEditor()
+{
     if (!mPane.mSlideshowEditor)
         mPane.mSlideshowEditor = new QVSlideshowHandler(nullptr, mPane.mCarrierView->keeper());
-    mPane.mCarrierView->showView(mPane.mSlideshowEditor->getMainView());
-    // The editor asks for the slideshow; the source list adds and selects its row, which shows it here.
-    mPane.mSlideshowEditor->messageFromContentView(photos);
+    return *mPane.mSlideshowEditor;
 }
 
 void QVContentItemCommands::downloadNow()

@@ -12,6 +12,7 @@ class QAction;
 class QPushButton;
 class QVContentPaneController;
 class QVMediaItem;
+class QVSlideshowHandler;
 class QVTransferService;
 
 // The commands the content pane carries out on its shown items: playing or previewing one, deleting the
@@ -63,6 +64,8 @@ public:
 
     // ---- slideshows and the smart-folder strip ----
     void createSlideShow();
+    // The pane's slideshow editor, made on first use (it also makes the slideshows of finished smart folders).
+    QVSlideshowHandler& slideshowEditor();
     void downloadNow();
     void cancelDownload();
 

@@ -90,6 +90,12 @@ QVContextMenuHandler::~QVContextMenuHandler()
     delete mContextualMenu.data();
 }
 
+std::shared_ptr<QVAggregateController> QVContextMenuHandler::registry() const
+{
+    // A pane made without a registry works on the program's shared one, and so do its commands.
+    return mRegistry ? mRegistry : QVAggregateController::sharedAggregateController();
+}
+
 bool QVContextMenuHandler::isValidItem(const ItemPtr& item)
 {
     if (!item)
@@ -199,7 +205,7 @@ bool QVContextMenuHandler::hookSet(Command command) const
     case Command::MarkAsRestricted:
         return mRestrictionClip != nullptr && mParentalLock != nullptr;
     case Command::AddToSelectedCollection:
-        return mRegistry != nullptr;
+        return registry() != nullptr;
     default:
         return true;
     }
@@ -338,10 +344,11 @@ void QVContextMenuHandler::applySideEffects(const QVItemCommandValidator::Verdic
 
 bool QVContextMenuHandler::rebuildCollectionMenus()
 {
-    if (!mRegistry)
+    const std::shared_ptr<QVAggregateController> registry = this->registry();
+    if (!registry)
         return false;
     QVariantList all;
-    mRegistry->getAggregateListWithInfo(all);
+    registry->getAggregateListWithInfo(all);
     const QVContentPane::AggregatePtr shown = mContentHandler.getAggregate();
     const QVariantList offered = Menu::collectionsToOffer(all, shown ? shown->aggregateKey() : QString(),
         mContentHandler.aggregateCategoryType(), mContentHandler.isBurnInProgress());
@@ -383,8 +390,8 @@ void QVContextMenuHandler::applyRating(int rating)
         item->setRating(rating);
         changed << item;
     }
-    if (!changed.isEmpty() && mRegistry)
-        mRegistry->incrementAutoSaveCount();
+    if (const std::shared_ptr<QVAggregateController> registry = this->registry(); !changed.isEmpty() && registry)
+        registry->incrementAutoSaveCount();
     mContentHandler.updateColumnForRating(changed);
 }
 
@@ -392,18 +399,19 @@ void QVContextMenuHandler::markAsNew(const QString& title)
 {
     const bool asNew = title.compare(Localization::string(Menu::kMarkAsNewKey), Qt::CaseInsensitive) == 0;
     const int target = asNew ? QVMediaItem::kDownloaded : QVMediaItem::kViewed;
+    const std::shared_ptr<QVAggregateController> registry = this->registry();
     QList<ItemPtr> changed;
     for (const ItemPtr& item : std::as_const(mItemsSelected)) {
         if (!isValidItem(item) || item->state() == target)
             continue;
         item->setState(target);
         changed << item;
-        if (!mRegistry)
+        if (!registry)
             continue;
         if (target == QVMediaItem::kViewed)
-            mRegistry->downloadedItemIsViewed(item);
+            registry->downloadedItemIsViewed(item);
         else
-            mRegistry->itemIsMarkedAsUnviewed(item);
+            registry->itemIsMarkedAsUnviewed(item);
     }
     mContentHandler.modifyDrawingStateForStateChangeOfItem(changed);
 }
@@ -458,8 +466,8 @@ void QVContextMenuHandler::setRestrictedStateItems(bool restrict, const QList<It
         }
     }
     mContentHandler.modifyDrawingStateForStateChangeOfItem(items);
-    if (changed && mRegistry)
-        mRegistry->incrementAutoSaveCount();
+    if (const std::shared_ptr<QVAggregateController> registry = this->registry(); changed && registry)
+        registry->incrementAutoSaveCount();
 }
 
 bool QVContextMenuHandler::changeRestriction(const ItemPtr& item, bool restrict)
@@ -558,14 +566,15 @@ void QVContextMenuHandler::setAsWallPaper()
 void QVContextMenuHandler::addToSelectedCollection(const QString& collectionKey)
 {
     const QVContentPane::AggregatePtr shown = mContentHandler.getAggregate();
-    if (!mRegistry || !shown || collectionKey.isEmpty())
+    const std::shared_ptr<QVAggregateController> registry = this->registry();
+    if (!registry || !shown || collectionKey.isEmpty())
         return;
     QStringList dragged { shown->aggregateKey() };
     for (const ItemPtr& item : std::as_const(mItemsSelected)) {
         if (isValidItem(item))
             dragged.append(item->itemID());
     }
-    mRegistry->addItemsToAggregateWithKey(dragged, collectionKey);
+    registry->addItemsToAggregateWithKey(dragged, collectionKey);
 }
 
 void QVContextMenuHandler::showInfo()

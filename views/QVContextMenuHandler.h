@@ -104,6 +104,7 @@ public:
     void showInfo();
 
 private:
+    std::shared_ptr<QVAggregateController> registry() const;
     bool hookSet(Command command) const;
     void runCommand(Command command, QAction* sender);
     ItemPtr firstUsableCurrentItem() const;

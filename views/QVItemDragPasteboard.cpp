@@ -143,6 +143,11 @@ BadgeLayout listBadgeLayout(int count, int w, const QSizeF& textSize)
     return layout;
 }
 
+QPoint dragHotSpot()
+{
+    return { -kDragPictureGapX, -kDragPictureGapY };
+}
+
 QImage listDragImage(int writtenCount, int draggedRows, bool pointerOnDraggedRow)
 {
     if (!pointerOnDraggedRow || draggedRows <= 1)

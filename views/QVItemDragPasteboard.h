@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,13 @@ bool hasItems(const QMimeData* mimeData);
 // The badge picture for a count: by the number of its decimal digits, 1 "dragBadge1-2.tiff", 2 "dragBadge3.tiff",
 // 3 "dragBadge4.tiff", more "dragBadge5.tiff".
 QString badgeImageNameForCount(int count);
+
+// The hot spot of every item drag's picture: outside the picture, above and left of its top-left corner, so
+// that the picture hangs below and right of the pointer and the source-list row (or cell) under the pointer, the
+// one the items would go to, stays in sight.
+inline constexpr int kDragPictureGapX = 16;
+inline constexpr int kDragPictureGapY = 28; // more than a source-list row is high
+QPoint dragHotSpot();
 
 // The list's drag image: "zerath_Drag" (w x h) at half opacity at the left of an image 10 w wide, and for more
 // than one dragged row, at least one of them written, the count in white on its badge. Null (the list's

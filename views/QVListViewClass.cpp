@@ -1037,8 +1037,10 @@ void QVListViewClass::startDrag(Qt::DropActions)
     const int underMouse = rowAt(viewport()->mapFromGlobal(QCursor::pos()).y());
     const QImage image
         = QVItemDragPasteboard::listDragImage(int(payload.itemIDs.size()), int(rows.size()), rows.contains(underMouse));
-    if (!image.isNull())
+    if (!image.isNull()) {
         drag->setPixmap(QPixmap::fromImage(image));
+        drag->setHotSpot(QVItemDragPasteboard::dragHotSpot());
+    }
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     mClickCount = 0;
 }

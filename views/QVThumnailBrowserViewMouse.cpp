@@ -331,7 +331,7 @@ bool QVThumnailBrowserView::startDragOfSelection()
         = QVGridDragImage::dragImage(thumbnail, static_cast<int>(payload.itemIDs.size()), mSelectionIndexArray.count());
     auto* data = new QMimeData();
     QVItemDragPasteboard::write(*data, payload);
-    const QPoint hotSpot(image.width() / 2, image.height() / 2);
+    const QPoint hotSpot = QVItemDragPasteboard::dragHotSpot();
     // The drag runs its own loop and takes the button's release: the press ends here.
     mDragStart = false;
     mRemoveOtherSelection = false;

@@ -13,6 +13,7 @@
 #include "app/Middleware/QVQuitCheck.h"
 #include "app/Middleware/QVRemotePreferences.h"
 #include "app/Middleware/QVSingleInstance.h"
+#include "app/Middleware/QVSmartFolderServices.h"
 #include "app/Middleware/QVSpyLog.h"
 #include "app/Middleware/QVTerminationSignal.h"
 #include "app/Middleware/QVWindowFrame.h"
@@ -408,6 +409,7 @@ void QVAppController::putUpMainWindow()
         showMainWindow();
 
     mSmartFolderHandler = new QVSmartFolderHandler(mMainWindow, mAggregateController, {}, this);
+    new QVSmartFolderServices(*mMainWindow);
     QVScheduleDaemonProtocol::registerTypes();
     m_SDDirector = new QVScheduleDownloadDirector(mSmartFolderHandler, this);
     QVSpyLog::note(m_SDDirector->isDaemonConnected() ? QStringLiteral("director daemon=connected")

@@ -308,11 +308,26 @@ TEST_F(ProgramEndToEnd, ADayInTheMainWindowListsSearchesDownloadsAndKeepsItsWork
             << "the smart folder did not find and download";
         sKept.smartFolderKey = smart->aggregateKey();
         ASSERT_GT(smart->count(), 0);
+        QStringList undownloadable;
         for (const QVMediaItemPtr& item : smart->items()) {
             if (!item->downloadURL().isEmpty()) {
                 EXPECT_EQ(item->state(), QVMediaItem::kDownloaded) << item->itemID().toStdString();
+            } else if (item->state() == QVMediaItem::kNotDownloaded) {
+                undownloadable.append(item->title());
             }
         }
+        // What the site offers without a file is not dropped in silence: the person is told, once, which.
+        QStringList missedAlerts;
+        for (const Alert& alert : std::as_const(mAlerts->shown)) {
+            if (alert.key == QStringLiteral("Smart_Folder_Items_Not_Downloaded_Title"))
+                missedAlerts.append(alert.message);
+        }
+        EXPECT_EQ(missedAlerts.size(), undownloadable.isEmpty() ? 0 : 1);
+        for (const QString& title : std::as_const(undownloadable)) {
+            EXPECT_TRUE(!missedAlerts.isEmpty() && missedAlerts.first().contains(title)) << title.toStdString();
+        }
+        mAlerts->shown.removeIf(
+            [](const Alert& alert) { return alert.key == QStringLiteral("Smart_Folder_Items_Not_Downloaded_Title"); });
     }
 
     // A smart folder whose download is set in its editor for the day after tomorrow: the program keeps it

@@ -2,9 +2,7 @@
 // menu bar's collection commands and the site list of the preferences, each acting on the real registry and the
 // real rows of the main window, against the site simulator.
 
-#include "support/AppSession.h"
-#include "support/ProgramWorld.h"
-#include "support/ScriptedAlerts.h"
+#include "support/AppSessionTest.h"
 #include "support/TestUtil.h"
 
 #include "app/QVPreferenceWindowController.h"
@@ -51,34 +49,8 @@ namespace C = QVContract;
 const QString kClipwell = QStringLiteral("http://www.clipwell.example");
 const QString kAlbumora = QStringLiteral("http://www.albumora.example");
 
-class SourceListInTheProgram : public qvtest::ProgramWorldTest {
+class SourceListInTheProgram : public qvtest::AppSessionTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        ProgramWorldTest::SetUpTestSuite();
-        sKeychain = std::make_unique<Keychain::ScopedInMemoryBackend>();
-        UserDefaults::standardUserDefaults().setValue(QVULA::kAgreedVersionKey, QStringLiteral(QUORVEL_VERSION));
-        sSession = std::make_unique<qvtest::AppSession>(sSettings);
-        ASSERT_TRUE(sSession->start());
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (sSession)
-            sSession->app().quitWithoutDialogs();
-        sSession.reset();
-        sKeychain.reset();
-        ProgramWorldTest::TearDownTestSuite();
-    }
-
-    void SetUp() override
-    {
-        ASSERT_NE(sSession, nullptr);
-        mAlerts = qvtest::ScriptedAlerts::install();
-    }
-
-    void TearDown() override { qvtest::ScriptedAlerts::uninstall(); }
-
     static std::shared_ptr<QVAggregateController> registry()
     {
         return QVAggregateController::sharedAggregateController();
@@ -187,10 +159,6 @@ protected:
         EXPECT_TRUE(sSession->runCommand(Command::Preferences));
         EXPECT_TRUE(edited) << "the preferences window never came up";
     }
-
-    std::shared_ptr<qvtest::ScriptedAlerts> mAlerts;
-    static inline std::unique_ptr<Keychain::ScopedInMemoryBackend> sKeychain;
-    static inline std::unique_ptr<qvtest::AppSession> sSession;
 };
 
 TEST_F(SourceListInTheProgram, TheMenuBarMakesRenamesAndDeletesCollections)

@@ -220,6 +220,7 @@ TEST_F(GridMouse, ADragCarriesTheSelectionOnItsOwnData)
         QStringList payload;
         QSize image;
         QImage picture;
+        QPoint hotSpot;
     };
     const struct {
         const char* name;
@@ -252,13 +253,13 @@ TEST_F(GridMouse, ADragCarriesTheSelectionOnItsOwnData)
         qvtest::GridWindow w(mPane);
         ASSERT_TRUE(w.active) << c.name;
         std::optional<Drag> drag;
-        w.grid->setDragStarter([&](std::unique_ptr<QMimeData> data, const QImage& image, const QPoint&) {
+        w.grid->setDragStarter([&](std::unique_ptr<QMimeData> data, const QImage& image, const QPoint& hotSpot) {
             const auto payload = QVItemDragPasteboard::read(data.get());
             ASSERT_TRUE(payload);
             EXPECT_EQ(payload->sourceAggregateKey, kKey);
             drag = Drag { QStringList { payload->filesMissing ? QStringLiteral("1") : QStringLiteral("0") }
                     + payload->itemIDs,
-                image.size(), image };
+                image.size(), image, hotSpot };
         });
         for (const int i : c.select)
             QTest::mouseClick(w.viewport(), Qt::LeftButton, Qt::ControlModifier, w.pictureCentre(i));
@@ -272,6 +273,10 @@ TEST_F(GridMouse, ADragCarriesTheSelectionOnItsOwnData)
                 expected << id(c.payload->at(k));
             EXPECT_EQ(drag->payload, expected) << c.name;
             EXPECT_TRUE(drag->image.width() == 174 || drag->image.height() == 134) << c.name;
+            // The picture hangs clear of the pointer: a source-list row under it (up to 24 pixels high) stays in sight.
+            const QRect picture(-drag->hotSpot, drag->image);
+            EXPECT_FALSE(picture.intersects(QRect(-400, -24, 800, 48)))
+                << c.name << " picture at " << picture.x() << "," << picture.y();
             if (const QString out = qEnvironmentVariable("QUORVEL_GRID_SCREENSHOT"); !out.isEmpty())
                 drag->picture.save(out + QStringLiteral("-drag%1.png").arg(c.payload->size()));
         } else {

@@ -2,6 +2,7 @@
 
 #include "core/QVImageStore.h"
 #include "views/CoverFlow/QVImageFlowProtocols.h"
+#include "views/QVItemDragPasteboard.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -331,8 +332,10 @@ void QVImageFlowView::startDrag(int index)
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     const QImage picture = cellAt(index).picture;
-    if (!picture.isNull())
+    if (!picture.isNull()) {
         drag->setPixmap(QPixmap::fromImage(picture.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        drag->setHotSpot(QVItemDragPasteboard::dragHotSpot());
+    }
     drag->exec(Qt::CopyAction);
 }
 
