@@ -30,6 +30,7 @@
 #include "views/QVItemDragPasteboard.h"
 #include "views/QVItemInfoController.h"
 #include "views/QVListViewClass.h"
+#include "views/QVProgressIndicatorController.h"
 #include "views/QVScrollNotifications.h"
 #include "views/QVShownItemsModel.h"
 #include "views/QVSplitView.h"
@@ -1017,7 +1018,7 @@ void QVContentPaneController::tableViewSelectionDidChange(const QList<int>& sele
 
 void QVContentPaneController::setViewType(int type)
 {
-    if (type < kListView || type > kListAndCoverFlowView || type == mViewType)
+    if (type < kListView || type > kListAndCoverFlowView || type == mViewType || isSlideshowEditorShown())
         return;
     mViewType = type;
     modifyViewDrawingFromToolbarhandlr(true);
@@ -1263,7 +1264,45 @@ void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolba
         mCoverFlow->setScrollerPosForCoverFlowView(getHorizontalValueForCoveflow());
     }
     mPreviouslySelectedViewType = mViewType;
+    showLoadingState();
+    if (mViewSwitchOff) {
+        mViewSwitchOff = false;
+        Q_EMIT viewSwitchEnabled(true);
+    }
     Q_EMIT redrawn();
+}
+
+bool QVContentPaneController::isFetchingSiteData()
+{
+    const int type = aggregateTypeShown();
+    if (type != QVAggregate::kSiteListingAggregate && type != QVAggregate::kSiteSearchAggregate)
+        return false;
+    if (mbConnectionError || mbNoResultsFound || mInvalidUser || !isAlbumoraUserExists())
+        return false;
+    if (mbSearching)
+        return true;
+    const auto* site = dynamic_cast<const QVCustomAggregate*>(mAggregate.get());
+    // Without a collection yet, the site's first answer is awaited.
+    return site == nullptr || site->isFetchingData() || site->isChunkPending();
+}
+
+void QVContentPaneController::showLoadingState()
+{
+    const bool fetching = !isSlideshowEditorShown() && isFetchingSiteData();
+    QVProgressIndicatorController* spinner = QVProgressIndicatorController::sharedProgressIndicatorController();
+    if (fetching != (spinner->dataFetchingState() == QVProgressIndicatorController::kRunning)) {
+        if (fetching)
+            spinner->animationStart(QVProgressIndicatorController::kFetchingStarted);
+        else
+            spinner->animationStop(QVProgressIndicatorController::kFetchingEnded);
+    }
+    // A search the user saved shows nothing of its own loading; the site's listing and a new search do.
+    bool picture = fetching && itemCount() == 0 && !mbForSmartFolder;
+    if (picture && aggregateTypeShown() == QVAggregate::kSiteSearchAggregate) {
+        const auto* site = dynamic_cast<const QVSiteAggregateInterface*>(mAggregate.get());
+        picture = mbSearching || mbSaveSearch || !(site && site->isSearchAggregateSaved());
+    }
+    mThumbnailView->setLoadingPictureShown(picture);
 }
 
 QWidget* QVContentPaneController::buildView(int type, const QList<int>& carried)
@@ -1368,6 +1407,12 @@ void QVContentPaneController::showSlideshowEditor()
     mCarrierView->showView(mSlideshowEditor);
     mStatusField->hide();
     mZoomControl->box()->hide();
+    showLoadingState();
+    // A view type chosen now would be taken for the collection shown before the slideshow.
+    if (!mViewSwitchOff) {
+        mViewSwitchOff = true;
+        Q_EMIT viewSwitchEnabled(false);
+    }
     Q_EMIT redrawn();
 }
 
@@ -1448,11 +1493,13 @@ void QVContentPaneController::placeItemCommands(QLayout* statusLayout, QLayout* 
 
 void QVContentPaneController::stripMainButtonClicked()
 {
-    // The strip's main button is Download Now or Cancel for a smart folder; saving a search is the toolbar's.
+    // The strip's main button is Download Now or Cancel for a smart folder, Save Search (the toolbar's) for a search.
     if (stripRow() == kDownloadNowStrip)
         mItemCommands->downloadNow();
     else if (stripRow() == kCancelStrip)
         mItemCommands->cancelDownload();
+    else if (stripRow() == kSearchStrip)
+        Q_EMIT saveSearchRequested();
 }
 
 void QVContentPaneController::showStatusWithTheString(const QString& selectionText)

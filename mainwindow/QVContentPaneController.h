@@ -230,6 +230,10 @@ Q_SIGNALS:
     void viewTypeShown(int type);
     // The pane finished a redraw.
     void redrawn();
+    // The view-type switch is usable (false while a slideshow's editor stands in the pane).
+    void viewSwitchEnabled(bool enabled);
+    // The search strip's Save Search was clicked: the shown site search is to be kept as a collection.
+    void saveSearchRequested();
 
 private:
     std::shared_ptr<QVAggregateController> registry() const;
@@ -257,6 +261,10 @@ private:
     void selectInGrid(const QList<int>& indexes, bool display);
     void showSlideshowEditor();
     bool isSlideshowEditorShown() const;
+    // Whether the shown site listing or search waits for the site's answer.
+    bool isFetchingSiteData();
+    // The fetching spinner turns and the grid shows its loading picture while the shown site collection loads.
+    void showLoadingState();
     void onScrollStarted(const QVNotification& notification);
     void onScrollStopped(const QVNotification& notification);
     bool isFromGrid(const QVNotification& notification) const;
@@ -317,6 +325,7 @@ private:
     bool mAlbumoraUserIdExists = true;
     bool mIsPlayStarted = false;
     bool mIsSelected = false;
+    bool mViewSwitchOff = false; // the slideshow's editor turned the view-type switch off
     int mAggregateCategoryType = 0;
     int mViewType = kThumbnailView;
     int mPreviouslySelectedViewType = -1;

@@ -122,6 +122,9 @@ void QVMainWindow::connectToolBarAndContentPane()
     connect(toolBar, &QVToolBarHandlr::searchAggregateRemoved, pane, [pane] { pane->removeSearchAggregate(); });
     connect(toolBar, &QVToolBarHandlr::showAggregateRequested, pane,
         [pane](const std::shared_ptr<QVAggregate>& aggregate) { pane->aggregateDidCreate(aggregate); });
+    connect(pane, &QVContentPaneController::saveSearchRequested, toolBar, &QVToolBarHandlr::saveSearchResults);
+    connect(
+        pane, &QVContentPaneController::viewSwitchEnabled, toolBar, &QVToolBarHandlr::disableOrEnableSegmentControls);
     // The switch follows what the pane shows without announcing it again. Tab goes from the source list to the
     // search field and on to the shown items: the grid when it is shown alone, else the list.
     const auto keyViewFor = [pane](int type) -> QWidget* {

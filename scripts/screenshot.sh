@@ -4,9 +4,9 @@
 # First the program itself under a virtual X display (Xvfb), cut to its window: OUTPUT_DIR/first-start.png
 # (the agreement of a fresh user) and OUTPUT_DIR/main-window.png. Then the gallery test program brings up every
 # window and sheet in the real main window and saves each: the preference panes, about, the help book's first
-# page and the acknowledgements (help.png, acknowledgements.png), the update dialogs, the
-# error HUD, the grid, the list, the list with the grid or the cover flow, the right-click menus of a site item and
-# of a library item (grid and list), search results, the account sheet, the smart-folder editors, the item-info
+# page and the acknowledgements (help.png, acknowledgements.png), the update dialogs, the error HUD, a site still
+# loading (main-window-loading.png), the grid, the list, the list with the grid or the cover flow, the right-click
+# menus of a site item and of a library item (grid and list), search results, the account sheet, the smart-folder editors, the item-info
 # window, the export sheet of a downloaded video and its export under way, a new collection, the photo player.
 # The end-to-end suites of playing and of slideshows add the movie player in the main window, in its own window
 # and full screen (play-*.png), the parental lock's refusal, the photo player and its information panel, channel

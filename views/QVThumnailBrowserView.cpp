@@ -3,6 +3,7 @@
 #include "core/Network/QVNetworkMonitor.h"
 #include "core/QVAggregate.h"
 #include "core/QVFavoriteAggregate.h"
+#include "core/QVImageStore.h"
 #include "core/QVMediaItem.h"
 #include "core/QVSmartAggregate.h"
 #include "core/QVThumbnailImageReceiver.h"
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,6 +45,7 @@ inline const QString kNoResultsKey = QStringLiteral("No Results found");
 inline const QString kConnectionErrorKey = QStringLiteral("Connection Error");
 inline const QString kNoUserKey = QStringLiteral("No User Found");
 inline const QString kInvalidUserKey = QStringLiteral("Invalid User");
+inline const QString kLoadingImage = QStringLiteral("loading1"); // the picture of a collection still loading
 inline const QString kNoItemsKey = QStringLiteral("No items in this collection.");
 inline const QString kSmartFolderFormatKey = QStringLiteral("Smart Folder Format");
 
@@ -214,6 +217,42 @@ void QVThumnailBrowserView::resizeEvent(QResizeEvent* event)
     QVThumbnailScrollVew::resizeEvent(event);
     if (!mbSetTheFrame)
         fitFrame();
+    placeLoadingView();
+}
+
+void QVThumnailBrowserView::setLoadingPictureShown(bool shown)
+{
+    if (!shown) {
+        if (mLoadingView)
+            mLoadingView->hide();
+        return;
+    }
+    if (!mLoadingView) {
+        mLoadingView = new QLabel(viewport());
+        mLoadingView->setObjectName(QStringLiteral("LoadingView"));
+        mLoadingView->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const qreal ratio = devicePixelRatioF();
+        QPixmap picture = QPixmap::fromImage(QVImageStore::imageStore().imageNamed(kLoadingImage, ratio));
+        picture.setDevicePixelRatio(ratio);
+        mLoadingView->setPixmap(picture);
+        mLoadingView->resize(QVImageStore::imageStore().naturalSize(kLoadingImage));
+    }
+    placeLoadingView();
+    mLoadingView->show();
+}
+
+bool QVThumnailBrowserView::isLoadingPictureShown() const
+{
+    return mLoadingView && mLoadingView->isVisibleTo(this);
+}
+
+void QVThumnailBrowserView::placeLoadingView()
+{
+    if (!mLoadingView)
+        return;
+    const QSize area = viewport()->size();
+    const QSize picture = mLoadingView->size();
+    mLoadingView->move((area.width() - picture.width()) / 2, (area.height() - picture.height()) / 2);
 }
 
 void QVThumnailBrowserView::scrollContentsBy(int, int)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <QMenu>
+class QLabel;
 class QMimeData;
 class QVContentPane;
 class QVMediaItem;
@@ -166,6 +167,11 @@ public:
     QRectF pictureRectForIndex(int index) const;
     // The empty-grid text the pane's state calls for, empty when the grid stays black.
     QString displayMessageForSmartFolder() const;
+    // The loading picture, centred over the empty grid while the shown site listing or search loads (the pane
+    // decides when). It lets clicks through to the grid.
+    void setLoadingPictureShown(bool shown);
+    bool isLoadingPictureShown() const;
+    QLabel* loadingView() const { return mLoadingView; }
     // Where the empty-grid text goes in the visible rectangle: centred on one line, or wrapped into a box.
     static QRectF messageRect(const QRectF& visible, const QSizeF& textSize, bool* wrapped);
     QImage getOriginalImageForItem(const std::shared_ptr<QVMediaItem>& item) override;
@@ -240,6 +246,7 @@ private:
     bool windowHiddenOrMinimised() const;
     void applyContentSize(const QSizeF& size);
     void restoreScrollPosition();
+    void placeLoadingView();
     void prepareVisibleCells(const QVIndexRange& range);
     void drawMediasInTheRange(QPainter& painter, const QVIndexRange& range, const QRectF& dirty);
     void drawEmptyGridText(QPainter& painter);
@@ -295,6 +302,7 @@ private:
     bool mGlowShown = false; // the overlay is up on mPrevDidGlowIndex
     bool mInProgressTick = false;
     QPointer<QMenu> mDownloadAllMenu;
+    QLabel* mLoadingView = nullptr; // made when first shown
     ItemMenuProvider mItemMenuProvider;
     std::function<bool()> mUnfinishedDownloadsCheck;
     std::vector<unsigned long long> mObserverTokens;

@@ -1,10 +1,10 @@
-// Every window and sheet of the program, each brought up as a person brings it up and drawn: the windows of their
-// own (agreement, about, the help book and the acknowledgements, the preference panes, the update dialogs, the error
-// HUD) and the main window run by the application controller against the site simulator (the grid, the list, the list
-// with the grid or the cover flow, the right-click menus of a site item and of a library item, search results, the
-// account sheet, the smart-folder editors, the item-info window and the export sheet of a downloaded video with its
-// export under way, a new collection being named, the photo player). Sheets and menus are drawn over the window they
-// belong to. With QUORVEL_SCREENSHOT_DIR set, each picture is saved there as NAME.png.
+// Every window and sheet of the program, each brought up as a person brings it up and drawn: the windows of their own
+// (agreement, about, the help book and the acknowledgements, the preference panes, the update dialogs, the error HUD)
+// and the main window run by the application controller against the site simulator (a site still loading, the grid, the
+// list, the list with the grid or the cover flow, the right-click menus of a site item and of a library item, search
+// results, the account sheet, the smart-folder editors, the item-info window and the export sheet of a downloaded video
+// with its export under way, a new collection being named, the photo player). Sheets and menus are drawn over the
+// window they belong to. With QUORVEL_SCREENSHOT_DIR set, each picture is saved there as NAME.png.
 
 #include "support/AppSession.h"
 #include "support/DialogShowingAlerts.h"
@@ -71,6 +71,7 @@ using Pane = QVContentPaneController;
 const QString kClipwell = QStringLiteral("http://www.clipwell.example");
 const QString kAlbumora = QStringLiteral("http://www.albumora.example");
 const QString kImbrook = QStringLiteral("http://www.imbrook.example");
+const QString kVomaro = QStringLiteral("http://www.vomaro.example");
 
 using qvtest::picture;
 
@@ -202,6 +203,13 @@ TEST_F(Gallery, TheMainWindowItsViewsAndItsSheets)
     ASSERT_TRUE(session.start());
     QVMainWindow* window = session.window();
     Pane* pane = session.pane();
+
+    // A site that does not answer: the grid shows its loading picture and the spinner turns.
+    sSimulator->setFault(QStringLiteral("/vomaro/*"), qvsim::Fault::hang(), qvsim::SiteSimulator::kSticky);
+    session.sourceList()->selectItem(session.siteRow(kVomaro));
+    EXPECT_TRUE(waitUntil([pane] { return pane->thumbnailGrid()->isLoadingPictureShown(); }));
+    EXPECT_TRUE(picture(window, QStringLiteral("main-window-loading")));
+    sSimulator->clearFaults();
 
     // A site's listing, its thumbnails in.
     ASSERT_TRUE(session.show(session.siteRow(kClipwell), kClipwell));

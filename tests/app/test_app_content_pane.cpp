@@ -1,0 +1,244 @@
+// The content pane's own controls in the running program, against the site simulator: the grid and the main window's
+// spinner while a site's listing or search loads, the search strip's Save Search, and the view-type switch while a
+// slideshow's editor stands in the pane.
+
+#include "support/AppSession.h"
+#include "support/DialogShowingAlerts.h"
+#include "support/ProgramWorld.h"
+#include "support/QtPrinters.h"
+#include "support/TestUtil.h"
+
+#include "app/QVULA.h"
+#include "core/QVAggregate.h"
+#include "core/QVAggregateController.h"
+#include "core/QVItemHandler.h"
+#include "core/QVMediaItem.h"
+#include "core/QVSiteAggregateInterface.h"
+#include "mainwindow/QVContentPaneController.h"
+#include "mainwindow/QVContentViewHolder.h"
+#include "mainwindow/QVMainWindow.h"
+#include "mainwindow/QVOutlineViewController.h"
+#include "mainwindow/QVOutlineViewNode.h"
+#include "mainwindow/QVSearchField.h"
+#include "mainwindow/QVToolBarHandlr.h"
+#include "platform/Keychain.h"
+#include "platform/Localization.h"
+#include "platform/UserDefaults.h"
+#include "slideshow/QVSlideshowHandler.h"
+#include "tools/sitesim/SiteSimulator.h"
+#include "views/QVProgressIndicatorController.h"
+#include "views/QVProgressWheel.h"
+#include "views/QVSegmentedControl.h"
+#include "views/QVThumnailBrowserView.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+using qvtest::waitUntil;
+using Command = QVMenuCommands::Command;
+using Pane = QVContentPaneController;
+
+const QString kClipwell = QStringLiteral("http://www.clipwell.example");
+const QString kVomaro = QStringLiteral("http://www.vomaro.example");
+const QString kImbrook = QStringLiteral("http://www.imbrook.example");
+constexpr auto kNetworkWait = 90s;
+
+class ContentPaneInTheProgram : public qvtest::ProgramWorldTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        ProgramWorldTest::SetUpTestSuite();
+        sKeychain = std::make_unique<Keychain::ScopedInMemoryBackend>();
+        UserDefaults::standardUserDefaults().setValue(QVULA::kAgreedVersionKey, QStringLiteral(QUORVEL_VERSION));
+        // A person's home has its pictures and videos folders, where the libraries live.
+        for (const char* folder : { "Pictures", "Videos", "Music", "Movies" })
+            QDir::home().mkpath(QString::fromLatin1(folder));
+        sSession = std::make_unique<qvtest::AppSession>(sSettings);
+        ASSERT_TRUE(sSession->start());
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (sSession)
+            sSession->app().quitWithoutDialogs();
+        sSession.reset();
+        sKeychain.reset();
+        ProgramWorldTest::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(sSession, nullptr);
+        mAlerts = qvtest::DialogShowingAlerts::install();
+    }
+
+    void TearDown() override
+    {
+        sSimulator->clearFaults();
+        qvtest::ScriptedAlerts::uninstall();
+    }
+
+    static Pane* pane() { return sSession->pane(); }
+    static QVThumnailBrowserView* grid() { return pane()->thumbnailGrid(); }
+    static QVToolBarHandlr* toolBar() { return sSession->window()->toolBarHandlr(); }
+    static QVSegmentedControl* viewSwitch() { return toolBar()->segmentedControl(); }
+
+    // The main window's fetching spinner turns where a person sees it.
+    static bool spinning()
+    {
+        const auto* wheel = sSession->window()->findChild<QVProgressWheel*>();
+        return wheel != nullptr && wheel->isVisible() && wheel->isAnimating();
+    }
+
+    // The source list shows the search among its saved search results.
+    static bool savedSearchRow(const QString& key)
+    {
+        const QVOutlineViewNode* group
+            = sSession->sourceList()->groupOfKind(QVOutlineViewController::kSearchResultsGroup);
+        if (group == nullptr)
+            return false;
+        return std::any_of(group->childNodes().cbegin(), group->childNodes().cend(),
+            [&key](const QVOutlineViewNode::Ptr& node) { return node->aggregateKey() == key; });
+    }
+
+    static void showInGrid()
+    {
+        if (pane()->viewType() != Pane::kThumbnailView)
+            sSession->chooseView(Pane::kThumbnailView);
+    }
+
+    std::shared_ptr<qvtest::DialogShowingAlerts> mAlerts;
+    static inline std::unique_ptr<qvtest::AppSession> sSession;
+    static inline std::unique_ptr<Keychain::ScopedInMemoryBackend> sKeychain;
+};
+
+TEST_F(ContentPaneInTheProgram, ASiteThatDoesNotAnswerShowsItIsLoading)
+{
+    EXPECT_FALSE(viewSwitch()->isControlDisabled()) << "the view switch is off with a collection shown at start";
+
+    sSimulator->setFault(QStringLiteral("/vomaro/*"), qvsim::Fault::hang(), qvsim::SiteSimulator::kSticky);
+    sSession->sourceList()->selectItem(sSession->siteRow(kVomaro));
+    showInGrid();
+    ASSERT_TRUE(waitUntil([] { return grid()->isLoadingPictureShown() && spinning(); }))
+        << "loading picture " << grid()->isLoadingPictureShown() << ", spinner " << spinning();
+    EXPECT_EQ(pane()->itemCount(), 0);
+    EXPECT_TRUE(grid()->loadingView()->isVisible());
+    const QPoint offCentre = grid()->loadingView()->geometry().center() - grid()->viewport()->rect().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2) << "the picture is not centred over the grid";
+    EXPECT_EQ(QVProgressIndicatorController::sharedProgressIndicatorController()->title(),
+        QVProgressIndicatorController::attributedStringValue(
+            Localization::string(QVProgressIndicatorController::kFetchingDataKey)));
+
+    // A site that answers: once its listing is in, the picture is gone and the spinner rests.
+    ASSERT_TRUE(sSession->show(sSession->siteRow(kClipwell), kClipwell));
+    showInGrid();
+    EXPECT_TRUE(waitUntil([] { return !spinning(); }));
+    EXPECT_FALSE(grid()->isLoadingPictureShown());
+}
+
+TEST_F(ContentPaneInTheProgram, TheStripsSaveSearchKeepsTheSearch)
+{
+    ASSERT_TRUE(sSession->show(sSession->siteRow(kClipwell), kClipwell));
+    showInGrid();
+
+    // The site answers slowly enough for the search under way to be seen.
+    sSimulator->setFault(QStringLiteral("/clipwell/posts/"), qvsim::Fault::slow(512, 100));
+    QVSearchField* field = toolBar()->searchField();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("clip"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([] { return pane()->isSearching() && grid()->isLoadingPictureShown() && spinning(); }))
+        << "searching " << pane()->isSearching() << ", loading picture " << grid()->isLoadingPictureShown()
+        << ", spinner " << spinning();
+    ASSERT_TRUE(waitUntil(
+        [] {
+            const std::shared_ptr<QVAggregate> shown = pane()->getAggregate();
+            return shown && shown->aggregateType() == QVAggregate::kSiteSearchAggregate && !pane()->isSearching()
+                && pane()->itemCount() > 0;
+        },
+        kNetworkWait));
+    EXPECT_FALSE(grid()->isLoadingPictureShown());
+    const std::shared_ptr<QVAggregate> search = pane()->getAggregate();
+    ASSERT_EQ(pane()->stripRow(), Pane::kSearchStrip);
+    QPushButton* save = pane()->stripMainButton();
+    ASSERT_TRUE(waitUntil([save] { return save->isVisible() && save->isEnabled(); }));
+    EXPECT_EQ(save->text(), Localization::string(QStringLiteral("Save Search")));
+    EXPECT_FALSE(savedSearchRow(search->aggregateKey())) << "a saved search before the click";
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return savedSearchRow(search->aggregateKey()); }))
+        << "the saved search has no row among the source list's search results";
+    const auto* site = dynamic_cast<const QVSiteAggregateInterface*>(search.get());
+    ASSERT_NE(site, nullptr);
+    EXPECT_TRUE(site->isSearchAggregateSaved());
+    EXPECT_EQ(QVAggregateController::sharedAggregateController()->aggregateForKey(search->aggregateKey()), search);
+}
+
+TEST_F(ContentPaneInTheProgram, TheViewSwitchRestsWhileASlideshowIsShown)
+{
+    // A photo downloaded from the photo site's grid, and a slideshow made of it in the photo library.
+    ASSERT_TRUE(sSession->show(sSession->siteRow(kImbrook), kImbrook));
+    showInGrid();
+    const QVMediaItemPtr photo = pane()->itemAtIndex(0);
+    ASSERT_NE(photo, nullptr);
+    grid()->setSelectedIndexesFromListViewShoulDisplay({ 0 }, true);
+    grid()->downloadItems();
+    ASSERT_TRUE(waitUntil([&] { return photo->state() == QVMediaItem::kDownloaded; }, kNetworkWait));
+    const std::shared_ptr<QVAggregate> photos
+        = QVAggregateController::sharedAggregateController()->itemHandler()->defaultAggregateOfTheItemOfType(
+            QVMediaItem::kPhotoItem);
+    ASSERT_TRUE(sSession->show(sSession->sourceList()->nodeOfKey(photos->aggregateKey()), photos->aggregateKey()));
+    showInGrid();
+    const int index = static_cast<int>(pane()->itemArray().indexOf(photo));
+    ASSERT_GE(index, 0);
+    grid()->setSelectedIndexesFromListViewShoulDisplay({ index }, true);
+    ASSERT_TRUE(sSession->runCommand(Command::CreateSlideshow));
+    const auto editorShown
+        = [] { return pane()->slideshowEditor() && pane()->carrier()->currentView() == pane()->slideshowEditor(); };
+    ASSERT_TRUE(waitUntil([&] {
+        return editorShown() && pane()->getAggregate()
+            && pane()->getAggregate()->aggregateType() == QVAggregate::kSlideShowAggregate;
+    }));
+    const QString showKey = pane()->getAggregate()->aggregateKey();
+    EXPECT_TRUE(viewSwitch()->isControlDisabled());
+
+    // The collection shown before the slideshow is in the list.
+    ASSERT_TRUE(sSession->show(sSession->siteRow(kClipwell), kClipwell));
+    sSession->chooseView(Pane::kListView);
+    ASSERT_EQ(pane()->viewType(), Pane::kListView);
+    EXPECT_FALSE(viewSwitch()->isControlDisabled());
+
+    sSession->sourceList()->selectItem(sSession->sourceList()->nodeOfKey(showKey));
+    ASSERT_TRUE(waitUntil(editorShown));
+    EXPECT_TRUE(viewSwitch()->isControlDisabled());
+    EXPECT_EQ(viewSwitch()->imageNameForSegment(Pane::kThumbnailView, true), QStringLiteral("Disable-3.tif"));
+    // A click on the thumbnails segment and the View menu's choice of it change nothing.
+    const QPoint thumbnails(QVSegmentedControl::segmentOriginX(Pane::kThumbnailView, viewSwitch()->width()) + 6,
+        viewSwitch()->height() / 2);
+    QTest::mouseClick(viewSwitch(), Qt::LeftButton, Qt::NoModifier, thumbnails);
+    EXPECT_FALSE(toolBar()->validateMenuItem(toolBar()->menuItemForType(Pane::kThumbnailView)));
+    sSession->chooseView(Pane::kThumbnailView);
+    EXPECT_EQ(toolBar()->typeOfView(), Pane::kListView);
+    EXPECT_TRUE(editorShown());
+
+    // Another collection: the one before the slideshow keeps its list, and the switch is back.
+    ASSERT_TRUE(sSession->show(sSession->siteRow(kImbrook), kImbrook));
+    EXPECT_EQ(pane()->viewStates().viewTypeForKey(kClipwell), Pane::kListView);
+    EXPECT_FALSE(viewSwitch()->isControlDisabled());
+    EXPECT_NE(viewSwitch()->imageNameForSegment(Pane::kThumbnailView, true), QStringLiteral("Disable-3.tif"));
+    ASSERT_TRUE(sSession->show(sSession->siteRow(kClipwell), kClipwell));
+    EXPECT_EQ(pane()->viewType(), Pane::kListView);
+}
+
+} // namespace
