@@ -122,7 +122,7 @@ QVListViewClass::QVListViewClass(QVContentPane& pane, QWidget* parent)
 
     mColumnListMenu = new QMenu(this);
     mPhotoColumnListMenu = new QMenu(this);
-    const auto fill = [this](QMenu* menu, const auto& entries) {
+    const auto fill = [](QMenu* menu, const auto& entries) {
         for (const MenuEntry& entry : entries) {
             const QString identifier = QString::fromLatin1(entry.identifier);
             QAction* action
