@@ -3,12 +3,12 @@
 // slideshow's editor stands in the pane.
 
 #include "support/AppSession.h"
+#include "support/AppSessionTest.h"
 #include "support/DialogShowingAlerts.h"
 #include "support/ProgramWorld.h"
 #include "support/QtPrinters.h"
 #include "support/TestUtil.h"
 
-#include "app/QVULA.h"
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
 #include "core/QVItemHandler.h"
@@ -21,7 +21,6 @@
 #include "mainwindow/QVOutlineViewNode.h"
 #include "mainwindow/QVSearchField.h"
 #include "mainwindow/QVToolBarHandlr.h"
-#include "platform/Keychain.h"
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "slideshow/QVSlideshowHandler.h"
@@ -32,7 +31,6 @@
 #include "views/QVThumnailBrowserView.h"
 
 #include <QAction>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -54,39 +52,19 @@ const QString kVomaro = QStringLiteral("http://www.vomaro.example");
 const QString kImbrook = QStringLiteral("http://www.imbrook.example");
 constexpr auto kNetworkWait = 90s;
 
-class ContentPaneInTheProgram : public qvtest::ProgramWorldTest {
+class ContentPaneInTheProgram : public qvtest::AppSessionTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        ProgramWorldTest::SetUpTestSuite();
-        sKeychain = std::make_unique<Keychain::ScopedInMemoryBackend>();
-        UserDefaults::standardUserDefaults().setValue(QVULA::kAgreedVersionKey, QStringLiteral(QUORVEL_VERSION));
-        // A person's home has its pictures and videos folders, where the libraries live.
-        for (const char* folder : { "Pictures", "Videos", "Music", "Movies" })
-            QDir::home().mkpath(QString::fromLatin1(folder));
-        sSession = std::make_unique<qvtest::AppSession>(sSettings);
-        ASSERT_TRUE(sSession->start());
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (sSession)
-            sSession->app().quitWithoutDialogs();
-        sSession.reset();
-        sKeychain.reset();
-        ProgramWorldTest::TearDownTestSuite();
-    }
-
+    // The alerts show as dialogs here, so that a test can see one on screen.
     void SetUp() override
     {
         ASSERT_NE(sSession, nullptr);
-        mAlerts = qvtest::DialogShowingAlerts::install();
+        mDialogs = qvtest::DialogShowingAlerts::install();
     }
 
     void TearDown() override
     {
         sSimulator->clearFaults();
-        qvtest::ScriptedAlerts::uninstall();
+        AppSessionTest::TearDown();
     }
 
     static Pane* pane() { return sSession->pane(); }
@@ -118,9 +96,7 @@ protected:
             sSession->chooseView(Pane::kThumbnailView);
     }
 
-    std::shared_ptr<qvtest::DialogShowingAlerts> mAlerts;
-    static inline std::unique_ptr<qvtest::AppSession> sSession;
-    static inline std::unique_ptr<Keychain::ScopedInMemoryBackend> sKeychain;
+    std::shared_ptr<qvtest::DialogShowingAlerts> mDialogs;
 };
 
 TEST_F(ContentPaneInTheProgram, ASiteThatDoesNotAnswerShowsItIsLoading)

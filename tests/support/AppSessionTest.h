@@ -11,6 +11,8 @@
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,6 +26,9 @@ protected:
         ProgramWorldTest::SetUpTestSuite();
         sKeychain = std::make_unique<Keychain::ScopedInMemoryBackend>();
         UserDefaults::standardUserDefaults().setValue(QVULA::kAgreedVersionKey, QStringLiteral(QUORVEL_VERSION));
+        // A person's home has its pictures and videos folders, where the libraries live.
+        for (const char* folder : { "Pictures", "Videos", "Music", "Movies" })
+            QDir::home().mkpath(QString::fromLatin1(folder));
         sSession = std::make_unique<AppSession>(sSettings);
         ASSERT_TRUE(sSession->start());
     }
