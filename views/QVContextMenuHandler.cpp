@@ -16,6 +16,7 @@
 #include "views/QVMailLink.h"
 #include "views/QVParentalLock.h"
 #include "views/QVRestrictionClip.h"
+#include "views/QVShownItemsModel.h"
 #include "views/QVWebAddress.h"
 
 #include <QAction>
@@ -111,16 +112,12 @@ bool QVContextMenuHandler::validityStateForContextualMenuDisplay() const
 {
     const QVContentPane::AggregatePtr aggregate = mContentHandler.getAggregate();
     return aggregate && QVItemCommandValidator::isItemMenuCollection(aggregate->aggregateType())
-        && mContentHandler.itemCount() > 0;
+        && mContentHandler.shownItems().rowCount() > 0;
 }
 
 QMenu* QVContextMenuHandler::getContextualMenuForItemsAtIndices(const QList<int>& indexes)
 {
-    mItemsSelected.clear();
-    for (const int index : indexes) {
-        if (const ItemPtr item = mContentHandler.itemAtIndex(index))
-            mItemsSelected.append(item);
-    }
+    mItemsSelected = itemsAtRows(indexes);
     if (!mContextualMenu) {
         mContextualMenu = Menu::makeContextMenu(nullptr);
         QMenu* menu = mContextualMenu;
@@ -290,23 +287,26 @@ QVItemCommandValidator::Snapshot QVContextMenuHandler::snapshot() const
     return s;
 }
 
-QList<QVContextMenuHandler::ItemPtr> QVContextMenuHandler::fullSelection() const
+QList<QVContextMenuHandler::ItemPtr> QVContextMenuHandler::itemsAtRows(const QList<int>& rows) const
 {
+    const QAbstractItemModel& shown = mContentHandler.shownItems();
     QList<ItemPtr> items;
-    for (const int index : mContentHandler.getSelectedItemIndices()) {
-        if (const ItemPtr item = mContentHandler.itemAtIndex(index))
-            items.append(item);
+    items.reserve(rows.size());
+    for (const int row : rows) {
+        if (ItemPtr item = QVShownItemsModel::itemAtRow(shown, row))
+            items.append(std::move(item));
     }
     return items;
 }
 
+QList<QVContextMenuHandler::ItemPtr> QVContextMenuHandler::fullSelection() const
+{
+    return itemsAtRows(mContentHandler.getSelectedItemIndices());
+}
+
 void QVContextMenuHandler::replaceCurrentItemsWithDownloadedSelection()
 {
-    mItemsSelected.clear();
-    for (const int index : mContentHandler.getDownloadedSelectedItemIndices()) {
-        if (const ItemPtr item = mContentHandler.itemAtIndex(index))
-            mItemsSelected.append(item);
-    }
+    mItemsSelected = itemsAtRows(mContentHandler.getDownloadedSelectedItemIndices());
 }
 
 QVContextMenuHandler::ItemPtr QVContextMenuHandler::firstUsableCurrentItem() const
@@ -584,7 +584,12 @@ void QVContextMenuHandler::showInfo()
     const QList<int> selected = mContentHandler.getSelectedItemIndices();
     if (selected.isEmpty() || !mInfoHook)
         return;
-    mInfoHook(mContentHandler.itemArray(), selected.first());
+    const QAbstractItemModel& shown = mContentHandler.shownItems();
+    QList<ItemPtr> items;
+    items.reserve(shown.rowCount());
+    for (int row = 0; row < shown.rowCount(); ++row)
+        items.append(QVShownItemsModel::itemAtRow(shown, row));
+    mInfoHook(items, selected.first());
 }
 
 // ---- alerts ----

@@ -109,6 +109,8 @@ private:
     void runCommand(Command command, QAction* sender);
     ItemPtr firstUsableCurrentItem() const;
     QList<ItemPtr> fullSelection() const;
+    QList<ItemPtr> itemsAtRows(
+        const QList<int>& rows) const; // the shown items at those rows, rows out of range left out
     void replaceCurrentItemsWithDownloadedSelection();
     void adjustMarkItems();
     void applySideEffects(const QVItemCommandValidator::Verdict& verdict);

@@ -3,6 +3,7 @@
 #include "core/QVMediaItem.h"
 #include "views/QVContentPane.h"
 #include "views/QVNamedImage.h"
+#include "views/QVShownItemsModel.h"
 
 #include <QPainter>
 
@@ -39,7 +40,7 @@ QList<QVListCellMark> QVControlsCell::marksFor(
 void QVControlsCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     paintBackground(painter, option, index);
-    const std::shared_ptr<QVMediaItem> item = mPane.itemAtIndex(index.row());
+    const std::shared_ptr<QVMediaItem> item = QVShownItemsModel::itemOf(index);
     if (!item)
         return;
     painter->save();

@@ -1,6 +1,7 @@
 #include "views/QVListTableModel.h"
 
 #include "views/QVContentPane.h"
+#include "views/QVShownItemsModel.h"
 
 namespace {
 QFont fontFor(const QVListColumn& column)
@@ -146,6 +147,9 @@ QVariant QVListTableModel::data(const QModelIndex& index, int role) const
         return column.identifier;
     case kCellKindRole:
         return static_cast<int>(column.cell);
+    case QVShownItemsModel::kItemRole:
+    case QVShownItemsModel::kStateRole:
+        return mRows ? mRows->index(index.row(), 0).data(role) : QVariant();
     default:
         return {};
     }
@@ -153,8 +157,7 @@ QVariant QVListTableModel::data(const QModelIndex& index, int role) const
 
 bool QVListTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount()
-        || index.row() >= mPane.numberOfRowsInTableView())
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount())
         return false;
     const QString& identifier = columnAt(index.column()).identifier;
     mPane.tableViewSetObjectValueForTableColumnRow(value, identifier, index.row());

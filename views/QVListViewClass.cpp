@@ -18,6 +18,7 @@
 #include "views/QVListTableModel.h"
 #include "views/QVProgressLevelIndicatorCell.h"
 #include "views/QVRatingLevelIndicatorCell.h"
+#include "views/QVShownItemsModel.h"
 #include "views/QVTextImageCell.h"
 
 #include <QAction>
@@ -435,6 +436,11 @@ void QVListViewClass::reload()
         notifySelectionChanged();
 }
 
+QVContentPane::ItemPtr QVListViewClass::itemAtRow(int row) const
+{
+    return QVShownItemsModel::itemAtRow(*mModel, row);
+}
+
 int QVListViewClass::count() const
 {
     return mModel->rowCount();
@@ -590,7 +596,7 @@ void QVListViewClass::resumePausedDownloadsInSight()
     if (last < 0)
         last = count() - 1;
     for (int row = first; row <= last; ++row) {
-        const QVContentPane::ItemPtr item = mPane.itemAtIndex(row);
+        const QVContentPane::ItemPtr item = itemAtRow(row);
         if (!item || item->state() != QVMediaItem::kDownloadPaused)
             continue;
         item->setState(QVMediaItem::kDownloading);
@@ -647,11 +653,11 @@ bool QVListViewClass::isSelectNoneValid() const
 }
 
 namespace {
-template <typename Keep> QList<int> selectedWhere(const QVListViewClass& list, const QVContentPane& pane, Keep keep)
+template <typename Keep> QList<int> selectedWhere(const QVListViewClass& list, Keep keep)
 {
     QList<int> rows;
     for (const int row : list.selectedRows()) {
-        const QVContentPane::ItemPtr item = pane.itemAtIndex(row);
+        const QVContentPane::ItemPtr item = list.itemAtRow(row);
         if (item && keep(*item))
             rows << row;
     }
@@ -666,17 +672,17 @@ bool isDownloaded(const QVMediaItem& item)
 
 QList<int> QVListViewClass::getSelectedItemsFromArray() const
 {
-    return selectedWhere(*this, mPane, [](const QVMediaItem& item) { return item.state() != 0; });
+    return selectedWhere(*this, [](const QVMediaItem& item) { return item.state() != 0; });
 }
 
 QList<int> QVListViewClass::getDownloadedSelectedIndices() const
 {
-    return selectedWhere(*this, mPane, isDownloaded);
+    return selectedWhere(*this, isDownloaded);
 }
 
 QList<int> QVListViewClass::getNewStateSelectedIndices() const
 {
-    return selectedWhere(*this, mPane, [](const QVMediaItem& item) { return item.state() == 0; });
+    return selectedWhere(*this, [](const QVMediaItem& item) { return item.state() == 0; });
 }
 
 void QVListViewClass::deleteSelectedItems()
@@ -691,7 +697,7 @@ void QVListViewClass::deleteSelectedItems()
 bool QVListViewClass::enableTheButtonsForDownloadedItems() const
 {
     for (const int row : selectedRows()) {
-        const QVContentPane::ItemPtr item = mPane.itemAtIndex(row);
+        const QVContentPane::ItemPtr item = itemAtRow(row);
         if (item && isDownloaded(*item) && checkItemIsAvailable(item))
             return true;
     }
@@ -708,7 +714,7 @@ bool QVListViewClass::checkItemIsAvailable(const std::shared_ptr<QVMediaItem>& i
 bool QVListViewClass::areAllItemsNew() const
 {
     for (const int row : selectedRows()) {
-        const QVContentPane::ItemPtr item = mPane.itemAtIndex(row);
+        const QVContentPane::ItemPtr item = itemAtRow(row);
         if (item && item->state() == QVMediaItem::kDownloading)
             return false;
     }
@@ -718,7 +724,7 @@ bool QVListViewClass::areAllItemsNew() const
 bool QVListViewClass::areAllItemsDownloading() const
 {
     for (const int row : selectedRows()) {
-        const QVContentPane::ItemPtr item = mPane.itemAtIndex(row);
+        const QVContentPane::ItemPtr item = itemAtRow(row);
         if (item && item->state() == QVMediaItem::kNotDownloaded)
             return false;
     }
@@ -760,7 +766,7 @@ QMenu* QVListViewClass::menuForPoint(const QPoint& viewportPoint)
     }
     static const QList<int> kItemMenuTypes { QVAggregate::kSmartAggregate, QVAggregate::kUserAggregate,
         QVAggregate::kDefaultAggregate, QVAggregate::kBurnAggregate, QVAggregate::kSearchInAggregate };
-    if (kItemMenuTypes.contains(type) && mPane.itemCount() > 0)
+    if (kItemMenuTypes.contains(type) && count() > 0)
         return mItemMenuProvider ? mItemMenuProvider(getDownloadedSelectedIndices()) : nullptr;
     static const QList<int> kDownloadMenuTypes { QVAggregate::kSiteListingAggregate, QVAggregate::kSiteSearchAggregate,
         QVAggregate::kSmartAggregate, QVAggregate::kDownloadingAggregate, QVAggregate::kFavoriteAggregate,
@@ -785,7 +791,7 @@ QMenu* QVListViewClass::menuForPoint(const QPoint& viewportPoint)
             setDownloadMenuEntries(false, true);
         return mDownloadMenu;
     }
-    const QVContentPane::ItemPtr item = mPane.itemAtIndex(selectedRow());
+    const QVContentPane::ItemPtr item = itemAtRow(selectedRow());
     if (!item)
         return nullptr;
     if (item->state() == QVMediaItem::kNotDownloaded)
@@ -802,7 +808,7 @@ void QVListViewClass::downloadItems()
     const auto registry = QVAggregateRegistryInterface::aggregateRegistry();
     const auto handler = registry ? registry->itemHandler() : nullptr;
     for (const int row : selectedRows()) {
-        const QVContentPane::ItemPtr item = mPane.itemAtIndex(row);
+        const QVContentPane::ItemPtr item = itemAtRow(row);
         if (!item || item->state() != QVMediaItem::kNotDownloaded)
             continue;
         item->download();
@@ -822,7 +828,7 @@ void QVListViewClass::stopDownloadItems()
         std::reverse(rows.begin(), rows.end());
     QList<QVContentPane::ItemPtr> items;
     for (const int row : rows) {
-        if (QVContentPane::ItemPtr item = mPane.itemAtIndex(row))
+        if (QVContentPane::ItemPtr item = itemAtRow(row))
             items << item;
     }
     for (const QVContentPane::ItemPtr& item : items) {
@@ -877,7 +883,7 @@ void QVListViewClass::handleClick(const QPoint& viewportPoint, int clickCount)
     if (row >= 0 && row < count()) {
         const int type = aggregateType();
         const int selected = selectedRow();
-        const QVContentPane::ItemPtr item = mPane.itemAtIndex(selected);
+        const QVContentPane::ItemPtr item = itemAtRow(selected);
         const int state = item ? item->state() : QVMediaItem::kNotDownloaded;
         const bool downloaded = state == QVMediaItem::kDownloaded || state == QVMediaItem::kViewed;
         const bool isVideo = item && item->itemType() == QVMediaItem::kVideoItem;
@@ -920,7 +926,7 @@ void QVListViewClass::handleClick(const QPoint& viewportPoint, int clickCount)
 
 void QVListViewClass::rateItemAt(int row, int logical, const QPoint& viewportPoint)
 {
-    const QVContentPane::ItemPtr item = mPane.itemAtIndex(row);
+    const QVContentPane::ItemPtr item = itemAtRow(row);
     const QRect frame = visualRect(mModel->index(row, logical));
     const int rating = QVRatingLevelIndicatorCell::ratingForClick(viewportPoint.x() - frame.x(), frame.width());
     if (!item || rating < 0 || item->rating() == rating)
@@ -1002,7 +1008,7 @@ void QVListViewClass::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
-        if (kDeletableTypes.contains(aggregateType()) && mPane.itemCount() > 0)
+        if (kDeletableTypes.contains(aggregateType()) && count() > 0)
             mPane.deleteSelectedItems();
         break;
     case Qt::Key_Return:

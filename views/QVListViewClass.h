@@ -60,6 +60,8 @@ public:
 
     QVContentPane& delegate() const { return mPane; }
     QVListTableModel* tableModel() const { return mModel; }
+    // The item at that row of the list (the pane's shown items); nullptr out of range.
+    std::shared_ptr<QVMediaItem> itemAtRow(int row) const;
 
     // ---- columns (the pane lays them out; identifiers are unique; positions are display positions) ----
     // Appends the column at the end; a column of that identifier already shown only takes the new settings.

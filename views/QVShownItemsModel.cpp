@@ -2,6 +2,8 @@
 
 #include "core/QVMediaItem.h"
 
+#include <QAbstractProxyModel>
+
 #include <algorithm>
 
 QVShownItemsModel::QVShownItemsModel(QObject* parent)
@@ -26,6 +28,32 @@ int QVShownItemsModel::rowOfItem(const QVMediaItem* item) const
 QVShownItemsModel::ItemPtr QVShownItemsModel::itemOf(const QModelIndex& index)
 {
     return index.data(kItemRole).value<ItemPtr>();
+}
+
+QVShownItemsModel::ItemPtr QVShownItemsModel::itemAtRow(const QAbstractItemModel& rows, int row)
+{
+    if (row < 0 || row >= rows.rowCount())
+        return nullptr;
+    return itemOf(rows.index(row, 0));
+}
+
+int QVShownItemsModel::rowOfItemIn(const QAbstractItemModel& rows, const QVMediaItem* item)
+{
+    if (!item)
+        return -1;
+    if (const auto* shown = qobject_cast<const QVShownItemsModel*>(&rows))
+        return shown->rowOfItem(item);
+    if (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(&rows); proxy && proxy->sourceModel()) {
+        const int sourceRow = rowOfItemIn(*proxy->sourceModel(), item);
+        return sourceRow < 0 ? -1 : proxy->mapFromSource(proxy->sourceModel()->index(sourceRow, 0)).row();
+    }
+    // Another kind of model over the items: look row by row.
+    const int count = rows.rowCount();
+    for (int row = 0; row < count; ++row) {
+        if (itemOf(rows.index(row, 0)).get() == item)
+            return row;
+    }
+    return -1;
 }
 
 void QVShownItemsModel::resetItems(const QList<ItemPtr>& items)

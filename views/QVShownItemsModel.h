@@ -28,6 +28,10 @@ public:
     // The row of that item; -1 when it is not shown. Constant time once looked up after a change of rows.
     int rowOfItem(const QVMediaItem* item) const;
     static ItemPtr itemOf(const QModelIndex& index);
+    // For what the views hold: a model whose rows are the shown items, this one or a proxy or table over it.
+    // The item at that row (nullptr out of range), and the row of that item (-1 when it is not a row).
+    static ItemPtr itemAtRow(const QAbstractItemModel& rows, int row);
+    static int rowOfItemIn(const QAbstractItemModel& rows, const QVMediaItem* item);
 
     // Another collection is shown: one reset.
     void resetItems(const QList<ItemPtr>& items);

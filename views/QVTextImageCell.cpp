@@ -7,6 +7,7 @@
 #include "views/QVContentPane.h"
 #include "views/QVListViewClass.h"
 #include "views/QVNamedImage.h"
+#include "views/QVShownItemsModel.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -68,7 +69,7 @@ QVTextImageCell::Layout QVTextImageCell::layoutFor(int state, bool fileExists, b
 
 bool QVTextImageCell::actOnStoredPoint(int row, const QRectF& frame)
 {
-    const std::shared_ptr<QVMediaItem> item = mPane.itemAtIndex(row);
+    const std::shared_ptr<QVMediaItem> item = mList.itemAtRow(row);
     const QPointF point = mPane.mousePoint();
     if (!item || point.isNull() || !mList.networkPresent())
         return false;
@@ -99,7 +100,7 @@ bool QVTextImageCell::actOnStoredPoint(int row, const QRectF& frame)
 
 bool QVTextImageCell::storedPointInButton(int row, const QRectF& frame) const
 {
-    const std::shared_ptr<QVMediaItem> item = mPane.itemAtIndex(row);
+    const std::shared_ptr<QVMediaItem> item = mList.itemAtRow(row);
     const QPointF point = mPane.mousePoint();
     if (!item || point.isNull())
         return false;
@@ -110,7 +111,7 @@ bool QVTextImageCell::storedPointInButton(int row, const QRectF& frame) const
 void QVTextImageCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     paintBackground(painter, option, index);
-    const std::shared_ptr<QVMediaItem> item = mPane.itemAtIndex(index.row());
+    const std::shared_ptr<QVMediaItem> item = QVShownItemsModel::itemOf(index);
     if (!item)
         return;
     const int state = item->state();

@@ -13,6 +13,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
 #include "views/QVContentPane.h"
+#include "views/QVShownItemsModel.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -108,17 +109,26 @@ QVThumnailBrowserView::~QVThumnailBrowserView()
 
 // ---- the pane's items ----
 
+void QVThumnailBrowserView::setContentPane(QVContentPane* pane)
+{
+    mContenthandlr = pane;
+    mRows = pane ? &pane->shownItems() : nullptr;
+}
+
 int QVThumnailBrowserView::itemCount() const
 {
-    return mContenthandlr ? std::max(mContenthandlr->itemCount(), 0) : 0;
+    return mRows ? mRows->rowCount() : 0;
 }
 
 std::shared_ptr<QVMediaItem> QVThumnailBrowserView::itemAt(int index) const
 {
     // Indexes come from the visible range and from selections that may predate a change of the list.
-    if (!mContenthandlr || index < 0 || index >= itemCount())
-        return nullptr;
-    return mContenthandlr->itemAtIndex(index);
+    return mRows ? QVShownItemsModel::itemAtRow(*mRows, index) : nullptr;
+}
+
+int QVThumnailBrowserView::rowOfItem(const std::shared_ptr<QVMediaItem>& item) const
+{
+    return mRows ? QVShownItemsModel::rowOfItemIn(*mRows, item.get()) : -1;
 }
 
 int QVThumnailBrowserView::viewType() const
@@ -138,7 +148,7 @@ int QVThumnailBrowserView::shownAggregateType() const
 
 bool QVThumnailBrowserView::hasItemList() const
 {
-    return mContenthandlr && (mContenthandlr->getAggregate() || mContenthandlr->itemCount() > 0);
+    return mContenthandlr && (mContenthandlr->getAggregate() || itemCount() > 0);
 }
 
 QString QVThumnailBrowserView::scheduledDownloadTimeString() const
@@ -264,6 +274,8 @@ void QVThumnailBrowserView::scrollContentsBy(int, int)
 
 void QVThumnailBrowserView::updateTheFrame(bool fit)
 {
+    if (mContenthandlr)
+        mRows = &mContenthandlr->shownItems(); // the pane brings its rows in step first
     mbSetTheFrame = fit;
     mPrevSelectedIndex = -1;
     mPrevDidGlowIndex = -1;
@@ -825,10 +837,11 @@ void QVThumnailBrowserView::selectAll()
         mSelectionIndexArray.selectAll(count);
         viewport()->update();
         updateStatus();
-        // One copy of the list (shared, not deep) rather than a pane call per item.
-        const QList<QVContentPane::ItemPtr> list = mContenthandlr->itemArray();
-        const bool anyDownloaded = std::any_of(list.cbegin(), list.cend(),
-            [](const QVContentPane::ItemPtr& item) { return item && isDownloadedState(item->state()); });
+        bool anyDownloaded = false;
+        for (int row = 0; row < count && !anyDownloaded; ++row) {
+            const std::shared_ptr<QVMediaItem> item = itemAt(row);
+            anyDownloaded = item && isDownloadedState(item->state());
+        }
         if (anyDownloaded && mContenthandlr)
             mContenthandlr->enableOrDisableButtons(true);
     }

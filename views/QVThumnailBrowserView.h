@@ -49,9 +49,13 @@ public:
     ~QVThumnailBrowserView() override;
 
     // ---- the pane's calls ----
-    void setContentPane(QVContentPane* pane) { mContenthandlr = pane; }
+    void setContentPane(QVContentPane* pane);
     QVContentPane* contendHandlr() const { return mContenthandlr; }
     QVContentPane* delegate() const { return mContenthandlr; }
+    // The shown items, read from the pane's model of them (the rows the list and the cover flow show too).
+    int itemCount() const;
+    std::shared_ptr<QVMediaItem> itemAt(int index) const;
+    int rowOfItem(const std::shared_ptr<QVMediaItem>& item) const; // -1 when it is not shown
     void updateTheFrame(bool fit);
     void setFocusOnView(bool inFocus) { mbIsinFocus = inFocus; }
     bool isInFocus() const { return mbIsinFocus; }
@@ -218,8 +222,6 @@ private:
     // collection, and "the item list exists" while a collection is shown or items are listed.
     bool hasItemList() const;
     QString scheduledDownloadTimeString() const;
-    int itemCount() const;
-    std::shared_ptr<QVMediaItem> itemAt(int index) const;
     int viewType() const;
     void fitFrame();
     // The mouse handlers, in grid coordinates.
@@ -272,6 +274,7 @@ private:
     bool mFromFullScreen = false;
     int mSelectedIndex = -1;
     QVContentPane* mContenthandlr = nullptr; // the pane outlives its views
+    QPointer<QAbstractItemModel> mRows; // the pane's shown items; the pane keeps it in step
     QVThumbnailViewLayoutManager mThumbnailLayoutManager;
     QVItemDrawClass mItemDrawer;
     QVSelectionIndexArray mSelectionIndexArray;

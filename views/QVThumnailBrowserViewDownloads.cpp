@@ -281,9 +281,9 @@ void QVThumnailBrowserView::addItemToDownloadingArray(const std::shared_ptr<QVMe
 {
     if (!item || !mContenthandlr || item->state() != QVMediaItem::kDownloading)
         return;
-    const qsizetype index = mContenthandlr->itemArray().indexOf(item);
+    const int index = rowOfItem(item);
     if (index >= 0)
-        addToProgress(static_cast<int>(index));
+        addToProgress(index);
 }
 
 // ---- thumbnails and the network ----

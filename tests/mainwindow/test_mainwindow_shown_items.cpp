@@ -11,6 +11,8 @@
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVLiveFilterProxy.h"
 #include "platform/NotificationCenter.h"
+#include "views/CoverFlow/QVCoverFlowController.h"
+#include "views/CoverFlow/QVIKFlowView.h"
 #include "views/QVContextMenuHandler.h"
 #include "views/QVListTableModel.h"
 #include "views/QVListViewClass.h"
@@ -259,3 +261,56 @@ TEST_F(ShownItems, MoveToTrashLeavesARunningDownloadInPlace)
 }
 
 } // namespace
+
+TEST_F(ShownItems, TheGridTheListAndTheCoverFlowReadTheSameRows)
+{
+    const auto shown = library();
+    const QStringList titles { QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie"),
+        QStringLiteral("Echo") };
+    QList<QVMediaItemPtr> made;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        made << makeItem(QStringLiteral("r%1").arg(i), titles.at(i));
+        shown->addItem(made.last());
+        made.last()->addParentAggregateWithKey(shown->aggregateKey());
+    }
+    postSelection(shown);
+    mPane->setViewType(Pane::kListAndCoverFlowView);
+    QVThumnailBrowserView* grid = mPane->thumbnailGrid();
+    QVListViewClass* list = mPane->listView();
+    QVCoverFlowController* flow = mPane->coverFlowController();
+    const auto rowsOf = [&](auto itemAt, int count) {
+        QStringList ids;
+        for (int row = 0; row < count; ++row)
+            ids << (itemAt(row) ? itemAt(row)->itemID() : QStringLiteral("-"));
+        return ids;
+    };
+    const auto check = [&](const QStringList& expected) {
+        EXPECT_EQ(rowsOf([&](int row) { return grid->itemAt(row); }, grid->itemCount()), expected);
+        EXPECT_EQ(rowsOf([&](int row) { return list->itemAtRow(row); }, list->count()), expected);
+        EXPECT_EQ(rowsOf(
+                      [&](int row) {
+                          const auto cover = flow->imageFlowItemAtIndex(*flow->getCoverFlowView(), row);
+                          return cover ? grid->itemAt(row) : nullptr;
+                      },
+                      flow->numberOfItemsInImageFlow(*flow->getCoverFlowView())),
+            expected);
+        for (qsizetype row = 0; row < expected.size(); ++row) {
+            const QVMediaItemPtr item = grid->itemAt(static_cast<int>(row));
+            ASSERT_TRUE(item);
+            EXPECT_EQ(QVShownItemsModel::rowOfItemIn(*list->tableModel(), item.get()), row) << "through the table";
+            EXPECT_EQ(QVShownItemsModel::rowOfItemIn(mPane->shownItems(), item.get()), row) << "through the filter";
+        }
+    };
+    check({ QStringLiteral("r0"), QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3") });
+
+    // The filter's rows, then an arrival the pane hears of: every view has it without being told.
+    mPane->setFilterText(QStringLiteral("o"));
+    check({ QStringLiteral("r1"), QStringLiteral("r3") });
+    EXPECT_EQ(QVShownItemsModel::rowOfItemIn(*list->tableModel(), made.at(0).get()), -1) << "filtered out";
+    const QVMediaItemPtr arrival = makeItem(QStringLiteral("new"), QStringLiteral("Bongo"));
+    shown->insertObjectAtIndex(arrival, 0);
+    arrival->addParentAggregateWithKey(shown->aggregateKey());
+    NotificationCenter::defaultCenter().post(
+        QString(kQVNewItemIsAddedNotification), {}, { { kAggrKey, shown->aggregateKey() } });
+    check({ QStringLiteral("new"), QStringLiteral("r1"), QStringLiteral("r3") });
+}

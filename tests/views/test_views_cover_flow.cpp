@@ -461,6 +461,7 @@ TEST_F(CoverFlowTest, ADragCarriesOnlyTheFirstCover)
     };
     for (int i = 0; i < 3; ++i)
         pane.mItems << siteItem(QStringLiteral("cf-drag-%1").arg(i), QVMediaItem::kPhotoItem);
+    controller->refreshCoverFlowView();
     for (const DragCase& c : cases) {
         SCOPED_TRACE(c.name);
         pane.mAggregate = aggregateOf(c.aggregateType);

@@ -220,6 +220,7 @@ TEST_F(GridDownloads, TheTickDropsAnIndexTheListNoLongerHas)
     w.grid->addItemToDownloadingArray(mPane.mItems[8]);
     ASSERT_EQ(w.grid->downloadProgressingArray(), std::vector<int> { 8 });
     mPane.mItems.removeLast(); // the downloads collection let the item go between two ticks
+    mPane.shownItems(); // the pane brings its rows in step
     w.grid->drawProgress();
     EXPECT_TRUE(w.grid->downloadProgressingArray().empty());
 }

@@ -12,6 +12,7 @@
 #include "views/CoverFlow/QVMediaItemExtensions.h"
 #include "views/QVItemDragPasteboard.h"
 #include "views/QVMessageView.h"
+#include "views/QVShownItemsModel.h"
 
 #include <QAbstractItemView>
 #include <QFileInfo>
@@ -51,6 +52,7 @@ private:
 
 QVCoverFlowController::QVCoverFlowController(QVContentPane& pane, QWidget* parent)
     : mContentHandler(pane)
+    , mRows(&pane.shownItems())
     , mThumbnailReceiver(std::make_shared<ThumbnailReceiver>(this))
 {
     mCoverFlowCarrierView = new QStackedWidget(parent);
@@ -115,7 +117,7 @@ std::optional<QVCoverFlowController::Message> QVCoverFlowController::messageForC
     default:
         return std::nullopt; // trash, burn, downloading and slideshows show their (empty) flow
     }
-    if (pane.itemCount() > 0)
+    if (pane.shownItems().rowCount() > 0)
         return std::nullopt;
 
     Message message;
@@ -244,6 +246,7 @@ void QVCoverFlowController::imageFlowWillStabilize(QVImageFlowView& flow)
 void QVCoverFlowController::refreshCoverFlowView()
 {
     watchListSelection();
+    mRows = &mContentHandler.shownItems(); // the pane brings its rows in step first
     mImageFlowView->reloadData();
     changeSelectionForSet(listSelectedRows());
 }
@@ -262,12 +265,12 @@ int QVCoverFlowController::getScrollerPosForCoverFlowView() const
 
 int QVCoverFlowController::numberOfItemsInImageFlow(QVImageFlowView&)
 {
-    return mContentHandler.itemCount();
+    return mRows ? mRows->rowCount() : 0;
 }
 
 std::unique_ptr<QVImageBrowserItem> QVCoverFlowController::imageFlowItemAtIndex(QVImageFlowView&, int index)
 {
-    ItemPtr item = mContentHandler.itemAtIndex(index);
+    ItemPtr item = mRows ? QVShownItemsModel::itemAtRow(*mRows, index) : nullptr;
     if (!item)
         return nullptr;
     return std::make_unique<QVMediaItemExtensions>(std::move(item), mThumbnailReceiver);
@@ -275,7 +278,7 @@ std::unique_ptr<QVImageBrowserItem> QVCoverFlowController::imageFlowItemAtIndex(
 
 void QVCoverFlowController::setNewTitle(const ItemPtr& item)
 {
-    const int index = static_cast<int>(mContentHandler.itemArray().indexOf(item));
+    const int index = mRows ? QVShownItemsModel::rowOfItemIn(*mRows, item.get()) : -1;
     if (item && index >= 0)
         mImageFlowView->reloadCellDataAtIndex(index);
 }
@@ -300,7 +303,7 @@ void QVCoverFlowController::didReceiveThumbnailImageForItem(const ItemPtr& item)
 
 void QVCoverFlowController::imageFlowCellWasDoubleClickedAtIndex(QVImageFlowView&, int index)
 {
-    if (const ItemPtr item = mContentHandler.itemAtIndex(index))
+    if (const ItemPtr item = mRows ? QVShownItemsModel::itemAtRow(*mRows, index) : nullptr)
         select(item);
 }
 
@@ -322,7 +325,7 @@ bool QVCoverFlowController::imageFlowWriteItemsAtIndexesToPasteboard(
 {
     // One cover at a time: only the first dragged index counts.
     const AggregatePtr aggregate = mContentHandler.getAggregate();
-    const ItemPtr item = indexes.isEmpty() ? nullptr : mContentHandler.itemAtIndex(indexes.first());
+    const ItemPtr item = indexes.isEmpty() || !mRows ? nullptr : QVShownItemsModel::itemAtRow(*mRows, indexes.first());
     if (!aggregate || !item)
         return false;
     const QVItemDragPayload payload

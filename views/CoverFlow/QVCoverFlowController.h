@@ -12,6 +12,7 @@
 #include <optional>
 
 class QAbstractItemView;
+class QAbstractItemModel;
 class QItemSelectionModel;
 class QStackedWidget;
 class QVIKFlowView;
@@ -93,6 +94,7 @@ private:
     QList<int> listSelectedRows() const;
 
     QVContentPane& mContentHandler;
+    QPointer<QAbstractItemModel> mRows; // the pane's shown items, read row by row
     QVIKFlowView* mImageFlowView = nullptr;
     QStackedWidget* mCoverFlowCarrierView = nullptr;
     QVMessageView* mMessageDisplay = nullptr;
