@@ -4,6 +4,7 @@
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
 #include "core/QVAppStatus.h"
+#include "core/QVImageStore.h"
 #include "core/QVMediaItem.h"
 #include "core/QVSmartAggregate.h"
 #include "mainwindow/QVBurnStrip.h"
@@ -20,6 +21,8 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QIcon>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <algorithm>
@@ -54,6 +57,7 @@ QVContentItemCommands::QVContentItemCommands(QVContentPaneController& pane)
     mTransferButton = new QPushButton(Localization::string(QStringLiteral("Transfer_Button_Title")));
     mTransferButton->setObjectName(QStringLiteral("TransferButton"));
     for (QPushButton* button : { mCreateSlideshowButton, mTransferButton }) {
+        button->hide(); // until a library is shown
         button->setEnabled(false);
         button->setFocusPolicy(Qt::NoFocus);
     }
@@ -346,6 +350,27 @@ void QVContentItemCommands::cancelDownload()
 }
 
 // ---- buttons and menus ----
+
+void QVContentItemCommands::showButtonsForCollection(const std::shared_ptr<QVAggregate>& shown, int shownCount)
+{
+    const bool library = shown && shown->aggregateType() == QVAggregate::kDefaultAggregate && shownCount > 0;
+    const bool photos = library && shown->aggregateCategoryType() == QVAggregate::kPhotoCategory;
+    mCreateSlideshowButton->setEnabled(false);
+    mTransferButton->setEnabled(false);
+    mCreateSlideshowButton->setVisible(photos);
+    mTransferButton->setVisible(library);
+    if (!library)
+        return;
+    QVImageStore& images = QVImageStore::imageStore();
+    const qreal ratio = mTransferButton->devicePixelRatioF();
+    mTransferButton->setIcon(QPixmap::fromImage(images.imageNamed(
+        photos ? QStringLiteral("transferIPhoto_enable.tiff") : QStringLiteral("transferITunes_enable.tiff"), ratio)));
+    mTransferButton->setToolTip(
+        Localization::string(photos ? QStringLiteral("Transfer to iPhoto") : QStringLiteral("Transfer to iTunes")));
+    if (photos)
+        mCreateSlideshowButton->setIcon(
+            QPixmap::fromImage(images.imageNamed(QStringLiteral("slideShow_enable.tiff"), ratio)));
+}
 
 void QVContentItemCommands::enableOrDisableButtons(bool enable)
 {

@@ -11,6 +11,7 @@
 class QAction;
 class QPushButton;
 class QVContentPaneController;
+class QVAggregate;
 class QVMediaItem;
 class QVSlideshowHandler;
 class QVTransferService;
@@ -70,6 +71,9 @@ public:
     void cancelDownload();
 
     // ---- buttons and menus ----
+    // A collection was shown: only a library with items shows the buttons, disabled until the selection says
+    // (Create Slideshow for photos only); the transfer button names where the library's kind goes.
+    void showButtonsForCollection(const std::shared_ptr<QVAggregate>& shown, int shownCount);
     void enableOrDisableButtons(bool enable);
     void handleTheButtonsBasedOnSelectedItems();
     bool isTransferButtonEnabled() const;

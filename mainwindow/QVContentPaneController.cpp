@@ -309,6 +309,7 @@ void QVContentPaneController::displayContentForChangedItem(const QVariantMap& re
             refreshShownItems();
         }
     }
+    mItemCommands->showButtonsForCollection(mAggregate, itemCount());
 
     if (slideshow) {
         if (!mAggregate)
@@ -421,8 +422,7 @@ void QVContentPaneController::aggregateDidCreate(const AggregatePtr& aggregate)
             // A new burn collection: the source list adds its row, and the selection buttons have no use there.
             NotificationCenter::defaultCenter().post(QString(kQVAggregateDidCreatedNotification),
                 QVariant::fromValue<QObject*>(this), { { kAggregateInfoKey, aggregate->selfVariant() } });
-            mItemCommands->createSlideshowButton()->hide();
-            mItemCommands->transferButton()->hide();
+            mItemCommands->showButtonsForCollection(aggregate, itemCount());
         }
         if (type == QVAggregate::kSmartAggregate) {
             const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(aggregate);

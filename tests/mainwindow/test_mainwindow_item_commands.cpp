@@ -393,6 +393,61 @@ TEST_F(ItemCommandsTest, TheButtonsFollowTheSelectedDownloadedPhotos)
     EXPECT_TRUE(commands.getArrayFromSelectedIndexes({ 0, 1 }, QVMediaItem::kVideoItem).isEmpty());
 }
 
+TEST_F(ItemCommandsTest, OnlyALibraryWithItemsShowsCreateSlideshowAndTransfer)
+{
+    QVContentItemCommands& commands = pane->itemCommands();
+    struct Shown {
+        bool slideshow;
+        bool transfer;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shown = [&] {
+        return Shown { commands.createSlideshowButton()->isVisibleTo(paneView.get()),
+            commands.transferButton()->isVisibleTo(paneView.get()) };
+    };
+    EXPECT_EQ(shown(), (Shown { false, false })) << "nothing is shown at start";
+
+    const auto photos = registry->itemHandler()->defaultAggregateOfTheItemOfType(QVMediaItem::kPhotoItem);
+    select(photos);
+    EXPECT_EQ(shown(), (Shown { false, false })) << "an empty library";
+
+    const auto videos = registry->itemHandler()->defaultAggregateOfTheItemOfType(QVMediaItem::kVideoItem);
+    const QVMediaItemPtr video = item(QStringLiteral("v1"), QStringLiteral("Film"), 0, QVMediaItem::kDownloaded, true);
+    videos->addItem(video);
+    video->addParentAggregateWithKey(videos->aggregateKey());
+    select(videos);
+    EXPECT_EQ(shown(), (Shown { false, true })) << "videos make no slideshow";
+    EXPECT_FALSE(commands.transferButton()->isEnabled());
+    EXPECT_EQ(commands.transferButton()->toolTip(), L("Transfer to iTunes"));
+
+    photoLibrary({ item(QStringLiteral("p1"), QStringLiteral("One"), 1, QVMediaItem::kDownloaded, true) });
+    select(photos);
+    EXPECT_EQ(shown(), (Shown { true, true }));
+    EXPECT_EQ(commands.transferButton()->toolTip(), L("Transfer to iPhoto"));
+    pane->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay({ 0 }, false);
+    pane->handleTheButtonsBasedOnSelectedItems();
+    ASSERT_TRUE(commands.createSlideshowButton()->isEnabled());
+
+    // Elsewhere they are hidden, and they come back disabled: nothing selected there counts here.
+    const auto trash = registry->aggregateForKey(registry->itemHandler()->trashAggregateKey());
+    ASSERT_TRUE(trash);
+    select(trash);
+    EXPECT_EQ(shown(), (Shown { false, false })) << "the Trash";
+    EXPECT_FALSE(commands.createSlideshowButton()->isEnabled());
+    select(collection(QVAggregate::kPhotoCategory, { item(QStringLiteral("c1"), QStringLiteral("C"), 1, 3, true) }));
+    EXPECT_EQ(shown(), (Shown { false, false })) << "a collection of the user's";
+
+    // Making a burn collection hides them there only: the library shows them again afterwards.
+    select(photos);
+    pane->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay({ 0 }, false);
+    pane->burnStrip().burnCD();
+    ASSERT_EQ(pane->getAggregate()->aggregateType(), QVAggregate::kBurnAggregate);
+    EXPECT_EQ(shown(), (Shown { false, false })) << "the burn collection";
+    select(photos);
+    EXPECT_EQ(shown(), (Shown { true, true })) << "the library after a burn collection was made";
+    EXPECT_FALSE(commands.createSlideshowButton()->isEnabled());
+}
+
 TEST_F(ItemCommandsTest, BurningTheSelectionMakesTheBurnCollectionAndDrivesItsStrip)
 {
     const auto library
