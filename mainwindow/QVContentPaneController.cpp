@@ -723,13 +723,20 @@ void QVContentPaneController::selectItemAtBottom()
 
 void QVContentPaneController::selectThumbnil(const ItemPtr& item)
 {
-    if (mViewType != kThumbnailView || !item)
-        return;
-    const int index = static_cast<int>(itemArray().indexOf(item));
+    const int index = item ? QVShownItemsModel::rowOfItemIn(*mLiveFilter, item.get()) : -1;
     if (index < 0)
         return;
-    selectInGrid({ index }, true);
+    if (mViewType != kThumbnailView) {
+        // The list views: the row playback ended on is selected, in sight and has the keyboard.
+        mListView->selectRowIndexes({ index }, false);
+        mListView->scrollTo(mListView->model()->index(index, 0));
+        mListView->setFocus();
+        return;
+    }
+    mThumbnailView->setSelectedIndex(index);
     mThumbnailView->setFocus();
+    mThumbnailView->calledFromFullScreen();
+    enableOrDisableButtons(true);
 }
 
 void QVContentPaneController::changeResponder()

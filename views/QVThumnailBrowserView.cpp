@@ -284,7 +284,8 @@ void QVThumnailBrowserView::updateTheFrame(bool fit)
     mMouseDownPoint = QPointF();
     mRubberbandRect = QRectF();
     mDownloadProgressingArray.clear();
-    if (fit && itemCount() > 0)
+    // An empty list fits too: it must not keep the scroll range of the list shown before it.
+    if (fit)
         fitFrame();
     // A freshly shown list at rest asks for its visible thumbnails once it is drawn.
     scheduleThumbnailPass();
@@ -472,7 +473,7 @@ void QVThumnailBrowserView::paintEvent(QPaintEvent* event)
 {
     const int count = itemCount();
     // Model and scroll steps first, so that the painting below changes nothing.
-    if (!mbSetTheFrame && count > 0)
+    if (!mbSetTheFrame)
         fitFrame();
     if (mThumbnailLayoutManager.thumbnailWidth() > viewport()->width() && viewport()->width() > 0)
         mThumbnailLayoutManager.setThumbnailWidthTo(static_cast<float>(viewport()->width()));

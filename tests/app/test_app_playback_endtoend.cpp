@@ -44,6 +44,7 @@
 #include "playback/QVSlider.h"
 #include "views/QVContextMenuHandler.h"
 #include "views/QVItemCommandMenu.h"
+#include "views/QVListViewClass.h"
 #include "views/QVThumnailBrowserView.h"
 
 #include <QAbstractAnimation>
@@ -708,6 +709,40 @@ TEST_F(PlaybackEndToEnd, ThePhotosPlayFullScreenWithTheirInformation)
         waitUntil([] { return !photos()->displayWindow() || !photos()->displayWindow()->isVisible(); }, kEngineWait));
     ASSERT_TRUE(backInTheBrowser());
     EXPECT_TRUE(sAlerts->shown.isEmpty());
+}
+
+TEST_F(PlaybackEndToEnd, AfterPlayingFromTheListThePhotoItEndedOnIsSelectedThere)
+{
+    ASSERT_TRUE(showLibrary(QVMediaItem::kPhotoItem));
+    session().chooseView(QVContentPaneController::kListView);
+    ASSERT_EQ(pane()->viewType(), QVContentPaneController::kListView);
+    QVListViewClass* list = pane()->listView();
+    const QList<QVMediaItemPtr> shown = pane()->itemArray();
+    const int first = int(shown.indexOf(sKept.photos.first()));
+    ASSERT_GE(first, 0);
+    ASSERT_LT(first + 1, shown.size());
+    const QVMediaItemPtr second = shown.at(first + 1);
+    list->selectRowIndexes({ first }, false);
+    list->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_NE(photos(), nullptr);
+    const auto onScreen = [](const QVMediaItemPtr& item) {
+        return photos()->getMediaItem() == item && photos()->imageView() && photos()->displayWindow()
+            && photos()->displayWindow()->isVisible() && !photos()->isFadeInRunning();
+    };
+    ASSERT_TRUE(waitUntil([&] { return onScreen(sKept.photos.first()); }, kEngineWait));
+    QTest::keyClick(photos()->imageView(), Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return onScreen(second); }, kEngineWait));
+
+    ASSERT_TRUE(handler()->isWindowClosed());
+    ASSERT_TRUE(
+        waitUntil([] { return !photos()->displayWindow() || !photos()->displayWindow()->isVisible(); }, kEngineWait));
+    ASSERT_TRUE(waitUntil([&] { return pane()->carrier()->currentView() == list; }, kEngineWait))
+        << "view type " << pane()->viewType() << ", shown "
+        << (pane()->carrier()->currentView() ? pane()->carrier()->currentView()->objectName().toStdString() : "none");
+    EXPECT_EQ(list->selectedRows(), QList<int> { first + 1 }) << "the photo playback ended on";
+    EXPECT_EQ(pane()->getSelectedItemIndices(), QList<int> { first + 1 });
+    session().chooseView(QVContentPaneController::kThumbnailView);
 }
 
 TEST_F(PlaybackEndToEnd, ChannelModeListsTheLibrariesAndPlaysTheChosenChannel)

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -313,4 +314,30 @@ TEST_F(ShownItems, TheGridTheListAndTheCoverFlowReadTheSameRows)
     NotificationCenter::defaultCenter().post(
         QString(kQVNewItemIsAddedNotification), {}, { { kAggrKey, shown->aggregateKey() } });
     check({ QStringLiteral("new"), QStringLiteral("r1"), QStringLiteral("r3") });
+}
+
+TEST_F(ShownItems, AnEmptyCollectionDropsTheScrollRangeOfTheListBeforeIt)
+{
+    // Items not downloaded: nothing to make pictures of.
+    const auto shown = library();
+    for (int i = 0; i < 300; ++i) {
+        auto item = std::make_shared<QVMediaItem>();
+        item->setItemID(QStringLiteral("s%1").arg(i));
+        item->setTitleForDisplay(QStringLiteral("Site item %1").arg(i));
+        item->setItemType(QVMediaItem::kVideoItem);
+        shown->addItem(item);
+        item->addParentAggregateWithKey(shown->aggregateKey());
+    }
+    postSelection(shown);
+    mPane->setViewType(Pane::kThumbnailView);
+    QVThumnailBrowserView* grid = mPane->thumbnailGrid();
+    QApplication::processEvents();
+    ASSERT_GT(grid->verticalScrollBar()->maximum(), 0) << "300 items need scrolling";
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+
+    postSelection(makeUserCollection(QStringLiteral("Empty"), 0));
+    ASSERT_EQ(mPane->itemCount(), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
 }

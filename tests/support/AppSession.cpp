@@ -117,6 +117,9 @@ bool AppSession::paneShows(const QString& key) const
 
 void AppSession::chooseView(int viewType) const
 {
+    // As runCommand: the View menu acts on the main window while it is the active one.
+    window()->windowHandle()->requestActivate();
+    [[maybe_unused]] const bool activated = QTest::qWaitForWindowActive(window()->windowHandle());
     window()->toolBarHandlr()->menuItemForType(viewType)->trigger();
 }
 
