@@ -60,13 +60,13 @@ QStringList read(const QByteArray& bytes, bool expectRead, const QString& stopAt
 TEST(XmlEventReader, TellsOfElementsTextAndAttributesAsWritten)
 {
     const QByteArray feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                            "<rss xmlns:media=\"http://search.yahoo.com/mrss/\"><item>"
+                            "<rss xmlns:media=\"urn:sim:media\"><item>"
                             "<title>Tom &amp; Jerry &#233; <![CDATA[<b>bold</b>]]></title>"
                             "<media:thumbnail url=\"http://x.example/a?b=1&amp;c=2&#38;d\" w=\"a&lt;b\"/>"
                             "<undeclared:tag k=\"v\"/><!-- a comment --><?pi data?>"
                             "</item></rss>";
     EXPECT_EQ(read(feed, true),
-        (QStringList { QStringLiteral("+rss xmlns:media=http://search.yahoo.com/mrss/"), QStringLiteral("+item"),
+        (QStringList { QStringLiteral("+rss xmlns:media=urn:sim:media"), QStringLiteral("+item"),
             QStringLiteral("+title"), QStringLiteral("\"Tom & Jerry \u00e9 <b>bold</b>\""), QStringLiteral("-title"),
             QStringLiteral("+media:thumbnail url=http://x.example/a?b=1&c=2&d w=a<b"),
             QStringLiteral("-media:thumbnail"), QStringLiteral("+undeclared:tag k=v"),
