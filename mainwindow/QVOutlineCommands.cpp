@@ -251,7 +251,7 @@ QUrl QVOutlineCommands::siteAddress(const QString& siteId)
 void QVOutlineCommands::openInSite()
 {
     const QVOutlineViewNode* node = selectedNode();
-    if (node == nullptr || node->collectionType() != 0 || node->isGroupHeader())
+    if (node == nullptr || node->collectionType() != QVAggregate::kSiteListingAggregate || node->isGroupHeader())
         return;
     const QUrl address = siteAddress(node->infoDictionary().value(QVContract::kSiteId).toString());
     if (address.isValid() && mUrlOpener)
@@ -359,7 +359,7 @@ bool QVOutlineCommands::validateMenuItem(Command command) const
     case Command::RenameCollection:
         return node != nullptr && QVOutlineViewModel::isEditable(node) && type != QVAggregate::kBurnAggregate;
     case Command::OpenInSite:
-        return node != nullptr && type == 0 && !node->isGroupHeader()
+        return node != nullptr && type == QVAggregate::kSiteListingAggregate && !node->isGroupHeader()
             && siteAddress(node->infoDictionary().value(QVContract::kSiteId).toString()).isValid();
     case Command::Transfer:
         // Moving a collection to another program needs the transfer, which this build does not have yet.
@@ -444,7 +444,7 @@ QMenu* QVOutlineCommands::menuForNode(const QVOutlineViewNode* node, QWidget* pa
         if (type == QVAggregate::kTrashAggregate) {
             entries = { { Command::EmptyTrash, "Empty_Trash_Menu_Title", 0 },
                 { Command::RestoreToOriginal, "Restore_Trash_Menu_Title", 0 } };
-        } else if (type == 0 && !node->isParentNode()) {
+        } else if (type == QVAggregate::kSiteListingAggregate && !node->isParentNode()) {
             entries = { { Command::OpenInSite, "Open_In_Site_Menu_Title", 0 } };
         } else if (type == QVAggregate::kFavoriteAggregate) {
             const int state = scheduleStateOfNode(node);

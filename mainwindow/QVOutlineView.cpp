@@ -1,5 +1,6 @@
 #include "mainwindow/QVOutlineView.h"
 
+#include "core/QVAggregate.h"
 #include "mainwindow/QVOutlineViewModel.h"
 #include "platform/Localization.h"
 #include "platform/SoundPlayer.h"
@@ -182,7 +183,7 @@ void QVOutlineView::giveSoundEffect(const QString& soundName)
 bool QVOutlineView::isSlideShowSelected() const
 {
     const QVOutlineViewNode* node = selectedNode();
-    return node != nullptr && node->collectionType() == 3;
+    return node != nullptr && node->collectionType() == QVAggregate::kSlideShowAggregate;
 }
 
 QItemSelectionModel::SelectionFlags QVOutlineView::selectionCommand(const QModelIndex& index, const QEvent* event) const

@@ -588,7 +588,7 @@ void QVOutlineViewController::onSelectionChanged()
     if (node == nullptr)
         return;
     QVariantMap selection;
-    if (node->collectionType() != 0) {
+    if (node->collectionType() != QVAggregate::kSiteListingAggregate) {
         selection = node->infoDictionary();
     } else {
         const QVariantMap& site = node->infoDictionary();

@@ -2,6 +2,7 @@
 
 #include "core/QVAggregate.h"
 #include "platform/Localization.h"
+#include "views/QVContentPane.h"
 #include "views/QVProgressIndicatorController.h"
 
 #include <QLabel>
@@ -69,7 +70,7 @@ QString statusText(const QVStatusLineState& state, bool* keepPrevious)
 {
     if (keepPrevious != nullptr)
         *keepPrevious = false;
-    if (state.viewType == 0 && state.shownCount == 0) {
+    if (state.viewType == QVContentPane::kListView && state.shownCount == 0) {
         if (emptyStateApplies(state))
             return emptyStateMessage(state);
         const int type = state.aggregateType >= 0 ? state.aggregateType : state.requestType;
@@ -89,7 +90,7 @@ QString statusText(const QVStatusLineState& state, bool* keepPrevious)
 
     QString text;
     const int shown = state.shownCount;
-    if (state.viewType == 2 && state.hasGridText) {
+    if (state.viewType == QVContentPane::kThumbnailView && state.hasGridText) {
         const int selected = state.gridText.toInt();
         text = selected == 0 ? countWithLabel(shown)
                              : QStringLiteral("%1 of %2 selected").arg(state.gridText).arg(shown);

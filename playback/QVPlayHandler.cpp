@@ -249,7 +249,7 @@ bool QVPlayHandler::isPlayWindowKey() const
 
 QVPlayController* QVPlayHandler::getCurrentController() const
 {
-    return getItemType() != 0 ? mImageController.get() : mMovieController.get();
+    return getItemType() != QVMediaItem::kVideoItem ? mImageController.get() : mMovieController.get();
 }
 
 // ---- forwarded to the application controller ----

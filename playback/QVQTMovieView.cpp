@@ -1,5 +1,6 @@
 #include "playback/QVQTMovieView.h"
 
+#include "core/QVMediaItem.h"
 #include "playback/MovieEngine.h"
 #include "playback/QVMovieController.h"
 #include "playback/QVPlayControlButton.h"
@@ -187,7 +188,7 @@ void QVQTMovieView::onRemoteButtonDown(int code)
         return;
     QVMovieController* player = mPlayer;
     const bool playing = player->getPlayState();
-    const bool video = player->getItemType() == 0;
+    const bool video = player->getItemType() == QVMediaItem::kVideoItem;
     switch (code) {
     case kRemotePlus:
     case kRemoteMinus:

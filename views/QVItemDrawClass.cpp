@@ -1,5 +1,6 @@
 #include "views/QVItemDrawClass.h"
 
+#include "core/QVAggregate.h"
 #include "core/QVImageStore.h"
 #include "core/QVMediaItem.h"
 #include "core/QVVideoItem.h"
@@ -329,7 +330,8 @@ int QVItemDrawClass::drawStateAndControlsForItem(QPainter* painter, const std::s
     }
 
     const int collectionType = delegate.shownAggregateType();
-    const bool trashOrBurn = collectionType == 6 || collectionType == 7;
+    const bool trashOrBurn
+        = collectionType == QVAggregate::kTrashAggregate || collectionType == QVAggregate::kBurnAggregate;
     if (hasPoint(point) && imageRect.contains(point) && isDownloaded(state) && !trashOrBurn)
         hit = kHitPicture;
 

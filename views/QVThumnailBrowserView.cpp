@@ -346,7 +346,7 @@ void QVThumnailBrowserView::setNewTitleforItemWIthIndex(int index)
 
 void QVThumnailBrowserView::refreshTheDateDisplayInView()
 {
-    if (shownAggregateType() == 2 && itemCount() == 0)
+    if (shownAggregateType() == QVAggregate::kSmartAggregate && itemCount() == 0)
         viewport()->update();
 }
 
@@ -534,21 +534,25 @@ QString QVThumnailBrowserView::displayMessageForSmartFolder() const
     const int type = shownAggregateType();
     const bool connectionError = pane.isConnectionErrorOccured();
     const bool noResults = pane.isNoResultsFound();
-    const bool shown = connectionError || pane.isItForSmartFolder() || type == 10 || type == 4 || type == 2 || type == 5
-        || type == 9 || noResults || mbNoResultsFromSmartFolder || pane.checkForAlbumora();
+    const bool shown = connectionError || pane.isItForSmartFolder() || type == QVAggregate::kSearchInAggregate
+        || type == QVAggregate::kUserAggregate || type == QVAggregate::kSmartAggregate
+        || type == QVAggregate::kDefaultAggregate || type == QVAggregate::kFavoriteAggregate || noResults
+        || mbNoResultsFromSmartFolder || pane.checkForAlbumora();
     if (!shown)
         return {};
-    if (type == 10 || noResults)
+    if (type == QVAggregate::kSearchInAggregate || noResults)
         return Localization::string(kNoResultsKey);
     if (connectionError)
         return Localization::string(kConnectionErrorKey) + pane.siteName() + QStringLiteral(".");
-    if (type == 0 && !pane.isAlbumoraUserExists())
+    if (type == QVAggregate::kSiteListingAggregate && !pane.isAlbumoraUserExists())
         return Localization::string(kNoUserKey);
-    if (type == 0 && pane.isInvalidUser())
+    if (type == QVAggregate::kSiteListingAggregate && pane.isInvalidUser())
         return Localization::string(kInvalidUserKey);
-    if ((type == 4 || type == 5 || type == 9) && itemCount() == 0 && !pane.isLiveSearch())
+    if ((type == QVAggregate::kUserAggregate || type == QVAggregate::kDefaultAggregate
+            || type == QVAggregate::kFavoriteAggregate)
+        && itemCount() == 0 && !pane.isLiveSearch())
         return Localization::string(kNoItemsKey);
-    if (type == 2) {
+    if (type == QVAggregate::kSmartAggregate) {
         const QString next = scheduledDownloadTimeString();
         if (!next.isEmpty())
             return Localization::string(kSmartFolderFormatKey).arg(next);
@@ -607,14 +611,15 @@ void QVThumnailBrowserView::updateStatus()
 
 void QVThumnailBrowserView::mirrorSelectionIntoList()
 {
-    if (mContenthandlr && viewType() == 1)
+    if (mContenthandlr && viewType() == QVContentPane::kListAndThumbnailView)
         mContenthandlr->selectInListView();
 }
 
 void QVThumnailBrowserView::updateButtonsForLibrary()
 {
     const int type = shownAggregateType();
-    if (mContenthandlr && viewType() == 2 && (type == 5 || type == 10))
+    if (mContenthandlr && viewType() == QVContentPane::kThumbnailView
+        && (type == QVAggregate::kDefaultAggregate || type == QVAggregate::kSearchInAggregate))
         mContenthandlr->handleTheButtonsBasedOnSelectedItems();
 }
 
@@ -685,7 +690,7 @@ int QVThumnailBrowserView::indexAfterMove(int key) const
 void QVThumnailBrowserView::keyPressEvent(QKeyEvent* event)
 {
     mItemDrawer.setGlowPreviewButton(false);
-    if (window()->focusWidget() != this && viewType() != 1) {
+    if (window()->focusWidget() != this && viewType() != QVContentPane::kListAndThumbnailView) {
         event->ignore();
         return;
     }
@@ -693,7 +698,9 @@ void QVThumnailBrowserView::keyPressEvent(QKeyEvent* event)
     const int old = mSelectedIndex;
     const int key = event->key();
     const int type = shownAggregateType();
-    const bool deletable = type == 5 || type == 2 || type == 4 || type == 7 || type == 9;
+    const bool deletable = type == QVAggregate::kDefaultAggregate || type == QVAggregate::kSmartAggregate
+        || type == QVAggregate::kUserAggregate || type == QVAggregate::kBurnAggregate
+        || type == QVAggregate::kFavoriteAggregate;
     switch (key) {
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -722,7 +729,7 @@ void QVThumnailBrowserView::keyPressEvent(QKeyEvent* event)
         mSelectionIndexArray.clear();
         viewport()->repaint();
         if (mContenthandlr) {
-            if (viewType() == 1)
+            if (viewType() == QVContentPane::kListAndThumbnailView)
                 mContenthandlr->deselectRowsInListView();
             mContenthandlr->enableOrDisableButtons(false);
         }
@@ -846,7 +853,7 @@ void QVThumnailBrowserView::selectAll()
         if (anyDownloaded && mContenthandlr)
             mContenthandlr->enableOrDisableButtons(true);
     }
-    if (mContenthandlr && viewType() == 1)
+    if (mContenthandlr && viewType() == QVContentPane::kListAndThumbnailView)
         mContenthandlr->selectAllListViewItems();
 }
 
