@@ -12,6 +12,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "views/QVButton.h"
 #include "views/QVListViewClass.h"
 #include "views/QVThumnailBrowserView.h"
 
@@ -32,9 +33,9 @@ QVBurnStrip::QVBurnStrip(QVContentPaneController& pane)
     : QObject(&pane)
     , mPane(pane)
 {
-    mBurnButton = new QPushButton(Localization::string(QStringLiteral("Burn")));
+    mBurnButton = new QVButton(Localization::string(QStringLiteral("Burn")));
     mBurnButton->setObjectName(QStringLiteral("BurnButton"));
-    mBurnCancelButton = new QPushButton(Localization::string(QStringLiteral("Cancel")));
+    mBurnCancelButton = new QVButton(Localization::string(QStringLiteral("Cancel")));
     mBurnCancelButton->setObjectName(QStringLiteral("BurnCancelButton"));
     mBurnIndicatorView = new QProgressBar;
     mBurnIndicatorView->setObjectName(QStringLiteral("BurnIndicator"));

@@ -3,7 +3,6 @@
 #include "core/QVAggregate.h"
 #include "core/QVAggregateRegistryInterface.h"
 #include "core/QVAppStatus.h"
-#include "core/QVImageStore.h"
 #include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
 #include "core/QVThumbnailImageReceiver.h"
@@ -33,21 +32,21 @@ public:
     void didReceiveThumbnailImageForItem(const std::shared_ptr<QVMediaItem>&) override { }
 };
 
-QToolButton* imageButton(QWidget* parent, const QString& imageName)
+// The play, info and row buttons: their picture, lit while the mouse is over them.
+QVChannelButton* channelButton(QWidget* parent, int tag)
 {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
+    auto* button = new QVChannelButton(tag, parent);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setIconSize(QSize(32, 32));
-    button->setFixedSize(36, 36);
-    if (!imageName.isEmpty())
-        button->setIcon(QPixmap::fromImage(QVImageStore::imageStore().imageNamed(imageName)));
+    button->setFixedSize(button->sizeHint());
     return button;
 }
 
 QToolButton* textButton(QWidget* parent, const QString& text)
 {
-    auto* button = imageButton(parent, QString());
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(36, 36);
     button->setText(text);
     button->setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 18px; }"
                                          "QToolButton:disabled { color: rgba(255, 255, 255, 70); }"));
@@ -118,10 +117,10 @@ void QVChannelController::awakeFromNib()
     header->addWidget(mNextListBtn);
     header->addWidget(mCloseBtn);
 
-    mPrevRowBtn = imageButton(mChanelDisplayWindow, kPrevRowImage);
-    mNextRowBtn = imageButton(mChanelDisplayWindow, kNextRowImage);
-    const int buttonsTop = headerTop + kHeaderHeight + (kListOffset - kHeaderHeight - 36) / 2;
-    mPrevRowBtn->move(kWindowWidth / 2 - 40, buttonsTop);
+    mPrevRowBtn = channelButton(mChanelDisplayWindow, QVChannelButton::kPreviousRow);
+    mNextRowBtn = channelButton(mChanelDisplayWindow, QVChannelButton::kNextRow);
+    const int buttonsTop = headerTop + kHeaderHeight + (kListOffset - kHeaderHeight - mPrevRowBtn->height()) / 2;
+    mPrevRowBtn->move(kWindowWidth / 2 - 4 - mPrevRowBtn->width(), buttonsTop);
     mNextRowBtn->move(kWindowWidth / 2 + 4, buttonsTop);
 
     mChannelTableView = new QVChannelTableView(mChanelDisplayWindow);
@@ -131,11 +130,11 @@ void QVChannelController::awakeFromNib()
 
     mPlayInfoView = new QWidget(mChannelTableView);
     mPlayInfoView->setFocusPolicy(Qt::NoFocus);
-    mPlayBtn = imageButton(mPlayInfoView, kPlayImage);
-    mInfoBtn = imageButton(mPlayInfoView, kInfoImage);
+    mPlayBtn = channelButton(mPlayInfoView, QVChannelButton::kPlay);
+    mInfoBtn = channelButton(mPlayInfoView, QVChannelButton::kInfo);
     auto* playInfo = new QHBoxLayout(mPlayInfoView);
     playInfo->setContentsMargins(0, 13, 0, 13);
-    playInfo->setSpacing(0);
+    playInfo->setSpacing(4);
     playInfo->addWidget(mPlayBtn);
     playInfo->addWidget(mInfoBtn);
     playInfo->addStretch();
@@ -147,10 +146,10 @@ void QVChannelController::awakeFromNib()
 
     connect(mPrevListBtn, &QToolButton::clicked, this, [this] { displayPrevList(); });
     connect(mNextListBtn, &QToolButton::clicked, this, [this] { displayNextList(); });
-    connect(mPrevRowBtn, &QToolButton::clicked, this, [this] { displayPrevRow(); });
-    connect(mNextRowBtn, &QToolButton::clicked, this, [this] { displayNextRow(); });
-    connect(mPlayBtn, &QToolButton::clicked, this, [this] { onChannelControlPlayBtnClk(); });
-    connect(mInfoBtn, &QToolButton::clicked, this, [this] { displayInfo(); });
+    connect(mPrevRowBtn, &QAbstractButton::clicked, this, [this] { displayPrevRow(); });
+    connect(mNextRowBtn, &QAbstractButton::clicked, this, [this] { displayNextRow(); });
+    connect(mPlayBtn, &QAbstractButton::clicked, this, [this] { onChannelControlPlayBtnClk(); });
+    connect(mInfoBtn, &QAbstractButton::clicked, this, [this] { displayInfo(); });
     connect(mCloseBtn, &QToolButton::clicked, this, [this] { onCloseButtonClk(); });
 }
 
@@ -281,11 +280,10 @@ void QVChannelController::setUpUI()
 
 void QVChannelController::setButtonImages()
 {
-    QVImageStore& store = QVImageStore::imageStore();
-    mNextRowBtn->setIcon(QPixmap::fromImage(store.imageNamed(kNextRowImage)));
-    mPrevRowBtn->setIcon(QPixmap::fromImage(store.imageNamed(kPrevRowImage)));
-    mPlayBtn->setIcon(QPixmap::fromImage(store.imageNamed(kPlayImage)));
-    mInfoBtn->setIcon(QPixmap::fromImage(store.imageNamed(kInfoImage)));
+    mNextRowBtn->setImageName(kNextRowImage);
+    mPrevRowBtn->setImageName(kPrevRowImage);
+    mPlayBtn->setImageName(kPlayImage);
+    mInfoBtn->setImageName(kInfoImage);
 }
 
 // ---- buttons ----

@@ -3,6 +3,7 @@
 #include "playback/QVChannelTableView.h"
 #include "playback/QVOverLayWindow.h"
 #include "playback/QVPlayList.h"
+#include "views/QVChannelButton.h"
 
 #include <QObject>
 #include <QPointer>
@@ -92,10 +93,10 @@ public:
     QStringList sortedAggregateList() const { return mSortedAggregateList; }
     QToolButton* nextListButton() const { return mNextListBtn; }
     QToolButton* prevListButton() const { return mPrevListBtn; }
-    QToolButton* nextRowButton() const { return mNextRowBtn; }
-    QToolButton* prevRowButton() const { return mPrevRowBtn; }
-    QToolButton* playButton() const { return mPlayBtn; }
-    QToolButton* infoButton() const { return mInfoBtn; }
+    QVChannelButton* nextRowButton() const { return mNextRowBtn; }
+    QVChannelButton* prevRowButton() const { return mPrevRowBtn; }
+    QVChannelButton* playButton() const { return mPlayBtn; }
+    QVChannelButton* infoButton() const { return mInfoBtn; }
     double windowAlpha() const { return mAlpha; }
     bool isFading() const { return mChannelFadeTimer != nullptr; }
     // The item the table row shows; nullptr past the end.
@@ -141,10 +142,10 @@ private:
     QWidget* mPlayInfoView = nullptr; // hosted by the list
     QToolButton* mPrevListBtn = nullptr;
     QToolButton* mNextListBtn = nullptr;
-    QToolButton* mNextRowBtn = nullptr;
-    QToolButton* mPrevRowBtn = nullptr;
-    QToolButton* mInfoBtn = nullptr;
-    QToolButton* mPlayBtn = nullptr;
+    QVChannelButton* mNextRowBtn = nullptr;
+    QVChannelButton* mPrevRowBtn = nullptr;
+    QVChannelButton* mInfoBtn = nullptr;
+    QVChannelButton* mPlayBtn = nullptr;
     QToolButton* mCloseBtn = nullptr;
     QLabel* mHeaderText = nullptr;
     QVOverLayWindow* mInfoDisplayWindow = nullptr; // child window of the channel window

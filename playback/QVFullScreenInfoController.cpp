@@ -8,6 +8,7 @@
 #include "playback/QVCustomTextView.h"
 #include "playback/QVDescriptionBox.h"
 #include "playback/QVFullscreenWindow.h"
+#include "views/QVTextView.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -84,6 +85,7 @@ void QVFullScreenInfoController::buildPanel()
     mSizeField = new QLabel(mShowInfoPanel);
     mDimensionField = new QLabel(mShowInfoPanel);
     connect(mNameField, &QLineEdit::editingFinished, this, &QVFullScreenInfoController::controlTextDidEndEditing);
+    QVTextView::fieldEditor().manageLineEdit(mNameField);
 
     auto* stars = new QWidget(mShowInfoPanel);
     auto* starRow = new QHBoxLayout(stars);

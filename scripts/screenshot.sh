@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Saves a picture of every window and sheet of Quorvel, against the site simulator.
 #   scripts/screenshot.sh OUTPUT_DIR [BUILD_DIR]
-# First the program itself under a virtual X display (Xvfb), cut to its window: OUTPUT_DIR/first-start.png
-# (the agreement of a fresh user) and OUTPUT_DIR/main-window.png. Then the gallery test program brings up every
-# window and sheet in the real main window and saves each: the preference panes, about, the help book's first
-# page and the acknowledgements (help.png, acknowledgements.png), the update dialogs, the error HUD, a site still
-# loading (main-window-loading.png), the grid, the list, the list with the grid or the cover flow, the right-click
-# menus of a site item and of a library item (grid and list), search results, the account sheet, the smart-folder editors, the item-info
-# window, the export sheet of a downloaded video and its export under way, a new collection, the photo player.
-# The end-to-end suites of playing and of slideshows add the movie player in the main window, in its own window
-# and full screen (play-*.png), the parental lock's refusal, the photo player and its information panel, channel
-# mode, the slideshow editor and its music panel, the show playing and halfway through each transition
-# (slideshow-transition-*.png), the movie export's save panel, transfer and the burn strip. Last, the windows
-# that their own tests draw: the slideshow editor, the photo player's panels, the movie message, the remote's
-# feedback and the web preview (web-preview.png). Runs with
-# throw-away home folders and private session buses, so nothing of yours is touched.
+# First the program itself under a virtual X display (Xvfb), cut to its window: OUTPUT_DIR/first-start.png (the
+# agreement of a fresh user) and OUTPUT_DIR/main-window.png. Then the gallery test program brings up every window and
+# sheet in the real main window and saves each: the preference panes, about, the help book's first page and the
+# acknowledgements (help.png, acknowledgements.png), the update dialogs, the error HUD, a site still loading
+# (main-window-loading.png), the grid, the list (and half-way down it, main-window-list-scrolled.png, with its
+# image-drawn scroller), the list with the grid or the cover flow, the right-click menus of a site item and of a
+# library item (grid and list), search results, the account sheet, the smart-folder editors, the item-info window,
+# the export sheet of a downloaded video and its export under way, a new collection, the photo player. The end-to-end
+# suites of playing and of slideshows add the movie player in the main window, in its own window and full screen
+# (play-*.png), the parental lock's refusal, the photo player and its information panel, channel mode (the play
+# button lit under the mouse), the slideshow editor and its music panel, the show playing and halfway through each
+# transition (slideshow-transition-*.png), the movie export's save panel, transfer and the burn strip. Last, the
+# windows that their own tests draw: the slideshow editor, the photo player's panels, the movie message, the remote's
+# feedback and the web preview (web-preview.png). Runs with throw-away home folders and private session buses, so
+# nothing of yours is touched.
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${1:?usage: scripts/screenshot.sh OUTPUT_DIR [BUILD_DIR]}"

@@ -51,6 +51,9 @@ QSize QVChannelButton::sizeHint() const
 void QVChannelButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // A button that cannot act is drawn dimmed, as a disabled picture button is everywhere else.
+    if (!isEnabled())
+        painter.setOpacity(kDisabledOpacity);
     QVNamedImage::drawInto(painter, mImageName, rect());
 }
 

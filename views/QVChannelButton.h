@@ -3,13 +3,14 @@
 #include <QAbstractButton>
 
 // A button of the channel-mode window drawn from a picture that swaps to its highlighted picture while the
-// mouse is over it (only when enabled). The tag gives its role: 0 play, 1 info, 2 next row (scroll down),
-// 3 previous row (scroll up). Main thread.
+// mouse is over it (only when enabled); a disabled one is drawn dimmed. The tag gives its role: 0 play, 1 info,
+// 2 next row (scroll down), 3 previous row (scroll up). Main thread.
 class QVChannelButton : public QAbstractButton {
     Q_OBJECT
 
 public:
     enum Tag { kPlay = 0, kInfo = 1, kNextRow = 2, kPreviousRow = 3 };
+    static constexpr qreal kDisabledOpacity = 0.4;
 
     explicit QVChannelButton(int tag, QWidget* parent = nullptr);
 

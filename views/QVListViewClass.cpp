@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "views/QVContentPane.h"
 #include "views/QVControlsCell.h"
+#include "views/QVCustomScroller.h"
 #include "views/QVItemDragPasteboard.h"
 #include "views/QVListHeaderView.h"
 #include "views/QVListTableModel.h"
@@ -108,6 +109,9 @@ QVListViewClass::QVListViewClass(QVContentPane& pane, QWidget* parent)
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Image-drawn scrollers as on the grid; the vertical one also tells the pane when scrolling starts and stops.
+    setVerticalScrollBar(new QVCustomScroller(this));
+    setHorizontalScrollBar(new QVCustomHorizontalScroller(this));
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
 

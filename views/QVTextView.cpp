@@ -1,8 +1,10 @@
 #include "views/QVTextView.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -45,8 +47,13 @@ void QVTextView::manageLineEditsOf(QWidget* window)
 {
     if (!window)
         return;
-    for (QLineEdit* field : window->findChildren<QLineEdit*>())
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        // A spin box's or combo box's own line edit is part of that control, which handles its keys itself.
+        QWidget* owner = field->parentWidget();
+        if (qobject_cast<QAbstractSpinBox*>(owner) || qobject_cast<QComboBox*>(owner))
+            continue;
         manageLineEdit(field);
+    }
 }
 
 bool QVTextView::isManaging(const QLineEdit* field)

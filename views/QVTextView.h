@@ -22,7 +22,8 @@ public:
     QVTextView(const QVTextView&) = delete;
     QVTextView& operator=(const QVTextView&) = delete;
 
-    // Makes this the editor of the field, or of every line edit the window holds now.
+    // Makes this the editor of the field, or of every text field the window holds now (not the line edits that
+    // spin boxes and combo boxes hold).
     void manageLineEdit(QLineEdit* field);
     void manageLineEditsOf(QWidget* window);
     // Whether the field is edited through this editor (what "the field editor is first responder" asks).

@@ -2,6 +2,7 @@
 
 #include "mainwindow/SmartFolders/QVBox.h"
 #include "mainwindow/SmartFolders/QVRuleEditorDelegate.h"
+#include "views/QVTextView.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -123,6 +124,8 @@ void QVRuleEditor::setupController(RuleControllerInterface* controller)
     connect(controller->addButton(), &QAbstractButton::clicked, this, [this] { addRule(); });
     connect(
         controller->removeButton(), &QAbstractButton::clicked, this, [this, controller] { removeRule(controller); });
+    // A row's text fields edit through the sheet's shared field editor, rows added later too.
+    QVTextView::fieldEditor().manageLineEditsOf(controller->view());
     fillPopup(controller, false);
     selectRule(controller);
 }

@@ -7,6 +7,7 @@
 #include "mainwindow/SmartFolders/QVCriterionController.h"
 #include "platform/Localization.h"
 #include "platform/TextValue.h"
+#include "views/QVTextView.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -98,6 +99,7 @@ QVSmartFolderEditor::QVSmartFolderEditor(QWidget* owner)
     layout->addWidget(buttonBox());
 
     connect(mSiteNamesPopup, &QComboBox::currentIndexChanged, this, [this] { selectSite(); });
+    QVTextView::fieldEditor().manageLineEdit(mSmartFolderNameField);
 }
 
 void QVSmartFolderEditor::editWithRules(

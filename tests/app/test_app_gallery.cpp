@@ -1,10 +1,10 @@
 // Every window and sheet of the program, each brought up as a person brings it up and drawn: the windows of their own
 // (agreement, about, the help book and the acknowledgements, the preference panes, the update dialogs, the error HUD)
 // and the main window run by the application controller against the site simulator (a site still loading, the grid, the
-// list, the list with the grid or the cover flow, the right-click menus of a site item and of a library item, search
-// results, the account sheet, the smart-folder editors, the item-info window and the export sheet of a downloaded video
-// with its export under way, a new collection being named, the photo player). Sheets and menus are drawn over the
-// window they belong to. With QUORVEL_SCREENSHOT_DIR set, each picture is saved there as NAME.png.
+// list (and half-way down it), the list with the grid or the cover flow, the right-click menus of a site item and of a
+// library item, search results, the account sheet, the smart-folder editors, the item-info window and the export sheet
+// of a downloaded video with its export under way, a new collection being named, the photo player). Sheets and menus
+// are drawn over the window they belong to. With QUORVEL_SCREENSHOT_DIR set, each picture is saved there as NAME.png.
 
 #include "support/AppSession.h"
 #include "support/DialogShowingAlerts.h"
@@ -40,6 +40,7 @@
 #include "playback/QVPlayHandler.h"
 #include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/AllSites.h"
+#include "views/QVCustomScroller.h"
 #include "views/QVItemCommandMenu.h"
 #include "views/QVItemInfoController.h"
 #include "views/QVListViewClass.h"
@@ -231,6 +232,14 @@ TEST_F(Gallery, TheMainWindowItsViewsAndItsSheets)
         EXPECT_EQ(pane->viewType(), view.viewType);
         EXPECT_TRUE(picture(window, QString::fromLatin1(view.name)));
     }
+    // The list half-way down: the knob of its image-drawn scroller in the middle.
+    session.chooseView(Pane::kListView);
+    QScrollBar* scroller = pane->listView()->verticalScrollBar();
+    EXPECT_NE(qobject_cast<QVCustomScroller*>(scroller), nullptr);
+    scroller->setValue(scroller->maximum() / 2);
+    EXPECT_GT(pane->listView()->rowAt(0), 0);
+    EXPECT_TRUE(picture(window, QStringLiteral("main-window-list-scrolled")));
+    scroller->setValue(0);
     session.chooseView(Pane::kThumbnailView);
 
     // A site item's right-click menu, in the grid and in the list: what can be fetched of it.

@@ -42,6 +42,7 @@
 #include "playback/QVPlaybackDefaults.h"
 #include "playback/QVQTMovieView.h"
 #include "playback/QVSlider.h"
+#include "views/QVChannelButton.h"
 #include "views/QVContextMenuHandler.h"
 #include "views/QVItemCommandMenu.h"
 #include "views/QVListViewClass.h"
@@ -762,7 +763,19 @@ TEST_F(PlaybackEndToEnd, ChannelModeListsTheLibrariesAndPlaysTheChosenChannel)
     EXPECT_EQ(channels->getAggregate(), library(QVMediaItem::kPhotoItem));
     EXPECT_EQ(channels->itemAtRow(channels->tableView()->selectedRow()), sKept.photos.first());
     EXPECT_TRUE(channels->sortedAggregateList().contains(library(QVMediaItem::kVideoItem)->aggregateKey()));
+    // The selected row's play button lights up under the mouse, as the picture shows it.
+    QVChannelButton* play = nullptr;
+    for (QVChannelButton* button : channels->channelWindow()->findChildren<QVChannelButton*>())
+        play = button->tag() == QVChannelButton::kPlay ? button : play;
+    ASSERT_NE(play, nullptr) << "the channel window has no picture play button";
+    ASSERT_TRUE(waitUntil([&] { return play->isVisible(); }));
+    EXPECT_EQ(play->imageName(), QStringLiteral("channelMode_play.tif"));
+    QTest::mouseMove(
+        channels->channelWindow()->windowHandle(), play->mapTo(channels->channelWindow(), play->rect().center()));
+    EXPECT_TRUE(waitUntil([&] { return play->imageName() == QStringLiteral("channelMode_play_click.tif"); }));
     saveScreen({ photos()->displayWindow(), channels->channelWindow() }, QStringLiteral("play-channel-mode"));
+    QTest::mouseMove(channels->channelWindow()->windowHandle(), QPoint(2, 2));
+    EXPECT_TRUE(waitUntil([&] { return play->imageName() == QStringLiteral("channelMode_play.tif"); }));
 
     // Left goes to the video channel; Return plays its video full screen, the photo player giving way.
     QVOverLayWindow* list = channels->channelWindow();

@@ -19,6 +19,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "registry/RegistryTestKit.h"
+#include "views/QVButton.h"
 #include "views/QVThumnailBrowserView.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -498,6 +500,64 @@ TEST_F(ItemCommandsTest, BurningTheSelectionMakesTheBurnCollectionAndDrivesItsSt
     EXPECT_TRUE(alerts->shown.last().message.contains(QStringLiteral("media")));
     EXPECT_FALSE(pane->isBurnInProgress());
     EXPECT_TRUE(strip.cancelButton()->isEnabled());
+}
+
+// Calls back before each paint of the object it watches.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<void()> onPaint)
+        : mOnPaint(std::move(onPaint))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            mOnPaint();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> mOnPaint;
+};
+
+// The burn strip's two buttons are drawn from pictures: found in the pane as the strip shows them, a press is
+// drawn pressed once, and the cancel button that cannot act while the disc burns is drawn disabled.
+TEST_F(ItemCommandsTest, TheBurnStripsButtonsAreDrawnFromPictures)
+{
+    const auto library
+        = photoLibrary({ item(QStringLiteral("p1"), QStringLiteral("One"), 1, QVMediaItem::kDownloaded, true) });
+    select(library);
+    pane->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay({ 0 }, false);
+    pane->burnStrip().burnCD();
+    auto* burn = qobject_cast<QVButton*>(paneView->findChild<QPushButton*>(QStringLiteral("BurnButton")));
+    auto* cancel = qobject_cast<QVButton*>(paneView->findChild<QPushButton*>(QStringLiteral("BurnCancelButton")));
+    ASSERT_NE(burn, nullptr) << "the Burn button is a plain push button";
+    ASSERT_NE(cancel, nullptr) << "the Cancel button is a plain push button";
+    ASSERT_TRUE(burn->isVisible());
+    ASSERT_TRUE(burn->isEnabled());
+    EXPECT_EQ(burn->buttonState(), 1);
+    const QImage normal = burn->grab().toImage();
+
+    // The state each paint of the button starts from.
+    QList<int> painted;
+    PaintWatch watch([&] { painted.append(burn->buttonState()); });
+    burn->installEventFilter(&watch);
+    QTest::mousePress(burn, Qt::LeftButton, {}, burn->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !painted.isEmpty(); }));
+    EXPECT_EQ(burn->grab().toImage(), normal) << "a paint after the pressed one shows the normal look";
+    EXPECT_EQ(painted.value(0), 2) << "the press is drawn pressed";
+    EXPECT_EQ(painted.mid(1), QList<int>(painted.size() - 1, 1)) << "and only once";
+    burn->removeEventFilter(&watch);
+    QTest::mouseRelease(burn, Qt::LeftButton, {}, burn->rect().center());
+    EXPECT_EQ(burner.burnt, 1);
+
+    const QImage cancelEnabled = cancel->grab().toImage();
+    NotificationCenter::defaultCenter().post(kBurningDidStart);
+    ASSERT_FALSE(cancel->isEnabled());
+    EXPECT_EQ(cancel->buttonState(), 0);
+    EXPECT_NE(cancel->grab().toImage(), cancelEnabled);
 }
 
 TEST_F(ItemCommandsTest, CancellingTheBurnAsksAndRemovesTheCollectionOnYes)

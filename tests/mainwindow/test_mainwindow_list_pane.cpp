@@ -11,11 +11,16 @@
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVListColumnSets.h"
 #include "mainwindow/QVViewStateDictionary.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/ContentPaneTestKit.h"
 #include "support/QtPrinters.h"
+#include "views/QVCustomScroller.h"
+#include "views/QVListViewClass.h"
+#include "views/QVScrollNotifications.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +350,53 @@ TEST_F(ListPaneTest, TheArrowKeysMoveTheListSelectionWithinTheRows)
     mPane->selectItemAtTop();
     EXPECT_EQ(mPane->getSelectedItemIndices(), QList<int> { 1 });
     EXPECT_EQ(mPane->getMediaItem(), mPane->itemAtIndex(1));
+}
+
+// ---- scrollers ----
+
+TEST_F(ListPaneTest, TheListScrollsWithTheImageDrawnScrollers)
+{
+    const auto collection = makeUserCollection(QStringLiteral("Long"), QVAggregate::kVideoCategory);
+    for (int i = 0; i < 80; ++i) {
+        const QByteArray id = QByteArray("clip") + QByteArray::number(i);
+        collection->addItem(makeItem(
+            { id.constData(), id.constData() }, collection->aggregateCategoryType(), collection->aggregateKey()));
+    }
+    select(collection);
+    QVListViewClass* list = mPane->listView();
+    ASSERT_TRUE(list->isVisible());
+    auto* vertical = qobject_cast<QVCustomScroller*>(list->verticalScrollBar());
+    ASSERT_NE(vertical, nullptr) << "the list's vertical scroller is the style's";
+    EXPECT_NE(qobject_cast<QVCustomHorizontalScroller*>(list->horizontalScrollBar()), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(vertical->window()));
+    ASSERT_TRUE(vertical->isVisible());
+    ASSERT_GT(vertical->maximum(), 0) << "80 rows overflow the list";
+
+    // The scroller follows the list...
+    list->scrollToIndex(79);
+    EXPECT_EQ(vertical->value(), vertical->maximum());
+    list->scrollToIndex(0);
+    EXPECT_EQ(vertical->value(), 0);
+
+    // ...and the list follows the scroller, which tells of the scrolling as the grid's does.
+    QStringList told;
+    QObject context;
+    for (const QString& name : { QString(k_QVScrollStartNotification), QString(k_QVScrollStopNotification) }) {
+        NotificationCenter::defaultCenter().addObserver(
+            name, {},
+            [&told, vertical](const QVNotification& notification) {
+                if (notification.object.value<QObject*>() == vertical)
+                    told.append(notification.name);
+            },
+            &context);
+    }
+    const QPoint downArrow = QVCustomScroller::partRect(*vertical, QStyle::SC_ScrollBarAddLine).center();
+    QTest::mousePress(vertical, Qt::LeftButton, {}, downArrow);
+    QTest::mouseRelease(vertical, Qt::LeftButton, {}, downArrow);
+    EXPECT_GT(vertical->value(), 0);
+    EXPECT_GT(list->rowAt(0), 0) << "the list did not move with its scroller";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told.size() == 2; }));
+    EXPECT_EQ(told, QStringList({ QString(k_QVScrollStartNotification), QString(k_QVScrollStopNotification) }));
 }
 
 TEST_F(ListPaneTest, ASearchPageSortsItsOwnItems)

@@ -10,6 +10,7 @@
 #include "playback/QVOverLayWindow.h"
 #include "playback/QVPlaybackDefaults.h"
 #include "playback/QVQTMovieView.h"
+#include "views/QVChannelButton.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -143,6 +144,73 @@ TEST_F(ChannelModeTest, ShortChannelsDisableTheRowButtons)
     QTest::keyClick(mode->channelWindow(), Qt::Key_Down);
     EXPECT_EQ(mode->tableView()->selectedRow(), 2);
     EXPECT_EQ(cuts(), 1);
+}
+
+// The channel window's picture buttons, found in the window as it opens: each lights up while the mouse is over
+// it when it can act, a disabled one stays dimmed, and a click does what the keys do.
+TEST_F(ChannelModeTest, TheChannelButtonsLightUpUnderTheMouseAndAct)
+{
+    const auto videos
+        = channel("videos", QVAggregate::kDefaultAggregate, QVAggregate::kVideoCategory, 30, L("All_Videos"));
+    ASSERT_TRUE(playFullScreen(videos->objectAtIndex(0), videos));
+    QVChannelController* mode = openChannelMode();
+    ASSERT_NE(mode, nullptr);
+    QWidget* window = mode->channelWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QMap<int, QVChannelButton*> buttons;
+    for (QVChannelButton* button : window->findChildren<QVChannelButton*>())
+        buttons.insert(button->tag(), button);
+    ASSERT_EQ(buttons.keys(),
+        QList<int>({ QVChannelButton::kPlay, QVChannelButton::kInfo, QVChannelButton::kNextRow,
+            QVChannelButton::kPreviousRow }));
+    EXPECT_EQ(buttons.value(QVChannelButton::kPlay), mode->playButton());
+    EXPECT_EQ(buttons.value(QVChannelButton::kNextRow), mode->nextRowButton());
+    // At the top of a long channel: up cannot act, the rest can.
+    ASSERT_FALSE(mode->prevRowButton()->isEnabled());
+    ASSERT_TRUE(mode->nextRowButton()->isEnabled());
+
+    // The mouse moves as the window system reports it, over the window.
+    const auto moveTo = [window](const QPoint& at) { QTest::mouseMove(window->windowHandle(), at); };
+    const QPoint away(2, 2); // the window's empty corner
+    const struct {
+        int tag;
+        const char* normal;
+        const char* lit; // nullptr: stays as it is
+    } cases[] = {
+        { QVChannelButton::kPlay, "channelMode_play.tif", "channelMode_play_click.tif" },
+        { QVChannelButton::kInfo, "channelMode_info.tif", "channelMode_info_click.tif" },
+        { QVChannelButton::kNextRow, "scrollDown.tif", "channelMode_next_click.tif" },
+        { QVChannelButton::kPreviousRow, "ScrollUp.tif", nullptr },
+    };
+    for (const auto& c : cases) {
+        QVChannelButton* button = buttons.value(c.tag);
+        SCOPED_TRACE(c.normal);
+        ASSERT_TRUE(button->isVisible());
+        moveTo(away);
+        ASSERT_TRUE(qvtest::waitUntil([&] { return !button->isMouseEntered(); }));
+        EXPECT_EQ(button->imageName(), QString::fromLatin1(c.normal));
+        const QImage before = button->grab().toImage();
+        moveTo(button->mapTo(window, button->rect().center()));
+        ASSERT_TRUE(qvtest::waitUntil([&] { return button->isMouseEntered(); })) << "the mouse never came in";
+        EXPECT_EQ(button->imageName(), QString::fromLatin1(c.lit ? c.lit : c.normal));
+        EXPECT_EQ(button->grab().toImage() != before, c.lit != nullptr) << "the drawn picture";
+        moveTo(away);
+        ASSERT_TRUE(qvtest::waitUntil([&] { return !button->isMouseEntered(); }));
+        EXPECT_EQ(button->imageName(), QString::fromLatin1(c.normal));
+    }
+
+    // The disabled button is drawn fainter than the same picture enabled.
+    QVChannelButton* up = mode->prevRowButton();
+    const QImage dimmed = up->grab().toImage();
+    up->setEnabled(true);
+    const QImage lit = up->grab().toImage();
+    up->setEnabled(false);
+    EXPECT_NE(dimmed, lit);
+
+    // A click on the next-row button steps down as the down key does.
+    QTest::mouseClick(mode->nextRowButton(), Qt::LeftButton);
+    EXPECT_EQ(mode->tableView()->selectedRow(), 1);
+    EXPECT_EQ(cuts(), 0);
 }
 
 TEST_F(ChannelModeTest, ChannelChangesSkipEmptyChannelsAndSoundAtTheEnds)

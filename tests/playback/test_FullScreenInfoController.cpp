@@ -6,9 +6,12 @@
 #include "playback/QVDescriptionBox.h"
 #include "playback/QVFullScreenInfoController.h"
 #include "playback/QVImageView.h"
+#include "views/QVTextView.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -161,6 +164,31 @@ TEST_F(InfoPanelTest, EditsGoIntoTheItemAndRefreshTheHeader)
     EXPECT_EQ(item->description(), QStringLiteral("Sunset over the lake"));
     EXPECT_EQ(item->titleForDisplay(), QStringLiteral("Evening light"));
     EXPECT_GE(registry->autoSaveCount, 3);
+}
+
+// The name field edits through the shared field editor: Escape undoes the typing and leaves the item's title
+// alone, and a pasted two-line title arrives as one line.
+TEST_F(InfoPanelTest, TheNameFieldUndoesOnEscapeAndJoinsPastedLines)
+{
+    const auto item = openPanel(QVAggregate::kUserAggregate);
+    ASSERT_TRUE(player.isInfoPanelVisible());
+    QLineEdit* name = info().nameField();
+    ASSERT_TRUE(info().panel()->findChildren<QLineEdit*>().contains(name));
+    name->setFocus();
+    name->end(false);
+    QTest::keyClicks(name, QStringLiteral(" at dusk"));
+    ASSERT_EQ(name->text(), QStringLiteral("Title of p at dusk"));
+    QTest::keyClick(name, Qt::Key_Escape);
+    EXPECT_EQ(name->text(), QStringLiteral("Title of p"));
+    info().saveItemData();
+    EXPECT_EQ(item->titleForDisplay(), QStringLiteral("Title of p"));
+
+    name->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Lake\nshore"));
+    QTest::keySequence(name, QKeySequence::Paste);
+    EXPECT_EQ(name->text(), QStringLiteral("Lake shore"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(item->titleForDisplay(), QStringLiteral("Lake shore"));
 }
 
 TEST_F(InfoPanelTest, SiteListingsAndSearchesAreReadOnly)

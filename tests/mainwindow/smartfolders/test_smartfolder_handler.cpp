@@ -20,12 +20,15 @@
 #include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "views/QVTextView.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -245,6 +248,61 @@ TEST_F(SmartFolderHandlerTest, CancelChangesNothingAndPostsNothing)
     EXPECT_EQ(static_cast<int>(mRegistry->aggregateList().size()), before);
     EXPECT_TRUE(mPosted.empty());
     EXPECT_TRUE(mDirector->scheduleDownloads().isEmpty());
+}
+
+// The sheet's fields and its rows' fields, those of a row added later too, edit through the shared field
+// editor: a pasted two-line text arrives as one line, and Escape undoes the typing (and, as in every sheet,
+// cancels it). The date of an action row is not a text field of the sheet.
+TEST_F(SmartFolderHandlerTest, TheSheetsFieldsJoinPastedLinesAndEscapeUndoes)
+{
+    mHandler->createSmartFolder(QVSmartFolderHandler::kPhotoSmartFolderTag);
+    QVSmartFolderEditor* editor = openSheet<QVSmartFolderEditor>(mWindow.get());
+    ASSERT_NE(editor, nullptr);
+    const auto paste = [](QLineEdit* field, const QString& text) {
+        field->setFocus();
+        field->selectAll();
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keySequence(field, QKeySequence::Paste);
+    };
+    paste(editor->nameField(), QStringLiteral("Sea\nside"));
+    EXPECT_EQ(editor->nameField()->text(), QStringLiteral("Sea side"));
+
+    auto* first = dynamic_cast<QVCriterionController*>(editor->criteriaEditor()->ruleControllers().first());
+    ASSERT_NE(first, nullptr);
+    paste(first->nameField(), QStringLiteral("harbour\r\nwall"));
+    EXPECT_EQ(first->nameField()->text(), QStringLiteral("harbour wall"));
+    QTest::mouseClick(first->addButton(), Qt::LeftButton);
+    ASSERT_EQ(editor->criteriaEditor()->ruleControllers().size(), 2);
+    auto* added = dynamic_cast<QVCriterionController*>(editor->criteriaEditor()->ruleControllers().last());
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(added->currentRuleID(), R::kFilterAuthor);
+    paste(added->authorField(), QStringLiteral("Ann\nLee"));
+    EXPECT_EQ(added->authorField()->text(), QStringLiteral("Ann Lee"));
+    auto* action = dynamic_cast<QVActionController*>(editor->actionEditor()->ruleControllers().first());
+    ASSERT_NE(action, nullptr);
+    EXPECT_FALSE(QVTextView::isManaging(action->downloadTimeField()->findChild<QLineEdit*>()));
+    clickOk(editor);
+    const std::shared_ptr<QVAggregate> folder = mHandler->aggregate();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->aggregateName(), QStringLiteral("Sea side"));
+    const QVariantList filters = folder->aggregateAttributes().value(R::kFilters).toList();
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_EQ(filters.at(0).toMap().value(R::kValueKey), QStringLiteral("harbour wall"));
+    EXPECT_EQ(filters.at(1).toMap().value(R::kValueKey), QStringLiteral("Ann Lee"));
+
+    const int folders = static_cast<int>(mRegistry->aggregateList().size());
+    mHandler->createSmartFolder(QVSmartFolderHandler::kPhotoSmartFolderTag);
+    editor = openSheet<QVSmartFolderEditor>(mWindow.get());
+    ASSERT_NE(editor, nullptr);
+    auto* row = dynamic_cast<QVCriterionController*>(editor->criteriaEditor()->ruleControllers().first());
+    ASSERT_NE(row, nullptr);
+    row->nameField()->setFocus();
+    QTest::keyClicks(row->nameField(), QStringLiteral("boats"));
+    ASSERT_EQ(row->nameField()->text(), QStringLiteral("boats"));
+    QTest::keyClick(row->nameField(), Qt::Key_Escape);
+    EXPECT_EQ(row->nameField()->text(), QString());
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(static_cast<int>(mRegistry->aggregateList().size()), folders);
 }
 
 TEST_F(SmartFolderHandlerTest, NewSmartFolderItemsFollowTheWindowAndTheSites)
