@@ -507,6 +507,9 @@ void QVContextMenuHandler::changeRestriction(const ItemPtr& item, bool restrict,
     QPointer<QVContextMenuHandler> self(this);
     QVRestrictionClip::Done done
         = [self, item, restrict, then = std::move(then)](const QVRestrictionClip::Result& result) {
+              // The flag follows the file even when the handler went meanwhile.
+              if (result.ok)
+                  item->setIsRestricted(restrict);
               if (!self)
                   return;
               if (!result.ok) {
@@ -514,7 +517,6 @@ void QVContextMenuHandler::changeRestriction(const ItemPtr& item, bool restrict,
                   then(false);
                   return;
               }
-              item->setIsRestricted(restrict);
               self->readPlayTime(item, result.duration);
               then(true);
           };
