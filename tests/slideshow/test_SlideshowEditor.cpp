@@ -829,22 +829,6 @@ TEST_F(EditorTest, PlayWithAnEmptyShowOrACancelledMusicQuestionChangesNothing)
     EXPECT_FALSE(mEditor->isSlideShowPlaying());
 }
 
-TEST_F(EditorTest, PlayRunsFullScreenUntilStoppedAndContinueDropsMissingMusic)
-{
-    mShow->addAggregateAttributeForKey(mDir.filePath(QStringLiteral("missing.ogg")), kSlideShowAudioFilePath);
-    mAlerts->button = 0; // Continue
-    mEditor->playSlideshow();
-    ASSERT_TRUE(mEditor->isPlaying());
-    EXPECT_TRUE(mEditor->isSlideShowPlaying());
-    EXPECT_TRUE(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kSlideshowPlaying);
-    ASSERT_NE(mEditor->runningSlideshowView(), nullptr);
-    EXPECT_TRUE(mEditor->runningSlideshowView()->loop());
-    mEditor->stopSlideshow();
-    EXPECT_FALSE(mEditor->isPlaying());
-    EXPECT_FALSE(mEditor->isSlideShowPlaying());
-    EXPECT_FALSE(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kSlideshowPlaying);
-}
-
 // Keeps what the show asked of its music (the log outlives the show's view, which goes later).
 class RecordingMusicPlayer : public QVMusicPlayer {
 public:
@@ -858,6 +842,27 @@ public:
 private:
     std::shared_ptr<QStringList> mLog;
 };
+
+TEST_F(EditorTest, PlayRunsFullScreenUntilStoppedAndContinueDropsMissingMusic)
+{
+    mShow->addAggregateAttributeForKey(mDir.filePath(QStringLiteral("missing.ogg")), kSlideShowAudioFilePath);
+    const auto log = std::make_shared<QStringList>();
+    mEditor->setMusicPlayerFactory([log] { return std::make_unique<RecordingMusicPlayer>(log); });
+    mAlerts->button = 0; // Continue
+    mEditor->playSlideshow();
+    ASSERT_TRUE(mEditor->isPlaying());
+    EXPECT_TRUE(mEditor->isSlideShowPlaying());
+    EXPECT_TRUE(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kSlideshowPlaying);
+    ASSERT_NE(mEditor->runningSlideshowView(), nullptr);
+    EXPECT_TRUE(mEditor->runningSlideshowView()->loop());
+    // The show goes on without its music: nothing is asked to play.
+    EXPECT_TRUE(mEditor->runningSlideshowView()->audioFile().isEmpty());
+    EXPECT_TRUE(log->filter(QStringLiteral("play")).isEmpty()) << log->join(u',').toStdString();
+    mEditor->stopSlideshow();
+    EXPECT_FALSE(mEditor->isPlaying());
+    EXPECT_FALSE(mEditor->isSlideShowPlaying());
+    EXPECT_FALSE(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kSlideshowPlaying);
+}
 
 TEST_F(EditorTest, AFullScreenShowPlaysItsMusicUntilItEnds)
 {
