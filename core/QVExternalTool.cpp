@@ -25,6 +25,7 @@ Q_LOGGING_CATEGORY(lcTool, "quorvel.externaltool", QtInfoMsg)
 std::mutex gPathLock;
 QString gFfmpegOverride; // guarded by gPathLock
 QString gFfprobeOverride; // guarded by gPathLock
+QString gPkexecOverride; // guarded by gPathLock
 
 // Debian installs both programs in /usr/bin; a local build may live in /usr/local/bin. $PATH is not
 // consulted, so what runs never depends on the caller's environment.
@@ -101,6 +102,22 @@ void setFfmpegPath(const QString& path)
 {
     std::lock_guard guard(gPathLock);
     gFfmpegOverride = path;
+}
+
+QString pkexecPath()
+{
+    {
+        std::lock_guard guard(gPathLock);
+        if (!gPkexecOverride.isEmpty())
+            return gPkexecOverride;
+    }
+    return QStringLiteral("/usr/bin/pkexec");
+}
+
+void setPkexecPath(const QString& path)
+{
+    std::lock_guard guard(gPathLock);
+    gPkexecOverride = path;
 }
 
 void setFfprobePath(const QString& path)

@@ -22,9 +22,9 @@
 //
 // `Job` is the asynchronous form: its signals arrive on the thread that made it (the main thread for the
 // windows' work), which never waits. The synchronous `run` and the helpers built on it are for worker threads
-// that already own such a wait (the thumbnail pool, the slideshow export); on the main thread they wait in a
-// local event loop that keeps painting and firing timers but holds the person's input back until the answer
-// is there, for the few callers that cannot go on without it.
+// that already own such a wait (the thumbnail pool, the slideshow export); called on the main thread they wait
+// in a local event loop that keeps painting and firing timers but holds the person's input back, which no
+// window path does.
 namespace QVExternalTool {
 
 struct RunResult {
@@ -58,6 +58,10 @@ QString ffmpegPath();
 QString ffprobePath();
 void setFfmpegPath(const QString& path);
 void setFfprobePath(const QString& path);
+// The administrator's launcher: polkit's pkexec at its fixed place, never another found first. setPkexecPath
+// replaces it (an empty text restores it); tests use it for a stand-in.
+QString pkexecPath();
+void setPkexecPath(const QString& path);
 
 // A file name as ffmpeg and ffprobe must receive it: absolute, and behind the "file:" protocol, so that a
 // name can never be read as an option ("-...") or as another protocol ("http:", "concat:", ...).

@@ -7,6 +7,8 @@
 #include "platform/MainThread.h"
 #include "platform/VersionCompare.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 QString QVVideoItem::playTime() const
@@ -31,16 +33,29 @@ std::optional<QString> QVVideoItem::playTimeStringForDuration(double seconds)
     return two(withinDay / 3600) + QLatin1Char(':') + two(withinDay / 60 % 60) + QLatin1Char(':') + two(withinDay % 60);
 }
 
-void QVVideoItem::setPlayTimeForMovie()
+void QVVideoItem::setPlayTimeForMovie(std::function<void()> then)
 {
+    const int read = ++mPlayTimeRead;
     const int current = state();
-    if (current != kDownloaded && current != kViewed) {
+    QCoreApplication* const application = QCoreApplication::instance();
+    if ((current != kDownloaded && current != kViewed) || !application) {
         setPlayTime(QString());
+        if (then)
+            then();
         return;
     }
-    const std::optional<double> duration = QVExternalTool::duration(filePath());
-    const std::optional<QString> text = duration ? playTimeStringForDuration(*duration) : std::nullopt;
-    setPlayTime(text.value_or(QString()));
+    const std::weak_ptr<QVMediaItem> weak = weak_from_this();
+    QVExternalTool::probeLater(filePath(), application,
+        [weak, read, then = std::move(then)](const std::optional<QVExternalTool::MediaInfo>& info) {
+            const auto self = std::static_pointer_cast<QVVideoItem>(weak.lock());
+            if (!self || self->mPlayTimeRead.load() != read)
+                return;
+            const std::optional<QString> text
+                = info && info->duration ? playTimeStringForDuration(*info->duration) : std::nullopt;
+            self->setPlayTime(text.value_or(QString()));
+            if (then)
+                then();
+        });
 }
 
 void QVVideoItem::conversionCompleted()

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -17,8 +19,9 @@ public:
     void setPlayTime(const QString& playTime);
 
     // Reads the play time from the downloaded file (state 3 or 4); any other state, or a file without a
-    // readable duration, clears it. Main thread (runs ffprobe, bounded by its watchdog).
-    void setPlayTimeForMovie();
+    // readable duration, clears it. Main thread; ffprobe runs without holding it, and then (may be empty) follows
+    // once the time is set. A later read supersedes one still under way.
+    void setPlayTimeForMovie(std::function<void()> then = {});
 
     // "HH:MM:SS" of a duration in seconds: days and the fraction of a second dropped; nothing for a negative or
     // non-finite duration.
@@ -35,4 +38,5 @@ protected:
 private:
     mutable std::mutex mPlayTimeLock; // guards mPlayTime
     QString mPlayTime;
+    std::atomic<int> mPlayTimeRead { 0 }; // the latest read from the file; an older answer is dropped
 };

@@ -17,8 +17,8 @@
 // limit all answer nothing: callers treat that as a call that had no effect.
 //
 // Scripts run through the program's one runner (QVExternalTool): callScriptLater never waits and is what the
-// windows use; callScriptwithArguments waits until the script ends or its time runs out (on the main thread in
-// the runner's local loop, which keeps the window painting), for callers that need the answer to go on.
+// windows use; callScriptwithArguments waits until the script ends or its time runs out, for a worker thread
+// that owns the wait.
 class QVScriptCommunicator {
 public:
     static constexpr int kDefaultTimeoutMs = 120000;

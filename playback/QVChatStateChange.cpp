@@ -15,16 +15,22 @@ QVChatStateChange& QVChatStateChange::chatStateChanger()
     return *instance;
 }
 
-std::optional<QString> QVChatStateChange::changeStateToWithStatusMessage(
-    bool restore, const std::optional<QString>& message)
+void QVChatStateChange::changeStateToWithStatusMessage(bool restore, const std::optional<QString>& message, Answer done)
 {
     // The script is looked up on every call, so a replaced one takes effect at once.
     QVScriptCommunicator runner(QVScriptCommunicator::scriptPathForName(kChatStatusScript), kChatStatusHandler);
+    if (mTimeoutMs > 0)
+        runner.setTimeoutMs(mTimeoutMs);
     QVScriptArguments arguments;
     arguments.insertText(message.value_or(QString()));
     arguments.insertBoolean(restore);
-    const std::optional<QString> previous = runner.callScriptwithArguments(arguments);
-    if (!previous || previous->isEmpty())
-        return std::nullopt;
-    return previous;
+    runner.callScriptLater(
+        arguments, {}, &mCalls, [done = std::move(done)](const QVScriptCommunicator::Outcome& outcome) {
+            if (!done)
+                return;
+            if (!outcome.result || outcome.result->isEmpty())
+                done(std::nullopt);
+            else
+                done(outcome.result);
+        });
 }

@@ -715,9 +715,7 @@ void QVSlideshowHandler::playSlideshow()
         QVAppStatus::appStatus().setAppStatus(QVAppStatus::kSlideshowPlaying);
         mSlideShowIsPlaying = true;
         mIsPlayActive = true;
-        if (QVChatStatus* chat = QVChatStatus::installed())
-            mIChatStatus
-                = chat->changeStateToWithStatusMessage(false, Localization::string(QStringLiteral("iChatMessage")));
+        setChatStatus();
         auto* view = new QVSlideshowView;
         view->setLoop(true);
         view->setDelegate(this);
@@ -785,13 +783,42 @@ void QVSlideshowHandler::endSlideshow()
     }
 }
 
+void QVSlideshowHandler::setChatStatus()
+{
+    QVChatStatus* chat = QVChatStatus::installed();
+    // A set still under way keeps what it finds; a second one would keep the show's own message.
+    if (!chat || mChatStatusPending)
+        return;
+    mChatStatusPending = true;
+    QPointer<QVSlideshowHandler> self(this);
+    chat->changeStateToWithStatusMessage(
+        false, Localization::string(QStringLiteral("iChatMessage")), [self](const std::optional<QString>& previous) {
+            if (!self) {
+                giveChatStatusBack(previous);
+                return;
+            }
+            self->mChatStatusPending = false;
+            self->mIChatStatus = previous;
+            // The show ended before the script answered: the status goes back now.
+            if (!self->mIsPlayActive)
+                self->restoreChatStatus();
+        });
+}
+
 void QVSlideshowHandler::restoreChatStatus()
 {
+    // The set still runs: its answer gives the status back (restoring first would leave the show's message).
+    if (mChatStatusPending)
+        return;
+    giveChatStatusBack(std::exchange(mIChatStatus, std::nullopt));
+}
+
+void QVSlideshowHandler::giveChatStatusBack(const std::optional<QString>& kept)
+{
     // Without a kept status there is nothing to give back: restoring "nothing" would blank the person's own.
-    const std::optional<QString> kept = std::exchange(mIChatStatus, std::nullopt);
     if (kept)
         if (QVChatStatus* chat = QVChatStatus::installed())
-            chat->changeStateToWithStatusMessage(true, kept);
+            chat->changeStateToWithStatusMessage(true, kept, {});
 }
 
 void QVSlideshowHandler::exportToMovie()

@@ -187,7 +187,9 @@ Q_SIGNALS:
 
 private:
     void buildViews();
+    void setChatStatus();
     void restoreChatStatus();
+    static void giveChatStatusBack(const std::optional<QString>& kept);
     void enableOrDisable(bool enable);
     void showDelay(int delay);
     int delayOfItemAt(int index) const;
@@ -234,6 +236,7 @@ private:
     bool mControlsEnabled = false;
     bool mIsMessageFromSmartFolder = false;
     std::optional<QString> mIChatStatus; // the chat status shown before the show, to give back after it
+    bool mChatStatusPending = false; // the set runs; its answer is the status to give back
     NotificationCenter::Token mSelectionObserver = 0;
     NotificationCenter::Token mDeletionObserver = 0;
 

@@ -63,19 +63,6 @@ bool isMediaFile(const QString& path)
         || type.startsWith(QStringLiteral("audio/"));
 }
 
-void readPlayTime(const QVContextMenuHandler::ItemPtr& item, const std::optional<double>& duration)
-{
-    auto* video = dynamic_cast<QVVideoItem*>(item.get());
-    if (!video)
-        return;
-    const std::optional<QString> text
-        = duration ? QVVideoItem::playTimeStringForDuration(*duration) : std::optional<QString>();
-    if (text)
-        video->setPlayTime(*text);
-    else
-        video->setPlayTimeForMovie();
-}
-
 } // namespace
 
 QVContextMenuHandler::QVContextMenuHandler(QVContentPane& pane, QObject* parent)
@@ -422,72 +409,138 @@ void QVContextMenuHandler::markAsRestricted(const QString& title)
     setRestrictedStateItems(restrict, mItemsSelected);
 }
 
-void QVContextMenuHandler::setRestrictedStateItems(bool restrict, const QList<ItemPtr>& items)
-{
-    if (!mRestrictionClip || !mParentalLock)
-        return;
-    const bool lockOn = UserDefaults::standardUserDefaults().integerValue(kViewRestrictedVideos, 1) != 0;
+// One change of restriction over several items: the videos' files are edited one after the other, each edit
+// running without holding the window; the next item's turn comes when the last edit answered.
+struct QVContextMenuHandler::RestrictionRun {
+    bool restrict = false;
+    QList<ItemPtr> items;
+    qsizetype next = 0;
+    bool lockOn = false;
     bool asked = false;
     bool changed = false;
-    for (const ItemPtr& item : items) {
+};
+
+void QVContextMenuHandler::setRestrictedStateItems(bool restrict, const QList<ItemPtr>& items)
+{
+    // One change at a time: a second one would edit the same files at once.
+    if (!mRestrictionClip || !mParentalLock || mRestrictionRun)
+        return;
+    mRestrictionRun = std::make_shared<RestrictionRun>();
+    mRestrictionRun->restrict = restrict;
+    mRestrictionRun->items = items;
+    mRestrictionRun->lockOn = UserDefaults::standardUserDefaults().integerValue(kViewRestrictedVideos, 1) != 0;
+    changeNextRestriction();
+}
+
+void QVContextMenuHandler::changeNextRestriction()
+{
+    RestrictionRun& run = *mRestrictionRun;
+    // Only a video's file has the clip: the flag of anything else changes at once.
+    const auto hasClipFile = [](const ItemPtr& item) {
+        return item->itemType() == QVMediaItem::kVideoItem && !item->filePath().isEmpty();
+    };
+    while (run.next < run.items.size()) {
+        const ItemPtr item = run.items.at(run.next++);
         if (!isValidItem(item))
             continue;
-        if (restrict) {
-            if (item->isRestricted())
-                continue;
-            if (!changeRestriction(item, true))
-                break;
-            changed = true;
-            continue;
-        }
-        if (lockOn && !asked) {
-            asked = true;
+        if (!run.restrict && run.lockOn && !run.asked) {
+            run.asked = true;
             QString why;
             const QVParentalLock::Answer answer = mParentalLock->authenticate(&why);
-            if (answer == QVParentalLock::Answer::Refused)
+            if (answer == QVParentalLock::Answer::Refused) {
+                mRestrictionRun.reset();
                 return;
+            }
             if (answer == QVParentalLock::Answer::Unavailable) {
+                mRestrictionRun.reset();
                 showError(QStringLiteral("Parental_Lock_Unavailable_Title"), why);
                 return;
             }
-            const bool wasRestricted = item->isRestricted();
-            const bool lifted = !wasRestricted || changeRestriction(item, false);
             // The rights are held only for as long as it takes to lift the first item.
-            mParentalLock->deauthenticate();
-            if (!lifted)
-                break;
-            changed = changed || wasRestricted;
+            if (!item->isRestricted() || !hasClipFile(item)) {
+                run.changed = run.changed || item->isRestricted();
+                item->setIsRestricted(false);
+                mParentalLock->deauthenticate();
+                continue;
+            }
+            changeRestriction(item, false, [this](bool changed) {
+                mParentalLock->deauthenticate();
+                restrictionChanged(changed);
+            });
+            return;
+        }
+        if (item->isRestricted() == run.restrict)
+            continue;
+        if (!hasClipFile(item)) {
+            item->setIsRestricted(run.restrict);
+            run.changed = true;
             continue;
         }
-        if (item->isRestricted()) {
-            if (!changeRestriction(item, false))
-                break;
-            changed = true;
-        }
+        changeRestriction(item, run.restrict, [this](bool changed) { restrictionChanged(changed); });
+        return;
     }
-    mContentHandler.modifyDrawingStateForStateChangeOfItem(items);
-    if (const std::shared_ptr<QVAggregateController> registry = this->registry(); changed && registry)
+    endRestrictionRun();
+}
+
+void QVContextMenuHandler::restrictionChanged(bool changed)
+{
+    if (!changed) {
+        endRestrictionRun();
+        return;
+    }
+    mRestrictionRun->changed = true;
+    changeNextRestriction();
+}
+
+void QVContextMenuHandler::endRestrictionRun()
+{
+    const std::shared_ptr<RestrictionRun> run = std::exchange(mRestrictionRun, nullptr);
+    mContentHandler.modifyDrawingStateForStateChangeOfItem(run->items);
+    if (const std::shared_ptr<QVAggregateController> registry = this->registry(); run->changed && registry)
         registry->incrementAutoSaveCount();
 }
 
-bool QVContextMenuHandler::changeRestriction(const ItemPtr& item, bool restrict)
+void QVContextMenuHandler::changeRestriction(const ItemPtr& item, bool restrict, std::function<void(bool)> then)
 {
     // A video's file carries the clip while it is restricted; the flag changes only once the file did.
-    if (item->itemType() == QVMediaItem::kVideoItem && !item->filePath().isEmpty()) {
-        const QString path = item->filePath();
-        const QVRestrictionClip::Result result = restrict
-            ? mRestrictionClip->addClipToMovie(path, QVRestrictionClip::kClipName)
-            : mRestrictionClip->deleteClipFromMovie(path, QVRestrictionClip::kClipName);
-        if (!result.ok) {
-            showError(QStringLiteral("Restriction_Failed_Title"), result.errorText);
-            return false;
-        }
-        item->setIsRestricted(restrict);
-        readPlayTime(item, result.duration);
-        return true;
+    const QString path = item->filePath();
+    QPointer<QVContextMenuHandler> self(this);
+    QVRestrictionClip::Done done
+        = [self, item, restrict, then = std::move(then)](const QVRestrictionClip::Result& result) {
+              // The flag follows the file even when the handler went meanwhile.
+              if (result.ok)
+                  item->setIsRestricted(restrict);
+              if (!self)
+                  return;
+              if (!result.ok) {
+                  self->showError(QStringLiteral("Restriction_Failed_Title"), result.errorText);
+                  then(false);
+                  return;
+              }
+              self->readPlayTime(item, result.duration);
+              then(true);
+          };
+    if (restrict)
+        mRestrictionClip->addClipToMovie(path, QVRestrictionClip::kClipName, std::move(done));
+    else
+        mRestrictionClip->deleteClipFromMovie(path, QVRestrictionClip::kClipName, std::move(done));
+}
+
+void QVContextMenuHandler::readPlayTime(const ItemPtr& item, const std::optional<double>& duration)
+{
+    auto* video = dynamic_cast<QVVideoItem*>(item.get());
+    if (!video)
+        return;
+    if (const std::optional<QString> text
+        = duration ? QVVideoItem::playTimeStringForDuration(*duration) : std::optional<QString>()) {
+        video->setPlayTime(*text);
+        return;
     }
-    item->setIsRestricted(restrict);
-    return true;
+    QPointer<QVContextMenuHandler> self(this);
+    video->setPlayTimeForMovie([self, item] {
+        if (self)
+            self->mContentHandler.modifyDrawingStateForStateChangeOfItem({ item });
+    });
 }
 
 void QVContextMenuHandler::mailLinkToSelectedItem()
@@ -555,12 +608,15 @@ void QVContextMenuHandler::setAsWallPaper()
     const auto found = std::find_if(mItemsSelected.cbegin(), mItemsSelected.cend(), &isValid);
     if (found == mItemsSelected.cend())
         return;
-    const QVDesktopPicture::Result result
-        = QVDesktopPicture::SetDesktopPicture((*found)->filePath(), 0, mSystemCalls, mDesktopName());
-    if (result.code == QVDesktopPicture::kNoError)
-        return;
-    qWarning("%s %s", qPrintable(kDesktopPictureFailedLog), qPrintable(result.errorText));
-    showError(QStringLiteral("Desktop_Picture_Failed_Title"), result.errorText);
+    QPointer<QVContextMenuHandler> self(this);
+    QVDesktopPicture::SetDesktopPicture(
+        (*found)->filePath(), 0, mSystemCalls, mDesktopName(), [self](const QVDesktopPicture::Result& result) {
+            if (result.code == QVDesktopPicture::kNoError)
+                return;
+            qWarning("%s %s", qPrintable(kDesktopPictureFailedLog), qPrintable(result.errorText));
+            if (self)
+                self->showError(QStringLiteral("Desktop_Picture_Failed_Title"), result.errorText);
+        });
 }
 
 void QVContextMenuHandler::addToSelectedCollection(const QString& collectionKey)

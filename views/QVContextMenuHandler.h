@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -92,8 +93,11 @@ public:
     void applyRating(int rating);
     void markAsNew(const QString& title);
     void markAsRestricted(const QString& title);
-    // restrict: put the clip in and set the flag; else lift both (with the lock's rights when it is on).
+    // restrict: put the clip in and set the flag; else lift both (with the lock's rights when it is on). The
+    // videos' files are edited one after the other without holding the window; a change asked for while one
+    // runs is dropped.
     void setRestrictedStateItems(bool restrict, const QList<ItemPtr>& items);
+    bool isChangingRestriction() const { return mRestrictionRun != nullptr; }
     void mailLinkToSelectedItem();
     void copyHyperlink();
     void showInFinder();
@@ -116,8 +120,14 @@ private:
     void applySideEffects(const QVItemCommandValidator::Verdict& verdict);
     bool rebuildCollectionMenus();
     void setEntryEnabledInBothMenus(const QString& key, bool enabled);
-    // False (with an alert) when the item's file could not be changed; the item then stays as it was.
-    bool changeRestriction(const ItemPtr& item, bool restrict);
+    struct RestrictionRun;
+    void changeNextRestriction();
+    void restrictionChanged(bool changed);
+    void endRestrictionRun();
+    // Edits the video's file, then sets the flag; then(false) (after an alert) when the file could not be
+    // changed, and the item stays as it was.
+    void changeRestriction(const ItemPtr& item, bool restrict, std::function<void(bool changed)> then);
+    void readPlayTime(const ItemPtr& item, const std::optional<double>& duration);
     void showError(const QString& titleKey, const QString& message) const;
     QWidget* alertParent() const;
 
@@ -132,6 +142,7 @@ private:
     std::function<QString()> mDesktopName;
     QVParentalLock* mParentalLock = nullptr;
     QVRestrictionClip* mRestrictionClip = nullptr;
+    std::shared_ptr<RestrictionRun> mRestrictionRun; // the change of restriction under way
     std::function<bool()> mMainWindowHasSheet;
     std::function<bool()> mNetworkReachable;
     std::function<void()> mTrashHook;

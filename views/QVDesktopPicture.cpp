@@ -25,19 +25,25 @@ Result toolMissing(const QString& tool)
     return failure(kToolFailed, QStringLiteral("%1 is not installed.").arg(tool));
 }
 
-Result setOnGnome(const QString& path, const QVSystemCalls& calls)
+void setOnGnome(const QString& path, const QVSystemCalls& calls, const Done& done)
 {
     const QString gsettings = calls.findProgram(QStringLiteral("gsettings"));
-    if (gsettings.isEmpty())
-        return toolMissing(QStringLiteral("gsettings"));
+    if (gsettings.isEmpty()) {
+        done(toolMissing(QStringLiteral("gsettings")));
+        return;
+    }
     const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-    const QVExternalTool::RunResult light
-        = calls.run(gsettings, { QStringLiteral("set"), kGnomeSchema, QStringLiteral("picture-uri"), uri });
-    if (!light.ok())
-        return failure(kToolFailed, light.errorText);
-    // The dark-style key exists from GNOME 42 on; older versions have only the one above.
-    calls.run(gsettings, { QStringLiteral("set"), kGnomeSchema, QStringLiteral("picture-uri-dark"), uri });
-    return {};
+    const QVSystemCalls::RunDone then
+        = [run = calls.run, gsettings, uri, done](const QVExternalTool::RunResult& light) {
+              if (!light.ok()) {
+                  done(failure(kToolFailed, light.errorText));
+                  return;
+              }
+              // The dark-style key exists from GNOME 42 on; older versions have only the one above.
+              run(gsettings, { QStringLiteral("set"), kGnomeSchema, QStringLiteral("picture-uri-dark"), uri },
+                  [done](const QVExternalTool::RunResult&) { done({}); });
+          };
+    calls.run(gsettings, { QStringLiteral("set"), kGnomeSchema, QStringLiteral("picture-uri"), uri }, then);
 }
 
 Result setOnKde(const QString& path, const QVSystemCalls& calls)
@@ -48,32 +54,51 @@ Result setOnKde(const QString& path, const QVSystemCalls& calls)
     return error.isEmpty() ? Result() : failure(kToolFailed, error);
 }
 
-Result setOnXfce(const QString& path, const QVSystemCalls& calls)
+// Sets the picture on each of the properties in turn, from the first; the first failure ends it.
+void setXfceProperties(const std::function<void(const QString&, const QStringList&, QVSystemCalls::RunDone)>& run,
+    const QString& xfconf, const QString& path, const QStringList& properties, const Done& done)
+{
+    if (properties.isEmpty()) {
+        done({});
+        return;
+    }
+    run(xfconf,
+        { QStringLiteral("-c"), kXfceChannel, QStringLiteral("-p"), properties.first(), QStringLiteral("-s"), path },
+        [run, xfconf, path, rest = properties.mid(1), done](const QVExternalTool::RunResult& set) {
+            if (!set.ok())
+                done(failure(kToolFailed, set.errorText));
+            else
+                setXfceProperties(run, xfconf, path, rest, done);
+        });
+}
+
+void setOnXfce(const QString& path, const QVSystemCalls& calls, const Done& done)
 {
     const QString xfconf = calls.findProgram(QStringLiteral("xfconf-query"));
-    if (xfconf.isEmpty())
-        return toolMissing(QStringLiteral("xfconf-query"));
-    const QVExternalTool::RunResult listed
-        = calls.run(xfconf, { QStringLiteral("-c"), kXfceChannel, QStringLiteral("-l") });
-    QStringList properties;
-    for (const QString& line : QString::fromUtf8(listed.standardOutput).split(QLatin1Char('\n'))) {
-        if (line.trimmed().endsWith(QStringLiteral("/last-image")))
-            properties.append(line.trimmed());
+    if (xfconf.isEmpty()) {
+        done(toolMissing(QStringLiteral("xfconf-query")));
+        return;
     }
-    // Every monitor and workspace has its own picture; a desktop that never had one gets the first screen's.
-    if (properties.isEmpty()) {
-        const QVExternalTool::RunResult made = calls.run(xfconf,
-            { QStringLiteral("-c"), kXfceChannel, QStringLiteral("-p"), kXfceDefaultProperty, QStringLiteral("-n"),
-                QStringLiteral("-t"), QStringLiteral("string"), QStringLiteral("-s"), path });
-        return made.ok() ? Result() : failure(kToolFailed, made.errorText);
-    }
-    for (const QString& property : std::as_const(properties)) {
-        const QVExternalTool::RunResult set = calls.run(
-            xfconf, { QStringLiteral("-c"), kXfceChannel, QStringLiteral("-p"), property, QStringLiteral("-s"), path });
-        if (!set.ok())
-            return failure(kToolFailed, set.errorText);
-    }
-    return {};
+    calls.run(xfconf, { QStringLiteral("-c"), kXfceChannel, QStringLiteral("-l") },
+        [run = calls.run, xfconf, path, done](const QVExternalTool::RunResult& listed) {
+            QStringList properties;
+            for (const QString& line : QString::fromUtf8(listed.standardOutput).split(QLatin1Char('\n'))) {
+                if (line.trimmed().endsWith(QStringLiteral("/last-image")))
+                    properties.append(line.trimmed());
+            }
+            if (!properties.isEmpty()) {
+                setXfceProperties(run, xfconf, path, properties, done);
+                return;
+            }
+            // Every monitor and workspace has its own picture; a desktop that never had one gets the first
+            // screen's.
+            run(xfconf,
+                { QStringLiteral("-c"), kXfceChannel, QStringLiteral("-p"), kXfceDefaultProperty, QStringLiteral("-n"),
+                    QStringLiteral("-t"), QStringLiteral("string"), QStringLiteral("-s"), path },
+                [done](const QVExternalTool::RunResult& made) {
+                    done(made.ok() ? Result() : failure(kToolFailed, made.errorText));
+                });
+        });
 }
 
 } // namespace
@@ -107,26 +132,32 @@ QString plasmaScript(const QString& fileUrl)
         .arg(quoted);
 }
 
-Result SetDesktopPicture(const QString& path, int, const QVSystemCalls& calls, const QString& xdgCurrentDesktop)
+void SetDesktopPicture(
+    const QString& path, int, const QVSystemCalls& calls, const QString& xdgCurrentDesktop, Done done)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return failure(kParameterError, QStringLiteral("The picture file is missing."));
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        done(failure(kParameterError, QStringLiteral("The picture file is missing.")));
+        return;
+    }
     const QString absolute = QFileInfo(path).absoluteFilePath();
     switch (desktopFor(xdgCurrentDesktop)) {
     case Desktop::Gnome:
-        return setOnGnome(absolute, calls);
+        setOnGnome(absolute, calls, done);
+        return;
     case Desktop::Kde:
-        return setOnKde(absolute, calls);
+        done(setOnKde(absolute, calls));
+        return;
     case Desktop::Xfce:
-        return setOnXfce(absolute, calls);
+        setOnXfce(absolute, calls, done);
+        return;
     case Desktop::Other:
         break;
     }
     const QString name = xdgCurrentDesktop.isEmpty() ? QStringLiteral("unknown") : xdgCurrentDesktop;
-    return failure(kUnsupportedDesktop,
+    done(failure(kUnsupportedDesktop,
         QStringLiteral("Setting the desktop picture is not supported on this desktop (%1). Supported are GNOME, "
                        "KDE Plasma and Xfce.")
-            .arg(name));
+            .arg(name)));
 }
 
 } // namespace QVDesktopPicture

@@ -2,10 +2,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Puts the restriction clip in front of a video file or takes it out again, as the item commands need it. The
-// program gives the movie-clip editor of playback; tests give a fake. Runs on the caller's thread.
+// program gives the movie-clip editor of playback; tests give a fake. Main thread; the edit runs without
+// holding it, and its result comes later, never within the call.
 class QVRestrictionClip {
 public:
     struct Result {
@@ -14,8 +16,9 @@ public:
         std::optional<double> duration; // the play time afterwards, in seconds
     };
     inline static const QString kClipName = QStringLiteral("640x480.mov");
+    using Done = std::function<void(const Result& result)>;
 
     virtual ~QVRestrictionClip() = default;
-    virtual Result addClipToMovie(const QString& moviePath, const QString& clipName) = 0;
-    virtual Result deleteClipFromMovie(const QString& moviePath, const QString& clipName) = 0;
+    virtual void addClipToMovie(const QString& moviePath, const QString& clipName, Done done) = 0;
+    virtual void deleteClipFromMovie(const QString& moviePath, const QString& clipName, Done done) = 0;
 };

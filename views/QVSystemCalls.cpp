@@ -1,5 +1,6 @@
 #include "views/QVSystemCalls.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -20,8 +21,19 @@ QVSystemCalls QVSystemCalls::system()
         return QStandardPaths::findExecutable(
             name, { QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/local/bin") });
     };
-    calls.run = [](const QString& program, const QStringList& arguments) {
-        return QVExternalTool::run(program, arguments, kDesktopToolTimeoutMs);
+    calls.run = [](const QString& program, const QStringList& arguments, RunDone done) {
+        // The application owns the run: it ends with the program or, at the latest, with the application.
+        auto* job = new QVExternalTool::Job(QCoreApplication::instance());
+        QObject::connect(job, &QVExternalTool::Job::finished, job,
+            [job, done = std::move(done)](const QVExternalTool::RunResult& result) {
+                job->deleteLater();
+                if (done)
+                    done(result);
+            });
+        QVExternalTool::Options options;
+        options.timeoutMs = kDesktopToolTimeoutMs;
+        options.stopGraceMs = 0; // a settings tool has nothing to finish
+        job->start(program, arguments, options);
     };
     calls.callDBus = [](const QString& service, const QString& path, const QString& interface, const QString& method,
                          const QVariantList& arguments) {

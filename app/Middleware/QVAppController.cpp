@@ -102,7 +102,6 @@ constexpr std::chrono::milliseconds kRelaunchClaimGrace { 5000 };
 constexpr std::chrono::seconds kFirstUpdateCheck { 120 };
 // An administrator may take a while to answer the password question.
 constexpr int kInstallHelperTimeoutMs = 15 * 60 * 1000;
-inline const QString kPkexec = QStringLiteral("/usr/bin/pkexec");
 
 QVAppController* gController = nullptr;
 
@@ -1051,7 +1050,7 @@ void QVAppController::runInstallHelper(
     connect(job, &QVExternalTool::Job::finished, this, finish);
     QVExternalTool::Options options;
     options.timeoutMs = kInstallHelperTimeoutMs;
-    job->start(kPkexec, QStringList { helper } + arguments, options);
+    job->start(QVExternalTool::pkexecPath(), QStringList { helper } + arguments, options);
     if (wait) {
         // At quit no window is left: the runner's own wait, and the end told here whatever it was.
         job->waitForFinished(-1);

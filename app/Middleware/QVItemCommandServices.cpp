@@ -38,14 +38,16 @@ void QVSysctlParentalLock::deauthenticate()
     mTask.deauthenticate();
 }
 
-QVRestrictionClip::Result QVMovieClipRestriction::addClipToMovie(const QString& moviePath, const QString& clipName)
+void QVMovieClipRestriction::addClipToMovie(const QString& moviePath, const QString& clipName, Done done)
 {
-    return fromMovieClip(QVMovieClip::addClipToMovie(moviePath, clipName));
+    QVMovieClip::addClipToMovie(moviePath, clipName, &mEdits,
+        [done = std::move(done)](const QVMovieClip::Result& result) { done(fromMovieClip(result)); });
 }
 
-QVRestrictionClip::Result QVMovieClipRestriction::deleteClipFromMovie(const QString& moviePath, const QString& clipName)
+void QVMovieClipRestriction::deleteClipFromMovie(const QString& moviePath, const QString& clipName, Done done)
 {
-    return fromMovieClip(QVMovieClip::deleteClipFromMovie(moviePath, clipName));
+    QVMovieClip::deleteClipFromMovie(moviePath, clipName, &mEdits,
+        [done = std::move(done)](const QVMovieClip::Result& result) { done(fromMovieClip(result)); });
 }
 
 QVItemCommandServices::QVItemCommandServices(QVMainWindow& window, std::function<bool()> mainWindowHasSheet)

@@ -24,11 +24,15 @@ private:
     SysctlTask& mTask;
 };
 
-// The restriction clip put in or taken out by playback's movie-clip editor.
+// The restriction clip put in or taken out by playback's movie-clip editor. The edits under way belong to it:
+// when it goes (the window closes), their tools are stopped and their half-written files removed.
 class QVMovieClipRestriction : public QVRestrictionClip {
 public:
-    Result addClipToMovie(const QString& moviePath, const QString& clipName) override;
-    Result deleteClipFromMovie(const QString& moviePath, const QString& clipName) override;
+    void addClipToMovie(const QString& moviePath, const QString& clipName, Done done) override;
+    void deleteClipFromMovie(const QString& moviePath, const QString& clipName, Done done) override;
+
+private:
+    QObject mEdits;
 };
 
 // Gives the item-command handler of the main window's content pane what lives above the main window: the

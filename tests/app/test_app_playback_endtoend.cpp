@@ -619,7 +619,7 @@ TEST_F(PlaybackEndToEnd, ARestrictedVideoIsRefusedUntilTheLockIsLiftedWithThePas
 
     // Restricting needs no password: the clip goes in front of the video.
     ASSERT_TRUE(chooseFromContextMenu(sKept.video, QVItemCommandMenu::kMarkAsRestrictedKey));
-    ASSERT_TRUE(sKept.video->isRestricted());
+    ASSERT_TRUE(waitUntil([&] { return sKept.video->isRestricted(); }, std::chrono::seconds(60)));
     EXPECT_GT(durationOf(sKept.video->filePath()), plain + 1.0);
     EXPECT_EQ(sPolkit->interactiveChecks, 0);
 
@@ -644,7 +644,7 @@ TEST_F(PlaybackEndToEnd, ARestrictedVideoIsRefusedUntilTheLockIsLiftedWithThePas
     EXPECT_TRUE(sKept.video->isRestricted());
     ASSERT_TRUE(chooseFromContextMenu(sKept.video, QVItemCommandMenu::kMarkAsNotRestrictedKey));
     EXPECT_EQ(sPolkit->interactiveChecks, 2);
-    EXPECT_FALSE(sKept.video->isRestricted());
+    EXPECT_TRUE(waitUntil([&] { return !sKept.video->isRestricted(); }, std::chrono::seconds(60)));
     EXPECT_NEAR(durationOf(sKept.video->filePath()), plain, 0.2);
     EXPECT_EQ(sAlerts->shown.size(), 1);
 

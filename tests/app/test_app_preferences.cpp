@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <memory>
@@ -454,11 +455,15 @@ TEST_F(PreferencesTest, EachPaneDraws)
     w.activateWindow();
     const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
     QList<int> heights;
+    QList<QImage> toolbars;
+    const auto* toolbar = w.findChild<QToolBar*>();
+    ASSERT_NE(toolbar, nullptr);
     for (const QString& pane : { QStringLiteral("General"), QStringLiteral("Playback"), QStringLiteral("Parental") }) {
         w.toggleActivePreferenceView(pane);
         const QImage image = w.grab().toImage();
         EXPECT_FALSE(image.isNull());
         heights.append(w.height());
+        toolbars.append(image.copy(toolbar->geometry()));
         if (!folder.isEmpty())
             image.save(QDir(folder).filePath(QStringLiteral("preferences-%1.png").arg(pane)));
     }
@@ -466,6 +471,10 @@ TEST_F(PreferencesTest, EachPaneDraws)
     // Each pane gets the height it needs: the site list makes General the tallest.
     EXPECT_GT(heights.at(0), heights.at(1));
     EXPECT_GT(heights.at(0), heights.at(2));
+    // The toolbar shows which pane is up: its picture is another for each.
+    EXPECT_NE(toolbars.at(0), toolbars.at(1));
+    EXPECT_NE(toolbars.at(1), toolbars.at(2));
+    EXPECT_NE(toolbars.at(0), toolbars.at(2));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "export/QVScriptCommunicator.h"
 #include "export/ScriptTestKit.h"
 #include "support/QtPrinters.h"
+#include "support/StandInProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -96,12 +98,24 @@ TEST(ScriptCommunicator, AHangingScriptIsStoppedAndAnswersNothing)
 {
     ScriptFolder folder;
     const QString marker = folder.path() + QStringLiteral("/still-running");
+    // The script starts a child of its own and waits for it; both ids are kept beside it.
     QVScriptCommunicator runner(folder.writeScript(QStringLiteral("Hanging"),
-                                    QStringLiteral("sleep 600; touch \"$(dirname \"$0\")/still-running\"")),
+                                    QStringLiteral("cd \"$(dirname \"$0\")\"\necho $$ > pid\nsleep 600 &\n"
+                                                   "echo $! > child\nwait\ntouch still-running")),
         QStringLiteral("run"));
     runner.setTimeoutMs(300);
+    const auto idIn = [&folder](const char* name) {
+        return readTextFile(folder.path() + QLatin1Char('/') + QLatin1String(name)).trimmed().toLongLong();
+    };
 
+    QElapsedTimer clock;
+    clock.start();
     EXPECT_FALSE(runner.callScriptwithArguments().has_value());
+    EXPECT_LT(clock.elapsed(), 10000) << "the time-out ended the wait, not the script";
+    ASSERT_GT(idIn("pid"), 0) << "the script ran";
+    ASSERT_GT(idIn("child"), 0);
+    EXPECT_TRUE(qvtest::processGone(idIn("pid"))) << "the script is stopped";
+    EXPECT_TRUE(qvtest::processGone(idIn("child"))) << "and what it started with it";
     EXPECT_FALSE(QFile::exists(marker));
 }
 

@@ -2,8 +2,10 @@
 // a router that keeps the item's requests so the test answers them from a worker thread, as a plug-in would.
 
 #include "mediaitem/MediaItemTestKit.h"
+#include "support/StandInProgram.h"
 #include "support/TestUtil.h"
 
+#include "core/QVExternalTool.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVVideoItem.h"
 #include "core/QVXmlWriter.h"
@@ -14,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -452,6 +456,49 @@ TEST_F(ItemStateTest, aVideoStaysDownloadingUntilItsConversionEnds)
     EXPECT_EQ(env.handler->eventsFor(QStringLiteral("v")).last(), QStringLiteral("finish"));
     // The play time now comes from the file, which holds no movie.
     EXPECT_TRUE(qvtest::waitUntil([&] { return v->playTime().isEmpty(); }));
+}
+
+// The converted file's play time comes from ffprobe, which may be slow or hang: the conversion ends at once, the
+// loop turns meanwhile, and a prober past its time is ended, leaving no process and an empty play time.
+TEST_F(ItemStateTest, theConvertedFilesPlayTimeIsReadWithoutHoldingTheLoop)
+{
+    QTemporaryDir tools;
+    for (const bool hangs : { false, true }) {
+        SCOPED_TRACE(hangs ? "hangs" : "slow");
+        const QString prober
+            = qvtest::writeStandIn(tools.filePath(hangs ? QStringLiteral("hang") : QStringLiteral("slow")),
+                QStringLiteral("sleep %1\nprintf '{\"format\":{\"duration\":\"65.4\"},"
+                               "\"streams\":[{\"codec_type\":\"video\",\"width\":2,\"height\":2}]}'")
+                    .arg(hangs ? 30 : 2));
+        QVExternalTool::setFfprobePath(prober);
+        auto v = makeItem<QVVideoItem>(QStringLiteral("v"), QVMediaItem::kVideoItem);
+        v->setPlayTime(QStringLiteral("00:00:09"));
+        const QVRequestPtr r = startDownload(v);
+        began(r);
+        ended(r, writeFile(videosDir() + QStringLiteral("/clip.flv")));
+        ASSERT_EQ(conversions.size(), 1u);
+        qvtest::LoopTurns loop;
+        bool fired = false;
+        QTimer::singleShot(200, [&fired] { fired = true; });
+
+        const QString mp4 = writeFile(videosDir() + QStringLiteral("/clip.mp4"));
+        onWorker([&] { conversions[0]->requestInfo()->conversionDelegate()->didConversionEndAtPath(mp4); });
+        ASSERT_TRUE(qvtest::waitUntil([&] { return v->state() == QVMediaItem::kDownloaded; }));
+        ASSERT_TRUE(qvtest::waitUntil([&] { return qvtest::standInPid(prober) > 0; }));
+        EXPECT_TRUE(qvtest::processAlive(qvtest::standInPid(prober))) << "the item is done while ffprobe runs";
+        EXPECT_TRUE(qvtest::waitUntil([&] { return fired; }, std::chrono::milliseconds(1500)))
+            << "a timer due while ffprobe runs fires";
+        if (hangs) {
+            EXPECT_TRUE(qvtest::waitUntil([&] { return v->playTime().isEmpty(); }, std::chrono::seconds(20)));
+            EXPECT_TRUE(qvtest::processGone(qvtest::standInPid(prober))) << "the time-out ends ffprobe";
+        } else {
+            EXPECT_TRUE(qvtest::waitUntil([&] { return v->playTime() == QStringLiteral("00:01:05"); }));
+        }
+        EXPECT_LT(loop.longestGapMs(), qvtest::kLoopGapLimitMs);
+        conversions.clear();
+        QFile::remove(mp4);
+    }
+    QVExternalTool::setFfprobePath({});
 }
 
 TEST_F(ItemStateTest, keptOriginalsMoveAsideUnderAFreeName)

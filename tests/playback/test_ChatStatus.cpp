@@ -1,5 +1,6 @@
 #include "export/ScriptTestKit.h"
 #include "playback/QVChatStateChange.h"
+#include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,21 @@ QStringList recordedArguments(const ScriptFolder& folder)
     return text.split(u'\n');
 }
 
+// One call, its answer waited for.
+std::optional<QString> change(bool restore, const std::optional<QString>& message)
+{
+    bool answered = false;
+    std::optional<QString> previous;
+    QVChatStateChange::chatStateChanger().changeStateToWithStatusMessage(
+        restore, message, [&](const std::optional<QString>& answer) {
+            answered = true;
+            previous = answer;
+        });
+    EXPECT_FALSE(answered) << "the answer comes once the script ended, never within the call";
+    EXPECT_TRUE(qvtest::waitUntil([&] { return answered; })) << "no answer";
+    return previous;
+}
+
 TEST(ChatStatus, OneSharedObject)
 {
     EXPECT_EQ(&QVChatStateChange::chatStateChanger(), &QVChatStateChange::chatStateChanger());
@@ -33,20 +49,19 @@ TEST(ChatStatus, SetAndRestoreRunTheHandlerWithMessageThenFlag)
 {
     ScriptFolder folder;
     writeRecordingScript(folder, QStringLiteral("  In a meeting \n"));
-    QVChatStateChange& chat = QVChatStateChange::chatStateChanger();
 
-    EXPECT_EQ(chat.changeStateToWithStatusMessage(false, QStringLiteral("Watching a slideshow")),
-        std::optional<QString>(QStringLiteral("In a meeting")));
+    EXPECT_EQ(
+        change(false, QStringLiteral("Watching a slideshow")), std::optional<QString>(QStringLiteral("In a meeting")));
     EXPECT_EQ(recordedArguments(folder),
         (QStringList {
             QStringLiteral("ichatstatus"), QStringLiteral("Watching a slideshow"), QStringLiteral("false") }));
 
-    chat.changeStateToWithStatusMessage(true, QStringLiteral("In a meeting"));
+    change(true, QStringLiteral("In a meeting"));
     EXPECT_EQ(recordedArguments(folder),
         (QStringList { QStringLiteral("ichatstatus"), QStringLiteral("In a meeting"), QStringLiteral("true") }));
 
     // No message at all still gives the script its two arguments, the first one empty.
-    chat.changeStateToWithStatusMessage(true, std::nullopt);
+    change(true, std::nullopt);
     EXPECT_EQ(
         recordedArguments(folder), (QStringList { QStringLiteral("ichatstatus"), QString(), QStringLiteral("true") }));
 }
@@ -54,33 +69,30 @@ TEST(ChatStatus, SetAndRestoreRunTheHandlerWithMessageThenFlag)
 TEST(ChatStatus, AMissingFailingOrSilentScriptAnswersNoPreviousMessage)
 {
     ScriptFolder folder;
-    QVChatStateChange& chat = QVChatStateChange::chatStateChanger();
-    EXPECT_EQ(chat.changeStateToWithStatusMessage(false, QStringLiteral("Away")), std::nullopt) << "missing";
+    EXPECT_EQ(change(false, QStringLiteral("Away")), std::nullopt) << "missing";
 
     writeRecordingScript(folder, QStringLiteral("Busy"), 1);
-    EXPECT_EQ(chat.changeStateToWithStatusMessage(false, QStringLiteral("Away")), std::nullopt) << "failing";
+    EXPECT_EQ(change(false, QStringLiteral("Away")), std::nullopt) << "failing";
 
     writeRecordingScript(folder, QString());
-    EXPECT_EQ(chat.changeStateToWithStatusMessage(false, QStringLiteral("Away")), std::nullopt) << "silent";
+    EXPECT_EQ(change(false, QStringLiteral("Away")), std::nullopt) << "silent";
 }
 
 TEST(ChatStatus, TheShippedScriptChangesNothingAndReportsNothing)
 {
     ScriptFolder folder;
     ASSERT_FALSE(folder.copyShippedScript(kScript).isEmpty());
-    QVChatStateChange& chat = QVChatStateChange::chatStateChanger();
-    EXPECT_EQ(chat.changeStateToWithStatusMessage(false, QStringLiteral("Away")), std::nullopt);
-    EXPECT_EQ(chat.changeStateToWithStatusMessage(true, std::nullopt), std::nullopt);
+    EXPECT_EQ(change(false, QStringLiteral("Away")), std::nullopt);
+    EXPECT_EQ(change(true, std::nullopt), std::nullopt);
 }
 
 TEST(ChatStatus, AReplacedScriptTakesEffectAtTheNextCall)
 {
     ScriptFolder folder;
     writeRecordingScript(folder, QStringLiteral("first"));
-    QVChatStateChange& chat = QVChatStateChange::chatStateChanger();
-    EXPECT_EQ(chat.changeStateToWithStatusMessage(false, QStringLiteral("Away")), QStringLiteral("first"));
+    EXPECT_EQ(change(false, QStringLiteral("Away")), QStringLiteral("first"));
     writeRecordingScript(folder, QStringLiteral("second"));
-    EXPECT_EQ(chat.changeStateToWithStatusMessage(false, QStringLiteral("Away")), QStringLiteral("second"));
+    EXPECT_EQ(change(false, QStringLiteral("Away")), QStringLiteral("second"));
 }
 
 } // namespace

@@ -8,10 +8,38 @@
 
 #include "support/QtPrinters.h"
 #include "support/StandInProgram.h"
+#include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
+
+// One edit, its answer waited for.
+QVMovieClip::Result edit(bool add, const QString& movie, const QString& clip)
+{
+    QObject owner;
+    std::optional<QVMovieClip::Result> result;
+    const auto done = [&result](const QVMovieClip::Result& answer) { result = answer; };
+    if (add)
+        QVMovieClip::addClipToMovie(movie, clip, &owner, done);
+    else
+        QVMovieClip::deleteClipFromMovie(movie, clip, &owner, done);
+    EXPECT_FALSE(result.has_value()) << "the answer comes later, never within the call";
+    EXPECT_TRUE(qvtest::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(120))) << "no answer";
+    return result.value_or(QVMovieClip::Result { false, QStringLiteral("no answer"), std::nullopt });
+}
+
+QVMovieClip::Result addClip(const QString& movie, const QString& clip)
+{
+    return edit(true, movie, clip);
+}
+
+QVMovieClip::Result deleteClip(const QString& movie, const QString& clip)
+{
+    return edit(false, movie, clip);
+}
 
 class MovieClipTest : public ::testing::Test {
 protected:
@@ -68,7 +96,7 @@ TEST_F(MovieClipTest, TheClipGoesInFrontAndComesOutAgain)
         ASSERT_TRUE(before && before->duration);
         EXPECT_NEAR(*before->duration, 2.0, 0.1);
 
-        const QVMovieClip::Result added = QVMovieClip::addClipToMovie(movie, clip);
+        const QVMovieClip::Result added = addClip(movie, clip);
         ASSERT_TRUE(added.ok) << added.errorText.toStdString();
         const auto clipped = QVExternalTool::probe(movie);
         ASSERT_TRUE(clipped && clipped->duration);
@@ -81,9 +109,9 @@ TEST_F(MovieClipTest, TheClipGoesInFrontAndComesOutAgain)
         EXPECT_TRUE(QVMovieClip::taggedClipLength(clipped->comment).has_value());
 
         // Not twice.
-        EXPECT_FALSE(QVMovieClip::addClipToMovie(movie, clip).ok);
+        EXPECT_FALSE(addClip(movie, clip).ok);
 
-        const QVMovieClip::Result lifted = QVMovieClip::deleteClipFromMovie(movie, clip);
+        const QVMovieClip::Result lifted = deleteClip(movie, clip);
         ASSERT_TRUE(lifted.ok) << lifted.errorText.toStdString();
         const auto after = QVExternalTool::probe(movie);
         ASSERT_TRUE(after && after->duration);
@@ -99,7 +127,7 @@ TEST_F(MovieClipTest, AVideoWithoutTheClipIsNeverCut)
     const QString movie = make(QStringLiteral("plain.mp4"), QStringLiteral("320x240"), 2.0, true);
     ASSERT_FALSE(movie.isEmpty());
     const QByteArray original = contents(movie);
-    const QVMovieClip::Result result = QVMovieClip::deleteClipFromMovie(movie, clip);
+    const QVMovieClip::Result result = deleteClip(movie, clip);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.errorText.isEmpty());
     EXPECT_EQ(contents(movie), original);
@@ -129,7 +157,7 @@ TEST_F(MovieClipTest, FailuresLeaveTheOriginalAndNoTemporaryFile)
     for (const auto& [movie, clipName] : rows) {
         SCOPED_TRACE(movie.toStdString() + " " + clipName.toStdString());
         const QByteArray original = contents(movie);
-        const QVMovieClip::Result result = QVMovieClip::addClipToMovie(movie, clipName);
+        const QVMovieClip::Result result = addClip(movie, clipName);
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(result.errorText.isEmpty());
         EXPECT_EQ(contents(movie), original);
@@ -145,23 +173,62 @@ TEST(MovieClipTag, ReadsOnlyItsOwnTag)
         EXPECT_FALSE(QVMovieClip::taggedClipLength(QString::fromLatin1(other)).has_value()) << other;
 }
 
-// Restricting a video from the item commands waits for ffprobe and ffmpeg on the main thread: the window keeps
-// painting and its timers firing while they run.
-TEST_F(MovieClipTest, TheWindowKeepsTurningWhileTheClipIsAdded)
+// Restricting a video never waits for ffprobe and ffmpeg: the call returns at once and the timers keep firing
+// while they run; a cancel while ffmpeg writes ends it, removes the half-written version and keeps the movie.
+TEST_F(MovieClipTest, TheToolsRunWithoutHoldingTheLoopAndACancelLeavesNothing)
 {
-    const QString movie = make(QStringLiteral("movie.mp4"), QStringLiteral("320x240"), 1.0, false);
-    ASSERT_FALSE(movie.isEmpty());
-    const QString slowProbe = qvtest::writeStandIn(dir.filePath(QStringLiteral("slow-ffprobe")),
-        QStringLiteral("sleep 2.5\nexec '%1' \"$@\"").arg(QVExternalTool::ffprobePath()));
-    QVExternalTool::setFfprobePath(slowProbe);
-    qvtest::LoopTurns loop(10);
-    int fired = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&fired] { ++fired; });
-    ticker.start(100);
-    const QVMovieClip::Result added = QVMovieClip::addClipToMovie(movie, clip);
-    QVExternalTool::setFfprobePath({});
-    EXPECT_TRUE(added.ok) << added.errorText.toStdString();
-    EXPECT_GE(fired, 5) << "the timers fire while the tools run";
-    EXPECT_LT(loop.longestGapMs(), qvtest::kLoopGapLimitMs);
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    for (const bool cancelled : { false, true }) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "slow");
+        const QString movie
+            = make(QStringLiteral("movie%1.mp4").arg(int(cancelled)), QStringLiteral("320x240"), 1.0, false);
+        ASSERT_FALSE(movie.isEmpty());
+        const QStringList before = folder();
+        const QByteArray original = contents(movie);
+        const QString slowProbe = qvtest::writeStandIn(tools.filePath(QStringLiteral("slow-ffprobe")),
+            QStringLiteral("sleep 1.5\nexec '%1' \"$@\"").arg(QVExternalTool::ffprobePath()));
+        const QString hangingEncoder = qvtest::writeStandIn(tools.filePath(QStringLiteral("hanging-ffmpeg")),
+            QStringLiteral("for a; do last=$a; done\nprintf partial > \"${last#file:}\"\nexec sleep 30"));
+        QVExternalTool::setFfprobePath(slowProbe);
+        if (cancelled)
+            QVExternalTool::setFfmpegPath(hangingEncoder);
+        qvtest::LoopTurns loop(10);
+        int fired = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, &ticker, [&fired] { ++fired; });
+        ticker.start(100);
+
+        QObject owner;
+        std::optional<QVMovieClip::Result> result;
+        QVMovieClip* const clipping = QVMovieClip::addClipToMovie(
+            movie, clip, &owner, [&result](const QVMovieClip::Result& answer) { result = answer; });
+        EXPECT_FALSE(result.has_value());
+        if (cancelled) {
+            ASSERT_TRUE(qvtest::waitUntil([&] { return qvtest::standInPid(hangingEncoder) > 0; }));
+            const auto partialWritten = [&] {
+                for (const QString& name : folder())
+                    if (!before.contains(name) && contents(dir.filePath(name)) == "partial")
+                        return true;
+                return false;
+            };
+            ASSERT_TRUE(qvtest::waitUntil(partialWritten)) << "the half-written version beside the movie";
+            clipping->cancel();
+        }
+        ASSERT_TRUE(qvtest::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(120)));
+        QVExternalTool::setFfprobePath({});
+        QVExternalTool::setFfmpegPath({});
+        EXPECT_GE(fired, 10) << "the timers fire while the tools run";
+        EXPECT_LT(loop.longestGapMs(), qvtest::kLoopGapLimitMs);
+        if (cancelled) {
+            EXPECT_FALSE(result->ok);
+            EXPECT_FALSE(result->errorText.isEmpty());
+            EXPECT_TRUE(qvtest::processGone(qvtest::standInPid(hangingEncoder)));
+            EXPECT_EQ(contents(movie), original);
+        } else {
+            EXPECT_TRUE(result->ok) << result->errorText.toStdString();
+        }
+        QFile::remove(hangingEncoder + QStringLiteral(".pid"));
+        EXPECT_EQ(folder(), before) << "nothing is left beside the movie";
+    }
 }

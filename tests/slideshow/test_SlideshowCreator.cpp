@@ -9,10 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -57,6 +59,25 @@ protected:
             60000);
         EXPECT_TRUE(result.ok()) << result.errorText.toStdString();
         return path;
+    }
+
+    // The mean loudness (dB) of the file's sound from `from` for `length` seconds; nothing when unreadable.
+    static std::optional<double> meanVolume(const QString& path, double from, double length)
+    {
+        QVExternalTool::Options options;
+        options.timeoutMs = 60000;
+        options.mergeErrorIntoOutput = true;
+        const auto result = QVExternalTool::run(QVExternalTool::ffmpegPath(),
+            { QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-ss"), QString::number(from),
+                QStringLiteral("-t"), QString::number(length), QStringLiteral("-i"), QVExternalTool::fileArgument(path),
+                QStringLiteral("-vn"), QStringLiteral("-af"), QStringLiteral("volumedetect"), QStringLiteral("-f"),
+                QStringLiteral("null"), QStringLiteral("-") },
+            options);
+        const QRegularExpressionMatch mean = QRegularExpression(QStringLiteral("mean_volume: (-?[0-9.]+) dB"))
+                                                 .match(QString::fromUtf8(result.standardOutput));
+        if (!result.ok() || !mean.hasMatch())
+            return std::nullopt;
+        return mean.captured(1).toDouble();
     }
 
     QString out(const QString& name = QStringLiteral("show.mov")) const
@@ -130,6 +151,13 @@ TEST_F(SlideshowCreatorTest, ThreePhotosWithTransitionsAndMusicMakeAnElevenSecon
     EXPECT_GT(qRed(first.pixel(320, 240)), 180);
     EXPECT_GT(qGreen(second.pixel(320, 240)), 160);
     EXPECT_LT(qRed(second.pixel(320, 240)), 80);
+
+    // The tone is heard at the start and, repeated, still in the show's last seconds (silence reads about -91).
+    for (const double from : { 0.5, 8.5 }) {
+        const std::optional<double> loudness = meanVolume(out(), from, 2.0);
+        ASSERT_TRUE(loudness.has_value()) << from;
+        EXPECT_GT(*loudness, -40.0) << "the music plays from " << from << " s";
+    }
 }
 
 TEST_F(SlideshowCreatorTest, WithoutTransitionsOrMusicThePhotosCutInASilentMovie)

@@ -6,9 +6,11 @@
 #include "core/QVMediaItem.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVSlideShowAggregate.h"
+#include "export/ScriptTestKit.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "playback/QVChatStateChange.h"
 #include "slideshow/QVMediaMusicPlayer.h"
 #include "slideshow/QVMusicPlayer.h"
 #include "slideshow/QVPreview.h"
@@ -827,22 +829,6 @@ TEST_F(EditorTest, PlayWithAnEmptyShowOrACancelledMusicQuestionChangesNothing)
     EXPECT_FALSE(mEditor->isSlideShowPlaying());
 }
 
-TEST_F(EditorTest, PlayRunsFullScreenUntilStoppedAndContinueDropsMissingMusic)
-{
-    mShow->addAggregateAttributeForKey(mDir.filePath(QStringLiteral("missing.ogg")), kSlideShowAudioFilePath);
-    mAlerts->button = 0; // Continue
-    mEditor->playSlideshow();
-    ASSERT_TRUE(mEditor->isPlaying());
-    EXPECT_TRUE(mEditor->isSlideShowPlaying());
-    EXPECT_TRUE(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kSlideshowPlaying);
-    ASSERT_NE(mEditor->runningSlideshowView(), nullptr);
-    EXPECT_TRUE(mEditor->runningSlideshowView()->loop());
-    mEditor->stopSlideshow();
-    EXPECT_FALSE(mEditor->isPlaying());
-    EXPECT_FALSE(mEditor->isSlideShowPlaying());
-    EXPECT_FALSE(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kSlideshowPlaying);
-}
-
 // Keeps what the show asked of its music (the log outlives the show's view, which goes later).
 class RecordingMusicPlayer : public QVMusicPlayer {
 public:
@@ -856,6 +842,27 @@ public:
 private:
     std::shared_ptr<QStringList> mLog;
 };
+
+TEST_F(EditorTest, PlayRunsFullScreenUntilStoppedAndContinueDropsMissingMusic)
+{
+    mShow->addAggregateAttributeForKey(mDir.filePath(QStringLiteral("missing.ogg")), kSlideShowAudioFilePath);
+    const auto log = std::make_shared<QStringList>();
+    mEditor->setMusicPlayerFactory([log] { return std::make_unique<RecordingMusicPlayer>(log); });
+    mAlerts->button = 0; // Continue
+    mEditor->playSlideshow();
+    ASSERT_TRUE(mEditor->isPlaying());
+    EXPECT_TRUE(mEditor->isSlideShowPlaying());
+    EXPECT_TRUE(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kSlideshowPlaying);
+    ASSERT_NE(mEditor->runningSlideshowView(), nullptr);
+    EXPECT_TRUE(mEditor->runningSlideshowView()->loop());
+    // The show goes on without its music: nothing is asked to play.
+    EXPECT_TRUE(mEditor->runningSlideshowView()->audioFile().isEmpty());
+    EXPECT_TRUE(log->filter(QStringLiteral("play")).isEmpty()) << log->join(u',').toStdString();
+    mEditor->stopSlideshow();
+    EXPECT_FALSE(mEditor->isPlaying());
+    EXPECT_FALSE(mEditor->isSlideShowPlaying());
+    EXPECT_FALSE(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kSlideshowPlaying);
+}
 
 TEST_F(EditorTest, AFullScreenShowPlaysItsMusicUntilItEnds)
 {
@@ -999,15 +1006,21 @@ TEST_F(EditorTest, Screenshot)
 
 // ---- the chat status while a show plays ----
 
-// Records the chat-status calls and answers a chosen previous status.
+// Records the chat-status calls and answers a chosen previous status, later, as the script does.
 class RecordingChatStatus : public QVChatStatus {
 public:
-    std::optional<QString> changeStateToWithStatusMessage(bool restore, const std::optional<QString>& message) override
+    void changeStateToWithStatusMessage(bool restore, const std::optional<QString>& message, Answer done) override
     {
         calls.append({ restore, message });
-        return restore ? std::nullopt : previous;
+        QTimer::singleShot(answerDelayMs, [this, restore, done = std::move(done)] {
+            ++answers;
+            if (done)
+                done(restore ? std::nullopt : previous);
+        });
     }
     std::optional<QString> previous;
+    int answerDelayMs = 0;
+    int answers = 0;
     QList<QPair<bool, std::optional<QString>>> calls;
 };
 
@@ -1015,23 +1028,35 @@ TEST_F(EditorTest, AFullScreenShowSetsTheChatStatusAndGivesTheKeptOneBack)
 {
     RecordingChatStatus chat;
     QVChatStatus::install(&chat);
+    const QString message = Localization::string(QStringLiteral("iChatMessage"));
     const struct {
         std::optional<QString> previous;
+        bool stopBeforeTheAnswer;
         QList<QPair<bool, std::optional<QString>>> expected;
     } cases[] = {
-        { QStringLiteral("In a meeting"),
-            { { false, Localization::string(QStringLiteral("iChatMessage")) },
-                { true, QStringLiteral("In a meeting") } } },
+        { QStringLiteral("In a meeting"), false, { { false, message }, { true, QStringLiteral("In a meeting") } } },
+        // The show ended while the set still ran: the kept status goes back once it is known, not before.
+        { QStringLiteral("In a meeting"), true, { { false, message }, { true, QStringLiteral("In a meeting") } } },
         // Nothing was kept: the status is left as the show found it rather than blanked.
-        { std::nullopt, { { false, Localization::string(QStringLiteral("iChatMessage")) } } },
+        { std::nullopt, false, { { false, message } } },
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopBeforeTheAnswer ? "stopped before the answer" : "stopped after it");
         chat.calls.clear();
+        chat.answers = 0;
         chat.previous = c.previous;
+        chat.answerDelayMs = c.stopBeforeTheAnswer ? 300 : 0;
         mEditor->playSlideshow();
         ASSERT_TRUE(mEditor->isPlaying());
         ASSERT_EQ(chat.calls.size(), 1);
+        if (!c.stopBeforeTheAnswer) {
+            ASSERT_TRUE(qvtest::waitUntil([&] { return chat.answers == 1; }));
+        }
         mEditor->stopSlideshow();
+        if (c.stopBeforeTheAnswer) {
+            EXPECT_EQ(chat.calls.size(), 1) << "nothing is given back before the set answered";
+        }
+        EXPECT_TRUE(qvtest::waitUntil([&] { return chat.answers == c.expected.size(); }));
         EXPECT_EQ(chat.calls, c.expected);
     }
     // A preview in place is no full-screen show: the status stays.
@@ -1040,6 +1065,53 @@ TEST_F(EditorTest, AFullScreenShowSetsTheChatStatusAndGivesTheKeptOneBack)
     mEditor->previewSlideshow();
     mEditor->previewSlideshow();
     EXPECT_TRUE(chat.calls.isEmpty());
+    QVChatStatus::install(nullptr);
+}
+
+// The program's chat-status script, slow to answer or hanging: the show starts and the window keeps turning
+// while it runs, and a script past its time is stopped, leaving no process and nothing to give back.
+TEST_F(EditorTest, ASlowChatStatusScriptNeverHoldsTheShow)
+{
+    ScriptFolder folder;
+    QVChatStateChange& changer = QVChatStateChange::chatStateChanger();
+    QVChatStatus::install(&changer);
+    const QString calls = folder.path() + QStringLiteral("/calls.txt");
+    const QString pidFile = folder.path() + QStringLiteral("/pid");
+    const auto pid = [&pidFile] { return readTextFile(pidFile).trimmed().toLongLong(); };
+    for (const bool hangs : { false, true }) {
+        SCOPED_TRACE(hangs ? "hangs" : "slow");
+        QFile::remove(calls);
+        QFile::remove(pidFile);
+        changer.setTimeoutMs(hangs ? 700 : 0);
+        folder.writeScript(QStringLiteral("iChatStatus"),
+            QStringLiteral("printf '%s|%s\\n' \"$2\" \"$3\" >> '%1'\n"
+                           "if [ \"$3\" = false ]; then echo $$ > '%2'; sleep %3; printf 'In a meeting'; fi")
+                .arg(calls, pidFile, hangs ? QStringLiteral("30") : QStringLiteral("2")));
+        qvtest::LoopTurns loop;
+        bool fired = false;
+        QTimer::singleShot(200, [&fired] { fired = true; });
+
+        mEditor->playSlideshow();
+        EXPECT_TRUE(mEditor->isPlaying()) << "the show starts without waiting for the script";
+        ASSERT_TRUE(qvtest::waitUntil([&] { return pid() > 0; }));
+        EXPECT_TRUE(qvtest::processAlive(pid()));
+        EXPECT_TRUE(qvtest::waitUntil([&] { return fired; }, std::chrono::milliseconds(1500)))
+            << "a timer due while the script runs fires";
+        mEditor->stopSlideshow();
+        EXPECT_FALSE(mEditor->isPlaying());
+
+        const QString message = Localization::string(QStringLiteral("iChatMessage"));
+        if (hangs) {
+            EXPECT_TRUE(qvtest::processGone(pid())) << "the time-out ends the script";
+            EXPECT_EQ(readTextFile(calls), message + QStringLiteral("|false\n")) << "nothing known, nothing given back";
+        } else {
+            EXPECT_TRUE(qvtest::waitUntil([&] { return readTextFile(calls).count(u'\n') == 2; }));
+            EXPECT_EQ(
+                readTextFile(calls), message + QStringLiteral("|false\n") + QStringLiteral("In a meeting|true\n"));
+        }
+        EXPECT_LT(loop.longestGapMs(), qvtest::kLoopGapLimitMs);
+    }
+    changer.setTimeoutMs(0);
     QVChatStatus::install(nullptr);
 }
 

@@ -8,7 +8,7 @@ namespace qvtest {
 
 // A stand-in for the desktop around the program: every program run, bus call and opened address is recorded as
 // one line ("<program> <arguments>", "dbus <service> <path> <interface> <method> <arguments>", "open <address>"),
-// and answered as the test says.
+// and answered as the test says, at once.
 struct RecordingSystemCalls {
     QStringList calls;
     QByteArray toolOutput; // what every program run writes
@@ -22,14 +22,14 @@ struct RecordingSystemCalls {
         seam.findProgram = [this](const QString& name) {
             return missingPrograms.contains(name) ? QString() : QStringLiteral("/usr/bin/") + name;
         };
-        seam.run = [this](const QString& program, const QStringList& arguments) {
+        seam.run = [this](const QString& program, const QStringList& arguments, const QVSystemCalls::RunDone& done) {
             calls << (QStringList { program } + arguments).join(QLatin1Char(' '));
             QVExternalTool::RunResult result;
             result.started = true;
             result.exitStatus = QProcess::NormalExit;
             result.exitCode = 0;
             result.standardOutput = toolOutput;
-            return result;
+            done(result);
         };
         seam.callDBus = [this](const QString& service, const QString& path, const QString& interface,
                             const QString& method, const QVariantList& arguments) {

@@ -576,7 +576,8 @@ namespace {
 // window: the manager goes on only when it has ended, and restarts only after a successful install.
 TEST_F(UpdateManagerInstall, TheAdministratorsInstallRunsWithoutHoldingTheWindow)
 {
-    for (const int helperStatus : { 0, 1 }) {
+    // 126 and 127: pkexec's own refusals (the prompt dismissed, not authorised).
+    for (const int helperStatus : { 0, 1, 126, 127 }) {
         SCOPED_TRACE(helperStatus);
         QVPluginUpdateManager::Installation installation = mManager->installation();
         installation.ownership = QVPluginUpdateManager::Ownership::AdministratorOwned;
@@ -613,7 +614,10 @@ TEST_F(UpdateManagerInstall, TheAdministratorsInstallRunsWithoutHoldingTheWindow
         EXPECT_FALSE(mEvents.contains(QStringLiteral("terminate")));
         EXPECT_TRUE(started.isEmpty());
 
+        mPresenter->shown.clear();
         helperDone(helperStatus);
+        EXPECT_EQ(mPresenter->shown.contains(QStringLiteral("Update_Install_Failed_Title")), helperStatus != 0)
+            << "a refused or failed install is told as such";
         if (helperStatus == 0) {
             EXPECT_TRUE(mEvents.contains(QStringLiteral("terminate")));
             ASSERT_EQ(started.size(), 1);

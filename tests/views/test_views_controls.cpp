@@ -1,4 +1,5 @@
 #include "platform/NotificationCenter.h"
+#include "support/ImageDiff.h"
 #include "views/QVActivateButtonDelegate.h"
 #include "views/QVButton.h"
 #include "views/QVChannelButton.h"
@@ -14,6 +15,7 @@
 #include "views/QVZoomSlider.h"
 
 #include <QListWidget>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -309,17 +311,44 @@ TEST(SplitView, ArrowKeysGoToTheListAndLettersNowhere)
     EXPECT_EQ(list->currentRow(), 1);
 }
 
-TEST(SmallViews, DrawWithoutTrouble)
+TEST(SmallViews, TheZoomKnobFollowsTheValueAndTheScrollViewDrawsItsRing)
 {
     QVZoomSlider slider;
     slider.setRange(180, 400);
-    slider.setValue(180);
     slider.resize(slider.sizeHint());
     EXPECT_EQ(QVZoomSlider::knobOrigin(180, 180, 400, 100), QPointF(2, 4));
-    EXPECT_FALSE(slider.grab().isNull());
+    slider.setValue(180);
+    const QImage atLeast = slider.grab().toImage();
+    slider.setValue(400);
+    const QImage atMost = slider.grab().toImage();
+    ASSERT_EQ(atLeast.size(), atMost.size());
+    // Only the knob moves: from its place at the least value to its place at the most.
+    const QRect changed = qvtest::changedRect(atLeast, atMost);
+    const int first = changed.isEmpty() ? -1 : changed.left();
+    const int last = changed.right();
+    const int width = slider.width();
+    EXPECT_GE(first, 0) << "the knob moved";
+    EXPECT_LE(std::abs(first - int(QVZoomSlider::knobOrigin(180, 180, 400, width).x())), 1);
+    EXPECT_GT(last, int(QVZoomSlider::knobOrigin(400, 180, 400, width).x()));
+
+    // The ring is the scroll view's own: a plain scroll area has none.
     QVScrollView scroll;
-    scroll.resize(100, 100);
-    EXPECT_FALSE(scroll.grab().isNull());
+    QScrollArea plain;
+    for (QScrollArea* area : { static_cast<QScrollArea*>(&scroll), &plain })
+        area->resize(100, 100);
+    const QImage ringed = scroll.grab().toImage();
+    const QImage bare = plain.grab().toImage();
+    const QColor highlight = scroll.palette().color(QPalette::Highlight);
+    const auto nearHighlight = [&highlight](QRgb pixel) {
+        return std::abs(qRed(pixel) - highlight.red()) + std::abs(qGreen(pixel) - highlight.green())
+            + std::abs(qBlue(pixel) - highlight.blue())
+            < 120;
+    };
+    for (const QPoint& edge : { QPoint(0, 50), QPoint(50, 0), QPoint(99, 50), QPoint(50, 99) }) {
+        EXPECT_TRUE(nearHighlight(ringed.pixel(edge))) << edge.x() << "," << edge.y();
+        EXPECT_NE(ringed.pixel(edge), bare.pixel(edge)) << edge.x() << "," << edge.y();
+    }
+    EXPECT_EQ(ringed.pixel(50, 50), bare.pixel(50, 50)) << "the inside stays as the scroll area painted it";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeContentPane.h"
+#include "support/ImageDiff.h"
 #include "support/TestUtil.h"
 #include "views/QVThumnailBrowserView.h"
 
@@ -423,6 +424,18 @@ TEST_F(GridView, GrabOfAGridWithASelection)
     EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(Qt::black));
     if (const QString out = qEnvironmentVariable("QUORVEL_GRID_SHEET"); !out.isEmpty())
         image.save(out);
+
+    // The selection is drawn where it is: moved to the next cell, only those two cells change.
+    mGrid->setSelectedIndex(6);
+    const QImage moved = mGrid->grab().toImage();
+    ASSERT_EQ(moved.size(), image.size());
+    const QRect changed = qvtest::changedRect(image, moved);
+    ASSERT_FALSE(changed.isEmpty()) << "the selection is drawn";
+    const QRectF selectedCells = mGrid->pictureRectForIndex(5) | mGrid->pictureRectForIndex(6);
+    EXPECT_TRUE(changed.intersects(mGrid->pictureRectForIndex(5).toRect()));
+    EXPECT_TRUE(changed.intersects(mGrid->pictureRectForIndex(6).toRect()));
+    EXPECT_FALSE(changed.intersects(mGrid->pictureRectForIndex(15).toRect())) << "a cell far from both stays";
+    EXPECT_LT(changed.width(), selectedCells.width() * 2);
 }
 
 } // namespace

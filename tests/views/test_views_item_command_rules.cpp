@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using Command = QVItemCommandValidator::Command;
@@ -268,6 +270,16 @@ TEST(ItemCommandRules, MailMessageForTwoItems)
 
 using RecordingDesktop = qvtest::RecordingSystemCalls;
 
+// Sets the picture and answers the result the desktop's tools gave.
+QVDesktopPicture::Result setPicture(const QString& path, const QVSystemCalls& calls, const QString& desktop)
+{
+    std::optional<QVDesktopPicture::Result> answer;
+    QVDesktopPicture::SetDesktopPicture(
+        path, 0, calls, desktop, [&answer](const QVDesktopPicture::Result& result) { answer = result; });
+    EXPECT_TRUE(answer.has_value()) << "a desktop answering at once is answered at once";
+    return answer.value_or(QVDesktopPicture::Result { -999, QStringLiteral("no answer") });
+}
+
 TEST(ItemCommandRules, DesktopPictureBackEndFollowsTheDesktop)
 {
     QTemporaryDir folder;
@@ -289,13 +301,13 @@ TEST(ItemCommandRules, DesktopPictureBackEndFollowsTheDesktop)
         EXPECT_EQ(QVDesktopPicture::desktopFor(QString::fromLatin1(c.desktop)), c.kind) << c.desktop;
 
     RecordingDesktop gnome;
-    EXPECT_EQ(QVDesktopPicture::SetDesktopPicture(path, 0, gnome.seam(), QStringLiteral("ubuntu:GNOME")).code, 0);
+    EXPECT_EQ(setPicture(path, gnome.seam(), QStringLiteral("ubuntu:GNOME")).code, 0);
     EXPECT_EQ(gnome.calls,
         (QStringList { QStringLiteral("/usr/bin/gsettings set org.gnome.desktop.background picture-uri ") + uri,
             QStringLiteral("/usr/bin/gsettings set org.gnome.desktop.background picture-uri-dark ") + uri }));
 
     RecordingDesktop kde;
-    EXPECT_EQ(QVDesktopPicture::SetDesktopPicture(path, 0, kde.seam(), QStringLiteral("KDE")).code, 0);
+    EXPECT_EQ(setPicture(path, kde.seam(), QStringLiteral("KDE")).code, 0);
     ASSERT_EQ(kde.calls.size(), 1);
     EXPECT_TRUE(kde.calls[0].startsWith(
         QStringLiteral("dbus org.kde.plasmashell /PlasmaShell org.kde.PlasmaShell evaluateScript var all")));
@@ -304,7 +316,7 @@ TEST(ItemCommandRules, DesktopPictureBackEndFollowsTheDesktop)
     RecordingDesktop xfce;
     xfce.toolOutput = "/backdrop/screen0/monitor0/workspace0/last-image\n/backdrop/screen0/monitor0/image-style\n"
                       "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n";
-    EXPECT_EQ(QVDesktopPicture::SetDesktopPicture(path, 0, xfce.seam(), QStringLiteral("XFCE")).code, 0);
+    EXPECT_EQ(setPicture(path, xfce.seam(), QStringLiteral("XFCE")).code, 0);
     EXPECT_EQ(xfce.calls,
         (QStringList { QStringLiteral("/usr/bin/xfconf-query -c xfce4-desktop -l"),
             QStringLiteral("/usr/bin/xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitor0/workspace0/last-image "
@@ -315,23 +327,19 @@ TEST(ItemCommandRules, DesktopPictureBackEndFollowsTheDesktop)
                 + path }));
 
     RecordingDesktop other;
-    const QVDesktopPicture::Result refused
-        = QVDesktopPicture::SetDesktopPicture(path, 0, other.seam(), QStringLiteral("LXQt"));
+    const QVDesktopPicture::Result refused = setPicture(path, other.seam(), QStringLiteral("LXQt"));
     EXPECT_EQ(refused.code, QVDesktopPicture::kUnsupportedDesktop);
     EXPECT_TRUE(refused.errorText.contains(QStringLiteral("LXQt")));
     EXPECT_TRUE(other.calls.isEmpty());
 
     RecordingDesktop noTool;
     noTool.missingPrograms = { QStringLiteral("gsettings") };
-    const QVDesktopPicture::Result missingTool
-        = QVDesktopPicture::SetDesktopPicture(path, 0, noTool.seam(), QStringLiteral("GNOME"));
+    const QVDesktopPicture::Result missingTool = setPicture(path, noTool.seam(), QStringLiteral("GNOME"));
     EXPECT_NE(missingTool.code, 0);
     EXPECT_TRUE(missingTool.errorText.contains(QStringLiteral("gsettings")));
 
     RecordingDesktop gone;
-    EXPECT_EQ(QVDesktopPicture::SetDesktopPicture(
-                  folder.filePath(QStringLiteral("gone.png")), 0, gone.seam(), QStringLiteral("GNOME"))
-                  .code,
+    EXPECT_EQ(setPicture(folder.filePath(QStringLiteral("gone.png")), gone.seam(), QStringLiteral("GNOME")).code,
         QVDesktopPicture::kParameterError);
     EXPECT_TRUE(gone.calls.isEmpty());
 }

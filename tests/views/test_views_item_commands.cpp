@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -50,26 +51,28 @@ public:
     void deauthenticate() override { ++givenUp; }
 };
 
+// Edits nothing and answers later, as the movie-clip editor does.
 class FakeClip : public QVRestrictionClip {
 public:
     QStringList calls;
     QString failFor; // a path whose edit fails
-    Result addClipToMovie(const QString& path, const QString& clip) override
+    void addClipToMovie(const QString& path, const QString& clip, Done done) override
     {
-        return edit(QStringLiteral("add"), path, clip);
+        edit(QStringLiteral("add"), path, clip, std::move(done));
     }
-    Result deleteClipFromMovie(const QString& path, const QString& clip) override
+    void deleteClipFromMovie(const QString& path, const QString& clip, Done done) override
     {
-        return edit(QStringLiteral("delete"), path, clip);
+        edit(QStringLiteral("delete"), path, clip, std::move(done));
     }
 
 private:
-    Result edit(const QString& what, const QString& path, const QString& clip)
+    void edit(const QString& what, const QString& path, const QString& clip, Done done)
     {
         calls << what + QLatin1Char(' ') + QFileInfo(path).fileName() + QLatin1Char(' ') + clip;
-        if (path == failFor)
-            return { false, QStringLiteral("No space left on device"), std::nullopt };
-        return { true, {}, what == QStringLiteral("add") ? 62.0 : 60.0 };
+        const Result result = path == failFor
+            ? Result { false, QStringLiteral("No space left on device"), std::nullopt }
+            : Result { true, {}, what == QStringLiteral("add") ? 62.0 : 60.0 };
+        QTimer::singleShot(0, [done = std::move(done), result] { done(result); });
     }
 };
 
@@ -148,6 +151,12 @@ protected:
         mPane.mSelectedIndices.clear();
         for (int i = 0; i < mPane.mItems.size(); ++i)
             mPane.mSelectedIndices << i;
+    }
+    // Changes the restriction of every item and waits until the change ended.
+    void changeRestriction(bool restrict)
+    {
+        mHandler->setRestrictedStateItems(restrict, mPane.mItems);
+        EXPECT_TRUE(qvtest::waitUntil([&] { return !mHandler->isChangingRestriction(); }));
     }
     QMenu* openMenu()
     {
@@ -284,7 +293,7 @@ TEST_F(ItemCommands, LiftingAsksForTheLockOnceAndARefusalChangesNothing)
     for (int i = 0; i < 3; ++i)
         addItem(QVMediaItem::kViewed, true);
     mLock.answer = QVParentalLock::Answer::Refused;
-    mHandler->setRestrictedStateItems(false, mPane.mItems);
+    changeRestriction(false);
     EXPECT_EQ(mLock.asked, 1);
     EXPECT_TRUE(mClip.calls.isEmpty());
     for (const auto& item : std::as_const(mPane.mItems))
@@ -292,7 +301,7 @@ TEST_F(ItemCommands, LiftingAsksForTheLockOnceAndARefusalChangesNothing)
     EXPECT_TRUE(mAlerts->shown.isEmpty()) << "a refusal shows nothing further";
 
     mLock.answer = QVParentalLock::Answer::Granted;
-    mHandler->setRestrictedStateItems(false, mPane.mItems);
+    changeRestriction(false);
     EXPECT_EQ(mLock.asked, 2) << "once for the three";
     EXPECT_EQ(mLock.givenUp, 1);
     EXPECT_EQ(mClip.calls.size(), 3);
@@ -304,7 +313,7 @@ TEST_F(ItemCommands, LiftingAsksForTheLockOnceAndARefusalChangesNothing)
     mLock.answer = QVParentalLock::Answer::Unavailable;
     mLock.why = QStringLiteral("no system bus");
     mPane.mItems[0]->setIsRestricted(true);
-    mHandler->setRestrictedStateItems(false, mPane.mItems);
+    changeRestriction(false);
     EXPECT_TRUE(mPane.mItems[0]->isRestricted());
     ASSERT_EQ(mAlerts->shown.size(), 1);
     EXPECT_EQ(mAlerts->shown[0].message, QStringLiteral("no system bus"));
@@ -315,7 +324,7 @@ TEST_F(ItemCommands, LiftingWithTheLockOffAsksNothing)
     UserDefaults::standardUserDefaults().setValue(QVContextMenuHandler::kViewRestrictedVideos, 0);
     addItem(QVMediaItem::kViewed, true);
     addItem(QVMediaItem::kViewed, true);
-    mHandler->setRestrictedStateItems(false, mPane.mItems);
+    changeRestriction(false);
     EXPECT_EQ(mLock.asked, 0);
     EXPECT_FALSE(mPane.mItems[0]->isRestricted());
     EXPECT_FALSE(mPane.mItems[1]->isRestricted());
@@ -329,6 +338,7 @@ TEST_F(ItemCommands, RestrictingPutsTheClipInAndAFailedEditChangesNothing)
     selectAll();
     QMenu* menu = mHandler->getContextualMenuForItemsAtIndices({ 0, 1 });
     EXPECT_TRUE(mHandler->perform(entry(menu, Menu::kMarkAsRestrictedKey)));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !mHandler->isChangingRestriction(); }));
     EXPECT_EQ(mClip.calls,
         (QStringList { QStringLiteral("add item0.png 640x480.mov"), QStringLiteral("add item1.png 640x480.mov") }));
     EXPECT_TRUE(mPane.mItems[0]->isRestricted());

@@ -7,6 +7,7 @@
 #include "core/QVVideoItem.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
+#include "support/ImageDiff.h"
 #include "support/TestUtil.h"
 #include "views/QVListTableModel.h"
 #include "views/QVListViewClass.h"
@@ -641,6 +642,18 @@ TEST_F(ListView, ScreenshotOfALibrary)
     ASSERT_FALSE(shot.isNull());
     if (const QString out = qEnvironmentVariable("QUORVEL_LIST_SCREENSHOT"); !out.isEmpty())
         shot.save(out);
+
+    // The selection is drawn where it is: moved a row down, only those two rows change.
+    mList->selectRowIndexes({ 3 }, false);
+    const QImage moved = mList->grab().toImage();
+    ASSERT_EQ(moved.size(), shot.size());
+    const QRect changed = qvtest::changedRect(shot, moved);
+    ASSERT_FALSE(changed.isEmpty()) << "the selection is drawn";
+    const QPoint origin = mList->viewport()->mapTo(mList.get(), QPoint(0, 0));
+    const QRect rows = mList->visualRect(mList->model()->index(2, 0)).translated(origin)
+        | mList->visualRect(mList->model()->index(3, 0)).translated(origin);
+    EXPECT_GE(changed.top(), rows.top());
+    EXPECT_LE(changed.bottom(), rows.bottom());
 }
 
 } // namespace
