@@ -576,6 +576,11 @@ QAbstractItemModel& QVContentPaneController::shownItems()
     return *mLiveFilter;
 }
 
+QAbstractItemModel& QVContentPaneController::shownItemsAsTheyStand()
+{
+    return *mLiveFilter;
+}
+
 QList<QVContentPane::ItemPtr> QVContentPaneController::itemArray() const
 {
     return mLiveFilter->items();

@@ -116,6 +116,7 @@ public:
     // ---- QVContentPane ----
     QList<ItemPtr> itemArray() const override;
     QAbstractItemModel& shownItems() override;
+    QAbstractItemModel& shownItemsAsTheyStand() override;
     // The shown items' rows, without bringing them in step first.
     QVShownItemsModel& shownItemsModel() const { return *mShownItems; }
     QVLiveFilterProxy& liveFilterProxy() const { return *mLiveFilter; }

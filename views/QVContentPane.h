@@ -40,6 +40,9 @@ public:
     // The same items as a model (a QVShownItemsModel or a proxy over one), one row each in the order above, brought
     // in step with the pane before it is returned: views keep the reference and ask again to catch up.
     virtual QAbstractItemModel& shownItems() = 0;
+    // The same model as it stands, for lookups inside one command: a pane that keeps its model in step as things
+    // change answers without catching up again (which costs a pass over the whole collection).
+    virtual QAbstractItemModel& shownItemsAsTheyStand() { return shownItems(); }
     virtual int itemCount() const = 0;
     virtual ItemPtr itemAtIndex(int index) const = 0; // nullptr out of range
     virtual AggregatePtr getAggregate() const = 0; // nullptr when nothing is shown

@@ -99,7 +99,7 @@ bool QVContextMenuHandler::validityStateForContextualMenuDisplay() const
 {
     const QVContentPane::AggregatePtr aggregate = mContentHandler.getAggregate();
     return aggregate && QVItemCommandValidator::isItemMenuCollection(aggregate->aggregateType())
-        && mContentHandler.shownItems().rowCount() > 0;
+        && mContentHandler.shownItemsAsTheyStand().rowCount() > 0;
 }
 
 QMenu* QVContextMenuHandler::getContextualMenuForItemsAtIndices(const QList<int>& indexes)
@@ -276,7 +276,7 @@ QVItemCommandValidator::Snapshot QVContextMenuHandler::snapshot() const
 
 QList<QVContextMenuHandler::ItemPtr> QVContextMenuHandler::itemsAtRows(const QList<int>& rows) const
 {
-    const QAbstractItemModel& shown = mContentHandler.shownItems();
+    const QAbstractItemModel& shown = mContentHandler.shownItemsAsTheyStand();
     QList<ItemPtr> items;
     items.reserve(rows.size());
     for (const int row : rows) {
@@ -640,7 +640,7 @@ void QVContextMenuHandler::showInfo()
     const QList<int> selected = mContentHandler.getSelectedItemIndices();
     if (selected.isEmpty() || !mInfoHook)
         return;
-    const QAbstractItemModel& shown = mContentHandler.shownItems();
+    const QAbstractItemModel& shown = mContentHandler.shownItemsAsTheyStand();
     QList<ItemPtr> items;
     items.reserve(shown.rowCount());
     for (int row = 0; row < shown.rowCount(); ++row)
