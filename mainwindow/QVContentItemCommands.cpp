@@ -191,12 +191,8 @@ void QVContentItemCommands::deleteItemsInSet(const QList<int>& indexes)
         std::sort(inCollection.begin(), inCollection.end());
         aggregate->deleteItemsWithIndexes(inCollection);
     } else {
-        QList<int> inRange;
-        for (const int index : std::as_const(sorted)) {
-            if (index >= 0 && index < aggregate->count())
-                inRange.append(index);
-        }
-        aggregate->deleteItemsWithIndexes(inRange);
+        // The rows' items, wherever the list's order has them.
+        aggregate->deleteItemsWithIndexes(mPane.liveFilter().collectionIndexesForIndexes(sorted, *aggregate));
     }
     mPane.thumbnailGrid()->clearSelection();
     mPane.listView()->clearSelection();

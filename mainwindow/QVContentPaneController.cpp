@@ -326,6 +326,7 @@ void QVContentPaneController::takeSearchPage()
         search->sortForTheParameterInOrderStartIndexEndIndex(
             QStringLiteral("Rank"), true, range.location, range.location + range.length - 1);
     mItmArray = mSearchPages.getListInfoFromAggregate(search).value_or(QList<ItemPtr> {});
+    mLiveFilter->sortBy(QString(), true, aggregateTypeShown()); // the page's rows in its rank order
 }
 
 void QVContentPaneController::showOtherSearchPage(bool next)
@@ -491,6 +492,8 @@ void QVContentPaneController::refreshShownItems()
     mLiveFilter->mediaItemsWithTitle(mForLiveSearch == kLiveFilter ? mFilterText : QString());
     if (key != mShownItemsKey) {
         mShownItemsKey = key;
+        // Another collection's rows stand in its own order until its list sort is laid out.
+        mLiveFilter->sortBy(QString(), true, aggregateTypeShown());
         mShownItems->resetItems(collectShownItems());
         return;
     }
@@ -820,8 +823,12 @@ void QVContentPaneController::addListColumn(const QString& identifier, bool phot
 
 void QVContentPaneController::sortShownItems()
 {
+    // The collection keeps its stored order in the list's sort (the grid, the players and the saved library go
+    // by it); the rows follow the same order. A search page keeps the order its range was sorted in.
     if (mForLiveSearch == kWholeCollection && mAggregate)
         mAggregate->sortForTheParameterInOrder(mSort.sortIdentifier(), mSort.sortAscending());
+    if (mForLiveSearch != kSearchPage)
+        mLiveFilter->sortBy(mSort.sortIdentifier(), mSort.sortAscending(), aggregateTypeShown());
 }
 
 QStringList QVContentPaneController::shownColumns() const
@@ -860,6 +867,7 @@ void QVContentPaneController::tableViewDidClickTableColumn(const QString& column
             search->sortForTheParameterInOrderStartIndexEndIndex(
                 mSort.sortIdentifier(), mSort.sortAscending(), range.location, range.location + range.length - 1);
         mItmArray = mSearchPages.getListInfoFromAggregate(search).value_or(QList<ItemPtr> {});
+        mLiveFilter->sortBy(mSort.sortIdentifier(), mSort.sortAscending(), aggregateTypeShown());
     }
     // The list keeps the selected items selected at their new rows.
     reloadViews();
