@@ -115,8 +115,9 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     layout->addWidget(statusRow);
 
     mViews = new QVViewSwitcher(*this, *mCarrierView, this);
+    mStrip = std::make_unique<QVContentStrip>(mCarrierView->keeper());
     placeItemCommands(statusLayout);
-    mStrip = new QVContentStrip(mCarrierView->keeper(), *mBurnStrip);
+    mStrip->placeBurnControls(*mBurnStrip);
     connect(mStrip->previousPageButton(), &QPushButton::clicked, this, [this] { showOtherSearchPage(false); });
     connect(mStrip->nextPageButton(), &QPushButton::clicked, this, [this] { showOtherSearchPage(true); });
     connect(mStrip->mainButton(), &QPushButton::clicked, this, [this] { stripMainButtonClicked(); });

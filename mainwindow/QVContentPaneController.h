@@ -325,7 +325,7 @@ private:
     QVViewSwitcher* mViews = nullptr;
     QVSlideshowHandler* mSlideshowEditor = nullptr;
     QLabel* mStatusField = nullptr;
-    QVContentStrip* mStrip = nullptr;
+    std::unique_ptr<QVContentStrip> mStrip;
     QVSearchResultHelper mSearchPages; // the pages of the site searches shown
     QVZoomControl* mZoomControl = nullptr;
     QPointer<QWidget> mInitialResponder; // the item view a player took the place of

@@ -23,11 +23,9 @@ QVContentStrip::StripRow QVContentStrip::rowFor(const Facts& facts)
     return kNoStrip;
 }
 
-QVContentStrip::QVContentStrip(QWidget* parent, QVBurnStrip& burnStrip)
-    : QObject(parent)
-    , mBurnStrip(burnStrip)
+QVContentStrip::QVContentStrip(QWidget* parent)
+    : mStrip(new QWidget(parent))
 {
-    mStrip = new QWidget(parent);
     mStrip->setObjectName(QStringLiteral("Strip"));
     auto* layout = new QHBoxLayout(mStrip);
     layout->setContentsMargins(8, 4, 8, 4);
@@ -39,14 +37,20 @@ QVContentStrip::QVContentStrip(QWidget* parent, QVBurnStrip& burnStrip)
     mBurnStatusField->setObjectName(QStringLiteral("BurnStatusField"));
     mMainButton = new QPushButton(mStrip);
     mMainButton->setObjectName(QStringLiteral("StripMainButton"));
-    layout->addWidget(mBurnStrip.burnIndicator());
     layout->addWidget(mPreviousButton);
     layout->addWidget(mNextButton);
     layout->addWidget(mBurnStatusField, 1);
     layout->addStretch(1);
     layout->addWidget(mMainButton);
-    layout->addWidget(mBurnStrip.burnButton());
-    layout->addWidget(mBurnStrip.cancelButton());
+}
+
+void QVContentStrip::placeBurnControls(QVBurnStrip& burnStrip)
+{
+    mBurnStrip = &burnStrip;
+    auto* layout = qobject_cast<QHBoxLayout*>(mStrip->layout());
+    layout->insertWidget(0, burnStrip.burnIndicator());
+    layout->addWidget(burnStrip.burnButton());
+    layout->addWidget(burnStrip.cancelButton());
 }
 
 void QVContentStrip::setAccountChooser(QWidget* chooser, StripRow shownRow)
@@ -69,7 +73,8 @@ void QVContentStrip::apply(StripRow row, const Pages& pages)
     if (mAccountChooser)
         mAccountChooser->setVisible(row == kAccountStrip);
     if (row != kBurnStrip) {
-        mBurnStrip.showControls(false);
+        if (mBurnStrip)
+            mBurnStrip->showControls(false);
         mBurnStatusField->hide();
         mMainButton->show();
         if (row != kSearchStrip)
@@ -79,7 +84,8 @@ void QVContentStrip::apply(StripRow row, const Pages& pages)
     case kBurnStrip:
         mMainButton->hide();
         mBurnStatusField->show();
-        mBurnStrip.changeUIForBurn();
+        if (mBurnStrip)
+            mBurnStrip->changeUIForBurn();
         break;
     case kSearchStrip:
         mMainButton->setText(Localization::string(QStringLiteral("Save Search")));

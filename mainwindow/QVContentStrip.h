@@ -1,19 +1,16 @@
 #pragma once
 
-#include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 class QLabel;
 class QPushButton;
 class QVBurnStrip;
-class QWidget;
 
 // The strip under the items: which row the shown collection's state calls for, and its controls (the search's
 // pages and Save Search, the burn's status and controls, the account pop-up, a smart folder's Download Now or
 // Cancel). The pane decides what the buttons do; the strip only lays them out for a row. Main thread only.
-class QVContentStrip : public QObject {
-    Q_OBJECT
-
+class QVContentStrip {
 public:
     // The strip under the items, by the first state that holds.
     enum StripRow : int { kNoStrip, kBurnStrip, kSearchStrip, kAccountStrip, kCancelStrip, kDownloadNowStrip };
@@ -36,8 +33,12 @@ public:
         bool downloadNow = false; // the smart folder's site allows Download Now
     };
 
-    // Makes the strip inside parent, with the burn strip's own controls placed in it.
-    QVContentStrip(QWidget* parent, QVBurnStrip& burnStrip);
+    // Makes the strip's widget inside parent, which owns it.
+    explicit QVContentStrip(QWidget* parent);
+    QVContentStrip(const QVContentStrip&) = delete;
+    QVContentStrip& operator=(const QVContentStrip&) = delete;
+    // The burn strip's own controls take their places in the strip: its indicator first, its buttons last.
+    void placeBurnControls(QVBurnStrip& burnStrip);
 
     QWidget* widget() const { return mStrip; }
     QPushButton* mainButton() const { return mMainButton; }
@@ -50,8 +51,8 @@ public:
     void apply(StripRow row, const Pages& pages);
 
 private:
-    QWidget* mStrip = nullptr;
-    QVBurnStrip& mBurnStrip;
+    QPointer<QWidget> mStrip;
+    QVBurnStrip* mBurnStrip = nullptr;
     QPushButton* mPreviousButton = nullptr;
     QPushButton* mNextButton = nullptr;
     QLabel* mBurnStatusField = nullptr;
