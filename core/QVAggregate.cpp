@@ -2,6 +2,7 @@
 
 #include "core/QVAggregateRegistryInterface.h"
 #include "core/QVItemHandler.h"
+#include "core/QVItemSortOrder.h"
 #include "core/QVMediaItem.h"
 #include "core/QVNaturalCompare.h"
 #include "core/contract/QVPluginContract.h"
@@ -79,153 +80,10 @@ void decrementNotBelowZero(std::atomic<int>& counter)
     while (value > 0 && !counter.compare_exchange_weak(value, value - 1)) { }
 }
 
-// ---- sorting ----
-
-enum class SortColumn { None, Name, Rating, Size, DownloadedOn, Format, Rank, SiteInformation };
-
-// The column whose localized title is the given text.
-SortColumn columnForTitle(const QString& title)
-{
-    static const std::pair<QLatin1String, SortColumn> kColumns[] = {
-        { QLatin1String("Name"), SortColumn::Name },
-        { QLatin1String("Rating"), SortColumn::Rating },
-        { QLatin1String("Size"), SortColumn::Size },
-        { QLatin1String("Downloaded On"), SortColumn::DownloadedOn },
-        { QLatin1String("Format"), SortColumn::Format },
-        { QLatin1String("Rank"), SortColumn::Rank },
-        { QLatin1String("Site Information"), SortColumn::SiteInformation },
-    };
-    if (title.isEmpty())
-        return SortColumn::None;
-    for (const auto& [key, column] : kColumns) {
-        const QString localized = Localization::string(key);
-        if (!localized.isEmpty() && localized == title)
-            return column;
-    }
-    return SortColumn::None;
-}
-
-// One item's value in the sorted column, read once before sorting (items are not called under the lock, and
-// the comparison then never calls out).
-struct SortValue {
-    QString text;
-    double number = 0.0;
-    QDateTime date;
-    bool missing = false;
-};
-
 struct SortEntry {
     QString itemID;
-    SortValue value;
+    QVItemSortOrder::Value value;
 };
-
-template <class T> int threeWay(const T& a, const T& b)
-{
-    if (a < b)
-        return -1;
-    if (b < a)
-        return 1;
-    return 0;
-}
-
-// Missing values compare equal to each other, so the comparison stays a strict weak order (std::stable_sort
-// needs one); a missing value sorts before a present one, except a missing rank, which sorts after.
-int compareMissing(const SortValue& a, const SortValue& b, int firstMissing)
-{
-    if (a.missing && b.missing)
-        return 0;
-    if (a.missing)
-        return firstMissing;
-    return -firstMissing;
-}
-
-int compareValues(SortColumn column, const SortValue& a, const SortValue& b)
-{
-    switch (column) {
-    case SortColumn::Name:
-    case SortColumn::SiteInformation:
-        return QVNaturalCompare::compare(a.text, b.text);
-    case SortColumn::Size:
-        return threeWay(a.number, b.number);
-    case SortColumn::Rating:
-        if (a.missing || b.missing)
-            return compareMissing(a, b, -1);
-        return threeWay(a.number, b.number);
-    case SortColumn::DownloadedOn:
-        if (a.missing || b.missing)
-            return compareMissing(a, b, -1);
-        return threeWay(a.date, b.date);
-    case SortColumn::Format:
-        if (a.missing || b.missing)
-            return compareMissing(a, b, -1);
-        return QVNaturalCompare::compare(a.text, b.text);
-    case SortColumn::Rank:
-        if (a.missing || b.missing)
-            return compareMissing(a, b, 1);
-        return threeWay(a.number, b.number);
-    case SortColumn::None:
-        break;
-    }
-    return 0;
-}
-
-SortValue sortValueOf(
-    SortColumn column, const QVMediaItemPtr& item, int aggregateType, QHash<QString, QString>& siteTitles)
-{
-    SortValue value;
-    if (!item) {
-        value.missing = true;
-        return value;
-    }
-    switch (column) {
-    case SortColumn::Name:
-        value.text = item->titleForDisplay();
-        break;
-    case SortColumn::Rating:
-        value.number = item->rating();
-        value.missing = std::isnan(value.number);
-        break;
-    case SortColumn::Size: {
-        // The numeric value of the size text; no size counts as 0.
-        const double size = TextValue::doubleValue(item->size());
-        value.number = std::isfinite(size) ? size : 0.0;
-        break;
-    }
-    case SortColumn::DownloadedOn: {
-        // Site collections and searches order by the date the site published the item.
-        const bool published = aggregateType == QVAggregate::kSiteListingAggregate
-            || aggregateType == QVAggregate::kSiteSearchAggregate || aggregateType == QVAggregate::kSearchInAggregate;
-        value.date = published ? item->dateAdded() : item->dateDownloaded();
-        value.missing = !value.date.isValid();
-        break;
-    }
-    case SortColumn::Format:
-        value.text = item->format();
-        value.missing = value.text.isEmpty();
-        break;
-    case SortColumn::Rank: {
-        // Ranks start at 1; an item no search ranked has 0.
-        const int rank = item->itemRank();
-        value.number = rank;
-        value.missing = rank <= 0;
-        break;
-    }
-    case SortColumn::SiteInformation: {
-        const QString site = item->siteKey();
-        auto found = siteTitles.constFind(site);
-        if (found == siteTitles.constEnd()) {
-            const std::shared_ptr<QVAggregateRegistryInterface> registry
-                = QVAggregateRegistryInterface::aggregateRegistry();
-            found = siteTitles.insert(site, registry ? registry->siteTitleOfSiteWithKey(site) : QString());
-        }
-        value.text = found.value();
-        break;
-    }
-    case SortColumn::None:
-        break;
-    }
-    return value;
-}
 
 // A worker may add items while the main thread sorts; the sorted run is put back only when the run is still
 // as it was read, else read again.
@@ -682,11 +540,9 @@ void QVAggregate::sortForTheParameterInOrder(const QString& columnTitle, bool as
 void QVAggregate::sortForTheParameterInOrderStartIndexEndIndex(
     const QString& columnTitle, bool ascending, int first, int last)
 {
-    const SortColumn column = columnForTitle(columnTitle);
-    if (column == SortColumn::None)
+    const QVItemSortOrder order(columnTitle, ascending, aggregateType());
+    if (!order.isValid())
         return;
-    const int type = aggregateType();
-    QHash<QString, QString> siteTitles;
     for (int attempt = 0; attempt < kSortAttempts; ++attempt) {
         QStringList run;
         QList<QVMediaItemPtr> runItems;
@@ -705,11 +561,9 @@ void QVAggregate::sortForTheParameterInOrderStartIndexEndIndex(
         std::vector<SortEntry> entries;
         entries.reserve(run.size());
         for (qsizetype i = 0; i < run.size(); ++i)
-            entries.push_back({ run.at(i), sortValueOf(column, runItems.at(i), type, siteTitles) });
-        std::stable_sort(entries.begin(), entries.end(), [column, ascending](const SortEntry& a, const SortEntry& b) {
-            const int result = compareValues(column, a.value, b.value);
-            return ascending ? result < 0 : result > 0;
-        });
+            entries.push_back({ run.at(i), order.valueOf(runItems.at(i)) });
+        std::stable_sort(entries.begin(), entries.end(),
+            [&order](const SortEntry& a, const SortEntry& b) { return order.before(a.value, b.value); });
 
         std::lock_guard lock(mCriticalRegion);
         if (mKeyArray.size() >= start + run.size()

@@ -66,7 +66,7 @@ bool QVBurnStrip::isBurning() const
 
 bool QVBurnStrip::isBurnInProgress() const
 {
-    return mPane.mbBurnInProgress;
+    return mPane.isBurnInProgress();
 }
 
 void QVBurnStrip::showControls(bool shown)
@@ -108,11 +108,12 @@ void QVBurnStrip::burnCD()
 {
     if (!validateBurnCD())
         return;
-    const int category = mPane.mAggregate ? mPane.mAggregate->aggregateCategoryType() : mPane.mAggregateCategoryType;
-    const QList<int> rows = mPane.mListView->selectedRows();
+    const int category
+        = mPane.getAggregate() ? mPane.getAggregate()->aggregateCategoryType() : mPane.aggregateCategoryType();
+    const QList<int> rows = mPane.listView()->selectedRows();
     QList<std::shared_ptr<QVMediaItem>> items;
     const bool listSelection
-        = (mPane.mViewType == QVContentPane::kListView || mPane.mViewType == QVContentPane::kListAndCoverFlowView)
+        = (mPane.viewType() == QVContentPane::kListView || mPane.viewType() == QVContentPane::kListAndCoverFlowView)
         && !rows.isEmpty();
     if (listSelection) {
         for (const int index : rows) {
@@ -121,7 +122,7 @@ void QVBurnStrip::burnCD()
                 items.append(item);
         }
     } else {
-        items = mPane.itemCommands().getArrayFromSelectedIndexes(mPane.gridSelection(),
+        items = mPane.itemCommands().getArrayFromSelectedIndexes(mPane.views().gridSelection(),
             category == QVAggregate::kPhotoCategory ? QVMediaItem::kPhotoItem : QVMediaItem::kVideoItem);
     }
     if (items.isEmpty())
@@ -135,30 +136,29 @@ void QVBurnStrip::burnCD()
     request->insert(kAggrName, kBurnCollectionName);
     request->insert(kAggrCategory, QVAggregate::kMixedCategory);
     request->insert(kAggrDelegate, QVAggregateController::requestDelegate(&mPane));
-    mPane.mMakingBurnCollection = true;
+    mPane.setMakingBurnCollection(true);
     const std::shared_ptr<QVAggregate> made = mPane.registry()->requestForAggregateOfType(request);
-    mPane.mMakingBurnCollection = false;
-    if (made && made != mPane.mAggregate)
+    mPane.setMakingBurnCollection(false);
+    if (made && made != mPane.getAggregate())
         mPane.aggregateDidCreate(made);
 }
 
 void QVBurnStrip::changeUIForBurn()
 {
-    mPane.mbForBurn = true;
+    mPane.setForBurn(true);
     mBurnButton->setText(Localization::string(QStringLiteral("Burn")));
     mBurnButton->setProperty("tag", 0);
-    mPane.mBurnPreviousAggregateKey = mPane.mAggregate ? mPane.mAggregate->aggregateKey() : QString();
     showControls(true);
     mBurnButton->setEnabled(mBurnService != nullptr && !isBurning() && mPane.itemCount() > 0);
     mBurnCancelButton->setEnabled(!isBurnInProgress());
     if (mBurnService == nullptr) {
-        mPane.mBurnStatusField->clear();
+        mPane.strip().burnStatusField()->clear();
         return;
     }
     mBurnService->setToBurnitem(mPane.itemCount());
     mBurnService->setCancelButton(mBurnCancelButton);
     mBurnService->setBurnButton(mBurnButton);
-    mBurnService->setStatusField(mPane.mBurnStatusField);
+    mBurnService->setStatusField(mPane.strip().burnStatusField());
     mBurnService->checkForNoItemAndnotAvailable(mPane.itemArray());
 }
 
@@ -178,18 +178,17 @@ void QVBurnStrip::ejectDisc()
 
 void QVBurnStrip::burningStarted(const QVNotification&)
 {
-    mBurnIndicatorView->setVisible(mPane.mbForBurn);
+    mBurnIndicatorView->setVisible(mPane.isForBurn());
     mBurnCancelButton->setEnabled(false);
-    mPane.mbBurnInProgress = true;
+    mPane.setBurnInProgress(true);
 }
 
 void QVBurnStrip::burningFinish(const QVNotification& notification)
 {
-    if (mPane.mLeaveFullScreen)
-        mPane.mLeaveFullScreen();
+    mPane.leaveFullScreen();
     mBurnIndicatorView->hide();
     mBurnCancelButton->setEnabled(true);
-    mPane.mbBurnInProgress = false;
+    mPane.setBurnInProgress(false);
     const bool failed = !notification.userInfo.isEmpty();
     const QString reason = notification.userInfo.value(kBurnErrorStatus).toString();
     Alert alert;
@@ -212,8 +211,8 @@ void QVBurnStrip::sheetDidEndForBurn(int button)
 {
     if (button != kEndSheetButton)
         return;
-    mPane.mbForBurn = false;
-    mPane.mbBurnInProgress = false;
+    mPane.setForBurn(false);
+    mPane.setBurnInProgress(false);
     if (mPane.aggregateTypeShown() == QVAggregate::kBurnAggregate)
         mPane.modifyViewDrawingFromToolbarhandlr(false);
 }
@@ -228,12 +227,12 @@ void QVBurnStrip::removeBurnUI()
     alert.message = mBurnService != nullptr ? mBurnService->getBurningStatus() : QString();
     alert.buttons = QStringList { Localization::string(QStringLiteral("Yes_Button_Title")),
         Localization::string(QStringLiteral("No_Button_Title")) };
-    const QString key = mPane.mAggregate ? mPane.mAggregate->aggregateKey() : QString();
+    const QString key = mPane.getAggregate() ? mPane.getAggregate()->aggregateKey() : QString();
     AlertPresenter::shared().showAlert(alert, mPane.getMainWindow(), [this, key](int button) {
         if (button != kYesButton)
             return;
-        mPane.mbForBurn = false;
-        mPane.mbBurnInProgress = false;
+        mPane.setForBurn(false);
+        mPane.setBurnInProgress(false);
         mBurnIndicatorView->hide();
         if (mBurnService != nullptr)
             mBurnService->cancelBurn();

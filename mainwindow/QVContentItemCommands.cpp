@@ -100,11 +100,10 @@ void QVContentItemCommands::playMovie(const ItemPtr& item)
         showSheet(QStringLiteral("Restricted_Video_Title"), QStringLiteral("Restricted_Video_Msg"));
         return;
     }
-    if (!mPane.mPlayHook)
+    if (!mPane.playHook())
         return;
     mPane.savePropertiesForLastSelectedItem();
-    mPane.mPreviousView = mPane.mCarrierView->currentView();
-    mPane.mPlayHook(item, mPane.itemArray());
+    mPane.playHook()(item, mPane.itemArray());
 }
 
 void QVContentItemCommands::playSelectedItemAtIndex(int index)
@@ -119,7 +118,7 @@ void QVContentItemCommands::playSelectedItemAtIndex(int index)
 
 void QVContentItemCommands::playOrPreviewSelectedItem()
 {
-    const QList<int> rows = mPane.mListView->selectedRows();
+    const QList<int> rows = mPane.listView()->selectedRows();
     const ItemPtr item = rows.isEmpty() ? nullptr : mPane.itemAtIndex(rows.first());
     if (isDownloaded(item))
         playMovie(item);
@@ -159,15 +158,15 @@ void QVContentItemCommands::deleteSelectedItems()
     // The shown view's own rule picks what goes: downloaded items, or in the favourites the ones not yet
     // downloaded. A running download is never taken.
     if (mPane.viewType() == QVContentPane::kThumbnailView)
-        mPane.mThumbnailView->deleteSelectedItems();
+        mPane.thumbnailGrid()->deleteSelectedItems();
     else
-        mPane.mListView->deleteSelectedItems();
+        mPane.listView()->deleteSelectedItems();
     handleUpdatesAfterItemsDeletion();
 }
 
 void QVContentItemCommands::deleteItemsInSet(const QList<int>& indexes)
 {
-    const QVContentPane::AggregatePtr aggregate = mPane.mAggregate;
+    const QVContentPane::AggregatePtr aggregate = mPane.getAggregate();
     if (!aggregate || indexes.isEmpty())
         return;
     if (aggregate->aggregateType() == QVAggregate::kBurnAggregate && mPane.burnStrip().isBurning())
@@ -175,37 +174,32 @@ void QVContentItemCommands::deleteItemsInSet(const QList<int>& indexes)
     QList<int> sorted = indexes;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    if (mPane.mForLiveSearch == QVContentPaneController::kLiveFilter) {
+    if (mPane.itemListMode() == QVContentPaneController::kLiveFilter) {
         // The indexes are the filtered list's.
         mPane.liveFilter().deleteIndexes(sorted, *aggregate);
-    } else if (mPane.mForLiveSearch != QVContentPaneController::kWholeCollection) {
+    } else if (mPane.itemListMode() != QVContentPaneController::kWholeCollection) {
         // The indexes are the search page's: each item is found in the collection by itself.
         QList<int> inCollection;
         QList<ItemPtr> deleted;
         for (const int index : std::as_const(sorted)) {
-            if (index < 0 || index >= mPane.mItmArray.size())
+            const ItemPtr item = mPane.itemAtIndex(index);
+            if (!item)
                 continue;
-            const ItemPtr item = mPane.mItmArray.at(index);
             const int position = static_cast<int>(aggregate->items().indexOf(item));
             if (position >= 0) {
                 inCollection.append(position);
                 deleted.append(item);
             }
         }
-        for (const ItemPtr& item : std::as_const(deleted))
-            mPane.mItmArray.removeOne(item);
+        mPane.removeFromSearchPage(deleted);
         std::sort(inCollection.begin(), inCollection.end());
         aggregate->deleteItemsWithIndexes(inCollection);
     } else {
-        QList<int> inRange;
-        for (const int index : std::as_const(sorted)) {
-            if (index >= 0 && index < aggregate->count())
-                inRange.append(index);
-        }
-        aggregate->deleteItemsWithIndexes(inRange);
+        // The rows' items, wherever the list's order has them.
+        aggregate->deleteItemsWithIndexes(mPane.liveFilter().collectionIndexesForIndexes(sorted, *aggregate));
     }
-    mPane.mThumbnailView->clearSelection();
-    mPane.mListView->clearSelection();
+    mPane.thumbnailGrid()->clearSelection();
+    mPane.listView()->clearSelection();
     mPane.refreshShownItems();
 }
 
@@ -226,7 +220,8 @@ int QVContentItemCommands::transferTypeForCategory(int category)
 
 bool QVContentItemCommands::requiredApplicationsAvailableWhileTransferring()
 {
-    const int category = mPane.mAggregate ? mPane.mAggregate->aggregateCategoryType() : mPane.mAggregateCategoryType;
+    const int category
+        = mPane.getAggregate() ? mPane.getAggregate()->aggregateCategoryType() : mPane.aggregateCategoryType();
     if (category == QVAggregate::kMixedCategory || mTransferService == nullptr)
         return false;
     const auto usable = [this](const char* key) {
@@ -246,7 +241,7 @@ bool QVContentItemCommands::requiredApplicationsAvailableWhileTransferring()
 
 void QVContentItemCommands::transferCollection()
 {
-    const QVContentPane::AggregatePtr aggregate = mPane.mAggregate;
+    const QVContentPane::AggregatePtr aggregate = mPane.getAggregate();
     if (!aggregate || !requiredApplicationsAvailableWhileTransferring())
         return;
     QList<ItemPtr> downloaded;
@@ -261,8 +256,8 @@ void QVContentItemCommands::transferCollection()
 
 QList<QVContentItemCommands::ItemPtr> QVContentItemCommands::selectedDownloadedItems(int itemType) const
 {
-    const QList<int> rows = mPane.mListView->selectedRows();
-    if (listKindOfView(mPane.mViewType) && !rows.isEmpty()) {
+    const QList<int> rows = mPane.listView()->selectedRows();
+    if (listKindOfView(mPane.viewType()) && !rows.isEmpty()) {
         QList<ItemPtr> items;
         for (const int index : rows) {
             if (const ItemPtr item = mPane.itemAtIndex(index); isDownloaded(item))
@@ -270,12 +265,12 @@ QList<QVContentItemCommands::ItemPtr> QVContentItemCommands::selectedDownloadedI
         }
         return items;
     }
-    return getArrayFromSelectedIndexes(mPane.gridSelection(), itemType);
+    return getArrayFromSelectedIndexes(mPane.views().gridSelection(), itemType);
 }
 
 void QVContentItemCommands::placeMediasInITunes()
 {
-    const QVContentPane::AggregatePtr aggregate = mPane.mAggregate;
+    const QVContentPane::AggregatePtr aggregate = mPane.getAggregate();
     if (!aggregate || !requiredApplicationsAvailableWhileTransferring())
         return;
     const int type = transferTypeForCategory(aggregate->aggregateCategoryType());
@@ -299,7 +294,7 @@ QList<QVContentItemCommands::ItemPtr> QVContentItemCommands::getArrayFromSelecte
 
 bool QVContentItemCommands::areAnyItemDownloaded() const
 {
-    const QVContentPane::AggregatePtr aggregate = mPane.mAggregate;
+    const QVContentPane::AggregatePtr aggregate = mPane.getAggregate();
     if (!aggregate || aggregate->aggregateType() != QVAggregate::kSmartAggregate)
         return true;
     const QList<ItemPtr> items = aggregate->items();
@@ -313,39 +308,37 @@ void QVContentItemCommands::createSlideShow()
     const QList<ItemPtr> photos = selectedDownloadedItems(QVMediaItem::kPhotoItem);
     if (photos.isEmpty())
         return;
-    mPane.mThumbnailView->setFocusOnView(false);
+    mPane.thumbnailGrid()->setFocusOnView(false);
     QVSlideshowHandler& editor = slideshowEditor();
-    mPane.mCarrierView->showView(editor.getMainView());
+    mPane.carrier()->showView(editor.getMainView());
     // The editor asks for the slideshow; the source list adds and selects its row, which shows it here.
     editor.messageFromContentView(photos);
 }
 
 QVSlideshowHandler& QVContentItemCommands::slideshowEditor()
 {
-    if (!mPane.mSlideshowEditor)
-        mPane.mSlideshowEditor = new QVSlideshowHandler(nullptr, mPane.mCarrierView->keeper());
-    return *mPane.mSlideshowEditor;
+    return mPane.slideshowEditorMadeIfNeeded();
 }
 
 void QVContentItemCommands::downloadNow()
 {
-    const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(mPane.mAggregate);
+    const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(mPane.getAggregate());
     if (!smart)
         return;
-    mPane.mbForSmartFolder = false;
+    mPane.setSmartFolderWaiting(false);
     mPane.modifyViewDrawingFromToolbarhandlr(false);
     smart->startDownload();
 }
 
 void QVContentItemCommands::cancelDownload()
 {
-    const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(mPane.mAggregate);
+    const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(mPane.getAggregate());
     if (!smart)
         return;
-    mPane.mListView->clearSelection();
-    mPane.mThumbnailView->clearSelection();
+    mPane.listView()->clearSelection();
+    mPane.thumbnailGrid()->clearSelection();
     smart->cancelSmartFolderDownload();
-    mPane.mbCancelDownload = false;
+    mPane.setSmartFolderDownloading(false);
     mPane.modifyViewDrawingFromToolbarhandlr(false);
 }
 
@@ -378,7 +371,8 @@ void QVContentItemCommands::enableOrDisableButtons(bool enable)
     if (type != QVAggregate::kSmartAggregate && type != QVAggregate::kDefaultAggregate
         && type != QVAggregate::kSearchInAggregate)
         return;
-    const int category = mPane.mAggregate ? mPane.mAggregate->aggregateCategoryType() : mPane.mAggregateCategoryType;
+    const int category
+        = mPane.getAggregate() ? mPane.getAggregate()->aggregateCategoryType() : mPane.aggregateCategoryType();
     mCreateSlideshowButton->setEnabled(enable && category == QVAggregate::kPhotoCategory);
     // Without the transfer there is nothing for its button to do.
     mTransferButton->setEnabled(enable && mTransferService != nullptr);
@@ -387,14 +381,14 @@ void QVContentItemCommands::enableOrDisableButtons(bool enable)
 void QVContentItemCommands::handleTheButtonsBasedOnSelectedItems()
 {
     bool enable = false;
-    const QList<int> rows = mPane.mListView->selectedRows();
-    if (listKindOfView(mPane.mViewType) && !rows.isEmpty()) {
+    const QList<int> rows = mPane.listView()->selectedRows();
+    if (listKindOfView(mPane.viewType()) && !rows.isEmpty()) {
         enable = std::any_of(rows.cbegin(), rows.cend(), [this](int row) {
             const ItemPtr item = mPane.itemAtIndex(row);
             return isDownloaded(item) && fileExists(item);
         });
     } else {
-        enable = mPane.mThumbnailView->enableTheButtonsForDownloadedItems();
+        enable = mPane.thumbnailGrid()->enableTheButtonsForDownloadedItems();
     }
     enableOrDisableButtons(enable);
 }
@@ -408,7 +402,7 @@ bool QVContentItemCommands::validateMenuItem(Command command) const
 {
     const QWidget* main = window();
     const bool key = main != nullptr && main->isActiveWindow();
-    const QVContentPane::AggregatePtr aggregate = mPane.mAggregate;
+    const QVContentPane::AggregatePtr aggregate = mPane.getAggregate();
     switch (command) {
     case Command::TransferCollection: {
         const int type = aggregate ? aggregate->aggregateType() : -1;
@@ -424,7 +418,7 @@ bool QVContentItemCommands::validateMenuItem(Command command) const
             && mCreateSlideshowButton->isVisibleTo(main);
     case Command::SelectNone:
         return !mPane.getSelectedItemIndices().isEmpty()
-            || (mPane.mSlideshowEditor && !mPane.mSlideshowEditor->mediaSelectionIndexArray().isEmpty());
+            || (mPane.slideshowEditor() && !mPane.slideshowEditor()->mediaSelectionIndexArray().isEmpty());
     }
     return false;
 }

@@ -12,11 +12,13 @@
 #include "core/QVSmartAggregate.h"
 #include "mainwindow/QVBurnStrip.h"
 #include "mainwindow/QVContentItemCommands.h"
+#include "mainwindow/QVContentStrip.h"
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVListColumnSets.h"
 #include "mainwindow/QVLiveFilterProxy.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVStatusLine.h"
+#include "mainwindow/QVViewSwitcher.h"
 #include "mainwindow/QVZoomControl.h"
 #include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
 #include "platform/Localization.h"
@@ -25,7 +27,6 @@
 #include "slideshow/QVSlideshowBrowserView.h"
 #include "slideshow/QVSlideshowHandler.h"
 #include "views/CoverFlow/QVCoverFlowController.h"
-#include "views/CoverFlow/QVCoverFlowSplitView.h"
 #include "views/QVContextMenuHandler.h"
 #include "views/QVItemDragPasteboard.h"
 #include "views/QVItemInfoController.h"
@@ -33,17 +34,14 @@
 #include "views/QVProgressIndicatorController.h"
 #include "views/QVScrollNotifications.h"
 #include "views/QVShownItemsModel.h"
-#include "views/QVSplitView.h"
 #include "views/QVThumnailBrowserView.h"
 #include "views/QVZoomSlider.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -116,52 +114,17 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     statusLayout->addWidget(mZoomControl->box(), 0, 0, Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(statusRow);
 
-    QWidget* keeper = mCarrierView->keeper();
-    mListView = new QVListViewClass(*this, keeper);
-    mThumbnailView = new QVThumnailBrowserView(keeper);
-    mThumbnailView->setObjectName(QStringLiteral("ThumbnailGrid"));
-    mThumbnailView->setContentPane(this);
-    // One selection for the list, the grid and the cover flow.
-    mThumbnailView->setSelectionModel(mListView->selectionModel());
-    mCoverFlow = new QVCoverFlowController(*this, keeper);
-    mSplitView = new QVSplitView(Qt::Vertical, keeper);
-    mSplitView->setObjectName(QStringLiteral("ListAndThumbnailSplit"));
-    mCoverFlowSplitView = new QVCoverFlowSplitView(*mCoverFlow, keeper);
-    mCoverFlowSplitView->setObjectName(QStringLiteral("ListAndCoverFlowSplit"));
-    for (QSplitter* split : std::initializer_list<QSplitter*> { mSplitView, mCoverFlowSplitView }) {
-        split->setChildrenCollapsible(false);
-        connect(split, &QSplitter::splitterMoved, this, [split](int position, int) {
-            const int total = split->sizes().value(0) + split->sizes().value(1);
-            const int kept = std::min(constrainedDividerPosition(position), total);
-            if (kept != position && total > 0)
-                split->setSizes({ kept, total - kept });
-        });
-    }
+    mViews = new QVViewSwitcher(*this, *mCarrierView, this);
+    mStrip = std::make_unique<QVContentStrip>(mCarrierView->keeper());
+    placeItemCommands(statusLayout);
+    mStrip->placeBurnControls(*mBurnStrip);
+    connect(mStrip->previousPageButton(), &QPushButton::clicked, this, [this] { showOtherSearchPage(false); });
+    connect(mStrip->nextPageButton(), &QPushButton::clicked, this, [this] { showOtherSearchPage(true); });
+    connect(mStrip->mainButton(), &QPushButton::clicked, this, [this] { stripMainButtonClicked(); });
 
-    mStrip = new QWidget(keeper);
-    mStrip->setObjectName(QStringLiteral("Strip"));
-    auto* stripLayout = new QHBoxLayout(mStrip);
-    stripLayout->setContentsMargins(8, 4, 8, 4);
-    mPreviousButton = new QPushButton(QStringLiteral("\u25c0"), mStrip);
-    mPreviousButton->setObjectName(QStringLiteral("PreviousPageButton"));
-    mNextButton = new QPushButton(QStringLiteral("\u25b6"), mStrip);
-    mNextButton->setObjectName(QStringLiteral("NextPageButton"));
-    mBurnStatusField = new QLabel(mStrip);
-    mBurnStatusField->setObjectName(QStringLiteral("BurnStatusField"));
-    mSearchSaveButton = new QPushButton(mStrip);
-    mSearchSaveButton->setObjectName(QStringLiteral("StripMainButton"));
-    connect(mPreviousButton, &QPushButton::clicked, this, [this] { showOtherSearchPage(false); });
-    connect(mNextButton, &QPushButton::clicked, this, [this] { showOtherSearchPage(true); });
-    stripLayout->addWidget(mPreviousButton);
-    stripLayout->addWidget(mNextButton);
-    stripLayout->addWidget(mBurnStatusField, 1);
-    stripLayout->addStretch(1);
-    stripLayout->addWidget(mSearchSaveButton);
-    placeItemCommands(statusLayout, stripLayout);
-
-    mZoomControl->setVisibleSizeProvider([this] { return QSizeF(mThumbnailView->viewport()->size()); });
+    mZoomControl->setVisibleSizeProvider([this] { return QSizeF(mViews->grid()->viewport()->size()); });
     connect(mZoomControl, &QVZoomControl::zoomRequested, this, [this](int size, bool redraw) {
-        mThumbnailView->drawViewOnZoomValueAndRedrawTheView(static_cast<float>(size), redraw);
+        mViews->grid()->drawViewOnZoomValueAndRedrawTheView(static_cast<float>(size), redraw);
     });
     mContentView->installEventFilter(new ResizeWatcher(this, [this] {
         if (mZoomControl->box()->isVisibleTo(mContentView) || isZoomCase())
@@ -193,7 +156,7 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
 
 QVContentPaneController::~QVContentPaneController()
 {
-    mCoverFlow->setListView(nullptr); // the list's last selection changes must not reach this pane
+    mViews->coverFlow()->setListView(nullptr); // the list's last selection changes must not reach this pane
     for (const std::uint64_t token : mObservers)
         NotificationCenter::defaultCenter().removeObserver(token);
 }
@@ -212,12 +175,12 @@ std::shared_ptr<QVAggregateController> QVContentPaneController::registry() const
 
 QSplitter* QVContentPaneController::splitView() const
 {
-    return mSplitView;
+    return mViews->splitView();
 }
 
 QSplitter* QVContentPaneController::coverFlowSplitView() const
 {
-    return mCoverFlowSplitView;
+    return mViews->coverFlowSplitView();
 }
 
 // ---- the shown collection ----
@@ -233,14 +196,10 @@ void QVContentPaneController::resetFlagsForAggregate()
     mbSaveSearch = false;
     mbForBurn = false;
     mbForSmartFolder = false;
-    mbSearching = false;
     mbForAlbumora = false;
     mbCancelDownload = false;
-    mbConnectionError = false;
-    mInvalidUser = false;
-    mbNoResultsFound = false;
+    mEmptyState.reset();
     mAlbumoraUserIdExists = true;
-    mbNoResultsFromSmartFolder = false;
 }
 
 void QVContentPaneController::onAggregatesLoaded(const QVNotification&)
@@ -266,8 +225,8 @@ void QVContentPaneController::displayContentForChangedItem(const QVariantMap& re
     resetFlagsForAggregate();
     mItmArray.clear();
     ++mConnectionErrorGeneration; // a pending error redraw belongs to the selection left
-    mThumbnailView->clearSelection();
-    mListView->clearSelection();
+    mViews->grid()->clearSelection();
+    mViews->listView()->clearSelection();
 
     auto shared = std::make_shared<QVariantMap>(request);
     shared->insert(kAggrDelegate, QVAggregateController::requestDelegate(this));
@@ -282,10 +241,10 @@ void QVContentPaneController::displayContentForChangedItem(const QVariantMap& re
     const bool slideshow = requestedType == QVAggregate::kSlideShowAggregate;
     if (!slideshow) {
         mCurrentSelectionkey = key;
-        if (!mViewSelectionMaintainDictionary.contains(key))
-            mViewSelectionMaintainDictionary.setEntry(key, { { QVViewStateDictionary::kSelectedViewTag, mViewType } });
+        if (!mViews->states().contains(key))
+            mViews->states().setEntry(key, { { QVViewStateDictionary::kSelectedViewTag, mViews->viewType() } });
         if (!mPreviousSelectionKey.isEmpty())
-            saveStateForKey(mPreviousSelectionKey, mViewType);
+            saveStateForKey(mPreviousSelectionKey, mViews->viewType());
         mPreviousSelectionKey = key;
     }
 
@@ -302,7 +261,7 @@ void QVContentPaneController::displayContentForChangedItem(const QVariantMap& re
 
     if (request.contains(kSearchAggIsPresentKey)) {
         mbSaveSearch = request.value(kSearchAggIsPresentKey).toBool();
-        mSearchSaveButton->setEnabled(true);
+        mStrip->mainButton()->setEnabled(true);
         if (mAggregate) {
             mForLiveSearch = kSearchPage;
             takeSearchPage();
@@ -342,7 +301,7 @@ void QVContentPaneController::setSmartFolderFlags()
     if (foundNothing) {
         if (time.isEmpty() || itemCount() == 0) {
             scheduled->setScheduledDownloadState(kScheduleNoResults);
-            mbNoResultsFromSmartFolder = true;
+            mEmptyState.report(QVContentEmptyState::kNoSmartFolderResults);
         }
         return;
     }
@@ -369,6 +328,7 @@ void QVContentPaneController::takeSearchPage()
         search->sortForTheParameterInOrderStartIndexEndIndex(
             QStringLiteral("Rank"), true, range.location, range.location + range.length - 1);
     mItmArray = mSearchPages.getListInfoFromAggregate(search).value_or(QList<ItemPtr> {});
+    mLiveFilter->sortBy(QString(), true, aggregateTypeShown()); // the page's rows in its rank order
 }
 
 void QVContentPaneController::showOtherSearchPage(bool next)
@@ -392,7 +352,7 @@ void QVContentPaneController::showOtherSearchPage(bool next)
                 return;
             }
             mItmArray.clear();
-            mbSearching = true;
+            mEmptyState.searchStarted();
             modifyViewDrawingFromToolbarhandlr(false);
             return;
         }
@@ -439,26 +399,36 @@ void QVContentPaneController::aggregateDidCreate(const AggregatePtr& aggregate)
 
 void QVContentPaneController::aggregateDidCreateForSearch(const AggregatePtr& aggregate)
 {
-    mbNoResultsFound = false;
-    mbNoResultsFromSmartFolder = false;
     mAggregate = aggregate;
     mForLiveSearch = kSearchPage;
     mItmArray.clear();
     if (aggregate) {
         mbSaveSearch = true;
-        mbSearching = false;
+        mEmptyState.searchAnswered();
         mbForAlbumora = false;
         takeSearchPage();
     } else {
-        mbSearching = true;
+        mEmptyState.searchStarted();
         mbSaveSearch = false;
         mbForBurn = false;
         mbForAlbumora = false;
-        mInvalidUser = false;
         mAlbumoraUserIdExists = true;
     }
-    mSearchSaveButton->setEnabled(aggregate && aggregate->count() > 0);
+    mStrip->mainButton()->setEnabled(aggregate && aggregate->count() > 0);
     modifyViewDrawingFromToolbarhandlr(false);
+}
+
+void QVContentPaneController::removeFromSearchPage(const QList<ItemPtr>& items)
+{
+    for (const ItemPtr& item : items)
+        mItmArray.removeOne(item);
+}
+
+QVSlideshowHandler& QVContentPaneController::slideshowEditorMadeIfNeeded()
+{
+    if (!mSlideshowEditor)
+        mSlideshowEditor = new QVSlideshowHandler(nullptr, mCarrierView->keeper());
+    return *mSlideshowEditor;
 }
 
 void QVContentPaneController::removeSearchAggregate()
@@ -470,76 +440,35 @@ void QVContentPaneController::removeSearchAggregate()
     mItmArray.clear();
 }
 
-QVContentPaneController::StripRow QVContentPaneController::stripRow() const
+QVContentStrip::StripRow QVContentPaneController::stripRow() const
 {
-    if (mbForBurn)
-        return kBurnStrip;
-    if (mbSaveSearch || mbNoResultsFound)
-        return kSearchStrip;
-    if (mbForAlbumora)
-        return kAccountStrip;
-    if (mbCancelDownload)
-        return kCancelStrip;
-    if (mbForSmartFolder)
-        return kDownloadNowStrip;
-    return kNoStrip;
+    QVContentStrip::Facts facts;
+    facts.burnCollection = mbForBurn;
+    facts.siteSearch = mbSaveSearch;
+    facts.noResults = isNoResultsFound();
+    facts.accountSite = mbForAlbumora;
+    facts.smartFolderDownloading = mbCancelDownload;
+    facts.smartFolderWaiting = mbForSmartFolder;
+    return QVContentStrip::rowFor(facts);
 }
 
 void QVContentPaneController::setAccountChooser(QWidget* chooser)
 {
-    mAccountChooser = chooser;
-    if (!chooser)
-        return;
-    auto* stripLayout = qobject_cast<QHBoxLayout*>(mStrip->layout());
-    stripLayout->insertWidget(stripLayout->indexOf(mSearchSaveButton), chooser);
-    chooser->setVisible(stripRow() == kAccountStrip);
+    mStrip->setAccountChooser(chooser, stripRow());
 }
 
 void QVContentPaneController::applyStrip(StripRow row)
 {
-    if (row == kNoStrip)
-        return; // the strip is not on show: its controls keep their state
-    mPreviousButton->hide();
-    mNextButton->hide();
-    mPreviousButton->setEnabled(false);
-    if (mAccountChooser)
-        mAccountChooser->setVisible(row == kAccountStrip);
-    if (row != kBurnStrip) {
-        mBurnStrip->showControls(false);
-        mBurnStatusField->hide();
-        mSearchSaveButton->show();
-        if (row != kSearchStrip)
-            mSearchSaveButton->setEnabled(true);
-    }
-    switch (row) {
-    case kBurnStrip:
-        mSearchSaveButton->hide();
-        mBurnStatusField->show();
-        mBurnStrip->changeUIForBurn();
-        break;
-    case kSearchStrip:
-        mSearchSaveButton->setText(Localization::string(QStringLiteral("Save Search")));
-        mPreviousButton->show();
-        mNextButton->show();
-        mPreviousButton->setEnabled(mSearchPages.isPreviousPageAvailable());
-        mNextButton->setEnabled(!mbSearching && mSearchPages.isNextPageAvailable());
-        break;
-    case kAccountStrip:
-        mSearchSaveButton->hide();
-        break;
-    case kCancelStrip:
-        mSearchSaveButton->setText(Localization::string(QStringLiteral("Cancel")));
-        break;
-    case kDownloadNowStrip: {
-        mSearchSaveButton->setText(Localization::string(QStringLiteral("Download Now")));
+    QVContentStrip::Pages pages;
+    if (row == QVContentStrip::kSearchStrip) {
+        pages.previous = mSearchPages.isPreviousPageAvailable();
+        pages.next = !isSearching() && mSearchPages.isNextPageAvailable();
+    } else if (row == QVContentStrip::kDownloadNowStrip) {
         const QString site = mAggregate ? mAggregate->siteKey() : QString();
-        mSearchSaveButton->setEnabled(registry()->shouldEditSmartCollectionForSiteOfType(
-            site, mAggregate ? mAggregate->aggregateCategoryType() : mAggregateCategoryType));
-        break;
+        pages.downloadNow = registry()->shouldEditSmartCollectionForSiteOfType(
+            site, mAggregate ? mAggregate->aggregateCategoryType() : mAggregateCategoryType);
     }
-    case kNoStrip:
-        break;
-    }
+    mStrip->apply(row, pages);
 }
 
 QString QVContentPaneController::statusText() const
@@ -564,6 +493,8 @@ void QVContentPaneController::refreshShownItems()
     mLiveFilter->mediaItemsWithTitle(mForLiveSearch == kLiveFilter ? mFilterText : QString());
     if (key != mShownItemsKey) {
         mShownItemsKey = key;
+        // Another collection's rows stand in its own order until its list sort is laid out.
+        mLiveFilter->sortBy(QString(), true, aggregateTypeShown());
         mShownItems->resetItems(collectShownItems());
         return;
     }
@@ -614,7 +545,7 @@ bool QVContentPaneController::checkForAlbumora() const
 bool QVContentPaneController::isAlbumoraUserExists()
 {
     if (checkForAlbumora() && mAggregateInfo.value(kAggrType).toInt() == QVAggregate::kSiteListingAggregate
-        && !mAggregateInfo.contains(kUserNameKey) && !mbSearching && !mbSaveSearch)
+        && !mAggregateInfo.contains(kUserNameKey) && !isSearching() && !mbSaveSearch)
         mAlbumoraUserIdExists = false;
     return mAlbumoraUserIdExists;
 }
@@ -632,20 +563,12 @@ QWidget* QVContentPaneController::getMainWindow() const
 
 QWidget* QVContentPaneController::getListView() const
 {
-    return mListView;
+    return mViews->listView();
 }
 
 QWidget* QVContentPaneController::getThumbnailView() const
 {
-    return mThumbnailView;
-}
-
-QList<int> QVContentPaneController::gridSelection() const
-{
-    const std::vector<int>& indexes = mThumbnailView->getSelectedIndexArray().indexes();
-    QList<int> sorted(indexes.begin(), indexes.end());
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
+    return mViews->grid();
 }
 
 void QVContentPaneController::selectInGrid(const QList<int>& indexes, bool display)
@@ -655,19 +578,19 @@ void QVContentPaneController::selectInGrid(const QList<int>& indexes, bool displ
         if (index >= 0 && index < itemCount())
             inRange.push_back(index);
     }
-    mThumbnailView->setSelectedIndexesFromListViewShoulDisplay(inRange, display);
+    mViews->grid()->setSelectedIndexesFromListViewShoulDisplay(inRange, display);
 }
 
 QVContentPane::ItemPtr QVContentPaneController::getMediaItem() const
 {
-    const QList<int> rows = mListView->selectedRows();
-    const int row = mListView->currentRow();
+    const QList<int> rows = mViews->listView()->selectedRows();
+    const int row = mViews->listView()->currentRow();
     return rows.contains(row) ? itemAtIndex(row) : nullptr;
 }
 
 QList<int> QVContentPaneController::getSelectedItemIndices() const
 {
-    return mViewType == kThumbnailView ? gridSelection() : mListView->selectedRows();
+    return mViews->viewType() == kThumbnailView ? mViews->gridSelection() : mViews->listView()->selectedRows();
 }
 
 QList<int> QVContentPaneController::getDownloadedSelectedItemIndices() const
@@ -682,33 +605,33 @@ QList<int> QVContentPaneController::getDownloadedSelectedItemIndices() const
 
 void QVContentPaneController::selectInListView()
 {
-    const QList<int> selected = gridSelection();
+    const QList<int> selected = mViews->gridSelection();
     if (selected.isEmpty()) {
-        mListView->clearSelection();
+        mViews->listView()->clearSelection();
         return;
     }
-    mListView->setFocus();
-    mListView->selectIndexes(selected);
+    mViews->listView()->setFocus();
+    mViews->listView()->selectIndexes(selected);
 }
 
 void QVContentPaneController::deselectRowsInListView()
 {
-    mListView->clearSelection();
+    mViews->listView()->clearSelection();
     enableOrDisableButtons(false);
 }
 
 void QVContentPaneController::selectAllListViewItems()
 {
-    mListView->selectAll();
+    mViews->listView()->selectAll();
 }
 
 int QVContentPaneController::selectedListRow() const
 {
     // The row the arrow keys move from: the current one when it is selected, else the last selected.
-    const QList<int> rows = mListView->selectedRows();
+    const QList<int> rows = mViews->listView()->selectedRows();
     if (rows.isEmpty())
         return -1;
-    const int current = mListView->currentRow();
+    const int current = mViews->listView()->currentRow();
     return rows.contains(current) ? current : rows.last();
 }
 
@@ -716,14 +639,14 @@ void QVContentPaneController::selectItemAtTop()
 {
     const int row = selectedListRow();
     if (itemCount() > 0 && row > 0)
-        mListView->selectIndexes({ row - 1 });
+        mViews->listView()->selectIndexes({ row - 1 });
 }
 
 void QVContentPaneController::selectItemAtBottom()
 {
     const int row = selectedListRow() + 1; // row 0 when none is selected
     if (row < itemCount())
-        mListView->selectIndexes({ row });
+        mViews->listView()->selectIndexes({ row });
 }
 
 void QVContentPaneController::selectThumbnil(const ItemPtr& item)
@@ -731,16 +654,18 @@ void QVContentPaneController::selectThumbnil(const ItemPtr& item)
     const int index = item ? QVShownItemsModel::rowOfItemIn(*mLiveFilter, item.get()) : -1;
     if (index < 0)
         return;
-    if (mViewType != kThumbnailView) {
+    if (mViews->viewType() != kThumbnailView) {
         // The list views: the row playback ended on is selected, in sight and has the keyboard.
-        mListView->selectRowIndexes({ index }, false);
-        mListView->scrollTo(mListView->model()->index(index, 0));
-        mListView->setFocus();
+        QVListViewClass* list = mViews->listView();
+        list->selectRowIndexes({ index }, false);
+        list->scrollTo(list->model()->index(index, 0));
+        list->setFocus();
         return;
     }
-    mThumbnailView->setSelectedIndex(index);
-    mThumbnailView->setFocus();
-    mThumbnailView->calledFromFullScreen();
+    QVThumnailBrowserView* grid = mViews->grid();
+    grid->setSelectedIndex(index);
+    grid->setFocus();
+    grid->calledFromFullScreen();
     enableOrDisableButtons(true);
 }
 
@@ -765,7 +690,7 @@ void QVContentPaneController::removeItemInLiveSearchIsItFromListView(const ItemP
 
 void QVContentPaneController::redrawTheContentView()
 {
-    mThumbnailView->viewport()->repaint();
+    mViews->grid()->viewport()->repaint();
 }
 
 void QVContentPaneController::playMovie(const ItemPtr& item)
@@ -790,18 +715,18 @@ void QVContentPaneController::playItemFromMenu()
 
 void QVContentPaneController::receivedThumbnailForItem(const ItemPtr& item)
 {
-    if (mViewType == kListAndCoverFlowView)
-        mCoverFlow->didReceiveThumbnailImageForItem(item);
+    if (mViews->viewType() == kListAndCoverFlowView)
+        mViews->coverFlow()->didReceiveThumbnailImageForItem(item);
 }
 
 void QVContentPaneController::didRecieveItemThumbnilForItem(const ItemPtr& item)
 {
-    mThumbnailView->didReceiveThumbnailImageForItem(item);
+    mViews->grid()->didReceiveThumbnailImageForItem(item);
 }
 
 void QVContentPaneController::tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr& item)
 {
-    mThumbnailView->addItemToDownloadingArray(item);
+    mViews->grid()->addItemToDownloadingArray(item);
 }
 
 void QVContentPaneController::redrawItems(const QList<ItemPtr>& items)
@@ -810,11 +735,11 @@ void QVContentPaneController::redrawItems(const QList<ItemPtr>& items)
     for (const ItemPtr& item : items) {
         const int row = mShownItems->rowOfItem(item.get());
         if (row >= 0)
-            mThumbnailView->setNewTitleforItemWIthIndex(row);
+            mViews->grid()->setNewTitleforItemWIthIndex(row);
     }
-    if (mViewType == kListAndCoverFlowView) {
+    if (mViews->viewType() == kListAndCoverFlowView) {
         for (const ItemPtr& item : items)
-            mCoverFlow->setNewTitle(item);
+            mViews->coverFlow()->setNewTitle(item);
     }
 }
 
@@ -833,14 +758,13 @@ void QVContentPaneController::updateColumnForStateControls()
 {
     // The grid asks on every idle tick while items download: only the list repaints (its cells read the states
     // live), so the grid keeps its anchor, its rubber band and its own progress cells.
-    mListView->viewport()->update();
+    mViews->listView()->viewport()->update();
 }
 
 void QVContentPaneController::addSubViewToContentView(QWidget* view)
 {
     if (!view)
         return;
-    mPreviousView = mCarrierView->currentView();
     mCarrierView->showView(view);
     mIsPlayStarted = true;
     mItemCommands->playbackShownInWindow(true);
@@ -876,10 +800,10 @@ void QVContentPaneController::tableViewSetObjectValueForTableColumnRow(
         registry()->incrementAutoSaveCount();
     if (columnID != QVListColumnSets::kName)
         return;
-    if (mViewType == kListAndThumbnailView)
-        mThumbnailView->setNewTitleforItemWIthIndex(row);
-    else if (mViewType == kListAndCoverFlowView)
-        mCoverFlow->refreshCoverFlowView();
+    if (mViews->viewType() == kListAndThumbnailView)
+        mViews->grid()->setNewTitleforItemWIthIndex(row);
+    else if (mViews->viewType() == kListAndCoverFlowView)
+        mViews->coverFlow()->refreshCoverFlowView();
 }
 
 void QVContentPaneController::setSelectedAggregateProperties()
@@ -887,18 +811,18 @@ void QVContentPaneController::setSelectedAggregateProperties()
     const int type = mAggregateInfo.value(kAggrType, aggregateTypeShown()).toInt();
     const int category = mAggregateInfo.value(kAggrCategory, mAggregateCategoryType).toInt();
     const bool photo = QVListColumnSets::usesPhotoColumns(type, category);
-    mListView->removeColumnsAfterPinned();
+    mViews->listView()->removeColumnsAfterPinned();
     for (const QString& identifier : QVListColumnSets::columnsForAggregate(mCurrentAggKey, type, category))
         addListColumn(identifier, photo);
-    mListView->removeAllSortIndicators();
-    const QStringList shown = mListView->tableColumnIdentifiers();
-    mSort.restore(mViewSelectionMaintainDictionary.sortIdentifierForKey(mCurrentSelectionkey),
-        mViewSelectionMaintainDictionary.sortAscendingForKey(mCurrentSelectionkey), shown);
-    mListView->indicateSortedColumn(mSort.sortIdentifier(), mSort.sortAscending());
+    mViews->listView()->removeAllSortIndicators();
+    const QStringList shown = mViews->listView()->tableColumnIdentifiers();
+    mSort.restore(mViews->states().sortIdentifierForKey(mCurrentSelectionkey),
+        mViews->states().sortAscendingForKey(mCurrentSelectionkey), shown);
+    mViews->listView()->indicateSortedColumn(mSort.sortIdentifier(), mSort.sortAscending());
     sortShownItems();
     mCellValues.forgetFiles();
-    mListView->updateTheColumnListMenu();
-    mListView->reload();
+    mViews->listView()->updateTheColumnListMenu();
+    mViews->listView()->reload();
 }
 
 void QVContentPaneController::addListColumn(const QString& identifier, bool photo)
@@ -908,19 +832,23 @@ void QVContentPaneController::addListColumn(const QString& identifier, bool phot
         return;
     const int type = mAggregateInfo.value(kAggrType, aggregateTypeShown()).toInt();
     if (const std::optional<QVListColumn> column
-        = QVListColumnSets::columnSpec(identifier, photo, type, mListView->font().pointSizeF()))
-        mListView->addTableColumn(*column);
+        = QVListColumnSets::columnSpec(identifier, photo, type, mViews->listView()->font().pointSizeF()))
+        mViews->listView()->addTableColumn(*column);
 }
 
 void QVContentPaneController::sortShownItems()
 {
+    // The collection keeps its stored order in the list's sort (the grid, the players and the saved library go
+    // by it); the rows follow the same order. A search page keeps the order its range was sorted in.
     if (mForLiveSearch == kWholeCollection && mAggregate)
         mAggregate->sortForTheParameterInOrder(mSort.sortIdentifier(), mSort.sortAscending());
+    if (mForLiveSearch != kSearchPage)
+        mLiveFilter->sortBy(mSort.sortIdentifier(), mSort.sortAscending(), aggregateTypeShown());
 }
 
 QStringList QVContentPaneController::shownColumns() const
 {
-    return mListView->tableColumnIdentifiers();
+    return mViews->listView()->tableColumnIdentifiers();
 }
 
 QString QVContentPaneController::headerTitleForColumn(const QString& columnID) const
@@ -930,21 +858,21 @@ QString QVContentPaneController::headerTitleForColumn(const QString& columnID) c
 
 void QVContentPaneController::saveColumnListForKey(const QString& key) const
 {
-    QVListColumnSets::saveColumnListForKey(key, shownColumns());
+    mViews->saveColumnListForKey(key);
 }
 
 void QVContentPaneController::saveColumnListWhenSearchBegins() const
 {
-    if (mViewType != kThumbnailView)
+    if (mViews->viewType() != kThumbnailView)
         saveColumnListForKey(mCurrentSelectionkey);
 }
 
 void QVContentPaneController::tableViewDidClickTableColumn(const QString& columnID)
 {
-    mListView->setFocus();
+    mViews->listView()->setFocus();
     if (mSort.clickColumn(columnID, mForLiveSearch == kLiveFilter) == QVListSortState::ClickResult::kIgnored)
         return;
-    mListView->removeAllSortIndicators();
+    mViews->listView()->removeAllSortIndicators();
     if (mForLiveSearch == kWholeCollection) {
         sortShownItems();
     } else if (const auto search = std::dynamic_pointer_cast<QVCustomAggregate>(mAggregate)) {
@@ -954,10 +882,11 @@ void QVContentPaneController::tableViewDidClickTableColumn(const QString& column
             search->sortForTheParameterInOrderStartIndexEndIndex(
                 mSort.sortIdentifier(), mSort.sortAscending(), range.location, range.location + range.length - 1);
         mItmArray = mSearchPages.getListInfoFromAggregate(search).value_or(QList<ItemPtr> {});
+        mLiveFilter->sortBy(mSort.sortIdentifier(), mSort.sortAscending(), aggregateTypeShown());
     }
     // The list keeps the selected items selected at their new rows.
     reloadViews();
-    mListView->indicateSortedColumn(columnID, mSort.sortAscending());
+    mViews->listView()->indicateSortedColumn(columnID, mSort.sortAscending());
 }
 
 void QVContentPaneController::selectColumn(int menuTag)
@@ -965,17 +894,17 @@ void QVContentPaneController::selectColumn(int menuTag)
     const std::optional<std::pair<bool, QString>> column = QVListColumnSets::columnForMenuTag(menuTag);
     if (!column)
         return;
-    mListView->setFocus();
+    mViews->listView()->setFocus();
     const auto& [photo, identifier] = *column;
-    if (!mListView->hasTableColumn(identifier)) {
+    if (!mViews->listView()->hasTableColumn(identifier)) {
         addListColumn(identifier, photo);
         return;
     }
-    mListView->removeTableColumn(identifier);
+    mViews->listView()->removeTableColumn(identifier);
     if (identifier != mSort.sortIdentifier())
         return;
     mSort.fallBackToName();
-    mListView->indicateSortedColumn(mSort.sortIdentifier(), mSort.sortAscending());
+    mViews->listView()->indicateSortedColumn(mSort.sortIdentifier(), mSort.sortAscending());
     sortShownItems();
     reloadViews();
 }
@@ -1006,18 +935,18 @@ void QVContentPaneController::tableViewSelectionDidChange(const QList<int>& sele
     if (itemCount() == 0)
         return;
     if (selectedRows.isEmpty()) {
-        if (mViewType == kThumbnailView)
+        if (mViews->viewType() == kThumbnailView)
             return;
-        if (mViewType == kListAndThumbnailView) {
-            mThumbnailView->clearSelection();
-            mThumbnailView->viewport()->update();
+        if (mViews->viewType() == kListAndThumbnailView) {
+            mViews->grid()->clearSelection();
+            mViews->grid()->viewport()->update();
         }
         enableOrDisableButtons(false);
         showStatusWithTheString({});
         return;
     }
     // The cover flow follows the list through the list's own selection.
-    if (mViewType == kListAndThumbnailView)
+    if (mViews->viewType() == kListAndThumbnailView)
         selectInGrid(selectedRows, true);
     else
         showStatusWithTheString({});
@@ -1030,9 +959,9 @@ void QVContentPaneController::tableViewSelectionDidChange(const QList<int>& sele
 
 void QVContentPaneController::setViewType(int type)
 {
-    if (type < kListView || type > kListAndCoverFlowView || type == mViewType || isSlideshowEditorShown())
+    if (type < kListView || type > kListAndCoverFlowView || type == mViews->viewType() || isSlideshowEditorShown())
         return;
-    mViewType = type;
+    mViews->setViewType(type);
     modifyViewDrawingFromToolbarhandlr(true);
 }
 
@@ -1059,13 +988,13 @@ void QVContentPaneController::onConnectionError(const QVNotification& notificati
     if (!failing)
         return;
     if (failing->aggregateType() == QVAggregate::kSiteSearchAggregate) {
-        mbConnectionError = true;
+        mEmptyState.report(QVContentEmptyState::kConnectionError);
         modifyViewDrawingFromToolbarhandlr(false);
         return;
     }
     if (failing->aggregateKey() != mCurrentAggKey)
         return;
-    mbConnectionError = true;
+    mEmptyState.report(QVContentEmptyState::kConnectionError);
     // The message follows a moment later, without holding up the window meanwhile.
     const std::uint64_t generation = mConnectionErrorGeneration;
     QTimer::singleShot(kConnectionErrorRedrawDelayMs, this, [this, generation] {
@@ -1083,26 +1012,26 @@ void QVContentPaneController::showNoResultsFound(const QVNotification& notificat
         return;
     const bool smartFolderShown = mAggregate && mAggregate->aggregateType() == QVAggregate::kSmartAggregate;
     if (empty->aggregateType() == QVAggregate::kSiteSearchAggregate) {
-        mbNoResultsFound = true;
+        mEmptyState.report(QVContentEmptyState::kNoResults);
     } else if (!smartFolderShown) {
         if (mAggregate && empty->aggregateType() == mAggregate->aggregateType())
-            mbNoResultsFound = true;
+            mEmptyState.report(QVContentEmptyState::kNoResults);
     } else if (empty->aggregateKey() == mAggregate->aggregateKey()) {
         // Only the shown smart folder's own run may say that it found nothing.
         mbForSmartFolder = false;
-        mbNoResultsFromSmartFolder = true;
+        mEmptyState.report(QVContentEmptyState::kNoSmartFolderResults);
     }
     modifyViewDrawingFromToolbarhandlr(false);
-    mNextButton->setEnabled(false);
-    mPreviousButton->setEnabled(false);
+    mStrip->nextPageButton()->setEnabled(false);
+    mStrip->previousPageButton()->setEnabled(false);
 }
 
 void QVContentPaneController::invalidUser(const QVNotification&)
 {
-    if (mbSearching)
+    if (isSearching())
         return;
     if (checkForAlbumora())
-        mInvalidUser = true;
+        mEmptyState.report(QVContentEmptyState::kInvalidUser);
     modifyViewDrawingFromToolbarhandlr(false);
 }
 
@@ -1131,7 +1060,7 @@ void QVContentPaneController::redrawTheView(const QVNotification& notification)
 
 void QVContentPaneController::itemsDescriptionChanged(const QVNotification&)
 {
-    mListView->updateColumn(QVListViewClass::kDescriptionColumn);
+    mViews->listView()->updateColumn(QVListViewClass::kDescriptionColumn);
     redrawTheContentView();
 }
 
@@ -1150,13 +1079,13 @@ void QVContentPaneController::aggragateDeleted(const QVNotification& notificatio
 void QVContentPaneController::reloadViews()
 {
     refreshShownItems();
-    mListView->reload();
-    if (mViewType == kListAndCoverFlowView) {
-        mCoverFlow->setAggregate(mAggregate);
-        mCoverFlow->refreshCoverFlowView();
+    mViews->listView()->reload();
+    if (mViews->viewType() == kListAndCoverFlowView) {
+        mViews->coverFlow()->setAggregate(mAggregate);
+        mViews->coverFlow()->refreshCoverFlowView();
     }
-    mThumbnailView->updateTheFrame(false);
-    mThumbnailView->viewport()->update();
+    mViews->grid()->updateTheFrame(false);
+    mViews->grid()->viewport()->update();
     showStatusWithTheString({});
 }
 
@@ -1165,13 +1094,13 @@ bool QVContentPaneController::isZoomCase() const
     const int type = aggregateTypeShown();
     const int category = mAggregate ? mAggregate->aggregateCategoryType() : mAggregateCategoryType;
     return (type == QVAggregate::kUserAggregate || type == QVAggregate::kDefaultAggregate)
-        && category == QVAggregate::kPhotoCategory && mViewType == kThumbnailView;
+        && category == QVAggregate::kPhotoCategory && mViews->viewType() == kThumbnailView;
 }
 
 void QVContentPaneController::placeZoomBox()
 {
     if (!isZoomCase()) {
-        mThumbnailView->setTheThumbnailDimmensionToDefaultValue();
+        mViews->grid()->setTheThumbnailDimmensionToDefaultValue();
         mZoomControl->box()->hide();
         return;
     }
@@ -1181,66 +1110,32 @@ void QVContentPaneController::placeZoomBox()
 
 int QVContentPaneController::constrainedDividerPosition(int position)
 {
-    return std::clamp(position, kDividerMinimum, kDividerMaximum);
+    return QVViewSwitcher::constrainedDividerPosition(position);
 }
 
 int QVContentPaneController::firstPaneHeight(int splitHeight, const QVariant& storedListHeight)
 {
-    bool ok = false;
-    const double stored = storedListHeight.toDouble(&ok);
-    if (!storedListHeight.isValid() || !ok)
-        return splitHeight / 2;
-    const int difference = splitHeight - static_cast<int>(stored);
-    return difference != 0 ? difference : static_cast<int>(stored);
-}
-
-void QVContentPaneController::restoreSplit(QSplitter* split, const QString& defaultsKey)
-{
-    const int height
-        = std::max(mCarrierView->height() - (stripRow() != kNoStrip ? QVContentViewHolder::kStripHeight : 0), 0);
-    const int first = std::clamp(
-        firstPaneHeight(height, UserDefaults::standardUserDefaults().value(defaultsKey)), 0, std::max(height, 0));
-    split->setSizes({ first, height - first });
-}
-
-void QVContentPaneController::saveSplit(QSplitter* split, const QString& defaultsKey)
-{
-    const QList<int> sizes = split->sizes();
-    if (sizes.size() == 2 && sizes.at(0) + sizes.at(1) > 0)
-        UserDefaults::standardUserDefaults().setValue(defaultsKey, static_cast<double>(sizes.at(1)));
+    return QVViewSwitcher::firstPaneHeight(splitHeight, storedListHeight);
 }
 
 QList<int> QVContentPaneController::getIndexSetForListView() const
 {
-    switch (mPreviouslySelectedViewType) {
-    case kListView:
-    case kListAndThumbnailView:
-        return mListView->selectedRows();
-    case kThumbnailView:
-        return gridSelection();
-    case kListAndCoverFlowView:
-        return mViewType == kThumbnailView ? gridSelection() : mListView->selectedRows();
-    default:
-        return {};
-    }
+    return mViews->carriedSelection();
 }
 
 int QVContentPaneController::getVerticalValueForList() const
 {
-    return mViewSelectionMaintainDictionary.positionForKey(
-        mCurrentSelectionkey, QVViewStateDictionary::kListVerticalValue, itemCount());
+    return mViews->savedPosition(mCurrentSelectionkey, QVViewStateDictionary::kListVerticalValue, itemCount());
 }
 
 int QVContentPaneController::getHorizontalValueForCoveflow() const
 {
-    return mViewSelectionMaintainDictionary.positionForKey(
-        mCurrentSelectionkey, QVViewStateDictionary::kCoverFlowHorizontalValue, itemCount());
+    return mViews->savedPosition(mCurrentSelectionkey, QVViewStateDictionary::kCoverFlowHorizontalValue, itemCount());
 }
 
 int QVContentPaneController::getVerticalValueForThumbnail() const
 {
-    return mViewSelectionMaintainDictionary.positionForKey(
-        mCurrentSelectionkey, QVViewStateDictionary::kThumbnailVerticalValue, itemCount());
+    return mViews->savedPosition(mCurrentSelectionkey, QVViewStateDictionary::kThumbnailVerticalValue, itemCount());
 }
 
 void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolbar)
@@ -1254,28 +1149,21 @@ void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolba
     if (fromToolbar)
         savePropertiesForLastSelectedItem(); // the old view's positions, before it is replaced
     else
-        mViewType = mViewSelectionMaintainDictionary.viewTypeForKey(mCurrentSelectionkey);
+        mViews->setViewType(mViews->states().viewTypeForKey(mCurrentSelectionkey));
     const QList<int> carried = getIndexSetForListView();
     refreshShownItems();
-    Q_EMIT viewTypeShown(mViewType);
+    Q_EMIT viewTypeShown(mViews->viewType());
 
     showStatusWithTheString({});
     placeZoomBox();
     const StripRow row = stripRow();
-    QWidget* view = buildView(mViewType, carried);
-    mCarrierView->showView(view, row != kNoStrip ? mStrip : nullptr);
+    QWidget* view = buildView(mViews->viewType(), carried);
+    mCarrierView->showView(view, row != QVContentStrip::kNoStrip ? mStrip->widget() : nullptr);
     applyStrip(row);
-    if (mViewType == kListAndThumbnailView)
-        restoreSplit(mSplitView, QVViewStateDictionary::kMainWindowSplitViewPosition);
-    else if (mViewType == kListAndCoverFlowView)
-        restoreSplit(mCoverFlowSplitView, QVViewStateDictionary::kCoverFlowSplitViewPosition);
-    if (carried.isEmpty()) {
-        // Views that are laid out only now scroll to their saved places once shown.
-        mListView->scrollToIndex(getVerticalValueForList());
-        mThumbnailView->setCalledFromHandler(true); // scrolls to the saved place on its next pass
-        mCoverFlow->setScrollerPosForCoverFlowView(getHorizontalValueForCoveflow());
-    }
-    mPreviouslySelectedViewType = mViewType;
+    mViews->restoreSplit(row != QVContentStrip::kNoStrip ? QVContentViewHolder::kStripHeight : 0);
+    if (carried.isEmpty()) // views that are laid out only now scroll to their saved places once shown
+        mViews->scrollToSavedPlaces(mCurrentSelectionkey, itemCount());
+    mViews->setPreviousViewType(mViews->viewType());
     showLoadingState();
     if (mViewSwitchOff) {
         mViewSwitchOff = false;
@@ -1289,9 +1177,9 @@ bool QVContentPaneController::isFetchingSiteData()
     const int type = aggregateTypeShown();
     if (type != QVAggregate::kSiteListingAggregate && type != QVAggregate::kSiteSearchAggregate)
         return false;
-    if (mbConnectionError || mbNoResultsFound || mInvalidUser || !isAlbumoraUserExists())
+    if (mEmptyState.blocksLoading() || !isAlbumoraUserExists())
         return false;
-    if (mbSearching)
+    if (isSearching())
         return true;
     const auto* site = dynamic_cast<const QVCustomAggregate*>(mAggregate.get());
     // Without a collection yet, the site's first answer is awaited.
@@ -1312,95 +1200,49 @@ void QVContentPaneController::showLoadingState()
     bool picture = fetching && itemCount() == 0 && !mbForSmartFolder;
     if (picture && aggregateTypeShown() == QVAggregate::kSiteSearchAggregate) {
         const auto* site = dynamic_cast<const QVSiteAggregateInterface*>(mAggregate.get());
-        picture = mbSearching || mbSaveSearch || !(site && site->isSearchAggregateSaved());
+        picture = isSearching() || mbSaveSearch || !(site && site->isSearchAggregateSaved());
     }
-    mThumbnailView->setLoadingPictureShown(picture);
+    mViews->grid()->setLoadingPictureShown(picture);
 }
 
 QWidget* QVContentPaneController::buildView(int type, const QList<int>& carried)
 {
     if (type != kThumbnailView)
         setSelectedAggregateProperties();
-    mListView->reload();
-    if (type == kListAndCoverFlowView)
-        mCoverFlow->setAggregate(mAggregate); // the covers, or the message an empty collection shows
     mListViewMousePoint = QPointF();
-    // The views share one selection: the new view shows it as it stands and scrolls to it.
-    if (!carried.isEmpty()) {
-        mListView->scrollRowToVisible(carried.first());
-        mCoverFlow->changeSelectionForSet(carried);
-        mThumbnailView->setCalledFromHandler(true);
-    }
-    // Arrivals repaint the grid's cells only while it is on show; a fresh list asks for its visible thumbnails.
-    mThumbnailView->setFocusOnView(type == kThumbnailView || type == kListAndThumbnailView);
-    mThumbnailView->updateTheFrame(false);
-    mThumbnailView->viewport()->update();
-    switch (type) {
-    case kListView:
-        return mListView;
-    case kListAndThumbnailView:
-        mSplitView->insertWidget(0, mThumbnailView);
-        mSplitView->insertWidget(1, mListView);
-        mThumbnailView->show();
-        mListView->show();
-        return mSplitView;
-    case kListAndCoverFlowView:
-        // The list under the flow: the stand-in list until the real list view replaces it.
-        mCoverFlowSplitView->setListView(mListView);
-        mCoverFlow->view()->show();
-        mListView->show();
-        return mCoverFlowSplitView;
-    default:
-        return mThumbnailView;
-    }
+    return mViews->build(type, carried, mAggregate);
 }
 
 void QVContentPaneController::savePropertiesForLastSelectedItem()
 {
     if (mCurrentSelectionkey.isEmpty())
         return;
-    saveStateForKey(mCurrentSelectionkey, mPreviouslySelectedViewType);
+    saveStateForKey(mCurrentSelectionkey, mViews->previousViewType());
 }
 
 void QVContentPaneController::saveStateForKey(const QString& key, int typeUsed)
 {
-    using D = QVViewStateDictionary;
-    QVariantMap entry = mViewSelectionMaintainDictionary.entry(key);
-    entry.insert(D::kSelectedViewTag, mViewType);
-    if (typeUsed == kListView || typeUsed == kListAndThumbnailView || typeUsed == kListAndCoverFlowView) {
-        if (typeUsed == kListAndCoverFlowView) {
-            entry.insert(D::kCoverFlowHorizontalValue, mCoverFlow->getScrollerPosForCoverFlowView());
-            saveSplit(mCoverFlowSplitView, D::kCoverFlowSplitViewPosition);
-        } else if (typeUsed == kListAndThumbnailView) {
-            saveSplit(mSplitView, D::kMainWindowSplitViewPosition);
-        }
-        entry.insert(D::kListVerticalValue, mListView->startingIndex());
-        mSort.store(entry);
-        saveColumnListForKey(key);
-    }
-    if (typeUsed == kListAndThumbnailView || typeUsed == kThumbnailView)
-        entry.insert(D::kThumbnailVerticalValue, mThumbnailView->getStartingIndex());
-    mViewSelectionMaintainDictionary.setEntry(key, entry);
+    mViews->saveStateForKey(key, typeUsed, mSort);
 }
 
 void QVContentPaneController::aggregatesLoaded()
 {
-    if (!mViewSelectionMaintainDictionary.loadFromUserDefaults()) {
+    if (!mViews->states().loadFromUserDefaults()) {
         QVariantMap states;
         registry()->keysOfAggregates(states);
-        mViewSelectionMaintainDictionary.setEntries(states);
+        mViews->states().setEntries(states);
     }
     // The source list may have shown its first row before the saved states were read: that collection takes
     // its saved view now, else the view it was given for the moment would be saved over it at the end.
-    if (!mCurrentSelectionkey.isEmpty() && mViewSelectionMaintainDictionary.contains(mCurrentSelectionkey)
-        && mViewSelectionMaintainDictionary.viewTypeForKey(mCurrentSelectionkey) != mViewType)
+    if (!mCurrentSelectionkey.isEmpty() && mViews->states().contains(mCurrentSelectionkey)
+        && mViews->states().viewTypeForKey(mCurrentSelectionkey) != mViews->viewType())
         modifyViewDrawingFromToolbarhandlr(false);
 }
 
 void QVContentPaneController::saveselectionDictionaryInUserDefaults()
 {
     savePropertiesForLastSelectedItem();
-    mViewSelectionMaintainDictionary.saveToUserDefaults();
+    mViews->states().saveToUserDefaults();
 }
 
 // ---- the slideshow editor ----
@@ -1412,10 +1254,8 @@ bool QVContentPaneController::isSlideshowEditorShown() const
 
 void QVContentPaneController::showSlideshowEditor()
 {
-    if (!mSlideshowEditor)
-        mSlideshowEditor = new QVSlideshowHandler(nullptr, mCarrierView->keeper());
-    mSlideshowEditor->displayAggregate(mAggregate);
-    mThumbnailView->setFocusOnView(false);
+    slideshowEditorMadeIfNeeded().displayAggregate(mAggregate);
+    mViews->grid()->setFocusOnView(false);
     mCarrierView->showView(mSlideshowEditor);
     mStatusField->hide();
     mZoomControl->box()->hide();
@@ -1432,10 +1272,10 @@ void QVContentPaneController::selectAll()
 {
     if (isSlideshowEditorShown())
         mSlideshowEditor->selectAll();
-    else if (mViewType == kThumbnailView)
-        mThumbnailView->selectAll();
+    else if (mViews->viewType() == kThumbnailView)
+        mViews->grid()->selectAll();
     else
-        mListView->selectAll();
+        mViews->listView()->selectAll();
 }
 
 void QVContentPaneController::selectNone()
@@ -1444,10 +1284,10 @@ void QVContentPaneController::selectNone()
         // The strip's own Select None: the preview empties and the controls that need a photo go off.
         mSlideshowEditor->setIsSelectionDone(false);
         mSlideshowEditor->slideshowThumbnailView()->selectNone();
-    } else if (mViewType == kThumbnailView) {
-        mThumbnailView->selectNone();
+    } else if (mViews->viewType() == kThumbnailView) {
+        mViews->grid()->selectNone();
     } else {
-        mListView->clearSelection();
+        mViews->listView()->clearSelection();
     }
 }
 
@@ -1456,27 +1296,27 @@ void QVContentPaneController::selectNone()
 bool QVContentPaneController::isFromGrid(const QVNotification& notification) const
 {
     QObject* poster = notification.object.value<QObject*>();
-    return poster && (poster == mThumbnailView || poster == mThumbnailView->verticalScrollBar());
+    return poster && (poster == mViews->grid() || poster == mViews->grid()->verticalScrollBar());
 }
 
 void QVContentPaneController::onScrollStarted(const QVNotification& notification)
 {
     if (isFromGrid(notification))
-        mThumbnailView->setScrollStoppedFlag(false);
+        mViews->grid()->setScrollStoppedFlag(false);
 }
 
 void QVContentPaneController::onScrollStopped(const QVNotification& notification)
 {
     if (!isFromGrid(notification))
         return;
-    mThumbnailView->setScrollStoppedFlag(true);
+    mViews->grid()->setScrollStoppedFlag(true);
     if (notification.userInfo.value(kScrollEndNotificationKey).toBool())
-        mThumbnailView->viewport()->update();
+        mViews->grid()->viewport()->update();
 }
 
 // ---- item commands, the burn strip and the status line ----
 
-void QVContentPaneController::placeItemCommands(QLayout* statusLayout, QLayout* stripLayout)
+void QVContentPaneController::placeItemCommands(QGridLayout* statusLayout)
 {
     mItemCommands = new QVContentItemCommands(*this);
     mBurnStrip = new QVBurnStrip(*this);
@@ -1487,41 +1327,36 @@ void QVContentPaneController::placeItemCommands(QLayout* statusLayout, QLayout* 
     const auto itemMenu = [this](const QList<int>& indexes) {
         return mContextMenuHandler->getContextualMenuForItemsAtIndices(indexes);
     };
-    mThumbnailView->setItemMenuProvider(itemMenu);
-    mListView->setItemMenuProvider(itemMenu);
+    mViews->grid()->setItemMenuProvider(itemMenu);
+    mViews->listView()->setItemMenuProvider(itemMenu);
     auto* buttons = new QWidget(mStatusField->parentWidget());
     buttons->setObjectName(QStringLiteral("ItemCommandButtons"));
     auto* buttonsLayout = new QHBoxLayout(buttons);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
     buttonsLayout->addWidget(mItemCommands->createSlideshowButton());
     buttonsLayout->addWidget(mItemCommands->transferButton());
-    qobject_cast<QGridLayout*>(statusLayout)->addWidget(buttons, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    auto* strip = qobject_cast<QHBoxLayout*>(stripLayout);
-    strip->insertWidget(0, mBurnStrip->burnIndicator());
-    strip->addWidget(mBurnStrip->burnButton());
-    strip->addWidget(mBurnStrip->cancelButton());
-    connect(mSearchSaveButton, &QPushButton::clicked, this, [this] { stripMainButtonClicked(); });
+    statusLayout->addWidget(buttons, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void QVContentPaneController::stripMainButtonClicked()
 {
     // The strip's main button is Download Now or Cancel for a smart folder, Save Search (the toolbar's) for a search.
-    if (stripRow() == kDownloadNowStrip)
+    if (stripRow() == QVContentStrip::kDownloadNowStrip)
         mItemCommands->downloadNow();
-    else if (stripRow() == kCancelStrip)
+    else if (stripRow() == QVContentStrip::kCancelStrip)
         mItemCommands->cancelDownload();
-    else if (stripRow() == kSearchStrip)
+    else if (stripRow() == QVContentStrip::kSearchStrip)
         Q_EMIT saveSearchRequested();
 }
 
 void QVContentPaneController::showStatusWithTheString(const QString& selectionText)
 {
     QVStatusLineState state;
-    state.viewType = mViewType;
+    state.viewType = mViews->viewType();
     state.shownCount = itemCount();
     state.hasGridText = !selectionText.isNull();
     state.gridText = selectionText;
-    state.listSelectedRows = static_cast<int>(mListView->selectedRows().size());
+    state.listSelectedRows = static_cast<int>(mViews->listView()->selectedRows().size());
     state.aggregateType = mAggregate ? mAggregate->aggregateType() : -1;
     state.requestType = mAggregateInfo.value(kAggrType, -1).toInt();
     state.liveFilter = mForLiveSearch == kLiveFilter;
@@ -1533,16 +1368,16 @@ void QVContentPaneController::showStatusWithTheString(const QString& selectionTe
         state.scheduledTime = favourites->scheduledDownloadTimeString();
     else if (const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(mAggregate))
         state.scheduledTime = smart->scheduledDownloadTimeString();
-    state.connectionError = mbConnectionError;
+    state.connectionError = isConnectionErrorOccured();
     state.smartFolderWaiting = mbForSmartFolder;
-    state.noResults = mbNoResultsFound;
-    state.noResultsFromSmartFolder = mbNoResultsFromSmartFolder;
-    state.searching = mbSearching;
+    state.noResults = isNoResultsFound();
+    state.noResultsFromSmartFolder = isNoResultsFromSmartFolder();
+    state.searching = isSearching();
     state.saveSearch = mbSaveSearch;
     const auto* site = dynamic_cast<const QVSiteAggregateInterface*>(mAggregate.get());
     state.savedSearch = site != nullptr && site->isSearchAggregateSaved();
     state.albumoraUserMissing = !isAlbumoraUserExists();
-    state.invalidUser = mInvalidUser;
+    state.invalidUser = isInvalidUser();
     state.siteName = state.connectionError ? siteName() : QString();
     bool keepPrevious = false;
     const QString text = QVStatusLine::statusText(state, &keepPrevious);

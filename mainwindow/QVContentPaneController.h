@@ -2,10 +2,13 @@
 
 #include "core/QVAggregateCreationResponse.h"
 #include "core/QVSearchResultHelper.h"
+#include "mainwindow/QVContentEmptyState.h"
+#include "mainwindow/QVContentStrip.h"
 #include "mainwindow/QVListCellValues.h"
 #include "mainwindow/QVListSortState.h"
 #include "mainwindow/QVLiveFilterProxy.h"
 #include "mainwindow/QVViewStateDictionary.h"
+#include "mainwindow/QVViewSwitcher.h"
 #include "views/QVContentPane.h"
 
 #include <QObject>
@@ -18,8 +21,8 @@
 #include <memory>
 #include <vector>
 
+class QGridLayout;
 class QLabel;
-class QLayout;
 class QPushButton;
 class QSplitter;
 class QVAggregateController;
@@ -28,7 +31,6 @@ class QVContentItemCommands;
 class QVContextMenuHandler;
 class QVContentViewHolder;
 class QVCoverFlowController;
-class QVCoverFlowSplitView;
 class QVSlideshowHandler;
 class QVThumnailBrowserView;
 class QVListViewClass;
@@ -45,13 +47,12 @@ class QVContentPaneController : public QObject, public QVContentPane, public QVA
     Q_OBJECT
 
 public:
-    // The strip under the items, by the first state that holds.
-    enum StripRow : int { kNoStrip, kBurnStrip, kSearchStrip, kAccountStrip, kCancelStrip, kDownloadNowStrip };
+    using StripRow = QVContentStrip::StripRow;
     // Item-list modes: the whole collection, the live filter's result, the page of a site search.
     enum ItemListMode : int { kWholeCollection = 0, kLiveFilter = 1, kSearchPage = 2 };
     static constexpr int kSiteResultCount = 50;
-    static constexpr int kDividerMinimum = 200;
-    static constexpr int kDividerMaximum = 400;
+    static constexpr int kDividerMinimum = QVViewSwitcher::kDividerMinimum;
+    static constexpr int kDividerMaximum = QVViewSwitcher::kDividerMaximum;
     static constexpr int kConnectionErrorRedrawDelayMs = 1000;
     inline static const QString kResultCountKey = QStringLiteral("ResultCountKey");
     inline static const QString kSiteIdKey = QStringLiteral("SiteId");
@@ -66,15 +67,17 @@ public:
     QWidget* contentView() const { return mContentView; }
     QVZoomControl* zoomControl() const { return mZoomControl; }
     QLabel* statusField() const { return mStatusField; }
-    QPushButton* stripMainButton() const { return mSearchSaveButton; }
-    QPushButton* previousPageButton() const { return mPreviousButton; }
-    QPushButton* nextPageButton() const { return mNextButton; }
+    QVContentStrip& strip() const { return *mStrip; }
+    QPushButton* stripMainButton() const { return mStrip->mainButton(); }
+    QPushButton* previousPageButton() const { return mStrip->previousPageButton(); }
+    QPushButton* nextPageButton() const { return mStrip->nextPageButton(); }
     QVContentViewHolder* carrier() const { return mCarrierView; }
-    QVListViewClass* listView() const { return mListView; }
-    QVThumnailBrowserView* thumbnailGrid() const { return mThumbnailView; }
+    QVListViewClass* listView() const { return mViews->listView(); }
+    QVThumnailBrowserView* thumbnailGrid() const { return mViews->grid(); }
     // The slideshow editor, made the first time a slideshow is selected; nullptr until then.
     QVSlideshowHandler* slideshowEditor() const { return mSlideshowEditor; }
-    QVCoverFlowController* coverFlowController() const { return mCoverFlow; }
+    QVCoverFlowController* coverFlowController() const { return mViews->coverFlow(); }
+    QVViewSwitcher& views() const { return *mViews; }
     QSplitter* splitView() const;
     // The view the keyboard goes back to from the item views (the source list).
     void setInitialResponder(QWidget* view) { mInitialResponder = view; }
@@ -85,6 +88,14 @@ public:
     // plays.
     using PlayHook = std::function<void(const ItemPtr& item, const QList<ItemPtr>& shownItems)>;
     void setPlayHook(PlayHook hook) { mPlayHook = std::move(hook); }
+    const PlayHook& playHook() const { return mPlayHook; }
+    // What the program's movie player answers: whether a movie plays, and its own window. Without them no movie
+    // plays and there is no player window.
+    struct PlayerQuestions {
+        std::function<bool()> moviePlaying;
+        std::function<QWidget*()> playWindow;
+    };
+    void setPlayerQuestions(PlayerQuestions questions) { mPlayer = std::move(questions); }
 
     // ---- the shown collection ----
     void displayContentForChangedItem(const QVariantMap& request);
@@ -103,10 +114,10 @@ public:
     void savePropertiesForLastSelectedItem();
     void aggregatesLoaded();
     void saveselectionDictionaryInUserDefaults();
-    const QVViewStateDictionary& viewStates() const { return mViewSelectionMaintainDictionary; }
+    const QVViewStateDictionary& viewStates() const { return mViews->states(); }
     int getVerticalValueForList() const;
     int getHorizontalValueForCoveflow() const;
-    int getPreviousViewType() const { return mPreviouslySelectedViewType; }
+    int getPreviousViewType() const { return mViews->previousViewType(); }
     QList<int> getIndexSetForListView() const;
     // A divider position kept between the split views' limits.
     static int constrainedDividerPosition(int position);
@@ -125,28 +136,30 @@ public:
     AggregatePtr getAggregate() const override { return mAggregate; }
     QVariantMap aggregateInfo() const override { return mAggregateInfo; }
     int aggregateCategoryType() const override { return mAggregateCategoryType; }
-    int viewType() const override { return mViewType; }
+    int viewType() const override { return mViews->viewType(); }
     QString siteName() const override;
     int getVerticalValueForThumbnail() const override;
-    bool isSearching() const override { return mbSearching; }
-    bool isNoResultsFound() const override { return mbNoResultsFound; }
-    bool isConnectionErrorOccured() const override { return mbConnectionError; }
+    // Why the shown collection may be empty; the questions below are its thin answers for the views.
+    const QVContentEmptyState& emptyState() const { return mEmptyState; }
+    bool isSearching() const override { return mEmptyState.is(QVContentEmptyState::kSearching); }
+    bool isNoResultsFound() const override { return mEmptyState.is(QVContentEmptyState::kNoResults); }
+    bool isConnectionErrorOccured() const override { return mEmptyState.is(QVContentEmptyState::kConnectionError); }
     bool isItForSmartFolder() const override { return mbForSmartFolder; }
-    bool isNoResultsFromSmartFolder() const override { return mbNoResultsFromSmartFolder; }
-    bool isInvalidUser() const override { return mInvalidUser; }
+    bool isNoResultsFromSmartFolder() const override
+    {
+        return mEmptyState.is(QVContentEmptyState::kNoSmartFolderResults);
+    }
+    bool isInvalidUser() const override { return mEmptyState.is(QVContentEmptyState::kInvalidUser); }
     bool checkForAlbumora() const override;
     bool isAlbumoraUserExists() override;
     bool isLiveSearch() const override { return mForLiveSearch == kLiveFilter; }
     bool isInDownloadsOrFavourietes() const override;
     bool isBurnInProgress() const override { return mbBurnInProgress; }
     bool isPlaying() const override { return mIsPlayStarted; }
-    bool isMoviePlaying() const override { return false; }
+    bool isMoviePlaying() const override { return mPlayer.moviePlaying && mPlayer.moviePlaying(); }
     bool isTransferButtonEnabled() const override;
-    bool isRunningLeopard() const override { return true; }
-    bool isSegmentControlIsSelected() const override { return false; }
-    QObject* getAppController() const override { return nullptr; }
     QWidget* getMainWindow() const override;
-    QWidget* getPlayWindow() const override { return nullptr; }
+    QWidget* getPlayWindow() const override { return mPlayer.playWindow ? mPlayer.playWindow() : nullptr; }
     QWidget* getListView() const override;
     QWidget* getThumbnailView() const override;
     ItemPtr getMediaItem() const override;
@@ -182,7 +195,6 @@ public:
     void tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr& item) override;
     void addSubViewToContentView(QWidget* view) override;
     void removeQTviewForThumbnail(bool enableToolbar) override;
-    void tellToolBarToDisableSearch() override { }
     void setMousePointInListViewTo(const QPointF& point) override { mListViewMousePoint = point; }
     QPointF mousePoint() const override { return mListViewMousePoint; }
     void setSelected(bool selected) override { mIsSelected = selected; }
@@ -223,6 +235,31 @@ public Q_SLOTS:
     QVBurnStrip& burnStrip() const { return *mBurnStrip; }
     // Leaves full-screen playback, channel mode or a running slideshow before a burn's end is reported.
     void setLeaveFullScreenHook(std::function<void()> hook) { mLeaveFullScreen = std::move(hook); }
+    void leaveFullScreen() const
+    {
+        if (mLeaveFullScreen)
+            mLeaveFullScreen();
+    }
+
+    // ---- what the item commands and the burn strip change in the pane ----
+    std::shared_ptr<QVAggregateController> registry() const;
+    // The shown collection's type, or the selection's while the registry has not answered.
+    int aggregateTypeShown() const;
+    // Brings the shown-items model in step: another collection resets it, the same one changes row by row.
+    void refreshShownItems();
+    // The views show the shown items anew, keeping the selection on its items.
+    void reloadViews();
+    // These items leave the search page shown (they were deleted from the search).
+    void removeFromSearchPage(const QList<ItemPtr>& items);
+    QVSlideshowHandler& slideshowEditorMadeIfNeeded();
+    // The strip's state for a smart folder: waiting for its download (Download Now) or downloading (Cancel).
+    void setSmartFolderWaiting(bool waiting) { mbForSmartFolder = waiting; }
+    void setSmartFolderDownloading(bool downloading) { mbCancelDownload = downloading; }
+    bool isForBurn() const { return mbForBurn; }
+    void setForBurn(bool burn) { mbForBurn = burn; }
+    void setBurnInProgress(bool inProgress) { mbBurnInProgress = inProgress; }
+    // The burn collection about to be asked for is a new one: its arrival is announced to the source list.
+    void setMakingBurnCollection(bool making) { mMakingBurnCollection = making; }
     // The item-command handler behind the grid's and the list's item menus and the File menu's item commands.
     QVContextMenuHandler& contextMenuHandler() const { return *mContextMenuHandler; }
 
@@ -237,7 +274,6 @@ Q_SIGNALS:
     void saveSearchRequested();
 
 private:
-    std::shared_ptr<QVAggregateController> registry() const;
     void observe(const QString& name, void (QVContentPaneController::*handler)(const QVNotification&));
     void resetFlagsForAggregate();
     void takeSearchPage();
@@ -245,20 +281,14 @@ private:
     void showOtherSearchPage(bool next);
     void setSmartFolderFlags();
     void saveStateForKey(const QString& key, int typeUsed);
-    void reloadViews();
     // The items the pane's state says are shown, before the live filter: the search page or the collection.
     QList<ItemPtr> collectShownItems() const;
-    // Brings the shown-items model in step: another collection resets it, the same one changes row by row.
-    void refreshShownItems();
     // These items' rows redraw in every view.
     void redrawItems(const QList<ItemPtr>& items);
     void applyStrip(StripRow row);
     QWidget* buildView(int type, const QList<int>& carried);
     void placeZoomBox();
     bool isZoomCase() const;
-    void restoreSplit(QSplitter* split, const QString& defaultsKey);
-    void saveSplit(QSplitter* split, const QString& defaultsKey);
-    QList<int> gridSelection() const;
     void selectInGrid(const QList<int>& indexes, bool display);
     void showSlideshowEditor();
     bool isSlideshowEditorShown() const;
@@ -269,7 +299,6 @@ private:
     void onScrollStarted(const QVNotification& notification);
     void onScrollStopped(const QVNotification& notification);
     bool isFromGrid(const QVNotification& notification) const;
-    int aggregateTypeShown() const;
     int selectedListRow() const;
     void addListColumn(const QString& identifier, bool photo);
     void sortShownItems();
@@ -294,42 +323,26 @@ private:
     QVLiveFilterProxy* mLiveFilter = nullptr; // over mShownItems: what the views show
     QString mShownItemsKey; // the collection whose items the model holds
     QVContentViewHolder* mCarrierView = nullptr;
-    QVListViewClass* mListView = nullptr;
-    QVThumnailBrowserView* mThumbnailView = nullptr;
-    QVCoverFlowController* mCoverFlow = nullptr;
+    QVViewSwitcher* mViews = nullptr;
     QVSlideshowHandler* mSlideshowEditor = nullptr;
-    QSplitter* mSplitView = nullptr;
-    QVCoverFlowSplitView* mCoverFlowSplitView = nullptr;
     QLabel* mStatusField = nullptr;
-    QWidget* mStrip = nullptr;
-    QPushButton* mSearchSaveButton = nullptr;
-    QPointer<QWidget> mAccountChooser;
+    std::unique_ptr<QVContentStrip> mStrip;
     QVSearchResultHelper mSearchPages; // the pages of the site searches shown
-    QPushButton* mPreviousButton = nullptr;
-    QPushButton* mNextButton = nullptr;
-    QLabel* mBurnStatusField = nullptr;
     QVZoomControl* mZoomControl = nullptr;
-    QPointer<QWidget> mPreviousView;
     QPointer<QWidget> mInitialResponder; // the item view a player took the place of
 
     bool mbSaveSearch = false;
     bool mbForBurn = false;
     bool mbForSmartFolder = false;
-    bool mbSearching = false;
     bool mbBurnInProgress = false;
     bool mbForAlbumora = false;
     bool mbCancelDownload = false;
-    bool mbConnectionError = false;
-    bool mbNoResultsFound = false;
-    bool mbNoResultsFromSmartFolder = false;
-    bool mInvalidUser = false;
+    QVContentEmptyState mEmptyState;
     bool mAlbumoraUserIdExists = true;
     bool mIsPlayStarted = false;
     bool mIsSelected = false;
     bool mViewSwitchOff = false; // the slideshow's editor turned the view-type switch off
     int mAggregateCategoryType = 0;
-    int mViewType = kThumbnailView;
-    int mPreviouslySelectedViewType = -1;
     int mForLiveSearch = kWholeCollection;
     QList<ItemPtr> mItmArray;
     QString mFilterText;
@@ -343,19 +356,15 @@ private:
     QVListCellValues mCellValues;
     int mListViewDragCount = 0;
     QPointF mListViewMousePoint;
-    QVViewStateDictionary mViewSelectionMaintainDictionary;
     std::uint64_t mConnectionErrorGeneration = 0;
     PlayHook mPlayHook;
+    PlayerQuestions mPlayer;
 
-    // The item commands, the burn strip and the status line work on the pane's state.
-    friend class QVContentItemCommands;
-    friend class QVBurnStrip;
     QVContentItemCommands* mItemCommands = nullptr;
     QVBurnStrip* mBurnStrip = nullptr;
     QVContextMenuHandler* mContextMenuHandler = nullptr;
     bool mMakingBurnCollection = false; // the burn collection asked for is being made
-    QString mBurnPreviousAggregateKey;
     std::function<void()> mLeaveFullScreen;
-    void placeItemCommands(QLayout* statusLayout, QLayout* stripLayout);
+    void placeItemCommands(QGridLayout* statusLayout);
     void stripMainButtonClicked();
 };

@@ -5,8 +5,8 @@
 #include <QVariantMap>
 
 // The list's sort: the column the shown collection is sorted by, its direction and the column last clicked. The
-// collection itself does the sorting. The direction is kept in the view state under "Sort Order" as it always
-// was stored: 1 (or a missing entry) means ascending. Main thread.
+// collection sorts its stored order by it and the list's proxy orders its rows the same way. The direction is kept in
+// the view state under "Sort Order" as it always was stored: 1 (or a missing entry) means ascending. Main thread.
 class QVListSortState {
 public:
     // What a click on a column header asks for.

@@ -24,6 +24,29 @@ void QVLiveFilterProxy::mediaItemsWithTitle(const QString& text)
     invalidateFilter();
 }
 
+void QVLiveFilterProxy::sortBy(const QString& columnTitle, bool ascending, int aggregateType)
+{
+    QVItemSortOrder order(columnTitle, ascending, aggregateType);
+    if (!order.isValid()) {
+        mOrder.reset();
+        sort(-1);
+        return;
+    }
+    mOrder.emplace(std::move(order));
+    mSortTitle = columnTitle;
+    if (sortColumn() == 0)
+        invalidate(); // the same column, ordered anew (or by a new direction)
+    else
+        sort(0, Qt::AscendingOrder); // the direction is the order's own
+}
+
+bool QVLiveFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    if (!mOrder)
+        return left.row() < right.row();
+    return mOrder->before(mOrder->valueOf(mItems.itemAt(left.row())), mOrder->valueOf(mItems.itemAt(right.row())));
+}
+
 bool QVLiveFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
     if (sourceParent.isValid())
@@ -46,7 +69,7 @@ QVLiveFilterProxy::ItemPtr QVLiveFilterProxy::itemAt(int row) const
 
 QList<QVLiveFilterProxy::ItemPtr> QVLiveFilterProxy::items() const
 {
-    if (mText.isEmpty() && mLeft.isEmpty())
+    if (mText.isEmpty() && mLeft.isEmpty() && !mOrder)
         return mItems.items();
     QList<ItemPtr> shown;
     const int rows = rowCount();

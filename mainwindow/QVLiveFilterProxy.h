@@ -1,18 +1,23 @@
 #pragma once
 
+#include "core/QVItemSortOrder.h"
+
 #include <QHash>
 #include <QList>
 #include <QSortFilterProxyModel>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QVAggregate;
 class QVMediaItem;
 class QVShownItemsModel;
 
-// The live filter over the shown items: the rows whose display title holds the toolbar's text (without regard to
-// case), in the collection's order; with no text every row. The item views show its rows, so their indexes while
+// The live filter and the list's sort over the shown items: the rows whose display title holds the toolbar's text
+// (without regard to case), with no text every row, in the order of the list's sort column. That order is the
+// one the collection keeps its own items in (QVItemSortOrder), so the rows stand as the collection stores them;
+// without a sort they follow the collection. The item views show its rows, so their indexes while
 // the filter is on are indexes into its result, and the selection stays on the rows a new text keeps. The filter
 // is applied when the text changes and to rows that arrive; a title changed later does not hide its row. Main
 // thread.
@@ -26,6 +31,12 @@ public:
 
     // The rows become those whose title holds the text; an empty text lets every row through.
     void mediaItemsWithTitle(const QString& text);
+    // The rows are ordered by the column of this title, up or down, as a collection of this type orders its
+    // items; a title that does not sort leaves them in the collection's order. Rows that arrive or change later
+    // keep their places until the next sort.
+    void sortBy(const QString& columnTitle, bool ascending, int aggregateType);
+    // The column title the rows are ordered by; empty when they follow the collection.
+    QString sortTitle() const { return mOrder ? mSortTitle : QString(); }
     void clear() { mediaItemsWithTitle(QString()); }
     const QString& text() const { return mText; }
 
@@ -44,10 +55,13 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     QVShownItemsModel& mItems;
     QString mText;
+    std::optional<QVItemSortOrder> mOrder;
+    QString mSortTitle;
     // Items taken out of the rows while the text stays (held weakly: an item that ends is no longer named).
     QHash<const QVMediaItem*, std::weak_ptr<QVMediaItem>> mLeft;
 };

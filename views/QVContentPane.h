@@ -12,7 +12,6 @@
 #include <memory>
 
 class QAbstractItemModel;
-class QObject;
 class QWidget;
 class QVAggregate;
 class QVMediaItem;
@@ -68,15 +67,13 @@ public:
     virtual bool isInDownloadsOrFavourietes() const = 0;
     virtual bool isBurnInProgress() const = 0;
     virtual bool isPlaying() const = 0;
+    // A movie plays in the program's movie player (the player's own answer).
     virtual bool isMoviePlaying() const = 0;
     virtual bool isTransferButtonEnabled() const = 0;
-    virtual bool isRunningLeopard() const = 0;
-    virtual bool isSegmentControlIsSelected() const = 0;
 
     // ---- windows and views ----
-    virtual QObject* getAppController() const = 0;
     virtual QWidget* getMainWindow() const = 0;
-    virtual QWidget* getPlayWindow() const = 0; // nullptr when there is none
+    virtual QWidget* getPlayWindow() const = 0; // the movie player's own window; nullptr when there is none
     virtual QWidget* getListView() const = 0;
     virtual QWidget* getThumbnailView() const = 0;
 
@@ -123,7 +120,6 @@ public:
     // ---- the main window's player taking the views' place ----
     virtual void addSubViewToContentView(QWidget* view) = 0;
     virtual void removeQTviewForThumbnail(bool enableToolbar) = 0;
-    virtual void tellToolBarToDisableSearch() = 0;
 
     // ---- what the list view's cells keep here ----
     virtual void setMousePointInListViewTo(const QPointF& point) = 0; // list coordinates; (0, 0) means none

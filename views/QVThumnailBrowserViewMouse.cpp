@@ -297,7 +297,7 @@ void QVThumnailBrowserView::mouseDragged(const QPointF& point, const QPoint& vie
             dragged = startDragOfSelection() ? 1 : 0;
     }
     // The drag's data lives on the drag alone: the user's clipboard is never touched.
-    if (dragged == 0 && mContenthandlr && !mContenthandlr->isSegmentControlIsSelected() && mMouseDownPoint.x() != 0.0) {
+    if (dragged == 0 && mContenthandlr && mMouseDownPoint.x() != 0.0) {
         autoscroll(viewportPoint);
         createRubberBandWithGivenDragPoint(QPointF(viewportPoint) + QPointF(0, verticalScrollBar()->value()));
         viewport()->update();

@@ -30,12 +30,16 @@ QVPlayHost::QVPlayHost(QVPlayHandler& handler, QVContentPaneController& pane, QW
             else
                 target->playItemInAggregate(item, QVPlayList(shown));
         });
+    pane.setPlayerQuestions(
+        { [target] { return target->getPlayState(); }, [target] { return target->getPlayWindow(); } });
 }
 
 QVPlayHost::~QVPlayHost()
 {
-    if (mPane)
+    if (mPane) {
         mPane->setPlayHook(nullptr);
+        mPane->setPlayerQuestions({});
+    }
 }
 
 void QVPlayHost::addSubViewToContentView(QWidget* view)
@@ -84,8 +88,6 @@ void QVPlayHost::selectThumbnilAggregate(const std::shared_ptr<QVMediaItem>& ite
 
 void QVPlayHost::tellToolBarToDisableSearch()
 {
-    if (mPane)
-        mPane->tellToolBarToDisableSearch();
     enableToolBar(false);
 }
 

@@ -146,7 +146,7 @@ TEST_F(ContentPaneInTheProgram, TheStripsSaveSearchKeepsTheSearch)
         kNetworkWait));
     EXPECT_FALSE(grid()->isLoadingPictureShown());
     const std::shared_ptr<QVAggregate> search = pane()->getAggregate();
-    ASSERT_EQ(pane()->stripRow(), Pane::kSearchStrip);
+    ASSERT_EQ(pane()->stripRow(), QVContentStrip::kSearchStrip);
     QPushButton* save = pane()->stripMainButton();
     ASSERT_TRUE(waitUntil([save] { return save->isVisible() && save->isEnabled(); }));
     EXPECT_EQ(save->text(), Localization::string(QStringLiteral("Save Search")));

@@ -1,6 +1,7 @@
 // Playback reached from the main window: the content pane's play command goes to the play handler through the
 // host the application joins them with, and the players hand the pane back its browser when they end.
 
+#include "playback/FakeMovieEngine.h"
 #include "support/TestUtil.h"
 
 #include "app/Middleware/QVMenuCommands.h"
@@ -25,6 +26,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
@@ -81,11 +83,15 @@ protected:
     }
 
     // A library collection of photos, shown in the pane; the first is downloaded with a file of its own.
-    std::shared_ptr<QVAggregate> showPhotoLibrary(int count)
+    std::shared_ptr<QVAggregate> showPhotoLibrary(int count) { return showLibrary(count, QVAggregate::kPhotoCategory); }
+
+    // The same of videos (their files are only named: a fake engine plays them).
+    std::shared_ptr<QVAggregate> showLibrary(int count, int category)
     {
+        const bool photos = category == QVAggregate::kPhotoCategory;
         Requester requester;
         auto request = mRegistry->createRequestDictionaryForAggregateTypeCategoryTypeAggregateName(
-            QVAggregate::kUserAggregate, QVAggregate::kPhotoCategory, QStringLiteral("Holiday"));
+            QVAggregate::kUserAggregate, category, QStringLiteral("Holiday"));
         auto delegate = std::shared_ptr<Requester>(&requester, [](Requester*) {});
         request->insert(kAggrDelegate, QVAggregateController::requestDelegate(delegate));
         mRegistry->requestForAggregateOfType(request);
@@ -93,15 +99,21 @@ protected:
         if (!collection)
             return nullptr;
         for (int i = 0; i < count; ++i) {
-            const QString id = QStringLiteral("photo%1").arg(i);
+            const QString id = QStringLiteral("item%1").arg(i);
             auto item = QVCustomAggregate::createItemFromInfoOfType(
-                { { C::kMediaId, id }, { C::kMediaTitle, QStringLiteral("Photo %1").arg(i) } },
-                QVAggregate::kPhotoCategory, collection->aggregateKey(), QString());
+                { { C::kMediaId, id }, { C::kMediaTitle, QStringLiteral("Item %1").arg(i) } }, category,
+                collection->aggregateKey(), QString());
             if (i == 0) {
-                const QString path = mFolder.filePath(id + QStringLiteral(".png"));
+                const QString path = mFolder.filePath(id + (photos ? QStringLiteral(".png") : QStringLiteral(".mp4")));
                 QImage image(64, 48, QImage::Format_RGB32);
                 image.fill(Qt::darkGreen);
-                image.save(path);
+                if (photos) {
+                    image.save(path);
+                } else {
+                    QFile file(path);
+                    if (file.open(QIODevice::WriteOnly))
+                        file.write("x");
+                }
                 item->setFilePath(path);
                 item->setState(QVMediaItem::kDownloaded);
             }
@@ -191,6 +203,30 @@ TEST_F(AppPlayTest, PlayerViewTakesThePanesPlaceUntilTheBrowserComesBack)
     EXPECT_NE(mPane->carrier()->currentView(), playerView);
     EXPECT_EQ(mPane->carrier()->currentView()->objectName(), browser->objectName());
     delete playerView;
+}
+
+TEST_F(AppPlayTest, ThePaneAnswersWhetherAMoviePlaysAsThePlayerDoes)
+{
+    FakeMovieEngine* engine = nullptr;
+    mHandler.setPlayerMakers(
+        [&engine] {
+            engine = new FakeMovieEngine;
+            engine->setNextLoad(5000, false);
+            return std::unique_ptr<QVPlayController>(std::make_unique<QVMovieController>(engine));
+        },
+        [] { return std::make_unique<QVImageController>(); });
+    ASSERT_NE(showLibrary(1, QVAggregate::kVideoCategory), nullptr);
+    ASSERT_EQ(mPane->itemCount(), 1);
+    EXPECT_FALSE(mPane->isMoviePlaying());
+
+    mPane->playMovie(mPane->itemAtIndex(0));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return engine && engine->isPlaying() && mHandler.getPlayState(); }));
+    EXPECT_TRUE(mPane->isMoviePlaying());
+    EXPECT_EQ(mPane->getPlayWindow(), mHandler.getPlayWindow());
+
+    engine->advanceTo(5000); // the movie ends
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !mHandler.getPlayState(); }));
+    EXPECT_FALSE(mPane->isMoviePlaying());
 }
 
 TEST(ControlMenu, ItsItemsFollowThePlayersAnswersWhenTheMenuShows)

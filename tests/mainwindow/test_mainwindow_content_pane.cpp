@@ -196,7 +196,7 @@ TEST_F(ContentPaneTest, AnEmptyCollectionSaysSoAndAnswersItsQuestions)
     EXPECT_EQ(mPane->getAggregate(), empty) << "a user collection is answered at once";
     EXPECT_EQ(mPane->itemCount(), 0);
     EXPECT_EQ(mPane->aggregateInfo().value(C::kResultCountKey).toInt(), 50);
-    EXPECT_EQ(mPane->stripRow(), Pane::kNoStrip);
+    EXPECT_EQ(mPane->stripRow(), QVContentStrip::kNoStrip);
     const auto message = QVCoverFlowController::messageForCollection(*mPane, empty);
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ(message->text, Localization::string(QStringLiteral("No items in this collection.")));

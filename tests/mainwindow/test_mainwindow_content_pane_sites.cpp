@@ -181,7 +181,7 @@ TEST_F(ContentPaneSitesTest, ASiteListingLoadsAndThenShowsItsItems)
     const auto listing = mPane->getAggregate();
     ASSERT_NE(listing, nullptr);
     EXPECT_EQ(listing->aggregateKey(), kClipwell);
-    EXPECT_EQ(mPane->stripRow(), Pane::kNoStrip);
+    EXPECT_EQ(mPane->stripRow(), QVContentStrip::kNoStrip);
     EXPECT_EQ(mPane->siteName(), sRegistry->siteTitleOfSiteWithKey(kClipwell));
     EXPECT_FALSE(mPane->siteName().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return mPane->itemCount() == listing->count(); }, kNetworkWait));
@@ -286,7 +286,7 @@ TEST_F(ContentPaneSitesTest, ASearchIsSearchingThenShowsItsPageWithTheSaveStrip)
     ASSERT_TRUE(waitUntil([&] { return mPane->itemCount() > 0; }, kNetworkWait));
     EXPECT_EQ(mPane->getAggregate()->aggregateType(), QVAggregate::kSiteSearchAggregate);
     EXPECT_EQ(mPane->itemListMode(), Pane::kSearchPage);
-    EXPECT_EQ(mPane->stripRow(), Pane::kSearchStrip);
+    EXPECT_EQ(mPane->stripRow(), QVContentStrip::kSearchStrip);
     EXPECT_TRUE(mPane->carrier()->isStripShown());
     EXPECT_EQ(mPane->stripMainButton()->text(), Localization::string(QStringLiteral("Save Search")));
     EXPECT_TRUE(mPane->previousPageButton()->isVisibleTo(mPane->contentView()));
@@ -342,7 +342,7 @@ TEST_F(ContentPaneSitesTest, ASearchThatFindsNothingSaysSo)
         { C::kSiteId, kClipwell }, { kSearchTerm, QStringLiteral("sim-empty") } });
     ASSERT_TRUE(waitUntil([&] { return mPane->isNoResultsFound(); }, kNetworkWait));
     EXPECT_EQ(message(), Localization::string(QStringLiteral("No Results found")));
-    EXPECT_EQ(mPane->stripRow(), Pane::kSearchStrip);
+    EXPECT_EQ(mPane->stripRow(), QVContentStrip::kSearchStrip);
     EXPECT_FALSE(mPane->nextPageButton()->isEnabled());
 }
 
@@ -365,7 +365,7 @@ TEST_F(ContentPaneSitesTest, TheAccountSiteWithoutAnAccountAsksForOne)
 {
     select(siteRow(kAlbumora, QVAggregate::kPhotoCategory));
     EXPECT_TRUE(mPane->checkForAlbumora());
-    EXPECT_EQ(mPane->stripRow(), Pane::kAccountStrip);
+    EXPECT_EQ(mPane->stripRow(), QVContentStrip::kAccountStrip);
     EXPECT_FALSE(mPane->isAlbumoraUserExists());
     EXPECT_EQ(message(), Localization::string(QStringLiteral("No User Found")));
 }
@@ -388,7 +388,7 @@ TEST_F(ContentPaneSitesTest, ASmartFolderWaitingForItsRunOffersDownloadNow)
     ASSERT_NE(smart, nullptr) << "a smart folder is answered at once";
     ASSERT_FALSE(smart->scheduledDownloadTimeString().isEmpty());
     EXPECT_TRUE(mPane->isItForSmartFolder());
-    EXPECT_EQ(mPane->stripRow(), Pane::kDownloadNowStrip);
+    EXPECT_EQ(mPane->stripRow(), QVContentStrip::kDownloadNowStrip);
     EXPECT_EQ(mPane->stripMainButton()->text(), Localization::string(QStringLiteral("Download Now")));
     EXPECT_TRUE(mPane->stripMainButton()->isEnabled()) << "its site is still offered";
     EXPECT_EQ(message(),
@@ -397,7 +397,7 @@ TEST_F(ContentPaneSitesTest, ASmartFolderWaitingForItsRunOffersDownloadNow)
     // Once its site is no longer offered, it cannot be downloaded now.
     offerSite(kClipwell, false);
     NotificationCenter::defaultCenter().post(QString(kQVSmartFolderIsEditedNotification));
-    EXPECT_EQ(mPane->stripRow(), Pane::kDownloadNowStrip);
+    EXPECT_EQ(mPane->stripRow(), QVContentStrip::kDownloadNowStrip);
     EXPECT_FALSE(mPane->stripMainButton()->isEnabled());
 
     // Its run found nothing: only the shown folder's own report counts.

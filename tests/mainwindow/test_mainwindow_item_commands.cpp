@@ -469,7 +469,7 @@ TEST_F(ItemCommandsTest, BurningTheSelectionMakesTheBurnCollectionAndDrivesItsSt
     EXPECT_EQ(pane->getAggregate()->aggregateName(), QStringLiteral("Burn Collection"));
     EXPECT_EQ(pane->getAggregate()->count(), 2);
     EXPECT_EQ(posted.countOf(QString(kQVAggregateDidCreatedNotification)), 1);
-    EXPECT_EQ(pane->stripRow(), QVContentPaneController::kBurnStrip);
+    EXPECT_EQ(pane->stripRow(), QVContentStrip::kBurnStrip);
     EXPECT_EQ(burner.toBurn, 2);
     EXPECT_EQ(burner.checked, 2);
     EXPECT_EQ(burner.burn, strip.burnButton());
@@ -603,7 +603,7 @@ TEST_F(ItemCommandsTest, TheNewBurnCollectionGetsOneRowInTheSourceListAndIsShown
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(selected->collectionType(), QVAggregate::kBurnAggregate);
     EXPECT_EQ(pane->getAggregate()->aggregateType(), QVAggregate::kBurnAggregate);
-    EXPECT_EQ(pane->stripRow(), QVContentPaneController::kBurnStrip);
+    EXPECT_EQ(pane->stripRow(), QVContentStrip::kBurnStrip);
 }
 
 } // namespace

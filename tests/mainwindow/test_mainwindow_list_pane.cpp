@@ -116,6 +116,22 @@ TEST_F(ListPaneTest, NamesSortNaturallyStablyAndWithoutRegardToCase)
     EXPECT_EQ(shownIDs(), strings({ "same1", "same2", "c10", "c2", "c1", "empty" }));
 }
 
+TEST_F(ListPaneTest, TheRowsAreOrderedByTheProxyInTheOrderTheCollectionIsStoredIn)
+{
+    const auto collection = makeUserCollection(QStringLiteral("Kept"), QVAggregate::kVideoCategory);
+    fill(collection, { { "c10", "Clip 10" }, { "b", "Bird" }, { "c2", "Clip 2" } });
+    select(collection);
+    QVLiveFilterProxy& rows = mPane->liveFilterProxy();
+    EXPECT_EQ(rows.sortTitle(), Sets::kName) << "the list's sort is the proxy's";
+    EXPECT_EQ(rows.sortColumn(), 0);
+    mPane->tableViewDidClickTableColumn(Sets::kName);
+    mPane->tableViewDidClickTableColumn(Sets::kName);
+    ASSERT_FALSE(mPane->sortState().sortAscending());
+    EXPECT_EQ(shownIDs(), strings({ "c10", "c2", "b" }));
+    // The collection keeps the same order: the grid, the players and the saved library go by it.
+    EXPECT_EQ(collection->keyArray(), shownIDs());
+}
+
 TEST_F(ListPaneTest, OnlyTheSortableColumnsSortAndANewColumnStartsAscending)
 {
     const auto collection = makeUserCollection(QStringLiteral("Sizes"), QVAggregate::kVideoCategory);

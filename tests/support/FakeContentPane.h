@@ -30,8 +30,6 @@ public:
     bool mPlaying = false;
     bool mMoviePlaying = false;
     bool mTransferButtonEnabled = true;
-    bool mSegmentControlSelected = false;
-    QObject* mAppController = nullptr;
     QWidget* mMainWindow = nullptr;
     QWidget* mPlayWindow = nullptr;
     QWidget* mListView = nullptr;
@@ -77,10 +75,7 @@ public:
     bool isPlaying() const override { return mPlaying; }
     bool isMoviePlaying() const override { return mMoviePlaying; }
     bool isTransferButtonEnabled() const override { return mTransferButtonEnabled; }
-    bool isRunningLeopard() const override { return true; }
-    bool isSegmentControlIsSelected() const override { return mSegmentControlSelected; }
 
-    QObject* getAppController() const override { return mAppController; }
     QWidget* getMainWindow() const override { return mMainWindow; }
     QWidget* getPlayWindow() const override { return mPlayWindow; }
     QWidget* getListView() const override { return mListView; }
@@ -123,7 +118,6 @@ public:
 
     void addSubViewToContentView(QWidget* view) override;
     void removeQTviewForThumbnail(bool enableToolbar) override;
-    void tellToolBarToDisableSearch() override { mCalls << QStringLiteral("tellToolBarToDisableSearch"); }
 
     void setMousePointInListViewTo(const QPointF& point) override { mMousePoint = point; }
     QPointF mousePoint() const override { return mMousePoint; }

@@ -1,0 +1,13 @@
+#include "mainwindow/QVContentEmptyState.h"
+
+void QVContentEmptyState::searchAnswered()
+{
+    if (mKind == kSearching || mKind == kNoResults || mKind == kNoSmartFolderResults)
+        mKind = kNone;
+}
+
+void QVContentEmptyState::report(Kind kind)
+{
+    if (kind > mKind)
+        mKind = kind;
+}
