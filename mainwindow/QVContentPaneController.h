@@ -125,14 +125,14 @@ public:
     static int firstPaneHeight(int splitHeight, const QVariant& storedListHeight);
 
     // ---- QVContentPane ----
-    QList<ItemPtr> itemArray() const override;
+    QList<ItemPtr> itemArray() const;
     QAbstractItemModel& shownItems() override;
     QAbstractItemModel& shownItemsAsTheyStand() override;
     // The shown items' rows, without bringing them in step first.
     QVShownItemsModel& shownItemsModel() const { return *mShownItems; }
     QVLiveFilterProxy& liveFilterProxy() const { return *mLiveFilter; }
-    int itemCount() const override;
-    ItemPtr itemAtIndex(int index) const override;
+    int itemCount() const;
+    ItemPtr itemAtIndex(int index) const;
     AggregatePtr getAggregate() const override { return mAggregate; }
     QVariantMap aggregateInfo() const override { return mAggregateInfo; }
     int aggregateCategoryType() const override { return mAggregateCategoryType; }
@@ -199,7 +199,7 @@ public:
     QPointF mousePoint() const override { return mListViewMousePoint; }
     void setSelected(bool selected) override { mIsSelected = selected; }
     bool isSelected() const override { return mIsSelected; }
-    int numberOfRowsInTableView() const override { return itemCount(); }
+    int numberOfRowsInTableView() const { return itemCount(); }
     QVariant tableViewObjectValueForTableColumnRow(const QString& columnID, int row) const override;
     void tableViewSetObjectValueForTableColumnRow(const QVariant& value, const QString& columnID, int row) override;
     bool tableViewShouldEditTableColumnRow(const QString& columnID, int row) const override;

@@ -17,11 +17,10 @@ class QVAggregate;
 class QVMediaItem;
 
 // What the item views (grid, list, cover flow, their cells and menus) ask of the content pane that shows them.
-// The views hold no items: every row or cell index is an index into the pane's shown items at the moment of use,
-// so the pane answers item questions by index and refuses indexes out of range with nullptr.
+// The views hold no items: they read them from the pane's model of the shown items (shownItems), whose rows every
+// row or cell index stands for, and ask the pane for the commands, the state and the collection.
 //
 // The main window's content-pane controller implements it; view tests use a fake. Main thread only.
-// The calls may only grow: the views are built against exactly these signatures.
 class QVContentPane {
 public:
     using ItemPtr = std::shared_ptr<QVMediaItem>;
@@ -33,17 +32,13 @@ public:
     virtual ~QVContentPane() = default;
 
     // ---- the shown items and collection ----
-    // The shown items: the live filter's result or the search page while one is active (empty when it holds
-    // nothing), else the shown collection in its own order.
-    virtual QList<ItemPtr> itemArray() const = 0;
-    // The same items as a model (a QVShownItemsModel or a proxy over one), one row each in the order above, brought
-    // in step with the pane before it is returned: views keep the reference and ask again to catch up.
+    // The shown items as a model (a QVShownItemsModel or a proxy over one), one row each: the live filter's result
+    // or the search page while one is active, else the shown collection in its own order. Brought in step with the
+    // pane before it is returned: views keep the reference and ask again to catch up.
     virtual QAbstractItemModel& shownItems() = 0;
     // The same model as it stands, for lookups inside one command: a pane that keeps its model in step as things
     // change answers without catching up again (which costs a pass over the whole collection).
     virtual QAbstractItemModel& shownItemsAsTheyStand() { return shownItems(); }
-    virtual int itemCount() const = 0;
-    virtual ItemPtr itemAtIndex(int index) const = 0; // nullptr out of range
     virtual AggregatePtr getAggregate() const = 0; // nullptr when nothing is shown
     // The aggregate-request dictionary of the selection ("aggr_type", "aggr_category", "aggr_key", "SiteId" ...).
     virtual QVariantMap aggregateInfo() const = 0;
@@ -128,7 +123,6 @@ public:
     virtual bool isSelected() const = 0;
 
     // ---- the list view's data source and delegate (columns by identifier, rows index the shown items) ----
-    virtual int numberOfRowsInTableView() const = 0;
     virtual QVariant tableViewObjectValueForTableColumnRow(const QString& columnID, int row) const = 0;
     virtual void tableViewSetObjectValueForTableColumnRow(const QVariant& value, const QString& columnID, int row) = 0;
     virtual bool tableViewShouldEditTableColumnRow(const QString& columnID, int row) const = 0;

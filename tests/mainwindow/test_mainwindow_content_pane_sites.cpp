@@ -187,7 +187,7 @@ TEST_F(ContentPaneSitesTest, ASiteListingLoadsAndThenShowsItsItems)
     ASSERT_TRUE(waitUntil([&] { return mPane->itemCount() == listing->count(); }, kNetworkWait));
     QVThumnailBrowserView* grid = mPane->thumbnailGrid();
     EXPECT_EQ(grid->contendHandlr(), mPane);
-    EXPECT_EQ(grid->contendHandlr()->itemAtIndex(0), listing->objectAtIndex(0));
+    EXPECT_EQ(grid->itemAt(0), listing->objectAtIndex(0)) << "the grid reads the pane's rows";
     EXPECT_EQ(mPane->carrier()->currentView(), grid) << "a site starts as a grid";
 }
 

@@ -44,7 +44,7 @@ public:
     QStringList mCalls;
     int callCount(const QString& call) const { return int(mCalls.count(call)); }
 
-    QList<ItemPtr> itemArray() const override { return mItems; }
+    QList<ItemPtr> itemArray() const { return mItems; }
     // The model follows mItems each time a view asks for it, as the pane's follows its collection.
     QAbstractItemModel& shownItems() override
     {
@@ -52,8 +52,8 @@ public:
         return mShown;
     }
     QVShownItemsModel mShown;
-    int itemCount() const override { return int(mItems.size()); }
-    ItemPtr itemAtIndex(int index) const override;
+    int itemCount() const { return int(mItems.size()); }
+    ItemPtr itemAtIndex(int index) const;
     AggregatePtr getAggregate() const override { return mAggregate; }
     QVariantMap aggregateInfo() const override { return mAggregateInfo; }
     int aggregateCategoryType() const override { return mAggregateCategoryType; }
@@ -124,7 +124,7 @@ public:
     void setSelected(bool selected) override { mSelected = selected; }
     bool isSelected() const override { return mSelected; }
 
-    int numberOfRowsInTableView() const override { return itemCount(); }
+    int numberOfRowsInTableView() const { return itemCount(); }
     QVariant tableViewObjectValueForTableColumnRow(const QString& columnID, int row) const override;
     void tableViewSetObjectValueForTableColumnRow(const QVariant& value, const QString& columnID, int row) override;
     bool tableViewShouldEditTableColumnRow(const QString& columnID, int row) const override;
