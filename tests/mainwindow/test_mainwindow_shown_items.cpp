@@ -61,14 +61,20 @@ protected:
         return item;
     }
 
+    // The item becomes one of the collection's, as an arrival makes it.
+    static void place(const std::shared_ptr<QVAggregate>& shown, const QVMediaItemPtr& item)
+    {
+        shown->addItem(item);
+        item->addParentAggregateWithKey(shown->aggregateKey());
+    }
+
     // The video library with `count` items "Video 0" ... shown in this view type.
     std::shared_ptr<QVAggregate> showLibrary(int count, int viewType)
     {
         const auto shown = library();
         for (int i = 0; i < count; ++i) {
             const QVMediaItemPtr item = makeItem(QStringLiteral("v%1").arg(i), QStringLiteral("Video %1").arg(i));
-            shown->addItem(item);
-            item->addParentAggregateWithKey(shown->aggregateKey());
+            place(shown, item);
         }
         postSelection(shown);
         mPane->setViewType(viewType);
@@ -178,8 +184,7 @@ TEST_F(ShownItems, TheStatusCountsTheFilteredItemsDownloads)
     const auto shown = showLibrary(3, Pane::kListView);
     const QVMediaItemPtr fetching = makeItem(QStringLiteral("cat"), QStringLiteral("Cat video"));
     fetching->setState(QVMediaItem::kDownloading);
-    shown->addItem(fetching);
-    fetching->addParentAggregateWithKey(shown->aggregateKey());
+    place(shown, fetching);
     mPane->setFilterText(QStringLiteral("cat"));
     ASSERT_EQ(mPane->itemCount(), 1);
     EXPECT_EQ(mPane->liveFilter().downloadingCount(), 1);
@@ -194,8 +199,7 @@ TEST_F(ShownItems, TheSelectionStaysThroughTheLiveFilterAndViewSwitches)
         QStringLiteral("Delta"), QStringLiteral("Echo"), QStringLiteral("Foxtrot") };
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const QVMediaItemPtr item = makeItem(QStringLiteral("t%1").arg(i), titles.at(i));
-        shown->addItem(item);
-        item->addParentAggregateWithKey(shown->aggregateKey());
+        place(shown, item);
     }
     postSelection(shown);
     mPane->setViewType(Pane::kThumbnailView);
@@ -271,8 +275,7 @@ TEST_F(ShownItems, TheGridTheListAndTheCoverFlowReadTheSameRows)
     QList<QVMediaItemPtr> made;
     for (qsizetype i = 0; i < titles.size(); ++i) {
         made << makeItem(QStringLiteral("r%1").arg(i), titles.at(i));
-        shown->addItem(made.last());
-        made.last()->addParentAggregateWithKey(shown->aggregateKey());
+        place(shown, made.last());
     }
     postSelection(shown);
     mPane->setViewType(Pane::kListAndCoverFlowView);
@@ -325,8 +328,7 @@ TEST_F(ShownItems, AnEmptyCollectionDropsTheScrollRangeOfTheListBeforeIt)
         item->setItemID(QStringLiteral("s%1").arg(i));
         item->setTitleForDisplay(QStringLiteral("Site item %1").arg(i));
         item->setItemType(QVMediaItem::kVideoItem);
-        shown->addItem(item);
-        item->addParentAggregateWithKey(shown->aggregateKey());
+        place(shown, item);
     }
     postSelection(shown);
     mPane->setViewType(Pane::kThumbnailView);
