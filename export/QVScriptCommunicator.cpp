@@ -10,7 +10,7 @@
 namespace {
 
 // A script says little: anything longer than this is not a result we want to keep.
-constexpr qsizetype kMaxResultBytes = 1024 * 1024;
+constexpr qsizetype kMaxResultBytes = qsizetype { 1024 } * 1024;
 // A stopped script may tidy up (remove what it half wrote) before it is killed.
 constexpr int kStopGraceMs = 2000;
 
@@ -62,7 +62,7 @@ QString QVScriptCommunicator::trustedScriptPath() const
     // Canonical paths on both sides, so that neither ".." nor a symbolic link leads out of the folder.
     const QString folder = QFileInfo(scriptsFolder()).canonicalFilePath();
     const QFileInfo script(m_scriptPath);
-    const QString path = script.canonicalFilePath();
+    QString path = script.canonicalFilePath();
     if (folder.isEmpty() || path.isEmpty() || !path.startsWith(folder + u'/'))
         return {};
     if (!script.isFile() || !script.isExecutable())

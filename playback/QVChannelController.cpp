@@ -91,14 +91,15 @@ void QVChannelController::awakeFromNib()
     mChanelDisplayWindow->setObjectName(QStringLiteral("channelWindow"));
     mChanelDisplayWindow->setDelegate(this);
     const QRect screen = visibleScreenFrame();
-    const int x = static_cast<int>(std::trunc(kWindowWidth / -2.0 + (screen.width() / 2))) + screen.x();
+    const int x
+        = static_cast<int>(std::trunc(kWindowWidth / -2.0 + static_cast<double>(screen.width() / 2))) + screen.x();
     mChanelDisplayWindow->setGeometry(x, screen.y(), kWindowWidth, screen.height());
 
     const int windowHeight = mChanelDisplayWindow->height();
     const int listHeight = listHeightForWindowHeight(windowHeight);
     // The header, its row buttons below it and the list sit together in the middle of the window.
     const int headerTop = std::max(0, (windowHeight - kListOffset - listHeight) / 2);
-    const int listX = static_cast<int>(std::trunc(kListWidth / -2.0 + (kWindowWidth / 2)));
+    const int listX = static_cast<int>(std::trunc(kListWidth / -2.0 + static_cast<double>(kWindowWidth / 2)));
 
     mChannelHeaderView = new QWidget(mChanelDisplayWindow);
     mChannelHeaderView->setGeometry(listX, headerTop, kListWidth, kHeaderHeight);
@@ -295,7 +296,7 @@ std::shared_ptr<QVAggregate> QVChannelController::neighbourChannel(bool next) co
     if (!registry || at < 0)
         return nullptr;
     for (qsizetype i = next ? at + 1 : at - 1; i >= 0 && i < mSortedAggregateList.size(); i += next ? 1 : -1) {
-        const auto candidate = registry->aggregateForKey(mSortedAggregateList.at(i));
+        auto candidate = registry->aggregateForKey(mSortedAggregateList.at(i));
         if (candidate && candidate->count() > 0)
             return candidate;
     }

@@ -169,11 +169,12 @@ void QVMovieClip::finish(const Result& result)
 
 void QVMovieClip::readVideo(const QString& path, std::function<void(std::optional<MediaInfo>)> next)
 {
-    mTool = QVExternalTool::probeLater(path, this, [this, next = std::move(next)](std::optional<MediaInfo> info) {
-        if (stopped())
-            return;
-        next(isPlayableVideo(info) ? info : std::nullopt);
-    });
+    mTool
+        = QVExternalTool::probeLater(path, this, [this, next = std::move(next)](const std::optional<MediaInfo>& info) {
+              if (stopped())
+                  return;
+              next(isPlayableVideo(info) ? info : std::nullopt);
+          });
 }
 
 void QVMovieClip::readEditable(const QString& path, std::function<void(const Movie& movie)> next)
@@ -323,7 +324,7 @@ void QVMovieClip::rewrite(const Rewrite& job, const QString& tagText)
         });
     QVExternalTool::Options options;
     options.timeoutMs = timeoutFor(job.workSeconds);
-    options.outputCap = 1024 * 1024;
+    options.outputCap = qint64 { 1024 } * 1024;
     options.stopGraceMs = 0; // a half-written version is removed anyway
     encoder->start(QVExternalTool::ffmpegPath(), args, options);
 }

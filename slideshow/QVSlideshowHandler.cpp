@@ -80,7 +80,7 @@ int leadingInteger(const QString& text)
 
 } // namespace
 
-QVSlideshowHandler::QVSlideshowHandler(std::shared_ptr<QVAggregate> aggregate, QWidget* parent)
+QVSlideshowHandler::QVSlideshowHandler(const std::shared_ptr<QVAggregate>& aggregate, QWidget* parent)
     : QWidget(parent)
     , mBeep([] { QApplication::beep(); })
     , mMakeMusicPlayer([] { return std::make_unique<QVMediaMusicPlayer>(); })

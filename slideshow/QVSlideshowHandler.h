@@ -59,7 +59,7 @@ public:
     static constexpr QLatin1String kAggregateIsDeletedNotification { "QVAggregateIsDeletedNotification" };
 
     // Edits `aggregate` (a slideshow; may be null: the editor then shows nothing until displayAggregate).
-    explicit QVSlideshowHandler(std::shared_ptr<QVAggregate> aggregate = {}, QWidget* parent = nullptr);
+    explicit QVSlideshowHandler(const std::shared_ptr<QVAggregate>& aggregate = {}, QWidget* parent = nullptr);
     ~QVSlideshowHandler() override;
 
     // ---- hosting ----

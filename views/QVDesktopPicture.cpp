@@ -133,7 +133,7 @@ QString plasmaScript(const QString& fileUrl)
 }
 
 void SetDesktopPicture(
-    const QString& path, int, const QVSystemCalls& calls, const QString& xdgCurrentDesktop, Done done)
+    const QString& path, int, const QVSystemCalls& calls, const QString& xdgCurrentDesktop, const Done& done)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         done(failure(kParameterError, QStringLiteral("The picture file is missing.")));

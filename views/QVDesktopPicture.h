@@ -31,6 +31,6 @@ using Done = std::function<void(const Result& result)>;
 // flags: kept for callers that pass one; not used. done gets the result once the desktop's tools ended (at once
 // when none has to run).
 void SetDesktopPicture(
-    const QString& path, int flags, const QVSystemCalls& calls, const QString& xdgCurrentDesktop, Done done);
+    const QString& path, int flags, const QVSystemCalls& calls, const QString& xdgCurrentDesktop, const Done& done);
 
 } // namespace QVDesktopPicture

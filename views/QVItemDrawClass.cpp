@@ -219,7 +219,7 @@ QString QVItemDrawClass::infoTextForItem(const QVMediaItem& item)
     if (item.itemType() != QVMediaItem::kVideoItem)
         return {};
     if (const auto* video = dynamic_cast<const QVVideoItem*>(&item)) {
-        const QString playTime = video->playTime();
+        QString playTime = video->playTime();
         if (!playTime.isEmpty())
             return playTime;
     }
@@ -243,7 +243,7 @@ QPixmap QVItemDrawClass::scaledPicture(const QImage& image, const QSize& pixelSi
         return *cached;
     auto* scaled = new QPixmap(QPixmap::fromImage(
         image.scaled(pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), Qt::NoFormatConversion));
-    const QPixmap result = *scaled;
+    QPixmap result = *scaled;
     mScaledPictures.insert(key, scaled, std::max(1, pixelSize.width() * pixelSize.height() * 4 / 1024));
     return result;
 }

@@ -87,7 +87,6 @@ using Player = QVPlayController;
 
 const QString kClipwell = QStringLiteral("http://www.clipwell.example");
 const QString kPictarn = QStringLiteral("http://www.pictarn.example");
-constexpr auto kNetworkWait = 90s;
 constexpr auto kDownloadWait = 180s;
 // The real engine under the sanitizers on a busy machine loads and decodes slowly.
 constexpr auto kEngineWait = 60s;
@@ -722,7 +721,7 @@ TEST_F(PlaybackEndToEnd, AfterPlayingFromTheListThePhotoItEndedOnIsSelectedThere
     const int first = int(shown.indexOf(sKept.photos.first()));
     ASSERT_GE(first, 0);
     ASSERT_LT(first + 1, shown.size());
-    const QVMediaItemPtr second = shown.at(first + 1);
+    const QVMediaItemPtr& second = shown.at(first + 1);
     list->selectRowIndexes({ first }, false);
     list->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(list, Qt::Key_Return);

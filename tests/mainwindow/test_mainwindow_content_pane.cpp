@@ -93,7 +93,7 @@ protected:
         auto delegate = std::shared_ptr<Requester>(&requester, [](Requester*) {});
         request->insert(kAggrDelegate, QVAggregateController::requestDelegate(delegate));
         mRegistry->requestForAggregateOfType(request);
-        const std::shared_ptr<QVAggregate> collection = requester.last;
+        std::shared_ptr<QVAggregate> collection = requester.last;
         EXPECT_NE(collection, nullptr);
         if (!collection)
             return nullptr;

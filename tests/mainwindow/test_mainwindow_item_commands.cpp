@@ -286,7 +286,7 @@ protected:
 
     std::shared_ptr<QVAggregate> photoLibrary(const QList<QVMediaItemPtr>& items)
     {
-        const auto library = registry->itemHandler()->defaultAggregateOfTheItemOfType(QVMediaItem::kPhotoItem);
+        auto library = registry->itemHandler()->defaultAggregateOfTheItemOfType(QVMediaItem::kPhotoItem);
         for (const QVMediaItemPtr& each : items) {
             library->addItem(each);
             each->addParentAggregateWithKey(library->aggregateKey());

@@ -42,7 +42,7 @@ class ListPaneTest : public qvtest::ContentPaneFixture {
 protected:
     static QVMediaItemPtr makeItem(const ItemRow& row, int category, const QString& parentKey)
     {
-        const QVMediaItemPtr item = QVCustomAggregate::createItemFromInfoOfType(
+        QVMediaItemPtr item = QVCustomAggregate::createItemFromInfoOfType(
             { { C::kMediaId, QString::fromUtf8(row.id) }, { C::kMediaTitle, QString::fromUtf8(row.title) } }, category,
             parentKey, QString());
         item->setState(row.state);

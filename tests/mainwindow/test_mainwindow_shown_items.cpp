@@ -71,7 +71,7 @@ protected:
     // The video library with `count` items "Video 0" ... shown in this view type.
     std::shared_ptr<QVAggregate> showLibrary(int count, int viewType)
     {
-        const auto shown = library();
+        auto shown = library();
         for (int i = 0; i < count; ++i) {
             const QVMediaItemPtr item = makeItem(QStringLiteral("v%1").arg(i), QStringLiteral("Video %1").arg(i));
             place(shown, item);

@@ -43,7 +43,7 @@ protected:
     // Shows the photo full screen from a collection of this type and opens the panel with Control-I.
     std::shared_ptr<QVMediaItem> openPanel(int collectionType)
     {
-        const auto item = photo(QStringLiteral("p"));
+        auto item = photo(QStringLiteral("p"));
         item->setDescription(QStringLiteral("A lake"));
         item->setRating(2);
         list = collection(QStringLiteral("c"), collectionType, { item });

@@ -49,7 +49,7 @@ protected:
     // A sine tone of `seconds`, or a file with only a picture in it.
     QString music(double seconds, bool withSound = true)
     {
-        const QString path = mDir.filePath(withSound ? QStringLiteral("music.wav") : QStringLiteral("silent.mov"));
+        QString path = mDir.filePath(withSound ? QStringLiteral("music.wav") : QStringLiteral("silent.mov"));
         const QString source = withSound ? QStringLiteral("sine=frequency=440:duration=%1").arg(seconds)
                                          : QStringLiteral("color=c=black:s=64x48:d=%1").arg(seconds);
         const auto result = QVExternalTool::run(QVExternalTool::ffmpegPath(),

@@ -342,13 +342,15 @@ TEST_F(UpdateManagerInstall, ACheckIsDueEightHoursAfterTheLastOne)
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.setValue(QVPluginUpdateManager::kCheckForUpdates, 1);
-    defaults.setValue(QVPluginUpdateManager::kLastUpdateCheck, QDateTime::currentDateTimeUtc().addSecs(-7 * 3600));
+    defaults.setValue(
+        QVPluginUpdateManager::kLastUpdateCheck, QDateTime::currentDateTimeUtc().addSecs(qint64 { -7 } * 3600));
     mManager->monitorForUpdates();
     EXPECT_EQ(mManager->updateState(), QVPluginUpdateManager::kIdle);
     EXPECT_TRUE(mManager->updateMonitorTimer().isActive());
 
     mPresenter->answers = { 1 };
-    defaults.setValue(QVPluginUpdateManager::kLastUpdateCheck, QDateTime::currentDateTimeUtc().addSecs(-9 * 3600));
+    defaults.setValue(
+        QVPluginUpdateManager::kLastUpdateCheck, QDateTime::currentDateTimeUtc().addSecs(qint64 { -9 } * 3600));
     mManager->monitorForUpdates();
     EXPECT_EQ(mManager->updateState(), QVPluginUpdateManager::kAutomatic);
     EXPECT_FALSE(mManager->updateMonitorTimer().isActive());
