@@ -91,15 +91,16 @@ void QVChannelController::awakeFromNib()
     mChanelDisplayWindow->setObjectName(QStringLiteral("channelWindow"));
     mChanelDisplayWindow->setDelegate(this);
     const QRect screen = visibleScreenFrame();
-    const int x
-        = static_cast<int>(std::trunc(kWindowWidth / -2.0 + static_cast<double>(screen.width() / 2))) + screen.x();
+    const int halfScreen = screen.width() / 2; // whole pixels, as the window's own half below
+    const int x = static_cast<int>(std::trunc(kWindowWidth / -2.0 + halfScreen)) + screen.x();
     mChanelDisplayWindow->setGeometry(x, screen.y(), kWindowWidth, screen.height());
 
     const int windowHeight = mChanelDisplayWindow->height();
     const int listHeight = listHeightForWindowHeight(windowHeight);
     // The header, its row buttons below it and the list sit together in the middle of the window.
     const int headerTop = std::max(0, (windowHeight - kListOffset - listHeight) / 2);
-    const int listX = static_cast<int>(std::trunc(kListWidth / -2.0 + static_cast<double>(kWindowWidth / 2)));
+    const int halfWindow = kWindowWidth / 2;
+    const int listX = static_cast<int>(std::trunc(kListWidth / -2.0 + halfWindow));
 
     mChannelHeaderView = new QWidget(mChanelDisplayWindow);
     mChannelHeaderView->setGeometry(listX, headerTop, kListWidth, kHeaderHeight);
