@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/QVViewStateDictionary.h"
+#include "views/QVContentPane.h"
 
 #include <QList>
 #include <QObject>
@@ -9,7 +10,6 @@
 
 class QSplitter;
 class QVAggregate;
-class QVContentPane;
 class QVContentViewHolder;
 class QVCoverFlowController;
 class QVCoverFlowSplitView;
@@ -84,7 +84,7 @@ private:
     QVCoverFlowController* mCoverFlow = nullptr;
     QSplitter* mSplitView = nullptr;
     QVCoverFlowSplitView* mCoverFlowSplitView = nullptr;
-    int mViewType = 2; // the grid
+    int mViewType = QVContentPane::kThumbnailView;
     int mPreviousViewType = -1;
     QVViewStateDictionary mStates;
 };

@@ -291,13 +291,12 @@ TEST_F(ShownItems, TheGridTheListAndTheCoverFlowReadTheSameRows)
     const auto check = [&](const QStringList& expected) {
         EXPECT_EQ(rowsOf([&](int row) { return grid->itemAt(row); }, grid->itemCount()), expected);
         EXPECT_EQ(rowsOf([&](int row) { return list->itemAtRow(row); }, list->count()), expected);
-        EXPECT_EQ(rowsOf(
-                      [&](int row) {
-                          const auto cover = flow->imageFlowItemAtIndex(*flow->getCoverFlowView(), row);
-                          return cover ? grid->itemAt(row) : nullptr;
-                      },
-                      flow->numberOfItemsInImageFlow(*flow->getCoverFlowView())),
-            expected);
+        QStringList covers; // the flow's own covers, by the item each stands for
+        for (int row = 0; row < flow->numberOfItemsInImageFlow(*flow->getCoverFlowView()); ++row) {
+            const auto cover = flow->imageFlowItemAtIndex(*flow->getCoverFlowView(), row);
+            covers << (cover ? cover->imageUID() : QStringLiteral("-"));
+        }
+        EXPECT_EQ(covers, expected);
         for (qsizetype row = 0; row < expected.size(); ++row) {
             const QVMediaItemPtr item = grid->itemAt(static_cast<int>(row));
             ASSERT_TRUE(item);
