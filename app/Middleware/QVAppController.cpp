@@ -931,9 +931,11 @@ void QVAppController::applicationWillTerminate()
                      "is closed. Start Quorvel again to hand them to the daemon.");
         }
     }
-    finishUpdatesAtQuit();
-    QVSpyLog::note(QStringLiteral("terminated"));
-    QCoreApplication::exit(0);
+    // An update put in at quit may wait for the administrator's password: the program ends once it has.
+    finishUpdatesAtQuit([] {
+        QVSpyLog::note(QStringLiteral("terminated"));
+        QCoreApplication::exit(0);
+    });
 }
 
 // ---- services ----
@@ -1019,29 +1021,32 @@ void QVAppController::startUpdateManager()
 }
 
 void QVAppController::runInstallHelper(
-    const QString& helper, const QStringList& arguments, bool wait, std::function<void(int)> done)
+    const QString& helper, const QStringList& arguments, bool atQuit, std::function<void(int)> done)
 {
+    QWidget* parent = alertParent();
+    if (atQuit) {
+        // The person has quit: the windows go now and the program ends when the install has. Until then its
+        // progress is all that shows, and closing that window does not end the program under the install.
+        QApplication::setQuitOnLastWindowClosed(false);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
+        parent = nullptr;
+    }
     // The password prompt and the unpacking take as long as they take; the window shows that the install runs
     // and keeps answering meanwhile.
-    QPointer<QProgressDialog> progress;
-    if (!wait) {
-        progress = new QProgressDialog(
-            Localization::string(QStringLiteral("Update_Installing")), QString(), 0, 0, alertParent());
-        progress->setObjectName(QStringLiteral("UpdateInstallProgress"));
-        progress->setWindowTitle(Localization::string(QStringLiteral("Update_Installing_Title")));
-        progress->setCancelButton(nullptr); // the administrator's helper cannot be stopped from here
-        progress->setWindowModality(Qt::NonModal);
-        progress->setMinimumDuration(0);
-        progress->setValue(0);
-        progress->show();
-    }
+    QPointer<QProgressDialog> progress
+        = new QProgressDialog(Localization::string(QStringLiteral("Update_Installing")), QString(), 0, 0, parent);
+    progress->setObjectName(QStringLiteral("UpdateInstallProgress"));
+    progress->setWindowTitle(Localization::string(QStringLiteral("Update_Installing_Title")));
+    progress->setCancelButton(nullptr); // the administrator's helper cannot be stopped from here
+    progress->setWindowModality(Qt::NonModal);
+    progress->setMinimumDuration(0);
+    progress->setValue(0);
+    progress->show();
     auto* job = new QVExternalTool::Job(this);
-    auto told = std::make_shared<bool>(false);
-    const auto finish = [job, progress, done = std::move(done), told](const QVExternalTool::RunResult& result) {
-        if (std::exchange(*told, true))
-            return;
-        if (progress)
-            progress->deleteLater();
+    const auto finish = [job, progress, done = std::move(done)](const QVExternalTool::RunResult& result) {
+        // Deleted here rather than later: at quit the loop may not turn again to do it.
+        delete progress.data();
         job->deleteLater();
         if (!result.endedByItself())
             qWarning().noquote() << "the install helper did not run to its end:" << result.errorText;
@@ -1051,11 +1056,6 @@ void QVAppController::runInstallHelper(
     QVExternalTool::Options options;
     options.timeoutMs = kInstallHelperTimeoutMs;
     job->start(QVExternalTool::pkexecPath(), QStringList { helper } + arguments, options);
-    if (wait) {
-        // At quit no window is left: the runner's own wait, and the end told here whatever it was.
-        job->waitForFinished(-1);
-        finish(job->result());
-    }
 }
 
 void QVAppController::checkForUpdatesManually()
@@ -1065,15 +1065,19 @@ void QVAppController::checkForUpdatesManually()
     QVPluginUpdateManager::sharedPluginUpdateManager().checkForUpdatesManuallyWithUIHandler(mUpdateUIHandler);
 }
 
-void QVAppController::finishUpdatesAtQuit()
+void QVAppController::finishUpdatesAtQuit(const std::function<void()>& done)
 {
-    if (!mUpdateUIHandler)
-        return;
+    const auto thenDone = [this, done] {
+        QVPluginUpdateManager& manager = QVPluginUpdateManager::sharedPluginUpdateManager();
+        if (mUpdateUIHandler && manager.oldPluginsHaveToBeDeleted())
+            manager.deleteOldPlugins();
+        done();
+    };
     QVPluginUpdateManager& manager = QVPluginUpdateManager::sharedPluginUpdateManager();
-    if (manager.isAppUpdateDownloadedButYetToBeReplaced())
-        manager.replaceTheApp();
-    if (manager.oldPluginsHaveToBeDeleted())
-        manager.deleteOldPlugins();
+    if (mUpdateUIHandler && manager.isAppUpdateDownloadedButYetToBeReplaced())
+        manager.replaceTheApp(thenDone);
+    else
+        thenDone();
 }
 
 void QVAppController::showAcknowledgments()

@@ -117,9 +117,10 @@ public:
     // Check for Updates: a run whose questions come through the update dialogs.
     void checkForUpdatesManually();
     // Runs the update's install helper as administrator (pkexec) through the runner, a progress window showing
-    // while it works; done gets its exit code (-1: it did not run to its end). wait: at quit, returns after done.
+    // while it works; done gets its exit code (-1: it did not run to its end). atQuit: the windows are put away
+    // first and the progress window stands alone; the call returns at once either way.
     void runInstallHelper(
-        const QString& helper, const QStringList& arguments, bool wait, std::function<void(int)> done);
+        const QString& helper, const QStringList& arguments, bool atQuit, std::function<void(int)> done);
     QVSoftwareUpdateUI* updateUIHandler() const { return mUpdateUIHandler; }
     QVIdleTimer* idleTimer() const { return mIdleTimer; }
     QVIdleWork& idleWork() const { return *mIdleWork; }
@@ -166,7 +167,7 @@ private:
     bool handBackSchedule();
     bool mainWindowHasSheet() const;
     void startUpdateManager();
-    void finishUpdatesAtQuit();
+    void finishUpdatesAtQuit(const std::function<void()>& done);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QVLaunchMode mLaunchMode;

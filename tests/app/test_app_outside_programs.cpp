@@ -272,4 +272,45 @@ TEST(AdministratorsInstall, RunsThroughPkexecWithoutHoldingTheWindow)
     QVExternalTool::setPkexecPath({});
 }
 
+// At quit the windows go at once and the program's end waits for the install: its progress window stands alone,
+// the loop keeps turning, and closing that window neither stops the helper nor ends the program under it.
+TEST(AdministratorsInstall, AtQuitPutsTheWindowsAwayAndWaitsForTheHelperWithoutHoldingTheLoop)
+{
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    QVAppController app(QVLaunchMode::Normal, QDBusConnection::sessionBus());
+    QWidget window;
+    window.show();
+    const QString finished = tools.filePath(QStringLiteral("finished"));
+    const QString pkexec = qvtest::writeStandIn(
+        tools.filePath(QStringLiteral("pkexec")), QStringLiteral("sleep 1\ntouch '%1'\nexit 0").arg(finished));
+    QVExternalTool::setPkexecPath(pkexec);
+    const bool quitOnLastWindow = QApplication::quitOnLastWindowClosed();
+    qvtest::LoopTurns loop;
+    bool fired = false;
+    QTimer::singleShot(200, [&fired] { fired = true; });
+    std::optional<int> status;
+
+    app.runInstallHelper(QStringLiteral("/opt/quorvel/bin/quorvel-install-helper"),
+        { QStringLiteral("--install"), QStringLiteral("/opt/quorvel") }, true, [&status](int s) { status = s; });
+    EXPECT_FALSE(status.has_value()) << "the call returns while pkexec runs";
+    EXPECT_FALSE(window.isVisible()) << "the quit puts the windows away at once";
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    QWidget* progress = nullptr;
+    for (QWidget* shown : QApplication::topLevelWidgets())
+        if (shown->objectName() == QLatin1String("UpdateInstallProgress") && shown->isVisible())
+            progress = shown;
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->parentWidget(), nullptr);
+    EXPECT_TRUE(qvtest::waitUntil([&] { return fired; }, std::chrono::milliseconds(1500)))
+        << "a timer due while pkexec runs fires";
+    progress->close();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return status.has_value(); }));
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(QFile::exists(finished)) << "the helper ran to its end";
+    EXPECT_LT(loop.longestGapMs(), qvtest::kLoopGapLimitMs);
+    QVExternalTool::setPkexecPath({});
+    QApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
+}
+
 } // namespace

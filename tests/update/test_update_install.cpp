@@ -216,6 +216,16 @@ protected:
         AlertPresenter::setShared(nullptr);
     }
 
+    // Version 2.1 of the program on the site, as an archive without the program folder's marker (the
+    // administrator's helper, not this process, checks what it unpacks).
+    void offerProgramWithoutMarker()
+    {
+        mSite.addAppArchive(QStringLiteral("Quorvel.zip"),
+            UpdateSite::makeZip({ { QStringLiteral("Quorvel.app/bin/quorvel"), "new program", 0100755 } }));
+        mSite.setList({ { QStringLiteral("AppInfoKey"),
+                          QVariantMap { { QStringLiteral("AppVersion"), QStringLiteral("2.1") } } } },
+            QStringLiteral("Quorvel.zip"));
+    }
     QString pluginsFolder() const { return mInstall + QStringLiteral("/lib/quorvel/plugins"); }
     // The manager again, for another installation.
     void remake(const QVPluginUpdateManager::Installation& installation)
@@ -591,7 +601,7 @@ TEST_F(UpdateManagerInstall, TheAdministratorsInstallRunsWithoutHoldingTheWindow
         hooks.runAsAdministrator
             = [&](const QString& helper, const QStringList&, bool wait, std::function<void(int)> done) {
                   ran << helper;
-                  EXPECT_FALSE(wait) << "nobody waits while the window is up";
+                  EXPECT_FALSE(wait) << "not a quit";
                   helperDone = std::move(done);
               };
         hooks.startDetached = [&started](const QString& program, const QStringList&) {
@@ -600,11 +610,7 @@ TEST_F(UpdateManagerInstall, TheAdministratorsInstallRunsWithoutHoldingTheWindow
         };
         mManager->setDelegate(hooks);
         mEvents.clear();
-        mSite.addAppArchive(QStringLiteral("Quorvel.zip"),
-            UpdateSite::makeZip({ { QStringLiteral("Quorvel.app/bin/quorvel"), "new program", 0100755 } }));
-        mSite.setList({ { QStringLiteral("AppInfoKey"),
-                          QVariantMap { { QStringLiteral("AppVersion"), QStringLiteral("2.1") } } } },
-            QStringLiteral("Quorvel.zip"));
+        offerProgramWithoutMarker();
         mPresenter->answers = { 0, 0 }; // install it, restart now
 
         mManager->manageUpdates();
@@ -628,6 +634,45 @@ TEST_F(UpdateManagerInstall, TheAdministratorsInstallRunsWithoutHoldingTheWindow
             EXPECT_FALSE(mEvents.contains(QStringLiteral("terminate")));
             EXPECT_TRUE(started.isEmpty());
         }
+    }
+}
+
+// Put in at quit ("restart later"), the administrator's install still runs without holding anything: the quit's
+// end waits for the helper's end, whatever it was, and nothing starts again.
+TEST_F(UpdateManagerInstall, TheAdministratorsInstallAtQuitEndsTheQuitWhenTheHelperHasEnded)
+{
+    for (const int helperStatus : { 0, 126 }) {
+        SCOPED_TRACE(helperStatus);
+        QVPluginUpdateManager::Installation installation = mManager->installation();
+        installation.ownership = QVPluginUpdateManager::Ownership::AdministratorOwned;
+        mManager = std::make_unique<QVPluginUpdateManager>(mConfiguration, installation);
+        std::function<void(int)> helperDone;
+        bool atQuit = false;
+        QVPluginUpdateManager::Hooks hooks = mHooks;
+        hooks.runAsAdministrator
+            = [&](const QString&, const QStringList&, bool quitting, std::function<void(int)> done) {
+                  atQuit = quitting;
+                  helperDone = std::move(done);
+              };
+        mManager->setDelegate(hooks);
+        mEvents.clear();
+        offerProgramWithoutMarker();
+        mPresenter->answers = { 0, 1 }; // install it, restart later
+        ASSERT_TRUE(runCheck());
+        ASSERT_TRUE(mManager->isAppUpdateDownloadedButYetToBeReplaced());
+        EXPECT_FALSE(static_cast<bool>(helperDone)) << "nothing is installed before the quit";
+
+        bool quitEnded = false;
+        mManager->replaceTheApp([&quitEnded] { quitEnded = true; });
+        ASSERT_TRUE(static_cast<bool>(helperDone));
+        EXPECT_TRUE(atQuit);
+        EXPECT_FALSE(quitEnded) << "the quit goes on only when the helper has ended";
+        EXPECT_FALSE(mManager->isAppUpdateDownloadedButYetToBeReplaced()) << "a second quit does not start it again";
+
+        helperDone(helperStatus);
+        EXPECT_TRUE(quitEnded);
+        EXPECT_FALSE(mEvents.contains(QStringLiteral("terminate"))) << "nothing restarts at quit";
+        EXPECT_TRUE(QDir(mConfiguration.stagingRoot).isEmpty()) << "the downloaded copy goes either way";
     }
 }
 

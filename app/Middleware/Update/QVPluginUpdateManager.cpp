@@ -411,10 +411,16 @@ void QVPluginUpdateManager::startAgainOnceEnded()
             << "the update is installed but Quorvel could not be started again; start it by hand";
 }
 
-void QVPluginUpdateManager::replaceTheApp()
+void QVPluginUpdateManager::replaceTheApp(const std::function<void()>& done)
 {
     mUpdateDownloadedButNotReplaced = false;
-    installNewApp(mUpdateDownloadedPath, {}, true);
+    installNewApp(
+        mUpdateDownloadedPath,
+        [done](bool) {
+            if (done)
+                done();
+        },
+        true);
 }
 
 // ---- plug-ins

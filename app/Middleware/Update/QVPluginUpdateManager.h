@@ -67,9 +67,9 @@ public:
         std::function<QWidget*()> alertParent;
         std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
         // Runs the install helper as administrator, showing that it works; done gets its exit code (-1: not run),
-        // later, on the main thread. With wait (at quit, no window left to keep turning) it returns after done.
+        // later, on the main thread. atQuit: the program is ending, so only the install's progress stays in view.
         std::function<void(
-            const QString& helper, const QStringList& arguments, bool wait, std::function<void(int)> done)>
+            const QString& helper, const QStringList& arguments, bool atQuit, std::function<void(int)> done)>
             runAsAdministrator;
         std::function<void(const QUrl&)> openUrl;
         // Replaces the installer's renames (tests make a step fail with it, even for an administrator).
@@ -122,7 +122,9 @@ public:
     // ---- idle work and quitting
     void onIdleEvent();
     bool isAppUpdateDownloadedButYetToBeReplaced() const { return mUpdateDownloadedButNotReplaced; }
-    void replaceTheApp();
+    // Installs the downloaded program at quit; done runs once the install has ended either way (at once when no
+    // administrator's helper is needed).
+    void replaceTheApp(const std::function<void()>& done = {});
     // Also after a run that ended before its restart question: a kept copy never outlives the program.
     bool oldPluginsHaveToBeDeleted() const { return mPluginsReplacedButNotYetDeleted || !mOldPluginPaths.isEmpty(); }
     void deleteOldPlugins();
