@@ -121,6 +121,7 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     connect(mStrip->previousPageButton(), &QPushButton::clicked, this, [this] { showOtherSearchPage(false); });
     connect(mStrip->nextPageButton(), &QPushButton::clicked, this, [this] { showOtherSearchPage(true); });
     connect(mStrip->mainButton(), &QPushButton::clicked, this, [this] { stripMainButtonClicked(); });
+    connect(mStrip->editButton(), &QPushButton::clicked, this, [this] { editShownSmartFolder(); });
 
     mZoomControl->setVisibleSizeProvider([this] { return QSizeF(mViews->grid()->viewport()->size()); });
     connect(mZoomControl, &QVZoomControl::zoomRequested, this, [this](int size, bool redraw) {
@@ -1336,6 +1337,16 @@ void QVContentPaneController::placeItemCommands(QGridLayout* statusLayout)
     buttonsLayout->addWidget(mItemCommands->createSlideshowButton());
     buttonsLayout->addWidget(mItemCommands->transferButton());
     statusLayout->addWidget(buttons, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void QVContentPaneController::editShownSmartFolder()
+{
+    // As the source list's Edit Smart Folder: the smart-folder handler opens its editor on the folder's rules.
+    if (!mAggregate || stripRow() != QVContentStrip::kDownloadNowStrip)
+        return;
+    NotificationCenter::defaultCenter().post(QString(kQVSmartFolderWillEditNotification),
+        QVariant::fromValue<QObject*>(this),
+        { { kAggrKey, mAggregate->aggregateKey() }, { kAggrCategory, mAggregate->aggregateCategoryType() } });
 }
 
 void QVContentPaneController::stripMainButtonClicked()

@@ -69,6 +69,7 @@ public:
     QLabel* statusField() const { return mStatusField; }
     QVContentStrip& strip() const { return *mStrip; }
     QPushButton* stripMainButton() const { return mStrip->mainButton(); }
+    QPushButton* stripEditButton() const { return mStrip->editButton(); }
     QPushButton* previousPageButton() const { return mStrip->previousPageButton(); }
     QPushButton* nextPageButton() const { return mStrip->nextPageButton(); }
     QVContentViewHolder* carrier() const { return mCarrierView; }
@@ -367,4 +368,5 @@ private:
     std::function<void()> mLeaveFullScreen;
     void placeItemCommands(QGridLayout* statusLayout);
     void stripMainButtonClicked();
+    void editShownSmartFolder();
 };

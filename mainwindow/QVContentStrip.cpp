@@ -35,12 +35,16 @@ QVContentStrip::QVContentStrip(QWidget* parent)
     mNextButton->setObjectName(QStringLiteral("NextPageButton"));
     mBurnStatusField = new QLabel(mStrip);
     mBurnStatusField->setObjectName(QStringLiteral("BurnStatusField"));
-    mMainButton = new QPushButton(mStrip);
+    mMainButton = new QVButton({}, mStrip);
     mMainButton->setObjectName(QStringLiteral("StripMainButton"));
+    mEditButton = new QVButton(Localization::string(QStringLiteral("Edit")), mStrip);
+    mEditButton->setObjectName(QStringLiteral("StripEditButton"));
+    mEditButton->hide();
     layout->addWidget(mPreviousButton);
     layout->addWidget(mNextButton);
     layout->addWidget(mBurnStatusField, 1);
     layout->addStretch(1);
+    layout->addWidget(mEditButton);
     layout->addWidget(mMainButton);
 }
 
@@ -69,6 +73,7 @@ void QVContentStrip::apply(StripRow row, const Pages& pages)
         return; // the strip is not on show: its controls keep their state
     mPreviousButton->hide();
     mNextButton->hide();
+    mEditButton->hide();
     mPreviousButton->setEnabled(false);
     if (mAccountChooser)
         mAccountChooser->setVisible(row == kAccountStrip);
@@ -103,6 +108,8 @@ void QVContentStrip::apply(StripRow row, const Pages& pages)
     case kDownloadNowStrip:
         mMainButton->setText(Localization::string(QStringLiteral("Download Now")));
         mMainButton->setEnabled(pages.downloadNow);
+        mEditButton->show();
+        mEditButton->setEnabled(pages.downloadNow);
         break;
     case kNoStrip:
         break;

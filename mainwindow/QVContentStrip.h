@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/QVButton.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,8 +10,8 @@ class QPushButton;
 class QVBurnStrip;
 
 // The strip under the items: which row the shown collection's state calls for, and its controls (the search's
-// pages and Save Search, the burn's status and controls, the account pop-up, a smart folder's Download Now or
-// Cancel). The pane decides what the buttons do; the strip only lays them out for a row. Main thread only.
+// pages and Save Search, the burn's status and controls, the account pop-up, a smart folder's Download Now and
+// Edit, or Cancel). The pane decides what the buttons do; the strip only lays them out for a row. Main thread only.
 class QVContentStrip {
 public:
     // The strip under the items, by the first state that holds.
@@ -41,7 +43,9 @@ public:
     void placeBurnControls(QVBurnStrip& burnStrip);
 
     QWidget* widget() const { return mStrip; }
-    QPushButton* mainButton() const { return mMainButton; }
+    QVButton* mainButton() const { return mMainButton; }
+    // A waiting smart folder's second button: edits its rules, enabled with Download Now.
+    QVButton* editButton() const { return mEditButton; }
     QPushButton* previousPageButton() const { return mPreviousButton; }
     QPushButton* nextPageButton() const { return mNextButton; }
     QLabel* burnStatusField() const { return mBurnStatusField; }
@@ -56,6 +60,7 @@ private:
     QPushButton* mPreviousButton = nullptr;
     QPushButton* mNextButton = nullptr;
     QLabel* mBurnStatusField = nullptr;
-    QPushButton* mMainButton = nullptr;
+    QVButton* mMainButton = nullptr;
+    QVButton* mEditButton = nullptr;
     QPointer<QWidget> mAccountChooser;
 };

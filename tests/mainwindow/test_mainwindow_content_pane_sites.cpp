@@ -14,6 +14,7 @@
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVOutlineViewController.h"
+#include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
 #include "platform/Keychain.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
@@ -24,6 +25,7 @@
 #include "tools/sitesim/sites/AllSites.h"
 #include "tools/sitesim/sites/ClipwellSite.h"
 #include "views/CoverFlow/QVCoverFlowController.h"
+#include "views/QVButton.h"
 #include "views/QVThumnailBrowserView.h"
 
 #include <QCoreApplication>
@@ -391,6 +393,19 @@ TEST_F(ContentPaneSitesTest, ASmartFolderWaitingForItsRunOffersDownloadNow)
     EXPECT_EQ(mPane->stripRow(), QVContentStrip::kDownloadNowStrip);
     EXPECT_EQ(mPane->stripMainButton()->text(), Localization::string(QStringLiteral("Download Now")));
     EXPECT_TRUE(mPane->stripMainButton()->isEnabled()) << "its site is still offered";
+    EXPECT_NE(qobject_cast<QVButton*>(mPane->stripMainButton()), nullptr) << "the strip's buttons are drawn as ours";
+    QPushButton* edit = mPane->stripEditButton();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(edit->isHidden()) << "Edit stands beside Download Now";
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_EQ(edit->text(), Localization::string(QStringLiteral("Edit")));
+    // A click asks the smart-folder handler to edit this folder, as the source list's Edit Smart Folder does.
+    QStringList edited;
+    const auto token = NotificationCenter::defaultCenter().addObserver(QString(kQVSmartFolderWillEditNotification), {},
+        [&edited](const QVNotification& notification) { edited << notification.userInfo.value(kAggrKey).toString(); });
+    edit->click();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(edited, QStringList { smart->aggregateKey() });
     EXPECT_EQ(message(),
         Localization::string(QStringLiteral("Smart Folder Format")).arg(smart->scheduledDownloadTimeString()));
 
@@ -399,6 +414,7 @@ TEST_F(ContentPaneSitesTest, ASmartFolderWaitingForItsRunOffersDownloadNow)
     NotificationCenter::defaultCenter().post(QString(kQVSmartFolderIsEditedNotification));
     EXPECT_EQ(mPane->stripRow(), QVContentStrip::kDownloadNowStrip);
     EXPECT_FALSE(mPane->stripMainButton()->isEnabled());
+    EXPECT_FALSE(edit->isEnabled()) << "nor edited for a site no longer offered";
 
     // Its run found nothing: only the shown folder's own report counts.
     NotificationCenter::defaultCenter().post(QString(kQVNoSearchResultsFoundNotification), smart->selfVariant());
