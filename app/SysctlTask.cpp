@@ -1,5 +1,6 @@
 #include "app/SysctlTask.h"
 
+#include "platform/BusCall.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 
@@ -95,7 +96,8 @@ AdminAuthority::Answer PolkitAuthority::checkAdministrator(bool interactive, QSt
     // A person may take a while over the password dialog; a plain check answers at once.
     constexpr int kInteractiveTimeoutMs = 5 * 60 * 1000;
     constexpr int kCheckTimeoutMs = 10 * 1000;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, interactive ? kInteractiveTimeoutMs : kCheckTimeoutMs);
+    // The password dialog is polkit's agent's own window: ours keeps painting while the person answers it.
+    const QDBusMessage reply = BusCall::waitForReply(bus, call, interactive ? kInteractiveTimeoutMs : kCheckTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         const QString error = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
         // polkit knows only the actions in its own folder; a person's own installation cannot put ours there.

@@ -1,5 +1,7 @@
 #include "views/QVSystemCalls.h"
 
+#include "platform/BusCall.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -42,7 +44,7 @@ QVSystemCalls QVSystemCalls::system()
             return QStringLiteral("no session bus");
         QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
         call.setArguments(arguments);
-        const QDBusMessage reply = bus.call(call, QDBus::Block, kDBusTimeoutMs);
+        const QDBusMessage reply = BusCall::waitForReply(bus, call, kDBusTimeoutMs);
         return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QString();
     };
     calls.openUrl = [](const QUrl& address) { return QDesktopServices::openUrl(address); };

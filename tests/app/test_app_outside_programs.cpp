@@ -19,12 +19,14 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,26 @@ class OpenLock : public QVParentalLock {
 public:
     Answer authenticate(QString*) override { return Answer::Granted; }
     void deauthenticate() override { }
+};
+
+// The desktop's file manager on the session bus (a connection of its own, as another process has), answering
+// ShowItems only after a second, as a busy one does.
+class SlowFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QDBusConnection connection
+        = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("file-manager-stand-in"));
+    QStringList shown;
+
+public Q_SLOTS:
+    void ShowItems(const QStringList& uris, const QString&, const QDBusMessage& message)
+    {
+        shown << uris;
+        message.setDelayedReply(true);
+        QTimer::singleShot(1000, this, [this, reply = message.createReply()] { connection.send(reply); });
+    }
 };
 
 class ItemOutsidePrograms : public ::testing::Test {
@@ -220,6 +242,43 @@ TEST_F(ItemOutsidePrograms, TheDesktopPictureIsSetWithoutHoldingTheWindow)
     }
 }
 
+// Revealing a file asks the desktop's file manager over D-Bus: a slow answer does not hold the window.
+TEST_F(ItemOutsidePrograms, TheFileManagerIsAskedWithoutHoldingTheWindow)
+{
+    const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    SlowFileManager manager;
+    QDBusConnection& bus = manager.connection;
+    ASSERT_TRUE(bus.isConnected());
+    ASSERT_TRUE(
+        bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(service)) << "another file manager holds the name on this test bus";
+    const QString movie = mFolder.filePath(QStringLiteral("movie.mp4"));
+    ASSERT_TRUE(QFile(movie).open(QIODevice::WriteOnly));
+    addVideo(movie);
+    mPane.mSelectedIndices = { 0 };
+    QVSystemCalls desktop = QVSystemCalls::system();
+    QList<QUrl> opened;
+    desktop.openUrl = [&opened](const QUrl& address) {
+        opened << address;
+        return true;
+    };
+    mHandler->setSystemCalls(desktop);
+    mHandler->getContextualMenuForItemsAtIndices({ 0 });
+    qvtest::LoopTurns loop;
+    bool fired = false;
+    QTimer::singleShot(200, [&fired] { fired = true; });
+
+    mHandler->showInFinder();
+    EXPECT_TRUE(fired) << "a timer due while the file manager thinks fires";
+    EXPECT_EQ(manager.shown, QStringList { QUrl::fromLocalFile(movie).toString(QUrl::FullyEncoded) });
+    EXPECT_TRUE(opened.isEmpty()) << "the file manager answered: no folder is opened instead";
+    EXPECT_TRUE(mAlerts->shown.isEmpty());
+    EXPECT_LT(loop.longestGapMs(), qvtest::kLoopGapLimitMs);
+    bus.unregisterService(service);
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    QDBusConnection::disconnectFromBus(bus.name());
+}
+
 // The update's install helper runs through pkexec as long as the password prompt and the unpacking take: a
 // progress window shows meanwhile, the window keeps turning, and the end comes with pkexec's status, a refusal
 // (126: the prompt dismissed, 127: not authorised) or a crash as a failure.
@@ -314,3 +373,5 @@ TEST(AdministratorsInstall, AtQuitPutsTheWindowsAwayAndWaitsForTheHelperWithoutH
 }
 
 } // namespace
+
+#include "test_app_outside_programs.moc"
