@@ -6,6 +6,7 @@
 // usage: app_killed_session work|list
 
 #include "support/AppSession.h"
+#include "support/SiteKeys.h"
 #include "support/TestUtil.h"
 
 #include "app/Middleware/QVSpyLog.h"
@@ -29,8 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kImbrook = QStringLiteral("http://www.imbrook.example");
-
+using qvtest::kImbrook;
 void note(const QString& text)
 {
     QVSpyLog::note(QStringLiteral("killed-session ") + text);

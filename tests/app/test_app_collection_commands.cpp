@@ -3,6 +3,7 @@
 // the items it could not download, which the person is told of).
 
 #include "support/AppSessionTest.h"
+#include "support/SiteKeys.h"
 #include "support/TestUtil.h"
 
 #include "app/QVULA.h"
@@ -45,8 +46,7 @@ namespace C = QVContract;
 namespace R = QVSmartFolderRules;
 namespace Menu = QVItemCommandMenu;
 
-const QString kAlbumora = QStringLiteral("http://www.albumora.example");
-
+using qvtest::kAlbumora;
 class Requester : public QVAggregateCreationResponse {
 public:
     void aggregateDidCreate(const std::shared_ptr<QVAggregate>& aggregate) override { last = aggregate; }

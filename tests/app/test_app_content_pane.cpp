@@ -7,6 +7,7 @@
 #include "support/DialogShowingAlerts.h"
 #include "support/ProgramWorld.h"
 #include "support/QtPrinters.h"
+#include "support/SiteKeys.h"
 #include "support/TestUtil.h"
 
 #include "core/QVAggregate.h"
@@ -47,9 +48,9 @@ using qvtest::waitUntil;
 using Command = QVMenuCommands::Command;
 using Pane = QVContentPaneController;
 
-const QString kClipwell = QStringLiteral("http://www.clipwell.example");
-const QString kVomaro = QStringLiteral("http://www.vomaro.example");
-const QString kImbrook = QStringLiteral("http://www.imbrook.example");
+using qvtest::kClipwell;
+using qvtest::kImbrook;
+using qvtest::kVomaro;
 constexpr auto kNetworkWait = 90s;
 
 class ContentPaneInTheProgram : public qvtest::AppSessionTest {

@@ -8,6 +8,7 @@
 #include "support/AppSession.h"
 #include "support/DialogShowingAlerts.h"
 #include "support/ProgramWorld.h"
+#include "support/SiteKeys.h"
 #include "support/TestUtil.h"
 
 #include "app/Middleware/QVAppController.h"
@@ -84,11 +85,11 @@ namespace C = QVContract;
 using Command = QVMenuCommands::Command;
 using Pane = QVContentPaneController;
 
-const QString kClipwell = QStringLiteral("http://www.clipwell.example");
-const QString kVomaro = QStringLiteral("http://www.vomaro.example");
-const QString kAlbumora = QStringLiteral("http://www.albumora.example");
-const QString kImbrook = QStringLiteral("http://www.imbrook.example");
-const QString kPictarn = QStringLiteral("http://www.pictarn.example");
+using qvtest::kAlbumora;
+using qvtest::kClipwell;
+using qvtest::kImbrook;
+using qvtest::kPictarn;
+using qvtest::kVomaro;
 constexpr auto kNetworkWait = 90s;
 constexpr auto kDownloadWait = 180s;
 constexpr double kDefaultCell = QVThumbnailViewLayoutManager::kDefaultThumbnailSize;

@@ -10,6 +10,7 @@
 #include "support/DialogShowingAlerts.h"
 #include "support/ProgramWorld.h"
 #include "support/Screenshot.h"
+#include "support/SiteKeys.h"
 #include "support/TestUtil.h"
 
 #include "app/Middleware/QVPreferenceDefaults.h"
@@ -69,11 +70,10 @@ using qvtest::waitUntil;
 using Command = QVMenuCommands::Command;
 using Pane = QVContentPaneController;
 
-const QString kClipwell = QStringLiteral("http://www.clipwell.example");
-const QString kAlbumora = QStringLiteral("http://www.albumora.example");
-const QString kImbrook = QStringLiteral("http://www.imbrook.example");
-const QString kVomaro = QStringLiteral("http://www.vomaro.example");
-
+using qvtest::kAlbumora;
+using qvtest::kClipwell;
+using qvtest::kImbrook;
+using qvtest::kVomaro;
 using qvtest::picture;
 
 // The right-click menu a view pops up at this point of its viewport; nullptr when none came up.

@@ -11,6 +11,7 @@
 #include "support/ProgramWorld.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedAlerts.h"
+#include "support/SiteKeys.h"
 #include "support/TestUtil.h"
 
 #include "app/Middleware/QVMenuCommands.h"
@@ -85,8 +86,8 @@ using qvtest::waitUntil;
 using Command = QVMenuCommands::Command;
 using Player = QVPlayController;
 
-const QString kClipwell = QStringLiteral("http://www.clipwell.example");
-const QString kPictarn = QStringLiteral("http://www.pictarn.example");
+using qvtest::kClipwell;
+using qvtest::kPictarn;
 constexpr auto kDownloadWait = 180s;
 // The real engine under the sanitizers on a busy machine loads and decodes slowly.
 constexpr auto kEngineWait = 60s;

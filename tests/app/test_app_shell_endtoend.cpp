@@ -6,6 +6,7 @@
 #include "support/AppSession.h"
 #include "support/DialogShowingAlerts.h"
 #include "support/ProgramWorld.h"
+#include "support/SiteKeys.h"
 #include "support/TestUtil.h"
 
 #include "app/Middleware/QVDockIconStatusHandler.h"
@@ -65,8 +66,8 @@ using namespace std::chrono_literals;
 using qvtest::waitUntil;
 using Command = QVMenuCommands::Command;
 
-const QString kClipwell = QStringLiteral("http://www.clipwell.example");
-const QString kAlbumora = QStringLiteral("http://www.albumora.example");
+using qvtest::kAlbumora;
+using qvtest::kClipwell;
 constexpr auto kNetworkWait = 90s;
 
 // Where the program asked the desktop to open a file, instead of opening it.

@@ -10,6 +10,7 @@
 #include "support/DialogShowingAlerts.h"
 #include "support/ProgramWorld.h"
 #include "support/Screenshot.h"
+#include "support/SiteKeys.h"
 #include "support/TestUtil.h"
 
 #include "app/QVPreferenceWindowController.h"
@@ -82,8 +83,8 @@ using namespace std::chrono_literals;
 using qvtest::waitUntil;
 using Command = QVMenuCommands::Command;
 
-const QString kClipwell = QStringLiteral("http://www.clipwell.example");
-const QString kAlbumora = QStringLiteral("http://www.albumora.example");
+using qvtest::kAlbumora;
+using qvtest::kClipwell;
 constexpr auto kNetworkWait = 90s;
 constexpr auto kDownloadWait = 180s;
 // The movie export draws every frame and encodes it; under the sanitizers on a busy machine that takes a while.

@@ -3,6 +3,7 @@
 // real rows of the main window, against the site simulator.
 
 #include "support/AppSessionTest.h"
+#include "support/SiteKeys.h"
 #include "support/TestUtil.h"
 
 #include "app/QVPreferenceWindowController.h"
@@ -46,9 +47,8 @@ using qvtest::waitUntil;
 using Command = QVMenuCommands::Command;
 namespace C = QVContract;
 
-const QString kClipwell = QStringLiteral("http://www.clipwell.example");
-const QString kAlbumora = QStringLiteral("http://www.albumora.example");
-
+using qvtest::kAlbumora;
+using qvtest::kClipwell;
 class SourceListInTheProgram : public qvtest::AppSessionTest {
 protected:
     static std::shared_ptr<QVAggregateController> registry()

@@ -7,6 +7,7 @@
 // thumbnails, a smart folder, and at last the library saved and loaded by a fresh registry); each still finds
 // for itself what it needs, so one of them can run alone.
 
+#include "support/SiteKeys.h"
 #include "support/TestUtil.h"
 
 #include "core/QVAggregate.h"
@@ -61,12 +62,11 @@ using qvtest::waitUntil;
 namespace C = QVContract;
 namespace R = QVSmartFolderRules;
 
-const QString kClipwell = QStringLiteral("http://www.clipwell.example");
-const QString kVomaro = QStringLiteral("http://www.vomaro.example");
-const QString kAlbumora = QStringLiteral("http://www.albumora.example");
-const QString kImbrook = QStringLiteral("http://www.imbrook.example");
-const QString kPictarn = QStringLiteral("http://www.pictarn.example");
-
+using qvtest::kAlbumora;
+using qvtest::kClipwell;
+using qvtest::kImbrook;
+using qvtest::kPictarn;
+using qvtest::kVomaro;
 constexpr auto kNetworkWait = std::chrono::seconds(60);
 
 struct SiteCase {

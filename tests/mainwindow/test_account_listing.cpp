@@ -19,6 +19,7 @@
 #include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/SiteKeys.h"
 #include "support/TestUtil.h"
 #include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/AllSites.h"
@@ -40,7 +41,7 @@ namespace {
 namespace C = QVContract;
 using qvtest::waitUntil;
 
-const QString kAlbumora = QStringLiteral("http://www.albumora.example");
+using qvtest::kAlbumora;
 constexpr auto kNetworkWait = std::chrono::seconds(60);
 
 // The content pane's part: asks the registry for what the source list's selection names.

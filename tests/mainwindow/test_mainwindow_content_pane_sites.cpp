@@ -1,6 +1,7 @@
 // The content pane showing site collections as the program runs them: the real plug-in bundles of the build tree,
 // the real registry, and the site simulator serving every site (or failing as told).
 
+#include "support/SiteKeys.h"
 #include "support/TestUtil.h"
 
 #include "core/QVAggregate.h"
@@ -49,9 +50,9 @@ using qvtest::waitUntil;
 
 namespace {
 
-const QString kClipwell = QStringLiteral("http://www.clipwell.example");
-const QString kVomaro = QStringLiteral("http://www.vomaro.example");
-const QString kAlbumora = QStringLiteral("http://www.albumora.example");
+using qvtest::kAlbumora;
+using qvtest::kClipwell;
+using qvtest::kVomaro;
 constexpr auto kNetworkWait = std::chrono::seconds(60);
 
 class ContentPaneSitesTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 // queued on the thumbnail pool. Its one test starts all that and returns; the program's end (the test main's
 // ordered teardown, then static teardown) is what test_registry_teardown runs it for.
 
+#include "support/SiteKeys.h"
 #include "support/TestUtil.h"
 
 #include "core/QVAggregate.h"
@@ -27,8 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace C = QVContract;
 
-const QString kClipwell = QStringLiteral("http://www.clipwell.example");
-
+using qvtest::kClipwell;
 class IgnoringReceiver : public QVThumbnailImageReceiver {
 public:
     void didReceiveThumbnailImageForItem(const std::shared_ptr<QVMediaItem>&) override { }

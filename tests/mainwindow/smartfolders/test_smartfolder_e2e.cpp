@@ -21,6 +21,7 @@
 #include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
+#include "support/SiteKeys.h"
 #include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/AllSites.h"
 #include "tools/sitesim/sites/ClipwellSite.h"
@@ -41,8 +42,7 @@ namespace {
 namespace C = QVContract;
 using namespace smarttest;
 
-const QString kClipwell = QStringLiteral("http://www.clipwell.example");
-
+using qvtest::kClipwell;
 TEST(SmartFolderEndToEnd, ANewSmartFolderFindsAndDownloads)
 {
     if (QVExternalTool::ffmpegPath().isEmpty())
