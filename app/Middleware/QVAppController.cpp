@@ -499,7 +499,7 @@ void QVAppController::makeRemoteController()
     mRemoteController = new QVAppleRemoteController(QVRemotePreferences::makeListener(), std::move(hooks), this);
     mRemoteController->responders().setContentPane(
         [this]() -> QVContentPane* { return mMainWindow ? mMainWindow->contentPaneController() : nullptr; });
-    mRemoteController->responders().setChannelTarget(mChannelRemoteTarget.get());
+    mRemoteController->responders().setChannelTarget(mOverlayChannelTarget.get());
     mRemoteController->awakeFromNib();
 }
 

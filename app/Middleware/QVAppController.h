@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Middleware/QVChannelRemoteTarget.h"
 #include "app/Middleware/QVLaunchMode.h"
+#include "app/Middleware/QVOverlayChannelTarget.h"
 #include "app/QVHUDPanel.h"
 #include "mainwindow/QVMainWindow.h"
 
@@ -200,7 +200,7 @@ private:
     std::unique_ptr<QVPlayHandler> mPlayHandler;
     QVSmartFolderHandler* mSmartFolderHandler = nullptr;
     QVAppleRemoteController* mRemoteController = nullptr;
-    std::unique_ptr<QVChannelRemoteTarget> mChannelRemoteTarget = std::make_unique<QVChannelRemoteTarget>();
+    std::unique_ptr<QVOverlayChannelTarget> mOverlayChannelTarget = std::make_unique<QVOverlayChannelTarget>();
     QVSoftwareUpdateUI* mUpdateUIHandler = nullptr; // made with the update manager's start, in putUpMainWindow
 
     mutable std::mutex mThumbnailPathLock; // guards mThumbnailPath
