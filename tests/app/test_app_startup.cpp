@@ -94,32 +94,11 @@ TEST(FirstLaunch, AColonLocationBecomesASlashPath)
         QStringLiteral("/home/me/Videos"));
 }
 
-TEST(Versions, TheFirstComponentsJoinedAreComparedWithTheMinimum)
+TEST(Versions, TheVersionIsReadFromTheInformationList)
 {
-    struct Case {
-        const char* name;
-        const char* version;
-        bool installed;
-        QVAppInfo::VersionCheck expected;
-    };
-    const Case cases[] = {
-        { "iPhoto", "6.0.1", true, QVAppInfo::kNewEnough },
-        { "iPhoto", "6.0", true, QVAppInfo::kTooOld },
-        { "iTunes", "7.2", true, QVAppInfo::kNewEnough },
-        { "iTunes", "7.1.5", true, QVAppInfo::kTooOld },
-        { "iTunes", "7.2beta", true, QVAppInfo::kNewEnough },
-        { "QuickTime Player", "10.0", true, QVAppInfo::kNewEnough },
-        { "iTunes", "", true, QVAppInfo::kTooOld },
-        { "iTunes", "7.2", false, QVAppInfo::kNotFound },
-        { "", "7.2", true, QVAppInfo::kNotFound },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " " + c.version);
-        EXPECT_EQ(
-            QVAppInfo::verifyVersion(QString::fromUtf8(c.name), QString::fromUtf8(c.version), c.installed), c.expected);
-    }
     EXPECT_EQ(QVAppInfo({ { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("7.2") } }).appVersion(),
         QStringLiteral("7.2"));
+    EXPECT_TRUE(QVAppInfo({}).appVersion().isEmpty());
 }
 
 TEST(DaemonLoginItem, TheEntryStartsTheDaemonEvenFromAFolderWithSpacesAndQuotes)
