@@ -24,7 +24,7 @@ class QVMenuCommands;
 class QVPlayHandler;
 class QVPlayHost;
 class QVQuitCheck;
-class QVTerminationSignal;
+class TerminationSignal;
 class QVAggregateController;
 class QVDaemonLauncher;
 class QVDockIconStatusHandler;
@@ -192,7 +192,7 @@ private:
     QVIdleTimer* mIdleTimer = nullptr;
     std::unique_ptr<QVIdleWork> mIdleWork;
     std::unique_ptr<QVQuitCheck> mQuitCheck;
-    QVTerminationSignal* mTerminationSignal = nullptr;
+    TerminationSignal* mTerminationSignal = nullptr;
     QVMenuCommands* mMenuCommands = nullptr;
     Previewer mPreviewer;
     // The host outlives the handler, whose players still call it as they go.

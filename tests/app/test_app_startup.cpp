@@ -14,6 +14,7 @@
 #include "mainwindow/QVSupportInfo.h"
 #include "platform/AlertPresenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowFrameText.h"
 
 #include "support/TestUtil.h"
 
@@ -82,8 +83,8 @@ TEST(WindowFrame, ASavedFrameOnAScreenIsUsedElseTheDefaultAtTheTopLeft)
     EXPECT_EQ(QVWindowFrame::frameToUse(QStringLiteral("{{5000, 40}, {800, 500}}"), available, screens),
         QRect(0, 27, 975, 630));
     EXPECT_EQ(QVWindowFrame::frameToUse(QStringLiteral("not a frame"), available, screens), QRect(0, 27, 975, 630));
-    EXPECT_EQ(QVWindowFrame::fromString(QVWindowFrame::toString(QRect(-3, 4, 5, 6))), QRect(-3, 4, 5, 6));
-    EXPECT_EQ(QVWindowFrame::fromString(QStringLiteral("{{1.5, 2}, {300.0, 200}}")), QRect(1, 2, 300, 200));
+    EXPECT_EQ(WindowFrameText::fromString(WindowFrameText::toString(QRect(-3, 4, 5, 6))), QRect(-3, 4, 5, 6));
+    EXPECT_EQ(WindowFrameText::fromString(QStringLiteral("{{1.5, 2}, {300.0, 200}}")), QRect(1, 2, 300, 200));
 }
 
 TEST(FirstLaunch, AColonLocationBecomesASlashPath)
