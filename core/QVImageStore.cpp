@@ -1,7 +1,7 @@
 #include "core/QVImageStore.h"
 
-#include "core/QVArtwork.h"
 #include "platform/AppPaths.h"
+#include "platform/WindowArtwork.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -51,7 +51,7 @@ void QVImageStore::loadSourcesLocked()
     if (mLoaded)
         return;
     mLoaded = true;
-    const QHash<QString, QVArtwork::Piece>& pieces = QVArtwork::pieces();
+    const QHash<QString, WindowArtwork::Piece>& pieces = WindowArtwork::pieces();
     for (auto it = pieces.cbegin(); it != pieces.cend(); ++it)
         mSources.insert(it.key(), { QString(), it.value().size });
 
@@ -81,7 +81,7 @@ QString QVImageStore::resolveLocked(const QString& name) const
 {
     if (mSources.contains(name))
         return name;
-    const QString alias = QVArtwork::aliases().value(name);
+    const QString alias = WindowArtwork::aliases().value(name);
     if (!alias.isEmpty() && mSources.contains(alias))
         return alias;
     const QString base = baseOf(name);
@@ -102,7 +102,7 @@ QImage QVImageStore::renderLocked(const QString& resolved, qreal devicePixelRati
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box(QPointF(0, 0), QSizeF(source.size));
     if (source.svgPath.isEmpty()) {
-        QVArtwork::pieces().value(resolved).draw(painter, box.size());
+        WindowArtwork::pieces().value(resolved).draw(painter, box.size());
     } else {
         QSvgRenderer renderer(source.svgPath);
         renderer.render(&painter, box);

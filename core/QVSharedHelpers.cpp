@@ -2,15 +2,10 @@
 
 #include <QImageReader>
 
-#include <atomic>
-
 namespace {
 
 // The first version with everything the newer code paths use, which is what this platform offers.
 constexpr int kThisSystemVersion = 0x1050;
-
-// A test's version; 0 when none is set.
-std::atomic<int> gVersionForTesting { 0 };
 
 } // namespace
 
@@ -21,13 +16,7 @@ bool isLeapordOrLaterSystemVersion(int bcdVersion)
 
 bool isRunningLeapord()
 {
-    const int version = gVersionForTesting.load(std::memory_order_relaxed);
-    return isLeapordOrLaterSystemVersion(version != 0 ? version : kThisSystemVersion);
-}
-
-void setSystemVersionForTesting(int bcdVersion)
-{
-    gVersionForTesting.store(bcdVersion, std::memory_order_relaxed);
+    return isLeapordOrLaterSystemVersion(kThisSystemVersion);
 }
 
 QString getImageKind(const QString& path)

@@ -10,15 +10,11 @@
 
 // True when the system offers everything the newer code paths need (the version test the callers were
 // written against: 10.5, 0x1050, or later). This platform has one generation, and it has all of them, so the
-// answer is yes unless a test says otherwise.
+// answer is always yes.
 bool isRunningLeapord();
 
 // The rule behind isRunningLeapord() for a version in binary-coded decimal (10.4.11 is 0x104B).
 bool isLeapordOrLaterSystemVersion(int bcdVersion);
-
-// Makes isRunningLeapord() answer for this version, so tests can take the older-system paths; 0 goes back to
-// this system's own answer.
-void setSystemVersionForTesting(int bcdVersion);
 
 // Short image type decided from the file's content ("jpeg", "png", "gif", "bmp", "tiff" where a reader for
 // it is installed ...); a null QString when the path is missing or not a readable image.

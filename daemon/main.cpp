@@ -6,47 +6,16 @@
 #include "daemon/QVScheduleFile.h"
 #include "platform/AppPaths.h"
 #include "platform/Teardown.h"
+#include "platform/TerminationSignal.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-int gSignalPipe[2] = { -1, -1 };
-
-void onQuitSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[0], &byte, 1);
-}
-
-// SIGTERM (logout, the session ending), SIGINT and SIGHUP end the daemon through the normal quit path, which
-// writes the schedule file. The handler only writes a byte; the event loop does the rest.
-void routeQuitSignals(QCoreApplication& app)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = ::read(gSignalPipe[1], &byte, 1);
-        app.quit();
-    });
-    struct sigaction action { };
-    action.sa_handler = onQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int sig : { SIGTERM, SIGINT, SIGHUP })
-        ::sigaction(sig, &action, nullptr);
-}
 
 std::chrono::milliseconds milliseconds(
     const QCommandLineParser& parser, const QCommandLineOption& option, std::chrono::milliseconds fallback)
@@ -112,7 +81,10 @@ int main(int argc, char** argv)
     if (!controller.vendObject(QDBusConnection::sessionBus(), busName))
         return 1;
     QObject::connect(&controller, &QVSDController::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    routeQuitSignals(app);
+    // SIGTERM (logout, the session ending), SIGINT and SIGHUP end the daemon through the normal quit path, which
+    // writes the schedule file.
+    const TerminationSignal quitSignals;
+    QObject::connect(&quitSignals, &TerminationSignal::received, &app, &QCoreApplication::quit);
     controller.applicationDidFinishLaunching();
 
     const int result = app.exec();

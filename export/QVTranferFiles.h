@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/QVScriptCommunicator.h"
+#include "core/QVScriptCommunicator.h"
 
 #include <QList>
 #include <QObject>

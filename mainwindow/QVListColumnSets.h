@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Typography.h"
 #include "views/QVListColumn.h"
 
 #include <QString>
@@ -33,7 +34,7 @@ public:
     // The "Downloaded On" header of collections whose items were not downloaded by the user.
     inline static const QString kAddedToSiteOnTitle = QStringLiteral("Added to Site on");
     inline static const QString kStateControlsTitle = QStringLiteral(" ");
-    inline static const QString kCellFontFamily = QStringLiteral("Lucida Grande");
+    inline static const QString kCellFontFamily = Typography::kInterfaceFamily;
     static constexpr double kCellFontPointSize = 11.0;
     // The list font the cell font was chosen beside; the cells keep their size in proportion to the list's own
     // font here, so they read smaller than the titles as they were meant to.

@@ -6,6 +6,7 @@
 #include "core/QVAppStatus.h"
 #include "core/QVImageStore.h"
 #include "core/QVItemHandler.h"
+#include "core/QVNaturalCompare.h"
 #include "core/QVScheduledAggregateInterface.h"
 #include "core/QVSiteAggregateInterface.h"
 #include "core/QVSmartAggregate.h"
@@ -49,29 +50,6 @@ QString localized(const char* key)
 int intOf(const QVariant& value)
 {
     return static_cast<int>(TextValue::intValue(value));
-}
-
-// Compares a run of digits by its value: leading zeros aside, the longer run is the larger number.
-int compareDigitRuns(QStringView first, QStringView second)
-{
-    const auto trimmed = [](QStringView run) {
-        qsizetype zeros = 0;
-        while (zeros + 1 < run.size() && run.at(zeros) == QLatin1Char('0'))
-            ++zeros;
-        return run.mid(zeros);
-    };
-    const QStringView a = trimmed(first), b = trimmed(second);
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    const int order = a.compare(b);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
-
-qsizetype digitRunEnd(const QString& text, qsizetype from)
-{
-    while (from < text.size() && text.at(from).isDigit())
-        ++from;
-    return from;
 }
 
 } // namespace
@@ -538,27 +516,7 @@ void QVOutlineViewController::sortAggregatesSortedArray(const QVariantList& site
 
 int QVOutlineViewController::sortNodes(const QVSortDescriptor& first, const QVSortDescriptor& second)
 {
-    const QString a = first.getAggName(), b = second.getAggName();
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a.at(i).isDigit() && b.at(j).isDigit()) {
-            const qsizetype endA = digitRunEnd(a, i), endB = digitRunEnd(b, j);
-            const int order = compareDigitRuns(QStringView(a).mid(i, endA - i), QStringView(b).mid(j, endB - j));
-            if (order != 0)
-                return order;
-            i = endA;
-            j = endB;
-            continue;
-        }
-        const char32_t x = a.at(i).toCaseFolded().unicode(), y = b.at(j).toCaseFolded().unicode();
-        if (x != y)
-            return x < y ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size())
-        return 1;
-    return j < b.size() ? -1 : 0;
+    return QVNaturalCompare::compare(first.getAggName(), second.getAggName());
 }
 
 void QVOutlineViewController::expandWithChildren(const QVOutlineViewNode* node)

@@ -97,7 +97,7 @@ public:
     void sortCollectionCategorySubCategory(int groupKind, int type, int category);
     static QVariantList getSiteListArray();
     static void sortAggregatesSortedArray(const QVariantList& sites, QVariantList& sorted);
-    // Names compared without regard to case, runs of digits by their value: negative, 0 or positive.
+    // Names in the natural order (QVNaturalCompare), as channels and titles: negative, 0 or positive.
     static int sortNodes(const QVSortDescriptor& first, const QVSortDescriptor& second);
     // The icon of a collection row by type and media category; empty for none.
     static QString iconForCollection(int type, int category, bool trashEmpty);

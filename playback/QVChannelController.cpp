@@ -8,6 +8,7 @@
 #include "core/QVThumbnailImageReceiver.h"
 #include "core/QVVideoItem.h"
 #include "platform/Localization.h"
+#include "platform/Typography.h"
 #include "playback/QVChannelOrder.h"
 #include "playback/QVInfoTextView.h"
 #include "playback/QVMovieController.h"
@@ -273,7 +274,7 @@ void QVChannelController::setUpUI()
 {
     mNumberOfRows = mChannelTableView->height() / kRowHeight;
     mEndIndex = mNumberOfRows;
-    QFont font(kHeaderFontName);
+    QFont font = Typography::interfaceFont();
     font.setPointSizeF(14.0);
     font.setBold(true);
     mHeaderText->setFont(font);

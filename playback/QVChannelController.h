@@ -30,7 +30,6 @@ class QVChannelController : public QObject, public QVChannelTableDataSource {
     Q_OBJECT
 public:
     static inline const QString kCutSound = QStringLiteral("Cut.aiff");
-    static inline const QString kHeaderFontName = QStringLiteral("LucidaGrande-Bold");
     static inline const QString kPlayImage = QStringLiteral("channelMode_play.tif");
     static inline const QString kInfoImage = QStringLiteral("channelMode_info.tif");
     static inline const QString kNextRowImage = QStringLiteral("scrollDown.tif");

@@ -3,11 +3,9 @@
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
 #include "core/QVAggregateRegistryInterface.h"
+#include "core/QVNaturalCompare.h"
 #include "core/QVSortDescriptor.h"
 #include "platform/Localization.h"
-
-#include <QCollator>
-#include <QLocale>
 
 #include <algorithm>
 
@@ -15,14 +13,7 @@ namespace QVChannelOrder {
 
 bool sortAggName(const QVSortDescriptor& first, const QVSortDescriptor& second)
 {
-    // Numeric collation is ignored in the C locale, so the locale is named.
-    static const QCollator collator = [] {
-        QCollator c { QLocale(QLocale::English, QLocale::UnitedStates) };
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(true);
-        return c;
-    }();
-    return collator.compare(first.getAggName(), second.getAggName()) < 0;
+    return QVNaturalCompare::compare(first.getAggName(), second.getAggName()) < 0;
 }
 
 QStringList sortAggregateList(const QList<std::shared_ptr<QVAggregate>>& aggregates)

@@ -13,7 +13,8 @@ class QVSortDescriptor;
 // videos and of photos, then the video and the photo smart folders, each group by name in natural order.
 namespace QVChannelOrder {
 
-// Case-insensitive, with runs of digits compared by value ("Trip 9" before "Trip 10"), whatever the locale.
+// The natural order of names (QVNaturalCompare), the one the source list and titles use: "Trip 9" before
+// "Trip 10", without regard to case or locale.
 bool sortAggName(const QVSortDescriptor& first, const QVSortDescriptor& second);
 // The channel keys of these collections (other types and the other default libraries are left out).
 QStringList sortAggregateList(const QList<std::shared_ptr<QVAggregate>>& aggregates);

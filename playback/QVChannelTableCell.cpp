@@ -1,6 +1,7 @@
 #include "playback/QVChannelTableCell.h"
 
 #include "core/QVImageStore.h"
+#include "platform/Typography.h"
 
 #include <QFont>
 #include <QPainter>
@@ -55,9 +56,10 @@ void QVChannelTableCell::drawWithFrame(QPainter& painter, const QRectF& frame)
         painter.drawText(box, QFontMetricsF(font).elidedText(line, Qt::ElideRight, box.width()), option);
     };
     if (!mPrimaryTextForCell.isEmpty())
-        drawLine(mPrimaryTextForCell, kTitleFontName, kTitleFontSize, true, text);
+        drawLine(mPrimaryTextForCell, Typography::kInterfaceFamily, kTitleFontSize, true, text);
     if (!mSecondaryTextForcell.isEmpty()) {
-        drawLine(mSecondaryTextForcell, kSecondaryFontName, kSecondaryFontSize, false, text.translated(0, 20));
+        drawLine(
+            mSecondaryTextForcell, Typography::kInterfaceFamily, kSecondaryFontSize, false, text.translated(0, 20));
         mSecondaryTextForcell.clear();
     }
     if (!mChannelImage.isNull()) {

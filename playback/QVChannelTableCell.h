@@ -11,8 +11,6 @@ class QPainter;
 // title, a second line (a video's play time). The second line shows only in the draw that follows its setting.
 class QVChannelTableCell {
 public:
-    static inline const QString kTitleFontName = QStringLiteral("LucidaGrande-Bold");
-    static inline const QString kSecondaryFontName = QStringLiteral("LucidaGrande");
     static inline const QString kRestrictedBadge = QStringLiteral("Restricted_Video_Icon.tif");
     static constexpr double kTitleFontSize = 14.0;
     static constexpr double kSecondaryFontSize = 11.0;

@@ -1,7 +1,7 @@
 #include "playback/QVChatStateChange.h"
 
-#include "export/QVScriptArguments.h"
-#include "export/QVScriptCommunicator.h"
+#include "core/QVScriptArguments.h"
+#include "core/QVScriptCommunicator.h"
 
 namespace {
 inline const QString kChatStatusScript = QStringLiteral("iChatStatus");

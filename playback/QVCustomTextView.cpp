@@ -2,6 +2,7 @@
 
 #include "core/QVMediaItem.h"
 #include "platform/Localization.h"
+#include "platform/Typography.h"
 #include "playback/QVFullScreenInfoController.h"
 
 #include <QFocusEvent>
@@ -10,7 +11,6 @@
 #include <QScrollBar>
 
 namespace {
-inline const QString kHintFontName = QStringLiteral("Lucida Grande");
 constexpr int kHintFontSize = 11;
 constexpr int kHintIndent = 2;
 } // namespace
@@ -69,7 +69,7 @@ void QVCustomTextView::paintEvent(QPaintEvent* event)
     if (!toPlainText().isEmpty() || hasFocus())
         return;
     QPainter painter(viewport());
-    QFont font(kHintFontName);
+    QFont font = Typography::interfaceFont();
     font.setPointSize(kHintFontSize);
     painter.setFont(font);
     painter.setPen(Qt::gray);

@@ -1,5 +1,6 @@
 #include "playback/QVInfoTextView.h"
 
+#include "platform/Typography.h"
 #include "playback/QVChannelTableView.h"
 
 #include <QFontMetricsF>
@@ -11,7 +12,7 @@
 namespace {
 QFont bubbleFont()
 {
-    QFont font(QVInfoTextView::kFontName);
+    QFont font = Typography::interfaceFont();
     font.setPointSizeF(QVInfoTextView::kFontSize);
     return font;
 }

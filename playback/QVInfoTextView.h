@@ -8,7 +8,6 @@
 class QVInfoTextView : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kFontName = QStringLiteral("LucidaGrande");
     static constexpr double kFontSize = 11.0;
     static QColor bubbleColor() { return QColor::fromRgbF(0.298f, 0.302f, 0.298f, 1.0f); }
 

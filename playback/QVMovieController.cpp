@@ -6,6 +6,7 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowFrameText.h"
 #include "playback/MovieEngine.h"
 #include "playback/QVControlBarOverlay.h"
 #include "playback/QVMovieMessage.h"
@@ -15,7 +16,6 @@
 #include "playback/QVPlaybackDefaults.h"
 #include "playback/QVPlayerPictures.h"
 #include "playback/QVQTMovieView.h"
-#include "playback/QVRectText.h"
 #include "playback/QVRemoteFeedbackWindow.h"
 #include "playback/QVSlider.h"
 #include "playback/QtMovieEngine.h"
@@ -105,7 +105,8 @@ QVMovieController::QVMovieController(MovieEngine* engine, QObject* parent)
         mMovieVolume = std::clamp(saved, 0.0f, static_cast<float>(kMovieOwnVolume + kVolumeHeadroom));
     const QVariant frame = defaults.value(kSeperateWindowFrame);
     if (frame.isValid())
-        mSeperateWindowframe = QVRectText::fromString(frame.toString()).value_or(QRect());
+        mSeperateWindowframe
+            = WindowFrameText::frameOnScreens(frame.toString(), WindowFrameText::screenAreas()).value_or(QRect());
 }
 
 QVMovieController::~QVMovieController()

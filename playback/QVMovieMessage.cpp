@@ -1,11 +1,12 @@
 #include "playback/QVMovieMessage.h"
 
+#include "platform/Typography.h"
+
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 
 namespace {
-inline const QString kMessageFontName = QStringLiteral("Helvetica");
 constexpr double kMessageFontSize = 40.0;
 constexpr int kSideInset = 20;
 } // namespace
@@ -26,7 +27,7 @@ void QVMovieMessage::setMessage(const QString& message)
 
 QFont QVMovieMessage::messageFont()
 {
-    QFont font(kMessageFontName);
+    QFont font = Typography::messageFont();
     font.setPointSizeF(kMessageFontSize);
     return font;
 }

@@ -6,6 +6,7 @@
 #include "core/QVMediaItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SoundPlayer.h"
+#include "platform/Typography.h"
 #include "platform/UserDefaults.h"
 #include "playback/QVChannelController.h"
 #include "playback/QVControlBarOverlay.h"
@@ -30,7 +31,6 @@
 #include <cmath>
 
 namespace {
-inline const QString kHeaderFontName = QStringLiteral("LucidaGrande-Bold");
 constexpr double kHeaderFontSize = 14.0;
 
 void showStar(QLabel* star, bool lit)
@@ -195,7 +195,7 @@ QString QVPlayController::headerSiteName() const
 
 void QVPlayController::setFontAndColorToText(QLabel* field)
 {
-    QFont font(kHeaderFontName);
+    QFont font = Typography::interfaceFont();
     font.setPointSizeF(kHeaderFontSize);
     font.setBold(true);
     field->setFont(font);

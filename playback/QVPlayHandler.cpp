@@ -3,11 +3,11 @@
 #include "core/QVAppStatus.h"
 #include "core/QVMediaItem.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowFrameText.h"
 #include "playback/QVImageController.h"
 #include "playback/QVPlayController.h"
 #include "playback/QVPlayHandlerHost.h"
 #include "playback/QVPlaybackDefaults.h"
-#include "playback/QVRectText.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -231,7 +231,7 @@ void QVPlayHandler::saveVolumeToUserDefaults()
     defaults.setValue(kMovieVolume, QVariant::fromValue(mMovieController->getMovieVolume()));
     const QRect frame = mMovieController->getWindowFrame();
     if (frame != QRect(0, 0, 0, 0))
-        defaults.setValue(kSeperateWindowFrame, QVRectText::toString(frame));
+        defaults.setValue(kSeperateWindowFrame, WindowFrameText::toString(frame));
 }
 
 QWidget* QVPlayHandler::getPlayWindow() const

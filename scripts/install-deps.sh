@@ -28,6 +28,8 @@ run_packages=(
   gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good
   gstreamer1.0-libav
+  fonts-dejavu-core
+  fonts-urw-base35
 )
 # What building and testing need besides.
 build_packages=(

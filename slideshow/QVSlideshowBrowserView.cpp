@@ -5,6 +5,7 @@
 #include "core/QVImageStore.h"
 #include "core/QVMediaItem.h"
 #include "core/QVSlideShowAggregate.h"
+#include "platform/Typography.h"
 #include "slideshow/QVSlideshowHandler.h"
 #include "slideshow/QVStripDragReorder.h"
 #include "views/QVItemDragPasteboard.h"
@@ -411,7 +412,7 @@ QImage QVSlideshowBrowserView::dragImage(const QImage& thumbnail, int count, boo
     painter.setOpacity(1.0);
     if (selectAllMode || count >= 2) {
         const QString text = QString::number(count);
-        QFont font(QStringLiteral("Helvetica"));
+        QFont font = Typography::messageFont();
         font.setPixelSize(12);
         const QFontMetricsF metrics(font);
         const QVStripDragReorder::Badge badge = QVStripDragReorder::badgeFor(

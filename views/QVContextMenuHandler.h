@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/QVSystemCalls.h"
 #include "views/QVItemCommandValidator.h"
-#include "views/QVSystemCalls.h"
 
 #include <QList>
 #include <QObject>

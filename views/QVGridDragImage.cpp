@@ -2,6 +2,7 @@
 
 #include "core/QVImageStore.h"
 #include "core/QVThumbnailsManager.h"
+#include "platform/Typography.h"
 #include "views/QVItemDragPasteboard.h"
 #include "views/QVItemDrawClass.h"
 
@@ -59,7 +60,7 @@ QImage QVGridDragImage::dragImage(const QImage& thumbnail, int dragged, int sele
     painter.setOpacity(1.0);
     if (dragged >= 1 && selectedCount > 1) {
         const QString text = QString::number(dragged);
-        QFont font(QStringLiteral("Helvetica"));
+        QFont font = Typography::messageFont();
         font.setPixelSize(kBadgeFontPixels);
         const QFontMetricsF metrics(font);
         const BadgeLayout layout

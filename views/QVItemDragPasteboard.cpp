@@ -4,6 +4,7 @@
 #include "core/QVImageStore.h"
 #include "core/QVMediaItem.h"
 #include "platform/PropertyList.h"
+#include "platform/Typography.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -163,7 +164,7 @@ QImage listDragImage(int writtenCount, int draggedRows, bool pointerOnDraggedRow
     painter.setOpacity(1.0);
     if (writtenCount >= 1) {
         const QString text = QString::number(writtenCount);
-        QFont font(QStringLiteral("Helvetica"));
+        QFont font = Typography::messageFont();
         font.setPixelSize(12);
         const QFontMetricsF metrics(font);
         const BadgeLayout layout

@@ -1,6 +1,7 @@
 #include "views/QVMessageView.h"
 
 #include "core/QVImageStore.h"
+#include "platform/Typography.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -33,7 +34,7 @@ void QVMessageView::setDisplayMsg(bool displayMessage)
 
 QFont QVMessageView::messageFont()
 {
-    QFont font(QStringLiteral("Helvetica"));
+    QFont font = Typography::messageFont();
     font.setPixelSize(kFontPixelSize);
     return font;
 }

@@ -11,6 +11,7 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SoundPlayer.h"
+#include "platform/Typography.h"
 #include "platform/UserDefaults.h"
 #include "views/QVContentPane.h"
 #include "views/QVShownItemsModel.h"
@@ -578,7 +579,7 @@ void QVThumnailBrowserView::drawEmptyGridText(QPainter& painter)
     const QString text = displayMessageForSmartFolder();
     if (text.isEmpty())
         return;
-    QFont font(QStringLiteral("Helvetica"));
+    QFont font = Typography::messageFont();
     font.setPixelSize(static_cast<int>(kMessageFontSize));
     painter.setFont(font);
     painter.setPen(QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.2f));

@@ -15,7 +15,6 @@
 #include "app/Middleware/QVSingleInstance.h"
 #include "app/Middleware/QVSmartFolderServices.h"
 #include "app/Middleware/QVSpyLog.h"
-#include "app/Middleware/QVTerminationSignal.h"
 #include "app/Middleware/QVWindowFrame.h"
 #include "app/Middleware/Update/QVPluginUpdateManager.h"
 #include "app/QVAboutController.h"
@@ -53,7 +52,9 @@
 #include "platform/AppPaths.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/TerminationSignal.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowFrameText.h"
 #include "playback/QVChatStateChange.h"
 #include "playback/QVImageController.h"
 #include "playback/QVMovieController.h"
@@ -266,8 +267,8 @@ void QVAppController::installIdleTimer()
 {
     mIdleTimer = new QVIdleTimer([this](QVIdleTimer::Message) { mIdleWork->TimerAction(); }, nullptr, true, this);
     // Ending by a signal or with the session: saved without alerts, since no one is there to answer them.
-    mTerminationSignal = new QVTerminationSignal(this);
-    connect(mTerminationSignal, &QVTerminationSignal::received, this, [this](int number) {
+    mTerminationSignal = new TerminationSignal(this);
+    connect(mTerminationSignal, &TerminationSignal::received, this, [this](int number) {
         QVSpyLog::note(QStringLiteral("signal %1").arg(number));
         quitWithoutDialogs();
     });
@@ -343,15 +344,12 @@ void QVAppController::setAppWindowFrame()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    QList<QRect> screens;
-    for (const QScreen* each : QGuiApplication::screens())
-        screens.append(each->availableGeometry());
     const QRect frame = QVWindowFrame::frameToUse(
         UserDefaults::standardUserDefaults().stringValue(QVPreferenceDefaults::kApplicationWindowFrame), available,
-        screens);
+        WindowFrameText::screenAreas());
     mMainWindow->resize(frame.size());
     mMainWindow->move(frame.topLeft());
-    QVSpyLog::note(QStringLiteral("window-frame %1").arg(QVWindowFrame::toString(frame)));
+    QVSpyLog::note(QStringLiteral("window-frame %1").arg(WindowFrameText::toString(frame)));
 }
 
 void QVAppController::putUpMainWindow()
@@ -499,7 +497,7 @@ void QVAppController::makeRemoteController()
     mRemoteController = new QVAppleRemoteController(QVRemotePreferences::makeListener(), std::move(hooks), this);
     mRemoteController->responders().setContentPane(
         [this]() -> QVContentPane* { return mMainWindow ? mMainWindow->contentPaneController() : nullptr; });
-    mRemoteController->responders().setChannelTarget(mChannelRemoteTarget.get());
+    mRemoteController->responders().setChannelTarget(mOverlayChannelTarget.get());
     mRemoteController->awakeFromNib();
 }
 
@@ -916,7 +914,7 @@ void QVAppController::applicationWillTerminate()
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     if (mMainWindow && mAppIsLaunched) {
         const QRect frame(mMainWindow->frameGeometry().topLeft(), mMainWindow->size());
-        defaults.setValue(QVPreferenceDefaults::kApplicationWindowFrame, QVWindowFrame::toString(frame));
+        defaults.setValue(QVPreferenceDefaults::kApplicationWindowFrame, WindowFrameText::toString(frame));
         mMainWindow->userProfileHandler()->writeToUserDefaults();
     }
     if (mPlayHandler)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Middleware/QVChannelRemoteTarget.h"
 #include "app/Middleware/QVLaunchMode.h"
+#include "app/Middleware/QVOverlayChannelTarget.h"
 #include "app/QVHUDPanel.h"
 #include "mainwindow/QVMainWindow.h"
 
@@ -24,7 +24,7 @@ class QVMenuCommands;
 class QVPlayHandler;
 class QVPlayHost;
 class QVQuitCheck;
-class QVTerminationSignal;
+class TerminationSignal;
 class QVAggregateController;
 class QVDaemonLauncher;
 class QVDockIconStatusHandler;
@@ -193,7 +193,7 @@ private:
     QVIdleTimer* mIdleTimer = nullptr;
     std::unique_ptr<QVIdleWork> mIdleWork;
     std::unique_ptr<QVQuitCheck> mQuitCheck;
-    QVTerminationSignal* mTerminationSignal = nullptr;
+    TerminationSignal* mTerminationSignal = nullptr;
     QVMenuCommands* mMenuCommands = nullptr;
     Previewer mPreviewer;
     // The host outlives the handler, whose players still call it as they go.
@@ -201,7 +201,7 @@ private:
     std::unique_ptr<QVPlayHandler> mPlayHandler;
     QVSmartFolderHandler* mSmartFolderHandler = nullptr;
     QVAppleRemoteController* mRemoteController = nullptr;
-    std::unique_ptr<QVChannelRemoteTarget> mChannelRemoteTarget = std::make_unique<QVChannelRemoteTarget>();
+    std::unique_ptr<QVOverlayChannelTarget> mOverlayChannelTarget = std::make_unique<QVOverlayChannelTarget>();
     QVSoftwareUpdateUI* mUpdateUIHandler = nullptr; // made with the update manager's start, in putUpMainWindow
 
     mutable std::mutex mThumbnailPathLock; // guards mThumbnailPath

@@ -2,8 +2,8 @@
 
 #include "core/QVAggregate.h"
 #include "core/QVMediaItem.h"
-#include "export/QVBurnController.h"
 #include "export/QVTranferFiles.h"
+#include "mainwindow/QVBurnController.h"
 #include "mainwindow/QVBurnService.h"
 #include "mainwindow/QVBurnStrip.h"
 #include "mainwindow/QVContentItemCommands.h"

@@ -1,6 +1,6 @@
 #include "app/Middleware/QVRemoteResponders.h"
 
-#include "app/Middleware/QVRemoteChannelTarget.h"
+#include "app/Middleware/QVRemoteChannelInterface.h"
 #include "mainwindow/QVOutlineView.h"
 #include "platform/RemoteHoldSynthesizer.h"
 #include "playback/QVImageView.h"
@@ -39,7 +39,7 @@ QVRemoteResponder QVRemoteResponders::responderFor(QObject* responder) const
             return found;
     }
     if (mChannelTarget != nullptr && mChannelTarget->isChannelWindow(object)) {
-        QVRemoteChannelTarget* target = mChannelTarget;
+        QVRemoteChannelInterface* target = mChannelTarget;
         return { [target, object](int code) { target->channelWindowRemoteButtonDown(object, code); }, {} };
     }
     if (QVContentPane* pane = mPane ? mPane() : nullptr) {

@@ -6,7 +6,7 @@
 
 class QObject;
 class QVContentPane;
-class QVRemoteChannelTarget;
+class QVRemoteChannelInterface;
 
 // What one object answers of the remote: the press of a button, the release of a held left or right button
 // (0 right, 1 left). A call the object does not answer is empty.
@@ -26,7 +26,7 @@ public:
     // The pane whose list view the remote drives; asked anew at every event (the pane may come and go).
     void setContentPane(PaneGetter pane) { mPane = std::move(pane); }
     // Not owned; nullptr for none.
-    void setChannelTarget(QVRemoteChannelTarget* target) { mChannelTarget = target; }
+    void setChannelTarget(QVRemoteChannelInterface* target) { mChannelTarget = target; }
     // Asked before the program's own receivers, in the order added.
     void addLookup(Lookup lookup) { mLookups.push_back(std::move(lookup)); }
 
@@ -38,6 +38,6 @@ public:
 
 private:
     PaneGetter mPane;
-    QVRemoteChannelTarget* mChannelTarget = nullptr;
+    QVRemoteChannelInterface* mChannelTarget = nullptr;
     std::vector<Lookup> mLookups;
 };

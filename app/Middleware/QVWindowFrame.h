@@ -4,18 +4,12 @@
 #include <QRect>
 #include <QString>
 
-#include <optional>
-
-// The main window's frame as the preference "Application_Window_Frame" keeps it: the string form of a rectangle,
-// "{{x, y}, {width, height}}", in screen coordinates with the origin at the top left.
+// The main window's frame as the preference "Application_Window_Frame" keeps it, in the text of
+// platform/WindowFrameText.
 namespace QVWindowFrame {
 
 inline constexpr int kDefaultWidth = 975;
 inline constexpr int kDefaultHeight = 630;
-
-QString toString(const QRect& frame);
-// Nothing when the text is no rectangle or the rectangle is empty.
-std::optional<QRect> fromString(const QString& text);
 
 // The frame a window gets without a saved one: 975 by 630 at the top left of the available area.
 QRect defaultFrame(const QRect& available);

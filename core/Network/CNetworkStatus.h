@@ -46,8 +46,8 @@ public:
     static Reading readingOf(Reachability::State state, Reachability::Flags flags);
     // The rule, for queries and change reports alike. `leapord` selects the newer systems' rule
     // (isRunningLeapord()): a reachable route that needs no step first is active, and so is a state that
-    // cannot be read. The older rule (kept for the version test's override) counts any reachable route, and
-    // a state that cannot be read as not active.
+    // cannot be read. The older rule (which this platform never takes) counts any reachable route, and a
+    // state that cannot be read as not active.
     static bool isActive(Reading reading, bool leapord);
 
 private:

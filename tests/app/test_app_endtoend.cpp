@@ -14,7 +14,6 @@
 #include "app/Middleware/QVAppController.h"
 #include "app/Middleware/QVMenuCommands.h"
 #include "app/Middleware/QVPreferenceDefaults.h"
-#include "app/Middleware/QVWindowFrame.h"
 #include "app/QVPreferenceWindowController.h"
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
@@ -45,6 +44,7 @@
 #include "mainwindow/SmartFolders/QVSmartFolderEditor.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowFrameText.h"
 #include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/AllSites.h"
 #include "tools/sitesim/sites/ClipwellSite.h"
@@ -467,7 +467,7 @@ TEST_F(ProgramEndToEnd, ADayInTheMainWindowListsSearchesDownloadsAndKeepsItsWork
     // The window moved and made smaller, then Quit.
     window()->resize(700, 480);
     window()->move(12, 34);
-    sKept.windowFrame = QVWindowFrame::toString(QRect(window()->frameGeometry().topLeft(), window()->size()));
+    sKept.windowFrame = WindowFrameText::toString(QRect(window()->frameGeometry().topLeft(), window()->size()));
     ASSERT_TRUE(session.runCommand(Command::Quit));
     ASSERT_TRUE(waitUntil([&] { return session.app().isTerminating(); }, 60s));
     EXPECT_TRUE(mAlerts->shown.isEmpty());

@@ -7,6 +7,7 @@
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
 #include "core/QVExternalTool.h"
+#include "core/QVSystemCalls.h"
 #include "core/QVVideoItem.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeContentPane.h"
@@ -15,7 +16,6 @@
 #include "support/TestUtil.h"
 #include "views/QVContextMenuHandler.h"
 #include "views/QVParentalLock.h"
-#include "views/QVSystemCalls.h"
 
 #include <QApplication>
 #include <QDBusConnection>

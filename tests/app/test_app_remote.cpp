@@ -1,6 +1,6 @@
 #include "app/Middleware/QVAppleRemoteController.h"
-#include "app/Middleware/QVChannelRemoteTarget.h"
-#include "app/Middleware/QVRemoteChannelTarget.h"
+#include "app/Middleware/QVOverlayChannelTarget.h"
+#include "app/Middleware/QVRemoteChannelInterface.h"
 #include "mainwindow/QVOutlineView.h"
 #include "platform/RemoteHoldSynthesizer.h"
 #include "platform/RemoteListener.h"
@@ -54,7 +54,7 @@ public:
 };
 
 // A channel window stand-in.
-class FakeChannel : public QVRemoteChannelTarget {
+class FakeChannel : public QVRemoteChannelInterface {
 public:
     QObject* window = nullptr;
     QList<int> codes;
@@ -364,11 +364,11 @@ TEST(ChannelRemoteTarget, OnlyTheChannelControllersOverlayIsAChannelWindow)
     channelWindow.setDelegate(&controller);
     QVOverLayWindow otherOverlay;
     QWidget plain;
-    const QVChannelRemoteTarget target;
+    const QVOverlayChannelTarget target;
     EXPECT_TRUE(target.isChannelWindow(&channelWindow));
     EXPECT_FALSE(target.isChannelWindow(&otherOverlay));
     EXPECT_FALSE(target.isChannelWindow(&plain));
-    QVChannelRemoteTarget sender;
+    QVOverlayChannelTarget sender;
     sender.channelWindowRemoteButtonDown(&otherOverlay, QVOverLayWindow::kRemotePlay);
     sender.channelWindowRemoteButtonDown(&plain, QVOverLayWindow::kRemotePlay);
 }

@@ -14,6 +14,7 @@
 #include "mainwindow/QVSupportInfo.h"
 #include "platform/AlertPresenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowFrameText.h"
 
 #include "support/TestUtil.h"
 
@@ -82,8 +83,8 @@ TEST(WindowFrame, ASavedFrameOnAScreenIsUsedElseTheDefaultAtTheTopLeft)
     EXPECT_EQ(QVWindowFrame::frameToUse(QStringLiteral("{{5000, 40}, {800, 500}}"), available, screens),
         QRect(0, 27, 975, 630));
     EXPECT_EQ(QVWindowFrame::frameToUse(QStringLiteral("not a frame"), available, screens), QRect(0, 27, 975, 630));
-    EXPECT_EQ(QVWindowFrame::fromString(QVWindowFrame::toString(QRect(-3, 4, 5, 6))), QRect(-3, 4, 5, 6));
-    EXPECT_EQ(QVWindowFrame::fromString(QStringLiteral("{{1.5, 2}, {300.0, 200}}")), QRect(1, 2, 300, 200));
+    EXPECT_EQ(WindowFrameText::fromString(WindowFrameText::toString(QRect(-3, 4, 5, 6))), QRect(-3, 4, 5, 6));
+    EXPECT_EQ(WindowFrameText::fromString(QStringLiteral("{{1.5, 2}, {300.0, 200}}")), QRect(1, 2, 300, 200));
 }
 
 TEST(FirstLaunch, AColonLocationBecomesASlashPath)
@@ -94,32 +95,11 @@ TEST(FirstLaunch, AColonLocationBecomesASlashPath)
         QStringLiteral("/home/me/Videos"));
 }
 
-TEST(Versions, TheFirstComponentsJoinedAreComparedWithTheMinimum)
+TEST(Versions, TheVersionIsReadFromTheInformationList)
 {
-    struct Case {
-        const char* name;
-        const char* version;
-        bool installed;
-        QVAppInfo::VersionCheck expected;
-    };
-    const Case cases[] = {
-        { "iPhoto", "6.0.1", true, QVAppInfo::kNewEnough },
-        { "iPhoto", "6.0", true, QVAppInfo::kTooOld },
-        { "iTunes", "7.2", true, QVAppInfo::kNewEnough },
-        { "iTunes", "7.1.5", true, QVAppInfo::kTooOld },
-        { "iTunes", "7.2beta", true, QVAppInfo::kNewEnough },
-        { "QuickTime Player", "10.0", true, QVAppInfo::kNewEnough },
-        { "iTunes", "", true, QVAppInfo::kTooOld },
-        { "iTunes", "7.2", false, QVAppInfo::kNotFound },
-        { "", "7.2", true, QVAppInfo::kNotFound },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " " + c.version);
-        EXPECT_EQ(
-            QVAppInfo::verifyVersion(QString::fromUtf8(c.name), QString::fromUtf8(c.version), c.installed), c.expected);
-    }
     EXPECT_EQ(QVAppInfo({ { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("7.2") } }).appVersion(),
         QStringLiteral("7.2"));
+    EXPECT_TRUE(QVAppInfo({}).appVersion().isEmpty());
 }
 
 TEST(DaemonLoginItem, TheEntryStartsTheDaemonEvenFromAFolderWithSpacesAndQuotes)

@@ -69,7 +69,6 @@ class NetworkMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setSystemVersionForTesting(0);
         QVNetworkMonitor::networkMonitor(); // watching before the first change
         Reachability::shared().setStateForTesting(State::NotReachable);
         mToken = NotificationCenter::defaultCenter().addObserver(
@@ -83,7 +82,6 @@ protected:
     {
         NotificationCenter::defaultCenter().removeObserver(mToken);
         Reachability::shared().clearStateForTesting();
-        setSystemVersionForTesting(0);
     }
 
     NotificationCenter::Token mToken = 0;
@@ -123,19 +121,6 @@ TEST_F(NetworkMonitorTest, ChangesAreAnnouncedOnceWithTheNewState)
         EXPECT_EQ(monitor.isNetworkActive(), c.active);
         EXPECT_EQ(mSeen, c.announced);
     }
-}
-
-TEST_F(NetworkMonitorTest, OlderSystemRule)
-{
-    setSystemVersionForTesting(0x104B);
-    QVNetworkMonitor& monitor = QVNetworkMonitor::networkMonitor();
-    Reachability::shared().setStateForTesting(State::Reachable, Reachability::ConnectionRequired);
-    EXPECT_TRUE(monitor.isNetworkActive());
-    EXPECT_EQ(mSeen, std::vector<bool> { true });
-    mSeen.clear();
-    Reachability::shared().setStateForTesting(State::Unknown);
-    EXPECT_FALSE(monitor.isNetworkActive());
-    EXPECT_EQ(mSeen, std::vector<bool> { false });
 }
 
 TEST_F(NetworkMonitorTest, DestroyedWrapperReportsNothing)

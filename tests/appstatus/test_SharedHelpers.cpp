@@ -97,17 +97,13 @@ TEST(SystemVersion, OlderThanLeapordIsNo)
     EXPECT_FALSE(isLeapordOrLaterSystemVersion(0)); // failed query
 }
 
-TEST(SystemVersion, TestVersionIsUsedUntilCleared)
+TEST(SystemVersion, ThisSystemTakesTheNewerPaths)
 {
-    setSystemVersionForTesting(0x104B);
-    EXPECT_FALSE(isRunningLeapord());
-    setSystemVersionForTesting(0);
     EXPECT_TRUE(isRunningLeapord()); // this system has every feature the newer paths need
 }
 
 TEST(SystemVersion, SameAnswerOnEveryThread)
 {
-    setSystemVersionForTesting(0);
     std::atomic<int> yes { 0 };
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)

@@ -1,6 +1,6 @@
 #include "export/ScriptTestKit.h"
 
-#include "export/QVScriptCommunicator.h"
+#include "core/QVScriptCommunicator.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 #include "core/QVAppStatus.h"
 #include "export/BurnTestKit.h"
 #include "export/FakeBurnBackend.h"
-#include "export/QVBurnController.h"
+#include "mainwindow/QVBurnController.h"
 #include "platform/Localization.h"
 #include "support/QtPrinters.h"
 #include "support/TestUtil.h"

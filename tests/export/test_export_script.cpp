@@ -1,4 +1,4 @@
-#include "export/QVScriptCommunicator.h"
+#include "core/QVScriptCommunicator.h"
 #include "export/ScriptTestKit.h"
 #include "support/QtPrinters.h"
 #include "support/StandInProgram.h"

@@ -120,7 +120,7 @@ TEST(ListColumns, EachColumnIsLaidOutByItsKind)
         EXPECT_EQ(spec->alignment.testFlag(Qt::AlignRight), c.right) << c.identifier.toStdString();
         EXPECT_EQ(spec->cell, c.cell) << c.identifier.toStdString();
         EXPECT_EQ(spec->editable, c.editable) << c.identifier.toStdString();
-        EXPECT_EQ(spec->fontFamily, QStringLiteral("Lucida Grande")) << c.identifier.toStdString();
+        EXPECT_EQ(spec->fontFamily, QStringLiteral("DejaVu Sans")) << c.identifier.toStdString();
         EXPECT_EQ(spec->fontPointSize, 11.0);
     }
     // The first two keep the list's own widths and font.

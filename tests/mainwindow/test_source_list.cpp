@@ -11,6 +11,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
 #include "registry/RegistryTestKit.h"
+#include "support/NaturalOrderNames.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -393,6 +394,17 @@ TEST(SourceListOrder, NamesCompareByDigitValueWithoutCase)
         EXPECT_EQ(QVOutlineViewController::sortNodes(a, b), c.order);
         EXPECT_EQ(QVOutlineViewController::sortNodes(b, a), -c.order);
     }
+}
+
+// Collection names in the source list sort as channels and titles do.
+TEST(SourceListOrder, NamesFollowTheNaturalOrderOfTitles)
+{
+    qvtest::expectNaturalOrder([](const QString& a, const QString& b) {
+        QVSortDescriptor first, second;
+        first.setAggName(a);
+        second.setAggName(b);
+        return QVOutlineViewController::sortNodes(first, second) < 0;
+    });
 }
 
 TEST(SourceListOrder, NewCollectionsFindTheirPlaceInTheCollectionsGroup)

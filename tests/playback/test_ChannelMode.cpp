@@ -1,8 +1,10 @@
 #include "ChannelTestKit.h"
 
+#include "support/NaturalOrderNames.h"
 #include "support/TestUtil.h"
 
 #include "core/QVAppStatus.h"
+#include "core/QVSortDescriptor.h"
 #include "core/QVVideoItem.h"
 #include "platform/Localization.h"
 #include "playback/QVChannelOrder.h"
@@ -57,6 +59,17 @@ TEST_F(ChannelModeTest, ChannelsAreOrderedByGroupThenNaturalName)
     EXPECT_EQ(QVChannelOrder::channelKeysOfRegistry(),
         qvtest::strings(
             { "videos", "photos", "mixed", "trip2", "trip9", "trip10", "album", "smartVideo", "smartPhoto" }));
+}
+
+// Channels sort by the order titles and the source list use, not by a locale's collation.
+TEST(ChannelOrder, NamesFollowTheNaturalOrderOfTitles)
+{
+    qvtest::expectNaturalOrder([](const QString& a, const QString& b) {
+        QVSortDescriptor first, second;
+        first.setAggName(a);
+        second.setAggName(b);
+        return QVChannelOrder::sortAggName(first, second);
+    });
 }
 
 // The list holds as many rows as the screen gives (8 on a 600-point screen); the cases are stated for n rows.

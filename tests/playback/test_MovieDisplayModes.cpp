@@ -4,9 +4,9 @@
 #include "core/QVAppStatus.h"
 #include "core/QVMediaItem.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowFrameText.h"
 #include "playback/QVPlaybackDefaults.h"
 #include "playback/QVQTMovieView.h"
-#include "playback/QVRectText.h"
 #include "playback/QVSlider.h"
 
 #include <QGuiApplication>
@@ -217,7 +217,44 @@ TEST(MovieDisplayModes, TheSeparateWindowOpensCentredThenWhereItWasLeftAfterARes
         const QString file = defaults.storagePath();
         defaults.setStoragePathForTesting(QString());
         defaults.setStoragePathForTesting(file); // read back from the file, as the next run does
-        EXPECT_EQ(defaults.stringValue(kSeperateWindowFrame), QVRectText::toString(moved));
+        EXPECT_EQ(defaults.stringValue(kSeperateWindowFrame), WindowFrameText::toString(moved));
+    }
+}
+
+// A frame saved on a screen that is gone (a monitor taken away) would open the window where nobody can reach it:
+// such a frame is dropped and the window opens centred, as the main window does with its own.
+TEST(MovieDisplayModes, TheSeparateWindowOpensCentredWhenNoScreenShowsItsSavedFrame)
+{
+    MovieFixture f;
+    f.defaults.set(kWindowForVideoDisplay, kSeparate);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        QRect saved;
+        bool kept;
+    } cases[] = {
+        { QRect(screen.topLeft() + QPoint(40, 30), QSize(600, 420)), true },
+        { QRect(screen.topRight() + QPoint(5000, 30), QSize(600, 420)), false },
+        { QRect(screen.bottomLeft() + QPoint(0, 3000), QSize(600, 420)), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WindowFrameText::toString(c.saved).toStdString());
+        f.defaults.set(kSeperateWindowFrame, WindowFrameText::toString(c.saved));
+        QVPlayHandler handler;
+        handler.setAppController(&f.host);
+        FakeMovieEngine* engine = nullptr;
+        setFakePlayerMakers(handler, engine);
+        const auto movie = f.item(QStringLiteral("m"));
+        handler.playItemInAggregate(movie, QVPlayList({ movie }));
+        ASSERT_NE(engine, nullptr);
+        ASSERT_TRUE(qvtest::waitUntil([&] { return engine->status() == MovieEngine::Status::Loaded; }));
+        QWidget* window = handler.getPlayWindow();
+        ASSERT_NE(window, nullptr);
+        if (c.kept) {
+            EXPECT_EQ(window->geometry(), c.saved);
+        } else {
+            EXPECT_EQ(window->size(), QSize(500, 400));
+            EXPECT_LE((window->geometry().center() - screen.center()).manhattanLength(), 6);
+        }
     }
 }
 

@@ -3,9 +3,9 @@
 #include "core/QVAppStatus.h"
 #include "core/QVMediaItem.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowFrameText.h"
 #include "playback/QVPlayHandler.h"
 #include "playback/QVPlaybackDefaults.h"
-#include "playback/QVRectText.h"
 
 #include <QApplication>
 #include <QFile>
@@ -292,7 +292,7 @@ TEST_F(PlayHandlerTest, SavingWritesTheVolumeAndOnlyAnOpenedWindowFrame)
     movie->windowFrame = QRect(10, 20, 640, 480);
     handler.saveVolumeToUserDefaults();
     EXPECT_EQ(settings.stringValue(kSeperateWindowFrame), QStringLiteral("{{10, 20}, {640, 480}}"));
-    EXPECT_EQ(QVRectText::fromString(settings.stringValue(kSeperateWindowFrame)), QRect(10, 20, 640, 480));
+    EXPECT_EQ(WindowFrameText::fromString(settings.stringValue(kSeperateWindowFrame)), QRect(10, 20, 640, 480));
 }
 
 TEST_F(PlayHandlerTest, TheFirstApplicationControllerStays)
@@ -303,12 +303,4 @@ TEST_F(PlayHandlerTest, TheFirstApplicationControllerStays)
     handler.makeOrderFront();
     EXPECT_EQ(host.orderFronts, 1);
     EXPECT_EQ(other.orderFronts, 0);
-}
-
-TEST(RectText, ReadsWhatItWritesAndRefusesOtherText)
-{
-    EXPECT_EQ(QVRectText::fromString(QStringLiteral("{{-5, 7}, {300, 200}}")), QRect(-5, 7, 300, 200));
-    EXPECT_EQ(QVRectText::fromString(QStringLiteral("{{1.5, 2}, {3, 4}}")), QRect(1, 2, 3, 4));
-    for (const char* bad : { "", "{{1, 2}, {3}}", "1 2 3 4", "{{a, 2}, {3, 4}}" })
-        EXPECT_FALSE(QVRectText::fromString(QString::fromLatin1(bad)).has_value()) << bad;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/QVSystemCalls.h"
+#include "core/QVSystemCalls.h"
 
 #include <QStringList>
 

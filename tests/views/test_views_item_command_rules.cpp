@@ -3,14 +3,14 @@
 // "Add_to_Collection" submenu offers; the mail message; the desktop picture per desktop and the file reveal,
 // both through a recording stand-in for the desktop.
 #include "core/QVAggregate.h"
+#include "core/QVDesktopPicture.h"
+#include "core/QVFileReveal.h"
+#include "core/QVMailLink.h"
 #include "core/QVMediaItem.h"
+#include "core/QVSystemCalls.h"
 #include "support/RecordingSystemCalls.h"
-#include "views/QVDesktopPicture.h"
-#include "views/QVFileReveal.h"
 #include "views/QVItemCommandMenu.h"
 #include "views/QVItemCommandValidator.h"
-#include "views/QVMailLink.h"
-#include "views/QVSystemCalls.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,6 +3,7 @@
 // the desktop picture, adding to a collection), the hooks of other parts, and the grid's and list's item menus.
 #include "ListTestKit.h"
 #include "core/QVAggregate.h"
+#include "core/QVMailLink.h"
 #include "core/QVVideoItem.h"
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
@@ -14,7 +15,6 @@
 #include "views/QVContextMenuHandler.h"
 #include "views/QVItemCommandMenu.h"
 #include "views/QVListViewClass.h"
-#include "views/QVMailLink.h"
 #include "views/QVParentalLock.h"
 #include "views/QVRestrictionClip.h"
 

@@ -1,6 +1,6 @@
-#include "views/QVFileReveal.h"
+#include "core/QVFileReveal.h"
 
-#include "views/QVSystemCalls.h"
+#include "core/QVSystemCalls.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "app/Middleware/QVTerminationSignal.h"
+#include "platform/TerminationSignal.h"
 
 #include <QSocketNotifier>
 
@@ -27,7 +27,7 @@ extern "C" void forwardSignal(int signalNumber)
 
 } // namespace
 
-QVTerminationSignal::QVTerminationSignal(QObject* parent)
+TerminationSignal::TerminationSignal(QObject* parent)
     : QObject(parent)
 {
     if (gSignalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gSignalPipe) != 0) {
@@ -35,7 +35,7 @@ QVTerminationSignal::QVTerminationSignal(QObject* parent)
         return;
     }
     mNotifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, this);
-    connect(mNotifier, &QSocketNotifier::activated, this, &QVTerminationSignal::readSignal);
+    connect(mNotifier, &QSocketNotifier::activated, this, &TerminationSignal::readSignal);
     struct sigaction action = {};
     action.sa_handler = forwardSignal;
     sigemptyset(&action.sa_mask);
@@ -44,7 +44,7 @@ QVTerminationSignal::QVTerminationSignal(QObject* parent)
         ::sigaction(number, &action, nullptr);
 }
 
-QVTerminationSignal::~QVTerminationSignal()
+TerminationSignal::~TerminationSignal()
 {
     if (!mNotifier)
         return;
@@ -60,7 +60,7 @@ QVTerminationSignal::~QVTerminationSignal()
     gSignalPipe[0] = gSignalPipe[1] = -1;
 }
 
-void QVTerminationSignal::readSignal()
+void TerminationSignal::readSignal()
 {
     char byte = 0;
     while (::read(gSignalPipe[0], &byte, 1) == 1)

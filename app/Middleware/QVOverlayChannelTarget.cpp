@@ -1,15 +1,15 @@
-#include "app/Middleware/QVChannelRemoteTarget.h"
+#include "app/Middleware/QVOverlayChannelTarget.h"
 
 #include "playback/QVChannelController.h"
 #include "playback/QVOverLayWindow.h"
 
-bool QVChannelRemoteTarget::isChannelWindow(const QObject* window) const
+bool QVOverlayChannelTarget::isChannelWindow(const QObject* window) const
 {
     const auto* overlay = qobject_cast<const QVOverLayWindow*>(window);
     return overlay && overlay->canBecomeKeyWindow();
 }
 
-void QVChannelRemoteTarget::channelWindowRemoteButtonDown(QObject* window, int code)
+void QVOverlayChannelTarget::channelWindowRemoteButtonDown(QObject* window, int code)
 {
     if (auto* overlay = qobject_cast<QVOverLayWindow*>(window); overlay && overlay->canBecomeKeyWindow())
         overlay->onRemoteButtonDown(code);

@@ -7,12 +7,12 @@ class QSocketNotifier;
 // The system asks the program to end (SIGTERM at logout or shutdown, SIGINT from a terminal, SIGHUP when the
 // terminal goes): the signal is carried to the main thread, where `received` lets the program save and end
 // in order instead of being killed on the spot. One per process. Main thread only.
-class QVTerminationSignal : public QObject {
+class TerminationSignal : public QObject {
     Q_OBJECT
 
 public:
-    explicit QVTerminationSignal(QObject* parent = nullptr);
-    ~QVTerminationSignal() override;
+    explicit TerminationSignal(QObject* parent = nullptr);
+    ~TerminationSignal() override;
 
     bool isInstalled() const { return mNotifier != nullptr; }
 

@@ -1,4 +1,4 @@
-#include "export/QVBurnController.h"
+#include "mainwindow/QVBurnController.h"
 
 #include "core/QVAppStatus.h"
 #include "core/QVItemHandler.h"

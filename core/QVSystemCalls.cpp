@@ -1,4 +1,4 @@
-#include "views/QVSystemCalls.h"
+#include "core/QVSystemCalls.h"
 
 #include "platform/BusCall.h"
 

@@ -1,4 +1,4 @@
-#include "views/QVMailLink.h"
+#include "core/QVMailLink.h"
 
 #include "core/QVMediaItem.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/QVExternalTool.h"
-#include "export/QVScriptArguments.h"
+#include "core/QVScriptArguments.h"
 
 #include <QHash>
 #include <QString>

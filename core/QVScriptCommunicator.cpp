@@ -1,4 +1,4 @@
-#include "export/QVScriptCommunicator.h"
+#include "core/QVScriptCommunicator.h"
 
 #include "platform/AppPaths.h"
 

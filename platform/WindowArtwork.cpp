@@ -1,4 +1,4 @@
-#include "core/QVArtwork.h"
+#include "platform/WindowArtwork.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -83,7 +83,7 @@ void bevel(QPainter& p, const QRectF& outer, qreal leftRadius, qreal rightRadius
 }
 
 // One slice of a face wider than the slice, so that left, middle and right pieces join without a seam.
-QVArtwork::Draw slice(Look look, qreal radius, int part, qreal overhang = 40)
+WindowArtwork::Draw slice(Look look, qreal radius, int part, qreal overhang = 40)
 {
     return [=](QPainter& p, const QSizeF& size) {
         const qreal full = size.width() + overhang;
@@ -518,7 +518,7 @@ void glyphStack(QPainter& p, const QColor& c)
 
 // ---- composed icons ----
 
-QVArtwork::Draw glyph(const Glyph& g, const QColor& c, qreal inset = 0)
+WindowArtwork::Draw glyph(const Glyph& g, const QColor& c, qreal inset = 0)
 {
     return [=](QPainter& p, const QSizeF& size) {
         inBox(p, QRectF(QPointF(0, 0), size).adjusted(inset, inset, -inset, -inset), [&] { g(p, c); });
@@ -526,7 +526,7 @@ QVArtwork::Draw glyph(const Glyph& g, const QColor& c, qreal inset = 0)
 }
 
 // A glyph with a small second glyph at its lower right (smart folders, searches, new collections).
-QVArtwork::Draw withMark(const Glyph& main, const QColor& mainColour, const Glyph& mark, const QColor& markColour)
+WindowArtwork::Draw withMark(const Glyph& main, const QColor& mainColour, const Glyph& mark, const QColor& markColour)
 {
     return [=](QPainter& p, const QSizeF& size) {
         inBox(p, QRectF(QPointF(0, 0), size), [&] { main(p, mainColour); });
@@ -539,7 +539,7 @@ QVArtwork::Draw withMark(const Glyph& main, const QColor& mainColour, const Glyp
 }
 
 // A round button face of the dark overlays, white glyph; the hover/pressed look fills it with the accent.
-QVArtwork::Draw roundButton(const Glyph& g, bool lit)
+WindowArtwork::Draw roundButton(const Glyph& g, bool lit)
 {
     return [=](QPainter& p, const QSizeF& size) {
         const QRectF r = QRectF(QPointF(0, 0), size).adjusted(1, 1, -1, -1);
@@ -554,7 +554,7 @@ QVArtwork::Draw roundButton(const Glyph& g, bool lit)
 }
 
 // The big translucent square that shows remote-control feedback over a playing movie.
-QVArtwork::Draw remoteFeedback(const Glyph& g)
+WindowArtwork::Draw remoteFeedback(const Glyph& g)
 {
     return [=](QPainter& p, const QSizeF& size) {
         QColor face = kDark;
@@ -569,7 +569,7 @@ QVArtwork::Draw remoteFeedback(const Glyph& g)
 
 // The volume feedback: a speaker and a row of sixteen cells, the first `level` of them lit (up to 20 when the
 // volume is above full).
-QVArtwork::Draw volumeFeedback(int level)
+WindowArtwork::Draw volumeFeedback(int level)
 {
     return [=](QPainter& p, const QSizeF& size) {
         remoteFeedback([](QPainter&, const QColor&) {})(p, size);
@@ -588,7 +588,7 @@ QVArtwork::Draw volumeFeedback(int level)
 }
 
 // A count badge: a red pill with a white rim, sized by the count's number of digits.
-QVArtwork::Draw badge()
+WindowArtwork::Draw badge()
 {
     return [](QPainter& p, const QSizeF& size) {
         const QRectF r = QRectF(QPointF(0, 0), size).adjusted(1, 1, -1, -1);
@@ -602,7 +602,7 @@ QVArtwork::Draw badge()
 }
 
 // A small capsule for the list's download button, pressed or not.
-QVArtwork::Draw pill(Look look)
+WindowArtwork::Draw pill(Look look)
 {
     return [=](QPainter& p, const QSizeF& size) {
         bevel(p, QRectF(QPointF(0, 0), size), size.height() / 2, size.height() / 2, shadeOf(look));
@@ -610,7 +610,7 @@ QVArtwork::Draw pill(Look look)
 }
 
 // A knob: a shaded disc with a fine rim.
-QVArtwork::Draw knob(const QColor& colour)
+WindowArtwork::Draw knob(const QColor& colour)
 {
     return [=](QPainter& p, const QSizeF& size) {
         const QRectF r = QRectF(QPointF(0, 0), size).adjusted(0.75, 0.75, -0.75, -0.75);
@@ -624,7 +624,7 @@ QVArtwork::Draw knob(const QColor& colour)
 }
 
 // A slider groove: a sunken rounded bar.
-QVArtwork::Draw groove(const QColor& colour)
+WindowArtwork::Draw groove(const QColor& colour)
 {
     return [=](QPainter& p, const QSizeF& size) {
         const QRectF r = QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -638,7 +638,7 @@ QVArtwork::Draw groove(const QColor& colour)
 }
 
 // The still spinner: twelve spokes fading round the circle.
-QVArtwork::Draw spinner(const QColor& colour)
+WindowArtwork::Draw spinner(const QColor& colour)
 {
     return [=](QPainter& p, const QSizeF& size) {
         const QPointF centre(size.width() / 2, size.height() / 2);
@@ -656,7 +656,7 @@ QVArtwork::Draw spinner(const QColor& colour)
 
 // A scroller knob piece. Vertical pieces: 0 top cap, 1 middle, 2 bottom cap; horizontal: 0 left, 1 middle, 2
 // right. The enable look is the accent's grey-blue, the disable look a pale grey.
-QVArtwork::Draw knobPiece(bool horizontal, int part, bool enable)
+WindowArtwork::Draw knobPiece(bool horizontal, int part, bool enable)
 {
     return [=](QPainter& p, const QSizeF& size) {
         const QColor base = enable ? QColor(120, 140, 165) : QColor(196, 202, 209);
@@ -679,7 +679,7 @@ QVArtwork::Draw knobPiece(bool horizontal, int part, bool enable)
 
 // One segment of the view-type switch: number 1 to 4 (list, list with thumbnails, thumbnails, cover flow),
 // rounded on the outer ends only.
-QVArtwork::Draw segment(int number, Look look)
+WindowArtwork::Draw segment(int number, Look look)
 {
     static const std::array<Glyph, 4> glyphs { glyphList, glyphListThumbnails, glyphThumbnails, glyphCoverFlow };
     return [=](QPainter& p, const QSizeF& size) {
@@ -694,7 +694,7 @@ QVArtwork::Draw segment(int number, Look look)
 }
 
 // The stepper: two halves with chevrons; `pressed` 1 lights the upper half, 2 the lower.
-QVArtwork::Draw stepper(int pressed, bool enabled)
+WindowArtwork::Draw stepper(int pressed, bool enabled)
 {
     return [=](QPainter& p, const QSizeF& size) {
         const qreal half = size.height() / 2;
@@ -717,7 +717,7 @@ QVArtwork::Draw stepper(int pressed, bool enabled)
 }
 
 // The pop-up's right end: the cap with a divider and the up-down arrows.
-QVArtwork::Draw popupRight(Look look)
+WindowArtwork::Draw popupRight(Look look)
 {
     return [=](QPainter& p, const QSizeF& size) {
         const Shade s = shadeOf(look);
@@ -731,7 +731,7 @@ QVArtwork::Draw popupRight(Look look)
 }
 
 // A window-frame piece: the toolbar gradient (top) or the bottom bar, with rounded outer corners.
-QVArtwork::Draw framePiece(bool top, int part)
+WindowArtwork::Draw framePiece(bool top, int part)
 {
     return [=](QPainter& p, const QSizeF& size) {
         p.setClipRect(QRectF(QPointF(0, 0), size));
@@ -752,7 +752,7 @@ QVArtwork::Draw framePiece(bool top, int part)
 }
 
 // Column header backgrounds: plain and the sorted column's tint.
-QVArtwork::Draw header(bool selected)
+WindowArtwork::Draw header(bool selected)
 {
     return [=](QPainter& p, const QSizeF& size) {
         QLinearGradient fill(0, 0, 0, size.height());
@@ -766,7 +766,7 @@ QVArtwork::Draw header(bool selected)
     };
 }
 
-QVArtwork::Draw triangle(bool up)
+WindowArtwork::Draw triangle(bool up)
 {
     return [=](QPainter& p, const QSizeF& size) {
         const qreal w = size.width();
@@ -791,7 +791,7 @@ void overlayPill(QPainter& p, const QSizeF& size)
 }
 
 // A strip of rating stars for the rating menu items.
-QVArtwork::Draw stars(int count)
+WindowArtwork::Draw stars(int count)
 {
     return [=](QPainter& p, const QSizeF& size) {
         const qreal side = size.height();
@@ -800,10 +800,10 @@ QVArtwork::Draw stars(int count)
     };
 }
 
-QHash<QString, QVArtwork::Piece> buildPieces()
+QHash<QString, WindowArtwork::Piece> buildPieces()
 {
-    QHash<QString, QVArtwork::Piece> all;
-    const auto add = [&all](const QString& name, QSize size, QVArtwork::Draw draw) {
+    QHash<QString, WindowArtwork::Piece> all;
+    const auto add = [&all](const QString& name, QSize size, WindowArtwork::Draw draw) {
         all.insert(name, { size, std::move(draw) });
     };
     const auto s = [](const char* text) { return QString::fromLatin1(text); };
@@ -1029,13 +1029,13 @@ QHash<QString, QVArtwork::Piece> buildPieces()
 
 } // namespace
 
-const QHash<QString, QVArtwork::Piece>& QVArtwork::pieces()
+const QHash<QString, WindowArtwork::Piece>& WindowArtwork::pieces()
 {
     static const QHash<QString, Piece> all = buildPieces();
     return all;
 }
 
-const QHash<QString, QString>& QVArtwork::aliases()
+const QHash<QString, QString>& WindowArtwork::aliases()
 {
     static const QHash<QString, QString> all {
         { QStringLiteral("NSApplicationIcon"), QStringLiteral("zerath") },

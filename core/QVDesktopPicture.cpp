@@ -1,6 +1,6 @@
-#include "views/QVDesktopPicture.h"
+#include "core/QVDesktopPicture.h"
 
-#include "views/QVSystemCalls.h"
+#include "core/QVSystemCalls.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
