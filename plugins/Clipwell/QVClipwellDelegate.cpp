@@ -128,7 +128,7 @@ QString QVClipwellDelegate::attribute(const QXmlStreamAttributes& attributes, co
     return name.isEmpty() ? QString() : attributes.value(name).toString();
 }
 
-void QVClipwellDelegate::parseData(const QByteArray& data)
+void QVClipwellDelegate::willParseFeed()
 {
     mNames.url = getTagForKey(kURLTag);
     mNames.type = getTagForKey(kVideoType);
@@ -136,7 +136,6 @@ void QVClipwellDelegate::parseData(const QByteArray& data)
     for (std::size_t i = 0; i < kQuickTimeFormats.size(); ++i)
         mNames.quickTime[i] = getTagForKey(kQuickTimeFormats[i]);
     mNames.flash = getTagForKey(kFLVFormat);
-    QVFeedDelegate::parseData(data);
 }
 
 void QVClipwellDelegate::didStartElement(const QString& name, const QXmlStreamAttributes& attributes)
