@@ -9,7 +9,9 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -28,6 +30,13 @@ public:
     {
     }
 
+    static std::array<int, 64> filledSlots()
+    {
+        std::array<int, 64> slots {};
+        slots.fill(-1);
+        return slots;
+    }
+
     static EventParse& of(void* ctx) { return *static_cast<EventParse*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
 
     void stop(void* ctx)
@@ -37,20 +46,28 @@ public:
     }
 
     // Names come from the parser's dictionary, one copy of each: the same pointers mean the same name, so each
-    // name is made into a string once per document.
+    // name is made into a string once per document. A slot per local name's address finds most names at once.
     const QString& nameOf(const xmlChar* prefix, const xmlChar* localName)
     {
-        for (const Name& known : mNames) {
-            if (known.localName == localName && known.prefix == prefix)
-                return known.text;
+        int& slot = mSlots[slotOf(localName)];
+        if (slot >= 0 && mNames[std::size_t(slot)].localName == localName && mNames[std::size_t(slot)].prefix == prefix)
+            return mNames[std::size_t(slot)].text;
+        for (std::size_t i = 0; i < mNames.size(); ++i) {
+            if (mNames[i].localName == localName && mNames[i].prefix == prefix) {
+                slot = int(i);
+                return mNames[i].text;
+            }
         }
         QString text = QString::fromUtf8(chars(localName));
         if (prefix)
             text = QString::fromUtf8(chars(prefix)) + QLatin1Char(':') + text;
         // A document with a great many names does not keep them all.
-        if (mNames.size() >= kMaxNames)
+        if (mNames.size() >= kMaxNames) {
             mNames.clear();
+            mSlots.fill(-1);
+        }
         mNames.push_back({ prefix, localName, std::move(text) });
+        slot = int(mNames.size() - 1);
         return mNames.back().text;
     }
 
@@ -74,7 +91,12 @@ private:
         QString text;
     };
     static constexpr std::size_t kMaxNames = 256;
+    static std::size_t slotOf(const xmlChar* name)
+    {
+        return std::size_t((reinterpret_cast<std::uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> 58);
+    }
     std::vector<Name> mNames;
+    std::array<int, 64> mSlots = filledSlots(); // index into mNames, -1: none
     QVarLengthArray<QChar, 512> mText;
     QStringDecoder mDecoder { QStringDecoder::Utf8, QStringDecoder::Flag::Stateless };
 };
