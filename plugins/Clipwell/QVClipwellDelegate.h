@@ -57,7 +57,7 @@ private:
     void setMediaCategory();
     void setMediaDateAdded();
     void addObjectToList();
-    static QVariantMap dictionaryOf(const ItemFields& fields);
+    static QVariantMap dictionaryOf(ItemFields&& fields); // leaves the fields moved from
     QString takeCurrentValue();
     // The attribute of that name; empty when the name is.
     static QString attribute(const QXmlStreamAttributes& attributes, const QString& name);
