@@ -3,15 +3,18 @@
 // then for each next page when the last one is in (the results page's "next"); the plug-in's data delegate
 // fetches and parses each page on the data pool, and the collection makes its items and registers the batch on
 // the main thread. Beside it, the plain baseline: the same 100 pages fetched one after another by one
-// QNetworkAccessManager, parsed with libxml2 and each <item> turned into a map of its fields.
+// QNetworkAccessManager on this thread, each parsed when it has come with libxml2's event parser into a plain
+// struct per <item> holding the same fields as texts (no tree, no maps, no dates or sizes worked out).
 //
 // The pages are rendered once before timing (10,000 posts of the Clipwell feed format, each with a title,
 // identifier, category, date, thumbnail, one enclosure and a player address), so the simulator only sends bytes.
 //
 // Each runs one untimed pass first, then five repetitions of five passes, the repetitions of the two shuffled
-// together. The last lines print the median time per page of each and their ratio (aims: under 2 ms a page, 1.3),
-// and the CPU time of all the process's threads per page beside the baseline's.
+// together. The aims, printed at the end with "met" or "MISSED" (the program then ends non-zero), are on the
+// medians: under 2 ms a page, and at most 1.3 times the baseline. Each run also counts the CPU time of all the
+// process's threads per page.
 
+#include "bench/BenchAims.h"
 #include "core/QVAggregateController.h"
 #include "core/QVAggregateCreationResponse.h"
 #include "core/QVCustomAggregate.h"
@@ -25,7 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
-#include <libxml/tree.h>
+#include <libxml/parserInternals.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,20 +36,16 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTemporaryDir>
-#include <QVariantList>
 #include <QVariantMap>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -245,75 +244,126 @@ void BM_SearchCollection_100PagesOf100(benchmark::State& state)
     reportCpu(state, cpu);
 }
 
-QString text(const xmlChar* value)
-{
-    return value ? QString::fromUtf8(reinterpret_cast<const char*>(value)) : QString();
-}
+// An item of the page, as a plain program keeps it: the texts the feed gives, nothing worked out from them.
+struct PlainItem {
+    QString id, title, category, date, thumbnail, url, type, player;
+    qint64 length = 0;
+};
 
-QString attribute(xmlNode* node, const char* name)
-{
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    QString result = text(value);
-    xmlFree(value);
-    return result;
-}
+// libxml2's event parse of one page into PlainItems: the <item> elements' fields, by their names.
+class PlainPageParse {
+public:
+    std::vector<PlainItem> items;
 
-QString content(xmlNode* node)
-{
-    xmlChar* value = xmlNodeGetContent(node);
-    QString result = text(value);
-    xmlFree(value);
-    return result;
-}
+    bool parse(const QByteArray& body)
+    {
+        xmlSAXHandler sax;
+        std::memset(&sax, 0, sizeof sax);
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = onStart;
+        sax.endElementNs = onEnd;
+        sax.characters = onText;
+        sax.cdataBlock = onText;
+        xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(body.constData(), int(body.size()));
+        if (!ctxt)
+            return false;
+        xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);
+        std::memcpy(ctxt->sax, &sax, sizeof sax);
+        ctxt->userData = this;
+        xmlParseDocument(ctxt);
+        const bool wellFormed = ctxt->wellFormed != 0;
+        if (ctxt->myDoc)
+            xmlFreeDoc(ctxt->myDoc);
+        xmlFreeParserCtxt(ctxt);
+        return wellFormed;
+    }
 
-// Every <item> of the page as a map of its fields.
-QVariantList parsePage(const QByteArray& body)
-{
-    QVariantList items;
-    xmlDoc* doc = xmlReadMemory(body.constData(), int(body.size()), nullptr, nullptr, XML_PARSE_NONET);
-    if (!doc)
-        return items;
-    xmlNode* rss = xmlDocGetRootElement(doc);
-    for (xmlNode* channel = rss ? rss->children : nullptr; channel; channel = channel->next) {
-        if (channel->type != XML_ELEMENT_NODE)
-            continue;
-        for (xmlNode* node = channel->children; node; node = node->next) {
-            if (node->type != XML_ELEMENT_NODE || xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>("item")) != 0)
-                continue;
-            QVariantMap item;
-            for (xmlNode* field = node->children; field; field = field->next) {
-                if (field->type != XML_ELEMENT_NODE)
-                    continue;
-                const QString name = text(field->name);
-                if (name == QLatin1String("enclosure")) {
-                    item.insert(QStringLiteral("url"), attribute(field, "url"));
-                    item.insert(QStringLiteral("type"), attribute(field, "type"));
-                    item.insert(QStringLiteral("length"), attribute(field, "length").toLongLong());
-                } else if (name == QLatin1String("thumbnail") || name == QLatin1String("player")) {
-                    item.insert(name, attribute(field, "url"));
-                } else {
-                    item.insert(name, content(field));
-                }
+private:
+    static bool is(const xmlChar* name, const char* text)
+    {
+        return std::strcmp(reinterpret_cast<const char*>(name), text) == 0;
+    }
+    static QString value(const xmlChar* const* attribute)
+    {
+        const char* begin = reinterpret_cast<const char*>(attribute[3]);
+        return QString::fromUtf8(begin, reinterpret_cast<const char*>(attribute[4]) - begin);
+    }
+
+    static void onStart(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**,
+        int attributeCount, int, const xmlChar** attributes)
+    {
+        auto& parse = *static_cast<PlainPageParse*>(ctx);
+        parse.mText.clear();
+        if (is(localName, "item")) {
+            parse.mItem = PlainItem();
+            parse.mInItem = true;
+            return;
+        }
+        if (!parse.mInItem)
+            return;
+        PlainItem& item = parse.mItem;
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar* const* attribute = attributes + 5 * i;
+            if (is(attribute[0], "url")) {
+                if (is(localName, "enclosure"))
+                    item.url = value(attribute);
+                else if (is(localName, "thumbnail"))
+                    item.thumbnail = value(attribute);
+                else if (is(localName, "player"))
+                    item.player = value(attribute);
+            } else if (is(localName, "enclosure") && is(attribute[0], "type")) {
+                item.type = value(attribute);
+            } else if (is(localName, "enclosure") && is(attribute[0], "length")) {
+                item.length = value(attribute).toLongLong();
             }
-            items.append(item);
         }
     }
-    xmlFreeDoc(doc);
-    return items;
-}
 
-// The same pages fetched one after another and parsed on this thread; the number of items found.
-qsizetype fetchAndParseAllPages(Environment& env, QNetworkAccessManager& network)
+    static void onEnd(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*)
+    {
+        auto& parse = *static_cast<PlainPageParse*>(ctx);
+        if (!parse.mInItem)
+            return;
+        PlainItem& item = parse.mItem;
+        if (is(localName, "item")) {
+            parse.items.push_back(std::move(item));
+            parse.mInItem = false;
+        } else if (is(localName, "guid")) {
+            item.id = QString::fromUtf8(parse.mText);
+        } else if (is(localName, "title")) {
+            item.title = QString::fromUtf8(parse.mText);
+        } else if (is(localName, "category")) {
+            item.category = QString::fromUtf8(parse.mText);
+        } else if (is(localName, "pubDate")) {
+            item.date = QString::fromUtf8(parse.mText);
+        }
+    }
+
+    static void onText(void* ctx, const xmlChar* text, int length)
+    {
+        static_cast<PlainPageParse*>(ctx)->mText.append(reinterpret_cast<const char*>(text), length);
+    }
+
+    PlainItem mItem;
+    bool mInItem = false;
+    QByteArray mText;
+};
+
+// The same pages fetched one after another on this thread, each parsed when its reply has ended; the number of
+// items found.
+std::size_t fetchAndParseAllPages(Environment& env, QNetworkAccessManager& network)
 {
-    QVariantList all;
+    std::size_t count = 0;
     for (int page = 1; page <= kPages; ++page) {
         QNetworkReply* reply = network.get(QNetworkRequest(env.pageUrl(page)));
         waitFor([&] { return reply->isFinished(); }, QEventLoop::WaitForMoreEvents);
-        all.append(parsePage(reply->readAll()));
+        PlainPageParse parse;
+        if (parse.parse(reply->readAll()))
+            count += parse.items.size();
+        benchmark::DoNotOptimize(parse.items);
         delete reply;
     }
-    benchmark::DoNotOptimize(all);
-    return all.size();
+    return count;
 }
 
 void BM_PlainFetchAndLibxml2Parse_100PagesOf100_Baseline(benchmark::State& state)
@@ -323,7 +373,7 @@ void BM_PlainFetchAndLibxml2Parse_100PagesOf100_Baseline(benchmark::State& state
     fetchAndParseAllPages(env, network); // untimed, as for the search
     const double cpuAtStart = processCpuSeconds();
     for (auto _ : state) {
-        if (fetchAndParseAllPages(env, network) != kPages * kPerPage)
+        if (fetchAndParseAllPages(env, network) != std::size_t(kPages) * kPerPage)
             state.SkipWithError("the plain parse did not find every item");
     }
     const double cpu = processCpuSeconds() - cpuAtStart;
@@ -334,79 +384,6 @@ void BM_PlainFetchAndLibxml2Parse_100PagesOf100_Baseline(benchmark::State& state
 }
 
 constexpr int kRepetitions = 5;
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// Keeps each repetition's mean time a page so the figures can be given per page and as a ratio to the baseline:
-// the medians of the repetitions, which run interleaved so that a slower spell of the machine does not fall on
-// one side only.
-class PageReporter : public benchmark::ConsoleReporter {
-public:
-    // Colours only on a terminal, as the library's own reporter does.
-    PageReporter()
-        : ConsoleReporter(::isatty(::fileno(stdout)) ? OO_ColorTabular : OO_Tabular)
-    {
-    }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                mSeconds[run.run_name.function_name].push_back(run.real_accumulated_time / double(run.iterations));
-                const auto cpu = run.counters.find("cpu_ms_a_page");
-                if (cpu != run.counters.end())
-                    mCpuMs[run.run_name.function_name].push_back(cpu->second.value);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double ours = median(mSeconds[kOurs]);
-        const double plain = median(mSeconds[kPlain]);
-        if (ours > 0)
-            std::printf("search collection: %.3f ms a page (aim: under 2 ms)%s\n", ours * 1000.0 / kPages,
-                pageList(mSeconds[kOurs]).c_str());
-        if (plain > 0)
-            std::printf("plain fetch + libxml2 parse: %.3f ms a page%s\n", plain * 1000.0 / kPages,
-                pageList(mSeconds[kPlain]).c_str());
-        if (ours > 0 && plain > 0)
-            std::printf("search collection / plain: %.3f (aim: 1.3)\n", ours / plain);
-        const double oursCpu = median(mCpuMs[kOurs]);
-        const double plainCpu = median(mCpuMs[kPlain]);
-        if (oursCpu > 0 && plainCpu > 0)
-            std::printf("CPU of all threads: %.3f ms a page against %.3f ms plain, ratio %.3f\n", oursCpu, plainCpu,
-                oursCpu / plainCpu);
-    }
-
-private:
-    static constexpr const char* kOurs = "BM_SearchCollection_100PagesOf100";
-    static constexpr const char* kPlain = "BM_PlainFetchAndLibxml2Parse_100PagesOf100_Baseline";
-
-    // " (median of a, b, c)" when there was more than one repetition.
-    static std::string pageList(const std::vector<double>& seconds)
-    {
-        if (seconds.size() < 2)
-            return {};
-        std::string text = " (median of";
-        for (std::size_t i = 0; i < seconds.size(); ++i) {
-            char figure[32];
-            std::snprintf(figure, sizeof figure, "%s %.3f", i ? "," : "", seconds[i] * 1000.0 / kPages);
-            text += figure;
-        }
-        return text + ")";
-    }
-
-    std::map<std::string, std::vector<double>> mSeconds;
-    std::map<std::string, std::vector<double>> mCpuMs;
-};
 
 } // namespace
 
@@ -438,8 +415,21 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
-    PageReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+
+    // Figures are the medians of the repetitions; an iteration lists every page once.
+    const std::string ours = "BM_SearchCollection_100PagesOf100/iterations:5/repeats:5/real_time";
+    const std::string plain = "BM_PlainFetchAndLibxml2Parse_100PagesOf100_Baseline/iterations:5/repeats:5/real_time";
+    qvbench::Aim page;
+    page.benchmark = ours;
+    page.atMost = 2;
+    page.unit = "ms a page";
+    page.scale = 1e3 / kPages;
+    page.text = "a listing page of 100 items through the search collection";
+    qvbench::Aim ratio;
+    ratio.benchmark = ours;
+    ratio.baseline = plain;
+    ratio.atMost = 1.3;
+    ratio.unit = "times";
+    ratio.text = "search collection against the plain fetch and event parse";
+    return qvbench::runWithAims({ page, ratio });
 }

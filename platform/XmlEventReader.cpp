@@ -9,7 +9,9 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -28,6 +30,13 @@ public:
     {
     }
 
+    static std::array<int, 64> filledSlots()
+    {
+        std::array<int, 64> slots {};
+        slots.fill(-1);
+        return slots;
+    }
+
     static EventParse& of(void* ctx) { return *static_cast<EventParse*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
 
     void stop(void* ctx)
@@ -37,20 +46,28 @@ public:
     }
 
     // Names come from the parser's dictionary, one copy of each: the same pointers mean the same name, so each
-    // name is made into a string once per document.
+    // name is made into a string once per document. A slot per local name's address finds most names at once.
     const QString& nameOf(const xmlChar* prefix, const xmlChar* localName)
     {
-        for (const Name& known : mNames) {
-            if (known.localName == localName && known.prefix == prefix)
-                return known.text;
+        int& slot = mSlots[slotOf(localName)];
+        if (slot >= 0 && mNames[std::size_t(slot)].localName == localName && mNames[std::size_t(slot)].prefix == prefix)
+            return mNames[std::size_t(slot)].text;
+        for (std::size_t i = 0; i < mNames.size(); ++i) {
+            if (mNames[i].localName == localName && mNames[i].prefix == prefix) {
+                slot = int(i);
+                return mNames[i].text;
+            }
         }
         QString text = QString::fromUtf8(chars(localName));
         if (prefix)
             text = QString::fromUtf8(chars(prefix)) + QLatin1Char(':') + text;
         // A document with a great many names does not keep them all.
-        if (mNames.size() >= kMaxNames)
+        if (mNames.size() >= kMaxNames) {
             mNames.clear();
+            mSlots.fill(-1);
+        }
         mNames.push_back({ prefix, localName, std::move(text) });
+        slot = int(mNames.size() - 1);
         return mNames.back().text;
     }
 
@@ -74,7 +91,12 @@ private:
         QString text;
     };
     static constexpr std::size_t kMaxNames = 256;
+    static std::size_t slotOf(const xmlChar* name)
+    {
+        return std::size_t((reinterpret_cast<std::uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> 58);
+    }
     std::vector<Name> mNames;
+    std::array<int, 64> mSlots = filledSlots(); // index into mNames, -1: none
     QVarLengthArray<QChar, 512> mText;
     QStringDecoder mDecoder { QStringDecoder::Utf8, QStringDecoder::Flag::Stateless };
 };
@@ -156,21 +178,8 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-} // namespace
-
-bool XmlEventReader::read(const QByteArray& bytes, XmlEventHandler& handler, QString* error)
+xmlSAXHandler eventHandlers()
 {
-    XmlParserSetup::ensureLibxmlInitialised();
-    if (bytes.isEmpty()) {
-        setError(error, QStringLiteral("the document is empty"));
-        return false;
-    }
-    if (bytes.size() > INT_MAX) {
-        setError(error, QStringLiteral("the document is too large"));
-        return false;
-    }
-    const XmlParserSetup::GenericErrorsSilenced silenced;
-
     xmlSAXHandler sax;
     std::memset(&sax, 0, sizeof sax);
     sax.initialized = XML_SAX2_MAGIC;
@@ -182,31 +191,177 @@ bool XmlEventReader::read(const QByteArray& bytes, XmlEventHandler& handler, QSt
     sax.entityDecl = onEntityDecl;
     sax.unparsedEntityDecl = onUnparsedEntityDecl;
     sax.serror = onError;
+    return sax;
+}
 
+// Ties a parser to its events and applies the options every parse here has.
+void attach(xmlParserCtxtPtr ctxt, EventParse& parse)
+{
+    // No XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_HUGE: nothing is fetched and libxml2's limits stay on.
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);
+    ctxt->userData = ctxt;
+    ctxt->_private = &parse;
+}
+
+// Why a parse failed, or nothing when it did not.
+QString failureOf(xmlParserCtxtPtr ctxt, const EventParse& parse, bool wellFormed)
+{
+    if (!ctxt)
+        return QStringLiteral("the parser could not be made");
+    if (parse.mDeclaresEntities)
+        return QStringLiteral("documents that declare entities are not accepted");
+    if (!wellFormed && !parse.mStopped)
+        return parse.mFirstError.isEmpty() ? QStringLiteral("the document is not well-formed") : parse.mFirstError;
+    return {};
+}
+
+// A refusal before any parse, or nothing.
+QString refusalOf(qsizetype size)
+{
+    if (size == 0)
+        return QStringLiteral("the document is empty");
+    if (size > INT_MAX)
+        return QStringLiteral("the document is too large");
+    return {};
+}
+
+// Told of nothing, for reading a document only to learn its fault.
+class NoEvents : public XmlEventHandler {
+public:
+    bool startElement(const QString&, const QXmlStreamAttributes&) override { return true; }
+    bool characters(QStringView) override { return true; }
+    bool endElement(const QString&) override { return true; }
+};
+
+} // namespace
+
+bool XmlEventReader::read(const QByteArray& bytes, XmlEventHandler& handler, QString* error)
+{
+    XmlParserSetup::ensureLibxmlInitialised();
+    if (const QString refused = refusalOf(bytes.size()); !refused.isEmpty()) {
+        setError(error, refused);
+        return false;
+    }
+    const XmlParserSetup::GenericErrorsSilenced silenced;
+
+    const xmlSAXHandler sax = eventHandlers();
     EventParse parse(handler);
     bool wellFormed = false;
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size()));
     if (ctxt) {
-        // No XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_HUGE: nothing is fetched and libxml2's limits stay on.
-        xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);
         std::memcpy(ctxt->sax, &sax, sizeof sax);
-        ctxt->userData = ctxt;
-        ctxt->_private = &parse;
+        attach(ctxt, parse);
         xmlParseDocument(ctxt);
         wellFormed = ctxt->wellFormed != 0;
         XmlParserSetup::freeParserAndDocument(ctxt);
     }
 
-    QString reason;
-    if (!ctxt)
-        reason = QStringLiteral("the parser could not be made");
-    else if (parse.mDeclaresEntities)
-        reason = QStringLiteral("documents that declare entities are not accepted");
-    else if (!wellFormed && !parse.mStopped)
-        reason = parse.mFirstError.isEmpty() ? QStringLiteral("the document is not well-formed") : parse.mFirstError;
+    const QString reason = failureOf(ctxt, parse, wellFormed);
     if (!reason.isEmpty()) {
         setError(error, reason);
         return false;
     }
     return true;
+}
+
+// libxml2's push parser over the bytes as they come. The bytes are kept as well: the push parser words some faults
+// differently (a document cut short is "Extra content" to it), so a fault's text is the whole-document parse's.
+class XmlEventReader::Push {
+public:
+    explicit Push(XmlEventHandler& handler)
+        : mParse(handler)
+    {
+    }
+    ~Push()
+    {
+        if (mCtxt)
+            XmlParserSetup::freeParserAndDocument(mCtxt);
+    }
+    Push(const Push&) = delete;
+    Push& operator=(const Push&) = delete;
+
+    bool feed(QByteArrayView bytes)
+    {
+        if (mBytes.size() > INT_MAX - bytes.size())
+            mTooLarge = true;
+        if (mTooLarge || mParse.mStopped)
+            return false;
+        mBytes.append(bytes);
+        if (mEnded || bytes.isEmpty())
+            return !mEnded;
+        if (mCtxt)
+            return parse(bytes.data(), bytes.size(), false);
+        // The parser tells the encoding from the first four bytes.
+        return mBytes.size() < 4 || (start() && parse(nullptr, 0, false));
+    }
+
+    bool finish(QString* error)
+    {
+        QString reason = refusalOf(mTooLarge ? qsizetype(INT_MAX) + 1 : mBytes.size());
+        if (reason.isEmpty()) {
+            if (!mCtxt && !mEnded)
+                start();
+            if (mCtxt && !mEnded)
+                parse(nullptr, 0, true);
+            reason = failureOf(mCtxt, mParse, mCtxt && mCtxt->wellFormed != 0);
+        }
+        if (!reason.isEmpty() && mCtxt && !mParse.mDeclaresEntities) {
+            NoEvents none;
+            QString whole;
+            if (!XmlEventReader::read(mBytes, none, &whole))
+                reason = whole;
+        }
+        mBytes = QByteArray();
+        if (!reason.isEmpty()) {
+            setError(error, reason);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool start()
+    {
+        XmlParserSetup::ensureLibxmlInitialised();
+        xmlSAXHandler sax = eventHandlers();
+        mCtxt = xmlCreatePushParserCtxt(&sax, nullptr, mBytes.constData(), int(mBytes.size()), nullptr);
+        if (!mCtxt) {
+            mEnded = true;
+            return false;
+        }
+        attach(mCtxt, mParse);
+        return true;
+    }
+
+    bool parse(const char* bytes, qsizetype size, bool last)
+    {
+        const XmlParserSetup::GenericErrorsSilenced silenced;
+        xmlParseChunk(mCtxt, bytes, int(size), last ? 1 : 0);
+        if (mParse.mStopped || mParse.mDeclaresEntities || !mCtxt->wellFormed)
+            mEnded = true;
+        return !mEnded;
+    }
+
+    EventParse mParse;
+    xmlParserCtxtPtr mCtxt = nullptr;
+    QByteArray mBytes;
+    bool mEnded = false; // a fault, a refusal or the handler ended the reading
+    bool mTooLarge = false;
+};
+
+XmlEventReader::XmlEventReader(XmlEventHandler& handler)
+    : d(std::make_unique<Push>(handler))
+{
+}
+
+XmlEventReader::~XmlEventReader() = default;
+
+bool XmlEventReader::feed(QByteArrayView bytes)
+{
+    return d->feed(bytes);
+}
+
+bool XmlEventReader::finish(QString* error)
+{
+    return d->finish(error);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <numeric>
 #include <utility>
 
@@ -128,7 +129,7 @@ QString QVClipwellDelegate::attribute(const QXmlStreamAttributes& attributes, co
     return name.isEmpty() ? QString() : attributes.value(name).toString();
 }
 
-void QVClipwellDelegate::parseData(const QByteArray& data)
+void QVClipwellDelegate::willParseFeed()
 {
     mNames.url = getTagForKey(kURLTag);
     mNames.type = getTagForKey(kVideoType);
@@ -136,7 +137,6 @@ void QVClipwellDelegate::parseData(const QByteArray& data)
     for (std::size_t i = 0; i < kQuickTimeFormats.size(); ++i)
         mNames.quickTime[i] = getTagForKey(kQuickTimeFormats[i]);
     mNames.flash = getTagForKey(kFLVFormat);
-    QVFeedDelegate::parseData(data);
 }
 
 void QVClipwellDelegate::didStartElement(const QString& name, const QXmlStreamAttributes& attributes)
@@ -308,7 +308,7 @@ void QVClipwellDelegate::addObjectToList()
             fields[TitleField] = kDefaultName;
         // The identifier keys the item in every collection: an item without one cannot be shown.
         if (fields[IdField].isValid()) {
-            QVariantMap item = dictionaryOf(fields);
+            QVariantMap item = dictionaryOf(std::move(fields));
             if (isFilterRuleSatisfiedForItem(item))
                 mVideoList->append(std::move(item));
         }
@@ -317,15 +317,16 @@ void QVClipwellDelegate::addObjectToList()
     mDwonloadURLReceived = false;
 }
 
-QVariantMap QVClipwellDelegate::dictionaryOf(const ItemFields& fields)
+QVariantMap QVClipwellDelegate::dictionaryOf(ItemFields&& fields)
 {
     static_assert(std::tuple_size_v<ItemFields> == FieldCount);
-    QVariantMap item;
+    // Made as the standard map it wraps: QMap's insert at a place counts its way there, and checks for sharing.
+    std::map<QString, QVariant> item;
     for (const std::size_t field : fieldsInKeyOrder()) {
         if (fields[field].isValid())
-            item.insert(item.cend(), *kFieldKeys[field], fields[field]);
+            item.emplace_hint(item.end(), *kFieldKeys[field], std::move(fields[field]));
     }
-    return item;
+    return QVariantMap(std::move(item));
 }
 
 void QVClipwellDelegate::stopParsing()

@@ -28,7 +28,7 @@ protected:
     void takeRequestInfo(const QVRequestInfoPtr& requestInfo) override;
     QString getRequestURLString() override;
     void initializeBeforeListCreation() override;
-    void parseData(const QByteArray& data) override;
+    void willParseFeed() override;
     void didStartElement(const QString& name, const QXmlStreamAttributes& attributes) override;
     void foundCharacters(QStringView text) override;
     void didEndElement(const QString& name) override;
@@ -57,7 +57,7 @@ private:
     void setMediaCategory();
     void setMediaDateAdded();
     void addObjectToList();
-    static QVariantMap dictionaryOf(const ItemFields& fields);
+    static QVariantMap dictionaryOf(ItemFields&& fields); // leaves the fields moved from
     QString takeCurrentValue();
     // The attribute of that name; empty when the name is.
     static QString attribute(const QXmlStreamAttributes& attributes, const QString& name);

@@ -82,13 +82,12 @@ void QVVomaroDelegate::initializeBeforeListCreation()
     mTotalAvailableResults = -1;
 }
 
-void QVVomaroDelegate::parseData(const QByteArray& data)
+void QVVomaroDelegate::willParseFeed()
 {
     if (mPrincipal) {
         mWebServer = mPrincipal->webServer();
         mImageServer = mPrincipal->imageServer();
     }
-    QVFeedDelegate::parseData(data);
 }
 
 QString QVVomaroDelegate::attribute(const QXmlStreamAttributes& attributes, const QString& key) const

@@ -34,7 +34,7 @@ protected:
     void takeRequestInfo(const QVRequestInfoPtr& requestInfo) override;
     QString getRequestURLString() override;
     void initializeBeforeListCreation() override;
-    void parseData(const QByteArray& data) override;
+    void willParseFeed() override;
     void didStartElement(const QString& name, const QXmlStreamAttributes& attributes) override;
     void didEndElement(const QString& name) override;
     void stopParsing() override;

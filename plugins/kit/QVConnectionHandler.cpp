@@ -51,6 +51,7 @@ void QVConnectionHandler::handleConnectionRequestForURLStringDelegate(
     mData = QByteArray();
     mTotalDataLength = 0;
     mReceivedLength = 0;
+    mBodyToDelegate = delegate && delegate->readsBodyAsItArrives();
 
     const QUrl url = QVKitTransport::urlFromText(urlText);
     if (!url.isValid()) {
@@ -170,12 +171,15 @@ void QVConnectionHandler::didReceiveData(std::uint64_t fetchId, const QByteArray
     std::lock_guard<std::recursive_mutex> guard(mCancelConnectCR);
     if (fetchId != mFetchId || chunk.isEmpty())
         return;
-    if (isHTMLChunk(chunk) || mData.size() + chunk.size() > QVKitTransport::maximumFeedSize()) {
+    if (isHTMLChunk(chunk) || mReceivedLength + chunk.size() > QVKitTransport::maximumFeedSize()) {
         errorOccured(getConnectionErrorForMessage(QVContract::kErrorCannotConnectToSite));
         return;
     }
-    mData.append(chunk);
     mReceivedLength += chunk.size();
+    if (!mBodyToDelegate)
+        mData.append(chunk);
+    else if (mDelegate)
+        mDelegate->didConnectionReceiveChunk(chunk);
 }
 
 void QVConnectionHandler::connectionDidFinishLoading(std::uint64_t fetchId, QNetworkReply* reply)

@@ -55,7 +55,8 @@ private:
     mutable std::recursive_mutex mCancelConnectCR; // guards everything below; held while the delegate is called
     QPointer<QNetworkReply> mURLConnection; // the running reply; dereferenced on its own thread only
     QPointer<QObject> mContext; // owns the reply, on the fetching thread
-    QByteArray mData;
+    QByteArray mData; // unused when the delegate reads the body as it arrives
+    bool mBodyToDelegate = false; // the delegate does
     std::uint32_t mTotalDataLength = 0;
     qint64 mReceivedLength = 0;
     std::shared_ptr<QVConnectionDelegate> mDelegate;

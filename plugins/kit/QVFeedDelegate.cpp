@@ -161,6 +161,11 @@ void QVFeedDelegate::handleDataRequest(const QString& address)
         }
         mProgress.store(0.0);
         mListEnded = false;
+        dropParse();
+        mBodyStart.clear();
+        mBodyChecked = false;
+        mBodyIsWebPage = false;
+        mFetching = true;
         resolveTags();
         initializeBeforeListCreation();
         escaped = escapesAddress() ? percentEscapedAddress(address) : address;
@@ -176,22 +181,62 @@ void QVFeedDelegate::handleDataRequest(const QString& address)
 void QVFeedDelegate::didConnectionErrorOccured(const QVError& error)
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);
+    mFetching = false;
+    dropParse();
     reportError(error);
+}
+
+void QVFeedDelegate::didConnectionReceiveChunk(const QByteArray& chunk)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (!mResponder || mBodyIsWebPage)
+        return;
+    if (mBodyChecked) {
+        parseChunk(chunk);
+        return;
+    }
+    // An HTML page is told by its first line: nothing is parsed before that line is whole.
+    mBodyStart.append(chunk);
+    if (!mBodyStart.contains('\n'))
+        return;
+    if (checkforHTMLData(mBodyStart)) {
+        mBodyIsWebPage = true;
+        mBodyStart.clear();
+        return;
+    }
+    mBodyChecked = true;
+    beginParse();
+    parseChunk(std::exchange(mBodyStart, QByteArray()));
 }
 
 void QVFeedDelegate::didConnectionEndWithDataSender(const QByteArray& data, QVConnectionHandler* sender)
 {
     Q_UNUSED(sender);
     std::lock_guard<std::recursive_mutex> lock(mLock);
+    mFetching = false;
     if (!mResponder) {
+        dropParse();
         stopWorkingForPresentRequest();
         return;
     }
-    if (checkforHTMLData(data)) {
+    if (!mBodyChecked && !mBodyIsWebPage) {
+        // A body without a line feed is judged whole.
+        mBodyStart.append(data);
+        mBodyIsWebPage = checkforHTMLData(mBodyStart);
+        if (!mBodyIsWebPage) {
+            mBodyChecked = true;
+            beginParse();
+            parseChunk(std::exchange(mBodyStart, QByteArray()));
+        }
+    } else if (mBodyChecked) {
+        parseChunk(data);
+    }
+    if (mBodyIsWebPage) {
+        dropParse();
         reportErrorText(QVContract::kErrorCannotConnectToSite);
         return;
     }
-    parseData(data);
+    endParse();
     // Whatever the parse did, the request is over once the body has been read.
     if (!mListEnded)
         endList();
@@ -225,19 +270,40 @@ private:
     QVFeedDelegate& mDelegate;
 };
 
-void QVFeedDelegate::parseData(const QByteArray& data)
+void QVFeedDelegate::willParseFeed() { }
+
+void QVFeedDelegate::beginParse()
 {
-    // Names are handed on as written, prefix and all, as the media-key lists give them.
-    FeedEvents events(*this);
     forgetTagBits(); // the names of the last parse are gone
     mLocalZone = QTimeZone::systemTimeZone();
+    willParseFeed();
+    // Names are handed on as written, prefix and all, as the media-key lists give them.
+    mFeedReader.reset();
+    if (!mFeedEvents)
+        mFeedEvents = std::make_unique<FeedEvents>(*this);
+    mFeedReader = std::make_unique<XmlEventReader>(*mFeedEvents);
     mParsing = true;
-    XmlEventReader::read(data, events);
+}
+
+void QVFeedDelegate::parseChunk(const QByteArray& bytes)
+{
+    if (mParsing && mFeedReader && !bytes.isEmpty())
+        mFeedReader->feed(bytes);
+}
+
+void QVFeedDelegate::endParse()
+{
+    // Taken out first: the steps run inside finish() and may start the next fetch.
+    const std::unique_ptr<XmlEventReader> reader = std::move(mFeedReader);
+    if (mParsing && reader)
+        reader->finish();
     mParsing = false;
-    // A parse error ends the list with the items closed so far; so does a document that ends without closing
-    // its list element, so that the request always ends.
-    if (!mListEnded)
-        endList();
+}
+
+void QVFeedDelegate::dropParse()
+{
+    mParsing = false;
+    mFeedReader.reset();
 }
 
 void QVFeedDelegate::didStartElement(const QString& name, const QXmlStreamAttributes& attributes)
@@ -260,6 +326,10 @@ void QVFeedDelegate::endList()
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);
     if (mListEnded)
+        return;
+    mParsing = false;
+    // Only the fetch's outcome can say whether this answer stands.
+    if (mFetching)
         return;
     mListEnded = true;
     mParsing = false;

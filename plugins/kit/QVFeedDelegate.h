@@ -21,17 +21,21 @@
 
 class QVConnectionHandler;
 class QVDelegate;
+class XmlEventReader;
 
 // The lifecycle that the listing and search delegates of the feed sites share (request types 0, 1 and 2):
 //
 //   setRequestInfo    keep "Responder" and the items per page ("ResultCountKey"), then takeRequestInfo()
 //   executeRequest    answerWithoutFetch(), or: no "ResultCountKey" -> error; initializeBeforeListCreation();
 //                     fetch getRequestURLString() (percent-escaped when the media-key list asks for it)
-//   fetch outcome     a transport error or an HTML page is reported; any other body goes to parseData()
-//   parseData         runs the feed through the event parser (XmlEventReader): didStartElement / foundCharacters /
-//                     didEndElement;
-//                     endList() (called by a subclass at the end of its list element, or by the parser at a parse
-//                     error or at the end of the document) calls stopParsing() once
+//   fetch             the body is parsed as it arrives, once its first line shows it is no HTML page:
+//                     willParseFeed(), then the event parser (XmlEventReader) calls didStartElement /
+//                     foundCharacters / didEndElement
+//   fetch outcome     a transport error or an HTML page is reported (whatever was parsed is dropped); else the
+//                     parse of the whole body ends;
+//                     endList() (called by a subclass at the end of its list element, or at a parse error or at the
+//                     end of the document) calls stopParsing() once, not before the fetch has ended: an end of the
+//                     list met while the body still arrives waits for the fetch's outcome
 //   stopParsing       the subclass delivers (deliverResults) or reports (reportErrorText) and the request ends
 //
 // Every answer and every error ends the request: progress is exactly 1.0 afterwards, as after cancelRequest and
@@ -65,6 +69,8 @@ public:
     // QVConnectionDelegate
     void didConnectionEndWithDataSender(const QByteArray& data, QVConnectionHandler* sender) override;
     void didConnectionErrorOccured(const QVError& error) override;
+    bool readsBodyAsItArrives() const override { return true; }
+    void didConnectionReceiveChunk(const QByteArray& chunk) override;
 
     // An error the plug-in makes itself: code -1, the text as domain and description.
     static QVError getConnectionErrorWithMessage(const QString& message);
@@ -90,8 +96,8 @@ protected:
     virtual void initializeBeforeListCreation();
     // Whether the address is percent-escaped before the fetch: the media-key list's "OtherLanguageSupport" is 1.
     virtual bool escapesAddress() const;
-    // The body of a feed (not an HTML page). By default it runs the event parser below.
-    virtual void parseData(const QByteArray& data);
+    // A feed's parse is about to start (its first events follow): take what the steps below read.
+    virtual void willParseFeed();
     // Parser events. Names are the qualified names as written ("media:thumbnail"); CDATA comes as characters.
     virtual void didStartElement(const QString& name, const QXmlStreamAttributes& attributes);
     virtual void foundCharacters(QStringView text);
@@ -132,6 +138,10 @@ private:
     class FeedEvents;
 
     void handleDataRequest(const QString& address);
+    void beginParse();
+    void parseChunk(const QByteArray& bytes);
+    void endParse(); // the whole body has been fed
+    void dropParse();
     std::shared_ptr<QVConnectionHandler> takeConnectionHandler();
     void resolveTags() const; // mLock held
     const QString* tagNameForKey(const QString& key) const;
@@ -169,6 +179,13 @@ private:
     mutable std::array<TagMemo, 64> mTagMemo;
     void forgetTagBits() const;
     bool mParsing = false; // worker only: a parse is running
+    // Worker only, the body's parse while it arrives (the events before the reader, which calls them).
+    std::unique_ptr<FeedEvents> mFeedEvents;
+    std::unique_ptr<XmlEventReader> mFeedReader;
+    QByteArray mBodyStart; // the body until its first line is whole, for the HTML check
+    bool mBodyChecked = false; // its first line is whole and is not an HTML page's
+    bool mBodyIsWebPage = false;
+    bool mFetching = false; // the fetch has not ended: an end of the list waits for it
     bool mListEnded = false; // worker only: stopParsing ran for this answer
     QTimeZone mLocalZone; // worker only: see localZone()
 };

@@ -462,9 +462,31 @@ protected:
             [body](const qvsim::Request&) { return qvsim::Response::xml(body, "application/rss+xml"); });
         UserDefaults::standardUserDefaults().setValue(kServerKey, fixtureBase);
         mBase = fixtureBase;
+        mBody = body;
+    }
+
+    // The listing's answer, the site's feed sent as the fault says.
+    FakeResponder::Call listWith(const qvsim::Fault& fault)
+    {
+        mResponder = std::make_shared<FakeResponder>();
+        sSimulator->setFault(QStringLiteral("/fixture/posts/"), fault);
+        const QVRequestPtr request = makeRequest(C::kRequestSiteListing, { { C::kResultCountKey, 10 } });
+        EXPECT_TRUE(runToEnd(request, 1));
+        EXPECT_EQ(mResponder->count(), 1u);
+        sSimulator->clearFaults();
+        return lastCall();
+    }
+
+    // The feed trickled `bytes` at a time (a millisecond apart), on top of `fault`.
+    static qvsim::Fault trickled(qint64 bytes, qvsim::Fault fault = {})
+    {
+        fault.slowBytes = bytes;
+        fault.slowIntervalMs = 1;
+        return fault;
     }
 
     QString mBase;
+    QByteArray mBody;
 };
 
 TEST_F(ClipwellFixtureFeedTest, ItemFieldsFollowTheFeed)
@@ -573,3 +595,66 @@ TEST_F(ClipwellPluginTest, ThumbnailAndDownloadDelegatesFetchTheItemsFiles)
 }
 
 } // namespace
+
+// The feed is parsed while it arrives: however the bytes are cut, the answer is the one of the whole feed.
+TEST_F(ClipwellFixtureFeedTest, AFeedInPiecesGivesTheItemsOfTheWholeFeed)
+{
+    for (const char* fixture : { "two-items.xml", "no-list-end.xml", "no-identifiers.xml" }) {
+        SCOPED_TRACE(fixture);
+        serve(QString::fromLatin1(fixture));
+        const FakeResponder::Call whole = listWith({});
+        ASSERT_EQ(whole.kind, FakeResponder::Kind::End);
+        for (const qint64 bytes : { 1, 7, 4096 }) {
+            SCOPED_TRACE(bytes);
+            const FakeResponder::Call pieces = listWith(trickled(bytes));
+            ASSERT_EQ(pieces.kind, FakeResponder::Kind::End);
+            EXPECT_EQ(pieces.data, whole.data);
+            EXPECT_EQ(pieces.pendingData, whole.pendingData);
+        }
+    }
+    serve(QStringLiteral("two-items.xml"));
+    EXPECT_EQ(listWith(trickled(7)).data.toList().size(), 3);
+}
+
+TEST_F(ClipwellFixtureFeedTest, AFeedInPiecesFailsAsTheWholeFeedFails)
+{
+    serve(QStringLiteral("two-items.xml"));
+    // Cut short just after its list has closed: the items are all in, but the connection dropped.
+    const qvsim::Fault dropped = qvsim::Fault::shortBodyAfter(mBody.indexOf("</channel>") + 10);
+    // A web page's first line comes in pieces no chunk check can see.
+    const qvsim::Fault webPage = qvsim::Fault::htmlPage();
+    const struct {
+        const char* name;
+        qvsim::Fault fault;
+        QString error;
+    } cases[] = {
+        { "dropped after the list", dropped, C::kErrorTimedOut },
+        { "web page", webPage, C::kErrorCannotConnectToSite },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const qint64 bytes : { 0, 1, 7, 4096 }) {
+            SCOPED_TRACE(bytes);
+            const FakeResponder::Call call = listWith(bytes ? trickled(bytes, c.fault) : c.fault);
+            ASSERT_EQ(call.kind, FakeResponder::Kind::Error);
+            EXPECT_EQ(call.error.localizedDescription(), c.error);
+        }
+    }
+}
+
+TEST_F(ClipwellPluginTest, AMalformedFeedInPiecesDeliversTheItemsClosedBeforeTheFault)
+{
+    for (const qint64 bytes : { 0, 1, 7, 4096 }) {
+        SCOPED_TRACE(bytes);
+        mResponder = std::make_shared<FakeResponder>();
+        if (bytes)
+            sSimulator->setFault(QStringLiteral("/clipwell/posts/"), qvsim::Fault::slow(bytes, 1));
+        const QVRequestPtr request = makeRequest(
+            C::kRequestSearch, { { C::kResultCountKey, 20 }, { C::kSearchCriteria, QStringLiteral("sim-malformed") } });
+        ASSERT_TRUE(runToEnd(request, 1));
+        const FakeResponder::Call call = lastCall();
+        ASSERT_EQ(call.kind, FakeResponder::Kind::End);
+        expectItems(call.data, sSite->catalogue().mid(0, 1), base());
+        sSimulator->clearFaults();
+    }
+}

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // Records the events as one line each; stops at the element named stopAt.
@@ -42,6 +44,57 @@ public:
 private:
     QString mText;
 };
+
+// What a reading told and how it ended.
+struct Outcome {
+    QStringList events;
+    bool read = false;
+    QString error;
+};
+
+Outcome readWhole(const QByteArray& bytes, const QString& stopAt = {})
+{
+    Recorder recorder;
+    recorder.stopAt = stopAt;
+    Outcome outcome;
+    outcome.read = XmlEventReader::read(bytes, recorder, &outcome.error);
+    recorder.flushText();
+    outcome.events = recorder.events;
+    return outcome;
+}
+
+// The same bytes fed to a reader object `chunk` bytes at a time (all at once for 0).
+Outcome readInChunks(const QByteArray& bytes, qsizetype chunk, const QString& stopAt = {})
+{
+    Recorder recorder;
+    recorder.stopAt = stopAt;
+    XmlEventReader reader(recorder);
+    const qsizetype step = chunk > 0 ? chunk : std::max<qsizetype>(bytes.size(), 1);
+    for (qsizetype at = 0; at < bytes.size(); at += step)
+        reader.feed(QByteArrayView(bytes).sliced(at, std::min(step, bytes.size() - at)));
+    Outcome outcome;
+    outcome.read = reader.finish(&outcome.error);
+    recorder.flushText();
+    outcome.events = recorder.events;
+    return outcome;
+}
+
+// Text after the last markup of a document that breaks off is not always told when the document comes in pieces:
+// the parser waits for the rest of it. No element it belongs to has ended, so nobody can have taken it.
+QString withoutTextAtAFault(const Outcome& outcome)
+{
+    QStringList events = outcome.events;
+    if (!outcome.read && !events.isEmpty() && events.last().startsWith(QLatin1Char('"')))
+        events.removeLast();
+    return events.join(QLatin1Char('|'));
+}
+
+void expectSameOutcome(const Outcome& pushed, const Outcome& whole)
+{
+    EXPECT_EQ(withoutTextAtAFault(pushed).toStdString(), withoutTextAtAFault(whole).toStdString());
+    EXPECT_EQ(pushed.read, whole.read);
+    EXPECT_EQ(pushed.error.toStdString(), whole.error.toStdString());
+}
 
 QStringList read(const QByteArray& bytes, bool expectRead, const QString& stopAt = {})
 {
@@ -101,4 +154,92 @@ TEST(XmlEventReader, StopsWhenTheHandlerAsks)
 {
     EXPECT_EQ(read("<r><a/><b>text</b><c/></r>", true, QStringLiteral("b")),
         (QStringList { QStringLiteral("+r"), QStringLiteral("+a"), QStringLiteral("-a"), QStringLiteral("+b") }));
+}
+
+namespace {
+
+// A listing page of the kind the sites send, longer than the chunks below.
+QByteArray listingPage(int items)
+{
+    QByteArray page = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<rss version=\"2.0\" xmlns:media=\"urn:sim:media\" xmlns:cw=\"urn:sim:clipwell\">\n"
+                      " <channel>\n  <title>Posts</title>\n  <cw:nextpage>2</cw:nextpage>\n";
+    for (int i = 0; i < items; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        page += "  <item>\n   <title>Clip " + n + " &amp; caf\xc3\xa9</title>\n   <guid isPermaLink=\"false\">cw-" + n
+            + "</guid>\n   <category><![CDATA[Travel <&>]]></category>\n"
+              "   <pubDate>Tue, 05 Feb 2008 10:20:30 +0000</pubDate>\n"
+              "   <media:thumbnail url=\"http://x.example/thumbs/"
+            + n + ".jpg?a=1&amp;b=2\" width=\"120\"/>\n   <enclosure url=\"http://x.example/files/" + n
+            + ".mp4\" type=\"video/mp4\" length=\"104857" + n + "\"/>\n  </item>\n";
+    }
+    return page + " </channel>\n</rss>\n";
+}
+
+} // namespace
+
+TEST(XmlEventReader, FedInChunksTellsWhatTheWholeDocumentTells)
+{
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xe9\">caf\xe9</r>";
+    const QByteArray documents[] = {
+        listingPage(40),
+        latin1,
+        "<r/>",
+        "<r><i>one</i><i>two</x></r>",
+        listingPage(30).replace("<guid isPermaLink=\"false\">cw-17</guid>", "<guid>cw-17</gid>"),
+        "<r><i>&nbsp;</i></r>",
+        "<r><i>cut",
+        "not xml",
+        "<r",
+        "<!DOCTYPE r [<!ENTITY a \"aaaa\">]><r>&a;</r>",
+    };
+    for (const QByteArray& document : documents) {
+        SCOPED_TRACE(document.left(80).toStdString());
+        const Outcome whole = readWhole(document);
+        for (const qsizetype chunk : { 0, 1, 7, 4096 }) {
+            SCOPED_TRACE(chunk);
+            expectSameOutcome(readInChunks(document, chunk), whole);
+        }
+    }
+    // The page really is read: its items and its text with references replaced.
+    const Outcome page = readWhole(listingPage(40));
+    EXPECT_TRUE(page.read) << page.error.toStdString();
+    EXPECT_EQ(page.events.count(QStringLiteral("+item")), 40);
+    EXPECT_TRUE(page.events.contains(QStringLiteral("\"Clip 39 & caf\u00e9\"")));
+    EXPECT_TRUE(readWhole(latin1).events.contains(QStringLiteral("\"caf\u00e9\"")));
+    // A fault in the middle of a page ends the reading there, with the items before it.
+    const Outcome broken = readInChunks(listingPage(30).replace("cw-17</guid>", "cw-17</gid>"), 7);
+    EXPECT_FALSE(broken.read);
+    EXPECT_EQ(broken.events.count(QStringLiteral("-item")), 17);
+    EXPECT_TRUE(broken.error.contains(QStringLiteral("guid"))) << broken.error.toStdString();
+}
+
+TEST(XmlEventReader, FedInChunksAPageCutAnywhereEndsAsTheWholeCutPage)
+{
+    const QByteArray page = listingPage(2);
+    for (qsizetype length = 1; length < page.size() - 1; ++length) { // the last cut ends with the root element
+        const QByteArray cut = page.left(length);
+        SCOPED_TRACE(cut.toStdString());
+        const Outcome whole = readWhole(cut);
+        EXPECT_FALSE(whole.read);
+        for (const qsizetype chunk : { 1, 7 })
+            expectSameOutcome(readInChunks(cut, chunk), whole);
+    }
+}
+
+TEST(XmlEventReader, FedInChunksStopsWhenTheHandlerAsksAndRefusesNothingFed)
+{
+    const QByteArray document = "<r><a/><b>text</b><c/></r>";
+    for (const qsizetype chunk : { 0, 1, 7 }) {
+        const Outcome pushed = readInChunks(document, chunk, QStringLiteral("b"));
+        EXPECT_TRUE(pushed.read);
+        EXPECT_EQ(pushed.events,
+            (QStringList { QStringLiteral("+r"), QStringLiteral("+a"), QStringLiteral("-a"), QStringLiteral("+b") }));
+    }
+    Recorder recorder;
+    XmlEventReader reader(recorder);
+    QString error;
+    EXPECT_FALSE(reader.finish(&error));
+    EXPECT_EQ(error, QStringLiteral("the document is empty"));
+    EXPECT_TRUE(recorder.events.isEmpty());
 }
