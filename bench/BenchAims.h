@@ -1,15 +1,20 @@
 #pragma once
-// A benchmark program's aims: each names a benchmark and the most its figure may be. The program runs its
-// benchmarks through runWithAims, which prints every aim with "met" or "MISSED" at the end and answers the exit
-// status, non-zero when an aim was missed, so that scripts/bench.sh fails. An aim whose benchmark was not run (a
-// filter left it out) or failed is printed as such; a failed benchmark fails the program too.
+// A benchmark program's aims: each names a benchmark and the most its figure may be. Every program's main() is
+// one call of runBenchmarks, which makes the application, runs the benchmarks the command line picks, prints every
+// aim with "met" or "MISSED" at the end and answers the exit status, non-zero when an aim was missed, so that
+// scripts/bench.sh fails. An aim whose benchmark was not run (a filter left it out) or failed is printed as such; a
+// failed benchmark fails the program too. A program without aims says so.
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -26,7 +31,61 @@ struct Aim {
     std::string counter; // for kCounter
     std::string baseline; // when set: the figure is divided by the baseline benchmark's (a ratio; scale ignored)
     std::string text; // what the aim is, as a person reads it
+    // When set, the figure is what this answers (in `unit`; negative when its benchmarks did not run), for aims
+    // the program works out from several benchmarks itself; benchmark, figure, scale and baseline are unused.
+    std::function<double()> measured;
 };
+
+// The most a benchmark's time per iteration may be, in milliseconds.
+inline Aim timeAim(std::string benchmark, double atMostMs, std::string text, Aim::Figure figure = Aim::kRealTime)
+{
+    Aim aim;
+    aim.benchmark = std::move(benchmark);
+    aim.figure = figure;
+    aim.atMost = atMostMs;
+    aim.text = std::move(text);
+    return aim;
+}
+
+// The most one of a benchmark's counters may be, taken as it stands.
+inline Aim counterAim(std::string benchmark, std::string counter, double atMost, std::string unit, std::string text)
+{
+    Aim aim;
+    aim.benchmark = std::move(benchmark);
+    aim.figure = Aim::kCounter;
+    aim.counter = std::move(counter);
+    aim.atMost = atMost;
+    aim.unit = std::move(unit);
+    aim.scale = 1;
+    aim.text = std::move(text);
+    return aim;
+}
+
+// The most a benchmark's figure may be over another's (its baseline) in the same run.
+inline Aim ratioAim(std::string benchmark, std::string baseline, double atMost, std::string unit, std::string text,
+    Aim::Figure figure = Aim::kRealTime, std::string counter = {})
+{
+    Aim aim;
+    aim.benchmark = std::move(benchmark);
+    aim.baseline = std::move(baseline);
+    aim.figure = figure;
+    aim.counter = std::move(counter);
+    aim.atMost = atMost;
+    aim.unit = std::move(unit);
+    aim.text = std::move(text);
+    return aim;
+}
+
+// The most a figure the program works out itself may be.
+inline Aim measuredAim(std::function<double()> measured, double atMost, std::string unit, std::string text)
+{
+    Aim aim;
+    aim.measured = std::move(measured);
+    aim.atMost = atMost;
+    aim.unit = std::move(unit);
+    aim.text = std::move(text);
+    return aim;
+}
 
 namespace detail {
 
@@ -102,6 +161,20 @@ public:
         return -1;
     }
 
+    // The aim's figure in its unit, or -1 when its benchmarks did not run.
+    double figureIn(const Aim& aim) const
+    {
+        if (aim.measured)
+            return aim.measured();
+        const double own = figureOf(aim, aim.benchmark);
+        if (own < 0)
+            return -1;
+        if (aim.baseline.empty())
+            return own * aim.scale;
+        const double base = figureOf(aim, aim.baseline);
+        return base > 0 ? own / base : -1;
+    }
+
     bool anyFailed() const
     {
         for (const auto& entry : seen) {
@@ -118,23 +191,22 @@ private:
 } // namespace detail
 
 // Runs the benchmarks the command line picks (benchmark::Initialize done), then prints the aims; answers the
-// program's exit status.
-inline int runWithAims(const std::vector<Aim>& aims)
+// program's exit status. `before` runs ahead of the first benchmark, `after` once the aims are printed.
+inline int runWithAims(
+    const std::vector<Aim>& aims, const std::function<void()>& before = {}, const std::function<void()>& after = {})
 {
     detail::AimsReporter reporter;
+    if (before)
+        before();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     int missed = 0;
     std::printf("\nAims:\n");
+    if (aims.empty())
+        std::printf("  none stated: the figures stand beside their baselines only\n");
     for (const Aim& aim : aims) {
-        double figure = reporter.figureOf(aim, aim.benchmark);
-        if (figure >= 0 && !aim.baseline.empty()) {
-            const double base = reporter.figureOf(aim, aim.baseline);
-            figure = base > 0 ? figure / base : -1;
-        } else if (figure >= 0) {
-            figure *= aim.scale;
-        }
+        const double figure = reporter.figureIn(aim);
         if (figure < 0) {
             std::printf("  %s: not run\n", aim.text.c_str());
             continue;
@@ -148,7 +220,23 @@ inline int runWithAims(const std::vector<Aim>& aims)
     if (reporter.anyFailed())
         std::printf("  a benchmark failed\n");
     std::fflush(stdout);
+    if (after)
+        after();
     return missed > 0 || reporter.anyFailed() ? 1 : 0;
+}
+
+// A benchmark program's main(): the application (QCoreApplication, or QApplication for widgets), the command
+// line, the benchmarks and the aims; `before` runs ahead of the first benchmark (fixtures made outside every
+// measurement), `after` once the aims are printed. Answers the exit status.
+template <typename Application = QCoreApplication>
+int runBenchmarks(int argc, char** argv, const std::vector<Aim>& aims, const std::function<void()>& before = {},
+    const std::function<void()>& after = {})
+{
+    Application app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    return runWithAims(aims, before, after);
 }
 
 } // namespace qvbench

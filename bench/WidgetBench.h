@@ -3,6 +3,8 @@
 // What the benchmarks of widgets share: the median of timed samples, a timed repaint of a view's viewport into a
 // frame, and a main that runs the benchmarks offscreen with a widget application.
 
+#include "bench/BenchAims.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QAbstractScrollArea>
@@ -50,16 +52,10 @@ inline void measureViewportPaints(benchmark::State& state, QAbstractScrollArea& 
     });
 }
 
-inline int runWidgetBenchmarks(int argc, char** argv)
+inline int runWidgetBenchmarks(int argc, char** argv, const std::vector<qvbench::Aim>& aims)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qvbench::runBenchmarks<QApplication>(argc, argv, aims);
 }
 
 } // namespace widgetbench

@@ -139,5 +139,8 @@ BENCHMARK(BM_FlatPicturesBaseline)->UseManualTime()->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    return widgetbench::runWidgetBenchmarks(argc, argv);
+    return widgetbench::runWidgetBenchmarks(argc, argv,
+        { qvbench::counterAim("BM_CoverFlowFrame/manual_time", "median_ms", 8, "ms", "a cover flow frame (median)"),
+            qvbench::counterAim("BM_CoverFlowFrameAfterJump/manual_time", "median_ms", 8, "ms",
+                "a cover flow frame after a jump (median)") });
 }

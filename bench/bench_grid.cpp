@@ -221,5 +221,18 @@ BENCHMARK(BM_ListViewSelectAllBaseline)->Arg(100000)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    return widgetbench::runWidgetBenchmarks(argc, argv);
+    std::vector<qvbench::Aim> aims;
+    for (const char* count : { "1000", "10000", "100000" }) {
+        const std::string paint = std::string("BM_GridViewportPaint/") + count + "/0/manual_time";
+        aims.push_back(qvbench::counterAim(
+            paint, "median_ms", 6, "ms", std::string("a grid viewport paint at ") + count + " items (median)"));
+        if (std::string(count) != "1000")
+            aims.push_back(qvbench::ratioAim(paint, "BM_GridViewportPaint/1000/0/manual_time", 1.1, "times",
+                std::string("the grid's paint at ") + count + " items over 1,000 (flat)", qvbench::Aim::kCounter,
+                "median_ms"));
+    }
+    aims.push_back(qvbench::timeAim("BM_GridSelectAll/100000", 10, "Select All in the grid at 100,000 items"));
+    aims.push_back(qvbench::counterAim("BM_GridScrollSweep/iterations:3", "requests_while_scrolling", 0, "thumbnails",
+        "thumbnails asked for while the grid scrolls"));
+    return widgetbench::runWidgetBenchmarks(argc, argv, aims);
 }

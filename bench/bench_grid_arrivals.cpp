@@ -223,5 +223,6 @@ BENCHMARK(BM_GridPaintWhileThumbnailsArrive)->Iterations(8)->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
-    return widgetbench::runWidgetBenchmarks(argc, argv);
+    // No aim: the paints while thumbnails arrive stand beside the cached full paint.
+    return widgetbench::runWidgetBenchmarks(argc, argv, {});
 }

@@ -123,10 +123,6 @@ BENCHMARK(BM_EveryFileLookedForBaseline)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     qvbench::Aim idle;
     idle.benchmark = "BM_IdleThumbnailPass";
     idle.figure = qvbench::Aim::kCpuTime;
@@ -134,5 +130,5 @@ int main(int argc, char** argv)
     idle.unit = "s CPU a minute";
     idle.atMost = 0.05;
     idle.text = "idle thumbnail passes at 100,000 items";
-    return qvbench::runWithAims({ idle });
+    return qvbench::runBenchmarks(argc, argv, { idle });
 }

@@ -1,23 +1,29 @@
 // The list view: 10,000 rows changed wholesale (other items, or the same ones reordered with a selection kept;
-// the table laid out and repainted) and one page
-// repaint at 1280 x 800 in the middle of the list, with the video columns a library shows; each beside a plain
-// QTableView over a QStandardItemModel holding the same rows and values.
+// the table laid out and repainted) and one page repaint at 1280 x 800 in the middle of the list; each beside a
+// plain QTableView over a QStandardItemModel holding the same rows and values. The page is the main window's
+// content pane showing the video library with its own columns: every cell's value is read from its item through
+// the pane's model and delegates as the program reads it, nothing made beforehand.
 #include "core/QVVideoItem.h"
 #include "views/ListTestKit.h"
+#include "views/QVListTableModel.h"
 #include "views/QVListViewClass.h"
 
+#include "bench/PaneBench.h"
 #include "bench/WidgetBench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -161,10 +167,37 @@ void BM_PlainTableResetBaseline(benchmark::State& state)
     measureReset(state, f, [](PlainFixture& fixture) { fixture.fill(); });
 }
 
+// A library's video: one in three not downloaded (its Download button drawn), the others viewed, their file (one
+// for all) there.
+std::shared_ptr<QVMediaItem> libraryVideo(int i, const QTemporaryDir& folder)
+{
+    const QString path = panebench::sharedFile(folder);
+    auto item = std::make_shared<QVVideoItem>();
+    item->setItemID(QStringLiteral("bench-%1").arg(i));
+    item->setItemType(QVMediaItem::kVideoItem);
+    item->setTitle(titleFor(i));
+    item->setTitleForDisplay(titleFor(i));
+    item->setSize(QStringLiteral("%1 MB").arg(1 + i % 700));
+    item->setPlayTime(
+        QStringLiteral("00:%1:%2").arg(i % 60, 2, 10, QLatin1Char('0')).arg(i % 59, 2, 10, QLatin1Char('0')));
+    item->setRating(i % 6);
+    item->setDateDownloaded(QDateTime(QDate(2009, 12, 1 + i % 28), QTime(22, i % 60), Qt::UTC));
+    if (i % 3 == 0) {
+        item->setState(QVMediaItem::kNotDownloaded);
+    } else {
+        item->setState(QVMediaItem::kViewed);
+        item->setFilePath(path);
+    }
+    return item;
+}
+
 void BM_ListPagePaint(benchmark::State& state)
 {
-    ListFixture f;
-    measurePaint(state, f.list, f.frame);
+    panebench::PaneFixture f(kRows, QVMediaItem::kVideoItem, libraryVideo);
+    QVListViewClass& list = *f.pane->listView();
+    QImage frame(list.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    measurePaint(state, list, frame);
+    state.counters["columns"] = list.tableModel() ? list.tableModel()->columnCount() : 0;
 }
 
 void BM_PlainTablePagePaintBaseline(benchmark::State& state)
@@ -182,5 +215,10 @@ BENCHMARK(BM_PlainTablePagePaintBaseline)->UseManualTime()->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
-    return widgetbench::runWidgetBenchmarks(argc, argv);
+    return widgetbench::runWidgetBenchmarks(argc, argv,
+        { qvbench::counterAim("BM_ListReset/0/manual_time", "median_ms", 30, "ms", "a reset of 10,000 rows (median)"),
+            qvbench::counterAim("BM_ListReset/1/manual_time", "median_ms", 30, "ms",
+                "a reordering reset of 10,000 rows keeping 100 selected (median)"),
+            qvbench::counterAim("BM_ListPagePaint/manual_time", "median_ms", 8, "ms",
+                "a page repaint of the list at 1280x800 (median)") });
 }

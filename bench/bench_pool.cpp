@@ -10,6 +10,8 @@
 #include "core/ThreadPool/QVThreadPool.h"
 #include "core/contract/QVRequestProtocol.h"
 
+#include "bench/BenchAims.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -112,11 +114,6 @@ BENCHMARK(BM_DirectExecution_Baseline)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // No aim: the pool's rate stands beside the requests run directly.
+    return qvbench::runBenchmarks(argc, argv, {});
 }

@@ -1,6 +1,8 @@
-// The content pane's shown items: one item's rating changed through the item menu's command in a 100,000-row list
-// at 1280x800 (the model's one-row change, the list's redraw of that row), beside a plain QTableView over a
-// QStandardItemModel holding the same rows, where one cell's value is set.
+// The content pane's shown items in a 100,000-row list at 1280x800: one item's rating changed through the item
+// menu's command (the model's one-row change, the list's redraw of that row), beside a plain QTableView over a
+// QStandardItemModel holding the same rows, where one cell's value is set; and one keystroke in the toolbar's
+// live filter (the pane's filtering of its rows and the list's repaint), each letter of a word measured as it is
+// typed after the ones before it, beside a plain QSortFilterProxyModel over the same rows under a QTableView.
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
 #include "core/QVItemHandler.h"
@@ -12,85 +14,68 @@
 #include "views/QVContextMenuHandler.h"
 #include "views/QVListViewClass.h"
 
+#include "bench/PaneBench.h"
 #include "bench/WidgetBench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
-const QSize kViewport(1280, 800);
+using panebench::kViewport;
 constexpr int kRows = 100000;
 
+// Titles of a few words each, as a library's are, so that each letter typed in the filter takes rows away.
 QString titleFor(int i)
 {
-    return QStringLiteral("A video of the library, number %1").arg(i, 6, 10, QLatin1Char('0'));
+    static const char* const kWords[] = { "harbour", "evening", "storm", "lights", "boats", "garden", "market",
+        "winter", "river", "station", "bridge", "morning", "summer", "castle", "forest", "beach", "street", "tower",
+        "island", "valley", "concert", "party", "snow", "sunset" };
+    constexpr int kCount = int(std::size(kWords));
+    return QStringLiteral("%1 %2, %3 %4")
+        .arg(QLatin1String(kWords[i % kCount]), QLatin1String(kWords[(i / kCount) % kCount]),
+            QLatin1String(kWords[(i / (kCount * kCount)) % kCount]))
+        .arg(i);
 }
 
-struct PaneFixture {
+// The word typed into the live filter, a letter at a time.
+const QString kTyped = QStringLiteral("storm");
+
+// Downloaded videos sharing one file: the item menu acts on downloaded items whose file is there.
+std::shared_ptr<QVMediaItem> videoFor(int i, const QTemporaryDir& folder)
+{
+    const QString path = panebench::sharedFile(folder);
+    auto item = std::make_shared<QVMediaItem>();
+    item->setItemID(QStringLiteral("bench-%1").arg(i));
+    item->setTitle(titleFor(i));
+    item->setTitleForDisplay(titleFor(i));
+    item->setItemType(QVMediaItem::kVideoItem);
+    item->setState(QVMediaItem::kDownloaded);
+    item->setFilePath(path);
+    return item;
+}
+
+struct PaneFixture : panebench::PaneFixture {
     PaneFixture()
+        : panebench::PaneFixture(kRows, QVMediaItem::kVideoItem, videoFor)
     {
-        UserDefaults::standardUserDefaults().setStoragePathForTesting(folder.filePath(QStringLiteral("prefs.ini")));
-        QVAggregateController::Options options;
-        options.siteList = QVariantMap {};
-        options.siteOrder = QVariantMap {};
-        registry = QVAggregateController::create(options);
-        registry->install();
-        registry->createMissingPredefinedAggregates();
-        library = registry->itemHandler()->defaultAggregateOfTheItemOfType(QVMediaItem::kVideoItem);
-        // One file stands for every item's: the item menu acts on downloaded items whose file is there.
-        const QString path = folder.filePath(QStringLiteral("video.mp4"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("data");
-        file.close();
-        for (int i = 0; i < kRows; ++i) {
-            auto item = std::make_shared<QVMediaItem>();
-            item->setItemID(QStringLiteral("bench-%1").arg(i));
-            item->setTitle(titleFor(i));
-            item->setTitleForDisplay(titleFor(i));
-            item->setItemType(QVMediaItem::kVideoItem);
-            item->setState(QVMediaItem::kDownloaded);
-            item->setFilePath(path);
-            library->addItem(item);
-            item->addParentAggregateWithKey(library->aggregateKey());
-        }
-        pane = new QVContentPaneController(registry);
-        view.reset(pane->contentView());
-        view->resize(kViewport);
-        view->show();
-        NotificationCenter::defaultCenter().post(kHierarchySelectionChangedNotification, {},
-            { { kAggrKey, library->aggregateKey() }, { kAggrType, library->aggregateType() },
-                { kAggrCategory, library->aggregateCategoryType() }, { kAggrName, library->aggregateName() } });
-        pane->setViewType(QVContentPaneController::kListView);
-        // An item in the middle of the list, selected and scrolled into sight.
-        pane->listView()->selectIndexes({ kRows / 2 });
-        QApplication::processEvents();
         pane->contextMenuHandler().getContextualMenuForItemsAtIndices(pane->getDownloadedSelectedItemIndices());
     }
-    ~PaneFixture()
-    {
-        view.reset();
-        registry->uninstall();
-        registry->waitForThumbnailPasses();
-        QApplication::processEvents();
-        UserDefaults::standardUserDefaults().setStoragePathForTesting(QString());
-    }
-    QTemporaryDir folder;
-    std::shared_ptr<QVAggregateController> registry;
-    std::shared_ptr<QVAggregate> library;
-    QVContentPaneController* pane = nullptr;
-    std::unique_ptr<QWidget> view;
 };
 
 void BM_RatingOneItemIn100kList(benchmark::State& state)
@@ -127,12 +112,87 @@ void BM_PlainTableOneCellSetBaseline(benchmark::State& state)
     });
 }
 
+// One letter typed: the filter holds the word's letters before it (typed untimed, after the whole list was shown
+// again), then the next one is typed and the list repainted; filter_median_ms is the proxy's filtering alone.
+void BM_LiveFilterKeystrokeIn100kList(benchmark::State& state)
+{
+    PaneFixture f;
+    const auto typed = static_cast<int>(state.range(0));
+    int rows = 0;
+    std::vector<double> filtering; // the proxy's filtering alone, in milliseconds
+    for (auto _ : state) {
+        f.pane->setFilterText(QString());
+        for (int letter = 1; letter < typed; ++letter)
+            f.pane->setFilterText(kTyped.left(letter));
+        QApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        // The filter's own part first (the pane's call then finds the text in place), then the pane's.
+        f.pane->liveFilterProxy().mediaItemsWithTitle(kTyped.left(typed));
+        filtering.push_back(timer.nsecsElapsed() / 1e6);
+        f.pane->setFilterText(kTyped.left(typed));
+        QApplication::processEvents(); // the list's repaint
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        rows = f.pane->itemCount();
+    }
+    state.counters["rows"] = rows;
+    state.counters["filter_median_ms"] = widgetbench::median(filtering);
+    state.SetLabel(kTyped.left(typed).toStdString());
+}
+
+void BM_PlainFilterKeystrokeBaseline(benchmark::State& state)
+{
+    QStandardItemModel model(kRows, 1);
+    for (int i = 0; i < kRows; ++i)
+        model.setItem(i, 0, new QStandardItem(titleFor(i)));
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    QTableView view;
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(QVListViewClass::kRowHeight);
+    view.setModel(&proxy);
+    view.resize(kViewport);
+    view.show();
+    QApplication::processEvents();
+    const auto typed = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        proxy.setFilterFixedString(QString());
+        for (int letter = 1; letter < typed; ++letter)
+            proxy.setFilterFixedString(kTyped.left(letter));
+        QApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        proxy.setFilterFixedString(kTyped.left(typed));
+        QApplication::processEvents();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+    state.counters["rows"] = proxy.rowCount();
+}
+
 } // namespace
 
+BENCHMARK(BM_LiveFilterKeystrokeIn100kList)
+    ->DenseRange(1, 5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_PlainFilterKeystrokeBaseline)
+    ->DenseRange(1, 5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(BM_RatingOneItemIn100kList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_PlainTableOneCellSetBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 int main(int argc, char** argv)
 {
-    return widgetbench::runWidgetBenchmarks(argc, argv);
+    // The rating has no aim of its own; the filter: every letter within a frame.
+    std::vector<qvbench::Aim> aims;
+    for (int typed = 1; typed <= int(kTyped.size()); ++typed) {
+        aims.push_back(
+            qvbench::timeAim("BM_LiveFilterKeystrokeIn100kList/" + std::to_string(typed) + "/iterations:10/manual_time",
+                16, "typing \"" + kTyped.left(typed).toStdString() + "\" in the live filter at 100,000 items"));
+    }
+    return widgetbench::runWidgetBenchmarks(argc, argv, aims);
 }

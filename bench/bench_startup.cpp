@@ -1,11 +1,13 @@
-// Start-up of the real program with a library of 100,000 items: bin/quorvel started in a home folder of its own
-// (the agreement already given, a private session bus) until its main window is shown, read from its spy log;
-// beside it the baseline, the time to read the same library file into a registry in this process. The aim is the
-// window within a second plus the time to read the file. Also reported: when the plug-ins were loaded and when
-// the library was in, from the same spy log, which show where the start-up time goes.
+// Start-up of the real program opened on a library collection of 100,000 items: bin/quorvel started in a home
+// folder of its own (the agreement already given, a private session bus) until its main window's first paint, read
+// from its spy log; beside it the baseline, the time to read the same library file into a registry in this process
+// (the registry let go of outside the timing). The aim is the window's first paint within a second plus the time
+// to read the file. Also reported: when the plug-ins were loaded, when the library was in and when the window was
+// shown, from the same spy log, which show where the start-up time goes.
 //
-// The library: 60,000 downloaded photos and 40,000 downloaded videos of several sites in their libraries, a
-// quarter of the photos also in a collection of the user's, as a long-time user's file is.
+// The library: 100,000 downloaded videos and 20,000 downloaded photos of several sites in their libraries, a
+// quarter of the photos also in a collection of the user's, as a long-time user's file is. The sites are left out
+// of the source list (unticked in the preferences), so the window opens on its first library, the videos.
 
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
@@ -16,6 +18,8 @@
 #include "core/QVUserDataFile.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
+
+#include "bench/BenchAims.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,10 +43,24 @@
 
 namespace {
 
-constexpr int kPhotos = 60000;
-constexpr int kVideos = 40000;
+constexpr int kPhotos = 20000;
+constexpr int kVideos = 100000; // the library the window opens on
+constexpr double kAimOverReadMs = 1000; // the first paint, beyond the file's read
 const char* const kSites[] = { "http://www.clipwell.example", "http://www.vomaro.example", "http://www.imbrook.example",
     "http://www.pictarn.example" };
+// Every site a plug-in of the program's brings.
+const char* const kPluginSites[] = { "http://www.clipwell.example", "http://www.vomaro.example",
+    "http://www.albumora.example", "http://www.imbrook.example", "http://www.pictarn.example" };
+
+// Medians of the last run of each side, for the aim.
+double gPaintedMs = -1;
+double gReadMs = -1;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
 
 QVMediaItemPtr libraryItem(int index, bool photo)
 {
@@ -79,12 +97,18 @@ struct Home {
         QFile::setPermissions(
             dir.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir().mkpath(dir.path() + QStringLiteral("/.config/Quorvel"));
-        QFile settings(dir.path() + QStringLiteral("/.config/Quorvel/Quorvel.conf"));
-        if (settings.open(QIODevice::WriteOnly))
-            settings.write("[General]\nULA_Agreed_Version=" QUORVEL_BENCH_VERSION "\n");
-        settings.close();
+        // The program's preferences: its agreement given and every site unticked.
+        UserDefaults& defaults = UserDefaults::standardUserDefaults();
+        defaults.setStoragePathForTesting(dir.path() + QStringLiteral("/.config/Quorvel/Quorvel.conf"));
+        defaults.setValue(QStringLiteral("ULA_Agreed_Version"), QStringLiteral(QUORVEL_BENCH_VERSION));
+        QVariantList sites;
+        for (const char* const site : kPluginSites) {
+            sites << QVariantMap { { QStringLiteral("SiteId"), QString::fromLatin1(site) },
+                { QStringLiteral("SiteURL"), QString::fromLatin1(site) }, { QStringLiteral("checkboxstate"), false } };
+        }
+        defaults.setValue(QStringLiteral("SiteInformation"), sites);
 
-        UserDefaults::standardUserDefaults().setStoragePathForTesting(dir.path() + QStringLiteral("/bench.ini"));
+        defaults.setStoragePathForTesting(dir.path() + QStringLiteral("/bench.ini"));
         const std::shared_ptr<QVAggregateController> library = makeRegistry();
         library->install();
         library->createMissingPredefinedAggregates();
@@ -171,10 +195,16 @@ struct Bus {
     }
 };
 
-bool spyHas(const Home& h, const QByteArray& line)
+// The spy log's line that starts with `start`, whole; empty while there is none.
+QByteArray spyLine(const Home& h, const QByteArray& start)
 {
     QFile file(h.spyPath());
-    return file.open(QIODevice::ReadOnly) && file.readAll().contains('\n' + line + '\n');
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray log = file.readAll();
+    const qsizetype at = log.indexOf('\n' + start);
+    const qsizetype end = at < 0 ? -1 : log.indexOf('\n', at + 1);
+    return end < 0 ? QByteArray() : log.mid(at + 1, end - at - 1);
 }
 
 void BM_StartUpTo100000ItemWindow(benchmark::State& state)
@@ -199,7 +229,8 @@ void BM_StartUpTo100000ItemWindow(benchmark::State& state)
 
     // The moments the spy log names, in milliseconds from the start of the process.
     std::map<QByteArray, std::vector<double>> moments;
-    const QByteArray steps[] = { "registry sites=5", "user-data loaded", "main-window shown" };
+    const QByteArray steps[] = { "registry sites=5", "user-data loaded", "main-window shown", "main-window painted" };
+    const QByteArray painted = "main-window painted items=" + QByteArray::number(kVideos);
     for (auto _ : state) {
         QFile::remove(h.spyPath());
         QProcess program;
@@ -211,14 +242,16 @@ void BM_StartUpTo100000ItemWindow(benchmark::State& state)
         program.start(AppPaths::binDir() + QStringLiteral("/quorvel"), {});
         std::size_t next = 0;
         while (next < std::size(steps) && timer.elapsed() < 120000 && program.state() != QProcess::NotRunning) {
-            while (next < std::size(steps) && spyHas(h, steps[next]))
+            while (next < std::size(steps) && !spyLine(h, steps[next]).isEmpty())
                 moments[steps[next++]].push_back(timer.nsecsElapsed() / 1e6);
             QThread::usleep(1000);
         }
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         state.PauseTiming();
-        if (next < std::size(steps)) {
-            state.SkipWithError("the main window was not shown");
+        const bool library = spyLine(h, "main-window painted") == painted;
+        if (next < std::size(steps) || !library) {
+            state.SkipWithError(next < std::size(steps) ? "the main window was not painted"
+                                                        : "the main window did not open on the library");
             program.kill();
             program.waitForFinished();
             break;
@@ -229,30 +262,34 @@ void BM_StartUpTo100000ItemWindow(benchmark::State& state)
             program.kill();
         state.ResumeTiming();
     }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values.empty() ? 0.0 : values[values.size() / 2];
-    };
     state.counters["file_MiB"] = h.fileMiB;
     state.counters["plugins_loaded_ms"] = median(moments["registry sites=5"]);
     state.counters["library_in_ms"] = median(moments["user-data loaded"]);
     state.counters["window_shown_ms"] = median(moments["main-window shown"]);
+    state.counters["first_paint_ms"] = gPaintedMs = median(moments["main-window painted"]);
 }
 
 // The baseline: reading the same file into a registry, as the program's load does.
 void BM_ReadTheLibraryFileBaseline(benchmark::State& state)
 {
     Home& h = home();
+    std::vector<double> reads;
     for (auto _ : state) {
-        const std::shared_ptr<QVAggregateController> loaded = h.makeRegistry();
+        QElapsedTimer timer;
+        timer.start();
+        std::shared_ptr<QVAggregateController> loaded = h.makeRegistry();
         loaded->install();
         QVSaveDataConversion adapter;
         loaded->deserializeWithObject(adapter);
+        reads.push_back(timer.nsecsElapsed() / 1e6);
         state.PauseTiming();
+        // Let go of outside the timing, as the program keeps its library.
         loaded->uninstall();
+        loaded.reset();
         state.ResumeTiming();
     }
     state.counters["file_MiB"] = h.fileMiB;
+    gReadMs = median(reads);
 }
 
 BENCHMARK(BM_ReadTheLibraryFileBaseline)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -262,11 +299,8 @@ BENCHMARK(BM_StartUpTo100000ItemWindow)->Iterations(3)->UseManualTime()->Unit(be
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qvbench::runBenchmarks(argc, argv,
+        { qvbench::measuredAim([] { return gPaintedMs >= 0 && gReadMs >= 0 ? gPaintedMs - gReadMs : -1; },
+            kAimOverReadMs, "ms over the file's read",
+            "the main window's first paint on a library of 100,000 items") });
 }

@@ -168,15 +168,8 @@ BENCHMARK(BM_PlainNetworkLoop_1000Fetches_Baseline)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    qvbench::Aim ratio;
-    ratio.benchmark = "BM_ThumbnailPool_1000Fetches/iterations:10/real_time";
-    ratio.baseline = "BM_PlainNetworkLoop_1000Fetches_Baseline/iterations:10/real_time";
-    ratio.atMost = 1.1;
-    ratio.unit = "times the plain loop";
-    ratio.text = "thumbnail pool against the plain loop";
-    return qvbench::runWithAims({ ratio });
+    return qvbench::runBenchmarks(argc, argv,
+        { qvbench::ratioAim("BM_ThumbnailPool_1000Fetches/iterations:10/real_time",
+            "BM_PlainNetworkLoop_1000Fetches_Baseline/iterations:10/real_time", 1.1, "times the plain loop",
+            "thumbnail pool against the plain loop") });
 }

@@ -8,6 +8,8 @@
 #include "core/QVThumbnailCreator.h"
 #include "core/QVThumbnailsManager.h"
 
+#include "bench/BenchAims.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -184,13 +186,8 @@ BENCHMARK(BM_ThumbnailCache_Store1000)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    photos(); // made before any measurement
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete &photos();
-    return 0;
+    // No aim: the creator's time and memory stand beside the full decode's.
+    return qvbench::runBenchmarks(
+        argc, argv, {}, [] { photos(); }, // made before any measurement
+        [] { delete &photos(); });
 }

@@ -113,17 +113,10 @@ BENCHMARK(BM_ExportShow)->Arg(3)->Arg(10)->UseManualTime()->Unit(benchmark::kSec
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     std::vector<qvbench::Aim> aims;
     for (int transition = 0; transition < QVTransitionHelper::kTransitionCount; ++transition) {
-        qvbench::Aim frame;
-        frame.benchmark = "BM_TransitionFrame1920x1080/" + std::to_string(transition) + "/real_time";
-        frame.atMost = 16;
-        frame.text = std::string("a ") + kNames[transition] + " frame at 1920x1080 (wall)";
-        aims.push_back(frame);
+        aims.push_back(qvbench::timeAim("BM_TransitionFrame1920x1080/" + std::to_string(transition) + "/real_time", 16,
+            std::string("a ") + kNames[transition] + " frame at 1920x1080 (wall)"));
     }
-    return qvbench::runWithAims(aims);
+    return qvbench::runBenchmarks(argc, argv, aims);
 }

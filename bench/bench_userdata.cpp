@@ -22,6 +22,8 @@
 #include "core/QVUserDataFile.h"
 #include "platform/UserDefaults.h"
 
+#include "bench/BenchAims.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -360,55 +362,65 @@ BENCHMARK(BM_LoadUserData)->Arg(kLargeItemCount)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_PlainStreamingRead)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PlainParse)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// Prints the aims and whether they were met; false when one was missed.
-bool printAims()
+// What the aims compare, from the figures the benchmarks noted; -1 when they did not run.
+double autosaveMs()
 {
-    bool met = true;
-    const auto verdict = [&met](bool ok) {
-        met = met && ok;
-        return ok ? "met" : "MISSED";
+    const auto found = gAutosaveMs.find(kItemCount);
+    return found == gAutosaveMs.end() ? -1 : found->second;
+}
+
+double perItemRatio(const std::map<int, Figures>& figures, bool memory)
+{
+    const auto small = figures.find(kItemCount);
+    const auto large = figures.find(kLargeItemCount);
+    if (small == figures.end() || large == figures.end())
+        return -1;
+    if (!memory)
+        return (large->second.seconds / kLargeItemCount) / (small->second.seconds / kItemCount);
+    // A few MiB of buffers do not grow with the library.
+    return large->second.peakMiB / (small->second.peakMiB * kLargeItemCount / kItemCount + kFixedMiB);
+}
+
+double peakPerFile(const std::map<int, Figures>& figures)
+{
+    const auto found = figures.find(kItemCount);
+    return found == figures.end() ? -1 : found->second.peakMiB / fixture().fileMiB;
+}
+
+std::vector<qvbench::Aim> aims()
+{
+    const std::string large = std::to_string(kLargeItemCount);
+    const std::string small = std::to_string(kItemCount);
+    std::vector<qvbench::Aim> all {
+        qvbench::ratioAim("BM_SaveUserData/" + small + "/min_time:3.000", "BM_PlainWrite/min_time:3.000", 1.5,
+            "times the plain write", "a save of " + small + " items"),
+        qvbench::measuredAim([] { return peakPerFile(gSaves); }, 3, "times the file", "the save's peak memory"),
+        qvbench::ratioAim("BM_LoadUserData/" + small + "/min_time:3.000", "BM_PlainStreamingRead/min_time:3.000", 1.5,
+            "times the plain streaming read (CPU)", "a load of " + small + " items", qvbench::Aim::kCpuTime),
+        qvbench::measuredAim(
+            [] { return peakPerFile(gLoads); }, 2, "times the file", "the load's peak memory, the library included"),
+        qvbench::measuredAim(
+            autosaveMs, kAutosaveAimMs, "ms", "the autosave on the main thread at " + small + " items"),
     };
-    if (gAutosaveMs.count(kItemCount)) {
-        for (const auto& [count, ms] : gAutosaveMs)
-            std::printf("autosave on the main thread at %d items: %.2f ms\n", count, ms);
-        const double ms = gAutosaveMs[kItemCount];
-        std::printf("autosave on the main thread at %d items: %.2f ms (aim: at most %.0f ms): %s\n", kItemCount, ms,
-            kAutosaveAimMs, verdict(ms <= kAutosaveAimMs));
+    for (const bool load : { false, true }) {
+        for (const bool memory : { false, true }) {
+            const std::string what = std::string(load ? "load" : "save") + (memory ? " memory" : " time");
+            all.push_back(qvbench::measuredAim([load, memory] { return perItemRatio(load ? gLoads : gSaves, memory); },
+                kLinearAim, "times", what + " per item at " + large + " items over that at " + small + " (linear)"));
+        }
     }
-    const auto linear = [&](const char* what, std::map<int, Figures>& figures) {
-        if (!figures.count(kItemCount) || !figures.count(kLargeItemCount))
-            return;
-        const Figures small = figures[kItemCount];
-        const Figures large = figures[kLargeItemCount];
-        const double timeRatio = (large.seconds / kLargeItemCount) / (small.seconds / kItemCount);
-        // A few MiB of buffers do not grow with the library.
-        const double memoryRatio = large.peakMiB / (small.peakMiB * kLargeItemCount / kItemCount + kFixedMiB);
-        std::printf("%s of %d items: %.2f s, %.1f MiB peak, file %.1f MiB; of %d items: %.2f s, %.1f MiB peak\n", what,
-            kLargeItemCount, large.seconds, large.peakMiB, fixture(kLargeItemCount).fileMiB, kItemCount, small.seconds,
-            small.peakMiB);
-        std::printf("%s per item, %d over %d items: time %.2f, memory %.2f (aim: at most %.2f, linear): %s\n", what,
-            kLargeItemCount, kItemCount, timeRatio, memoryRatio, kLinearAim,
-            verdict(timeRatio <= kLinearAim && memoryRatio <= kLinearAim));
-    };
-    linear("save", gSaves);
-    linear("load", gLoads);
-    return met;
+    return all;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    fixture(); // the library and its file are made before any measurement
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const bool met = printAims();
-    // The libraries stay made until the process ends, but their files (hundreds of MiB) go now.
-    for (const auto& [count, made] : fixtures())
-        made->dir.remove();
-    return met ? 0 : 1;
+    return qvbench::runBenchmarks(
+        argc, argv, aims(), [] { fixture(); }, // the library and its file are made before any measurement
+        [] {
+            // The libraries stay made until the process ends, but their files (hundreds of MiB) go now.
+            for (const auto& [count, made] : fixtures())
+                made->dir.remove();
+        });
 }

@@ -4,6 +4,8 @@
 #include "core/QVMediaItem.h"
 #include "views/QVShownItemsModel.h"
 
+#include <QSignalBlocker>
+
 #include <algorithm>
 
 QVLiveFilterProxy::QVLiveFilterProxy(QVShownItemsModel& items, QObject* parent)
@@ -13,15 +15,46 @@ QVLiveFilterProxy::QVLiveFilterProxy(QVShownItemsModel& items, QObject* parent)
     // Rows are filtered when the text changes and when they arrive, not again when an item's values change.
     setDynamicSortFilter(false);
     setSourceModel(&items);
+    connect(&items, &QAbstractItemModel::rowsInserted, this, &QVLiveFilterProxy::forgetMatches);
+    connect(&items, &QAbstractItemModel::rowsRemoved, this, &QVLiveFilterProxy::forgetMatches);
+    connect(&items, &QAbstractItemModel::rowsMoved, this, &QVLiveFilterProxy::forgetMatches);
+    connect(&items, &QAbstractItemModel::modelReset, this, &QVLiveFilterProxy::forgetMatches);
+    connect(&items, &QAbstractItemModel::layoutChanged, this, &QVLiveFilterProxy::forgetMatches);
+    connect(&items, &QAbstractItemModel::dataChanged, this, &QVLiveFilterProxy::recheckRows);
 }
 
 void QVLiveFilterProxy::mediaItemsWithTitle(const QString& text)
 {
     if (text == mText)
         return;
+    // Every row is filtered once below; its rows exist first, so that the pass is this one and not a later one.
+    rowCount();
+    const auto rows = static_cast<std::size_t>(mItems.count());
+    mNarrowing
+        = mMatchesValid && mMatches.size() == rows && !mText.isEmpty() && text.contains(mText, Qt::CaseInsensitive);
+    if (!mNarrowing)
+        mMatches.assign(rows, 0);
     mText = text;
     mLeft.clear();
-    invalidateFilter();
+    // One change of layout for the views, not one removal or insertion per run of rows: a letter typed in a
+    // long list takes away thousands of runs. The rows' persistent indexes (a selection) still follow.
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    {
+        const QSignalBlocker quiet(this);
+        invalidateFilter();
+    }
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    mNarrowing = false;
+    mMatchesValid = true;
+}
+
+void QVLiveFilterProxy::recheckRows(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    if (!mMatchesValid || topLeft.parent().isValid())
+        return;
+    const auto last = std::min(static_cast<std::size_t>(bottomRight.row()) + 1, mMatches.size());
+    for (auto row = static_cast<std::size_t>(std::max(topLeft.row(), 0)); row < last; ++row)
+        mMatches[row] = 1;
 }
 
 void QVLiveFilterProxy::sortBy(const QString& columnTitle, bool ascending, int aggregateType)
@@ -51,13 +84,28 @@ bool QVLiveFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourc
 {
     if (sourceParent.isValid())
         return false;
+    // Narrowing: a row the text before did not let through is out, its item not even looked at.
+    const auto row = static_cast<std::size_t>(sourceRow);
+    if (mNarrowing && row < mMatches.size() && !mMatches[row])
+        return false;
     const ItemPtr item = mItems.itemAt(sourceRow);
     if (!item)
         return false;
+    const bool matches = titleMatches(sourceRow, *item);
     const auto left = mLeft.constFind(item.get());
     if (left != mLeft.constEnd() && !left->expired())
         return false;
-    return mText.isEmpty() || item->titleForDisplay().contains(mText, Qt::CaseInsensitive);
+    return matches;
+}
+
+bool QVLiveFilterProxy::titleMatches(int sourceRow, const QVMediaItem& item) const
+{
+    const auto row = static_cast<std::size_t>(sourceRow);
+    const bool known = row < mMatches.size();
+    const bool matches = mText.isEmpty() || item.titleForDisplay().contains(mText, Qt::CaseInsensitive);
+    if (known)
+        mMatches[row] = matches ? 1 : 0;
+    return matches;
 }
 
 QVLiveFilterProxy::ItemPtr QVLiveFilterProxy::itemAt(int row) const

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QVAggregate;
 class QVMediaItem;
@@ -19,8 +20,9 @@ class QVShownItemsModel;
 // one the collection keeps its own items in (QVItemSortOrder), so the rows stand as the collection stores them;
 // without a sort they follow the collection. The item views show its rows, so their indexes while
 // the filter is on are indexes into its result, and the selection stays on the rows a new text keeps. The filter
-// is applied when the text changes and to rows that arrive; a title changed later does not hide its row. Main
-// thread.
+// is applied when the text changes and to rows that arrive; a title changed later does not hide its row. A text
+// that holds the one before (a letter typed) can only narrow the rows, so then only the rows whose title held the
+// one before are looked at again; any other text looks at every row. Main thread.
 class QVLiveFilterProxy : public QSortFilterProxyModel {
     Q_OBJECT
 
@@ -58,8 +60,20 @@ protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
+    // Whether a source row's title held the text at the last filtering; see mMatches.
+    bool titleMatches(int sourceRow, const QVMediaItem& item) const;
+    void forgetMatches() { mMatchesValid = false; }
+    void recheckRows(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+
     QVShownItemsModel& mItems;
     QString mText;
+    // Per source row, whether its title held mText (the rows taken out aside); valid while the source rows stand as
+    // they were (any insert, removal, move or reset forgets it). A row whose values changed is marked as holding
+    // it, so that a narrowing looks at its title again.
+    mutable std::vector<char> mMatches;
+    bool mMatchesValid = false;
+    // During a filtering by a text that holds the one before: a row whose title did not hold that one is out.
+    bool mNarrowing = false;
     std::optional<QVItemSortOrder> mOrder;
     QString mSortTitle;
     // Items taken out of the rows while the text stays (held weakly: an item that ends is no longer named).

@@ -11,7 +11,9 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace {
 inline const QString kAlertImage = QStringLiteral("alert_List.png");
@@ -108,6 +110,35 @@ bool QVTextImageCell::storedPointInButton(int row, const QRectF& frame) const
     return layout.hasButton && layout.buttonRect.contains(point);
 }
 
+const QVTextImageCell::ShapedTitle& QVTextImageCell::shapedTitle(
+    const QVMediaItem* item, const QString& title, qreal width, const QFont& font, const QPaintDevice* device) const
+{
+    const int dpi = device ? device->logicalDpiY() : 0;
+    const auto kept = mShapedTitles.constFind(item);
+    if (kept != mShapedTitles.constEnd() && kept->title == title && kept->width == width && kept->dpi == dpi
+        && kept->font == font)
+        return *kept;
+    if (mShapedTitles.size() >= kMaxShapedTitles)
+        mShapedTitles.clear();
+    const auto layOut = [&font, device](const QString& text) {
+        auto made = std::make_shared<QTextLayout>(text, font, device);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        made->setTextOption(option);
+        made->setCacheEnabled(true); // the shaped glyphs stay for the next paint
+        made->beginLayout();
+        made->createLine();
+        made->endLayout();
+        return made;
+    };
+    ShapedTitle shaped { title, width, font, dpi, layOut(title) };
+    // A title too long for its room is shaped again, cut short with an ellipsis.
+    if (shaped.layout->lineAt(0).naturalTextWidth() > width)
+        shaped.layout = layOut(QFontMetricsF(font).elidedText(title, Qt::ElideRight, width));
+    return *mShapedTitles.insert(item, std::move(shaped));
+}
+
 void QVTextImageCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     paintBackground(painter, option, index);
@@ -124,9 +155,11 @@ void QVTextImageCell::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(option.font);
     const QRectF text = layout.titleRect.adjusted(3, 0, -2, 0);
-    const QString title
-        = QFontMetricsF(option.font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width());
-    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, title);
+    const ShapedTitle& shaped
+        = shapedTitle(item.get(), index.data(Qt::DisplayRole).toString(), text.width(), option.font, painter->device());
+    // Centred on its line's height, as a text drawn in a rectangle is.
+    const QTextLine line = shaped.layout->lineAt(0);
+    shaped.layout->draw(painter, QPointF(text.x(), text.y() + (text.height() - (line.ascent() + line.descent())) / 2));
     if (layout.hasAlert)
         QVNamedImage::drawInto(*painter, kAlertImage, layout.alertRect);
     if (layout.hasButton) {

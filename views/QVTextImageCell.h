@@ -3,11 +3,15 @@
 #include "views/QVListCellDelegate.h"
 #include "views/QVListCellMark.h"
 
+#include <QFont>
+#include <QHash>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 
 #include <memory>
+
+class QTextLayout;
 
 class QVContentPane;
 class QVListViewClass;
@@ -51,6 +55,21 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // A row's title shaped and laid out for its width, kept while its text, width and font hold: a repaint draws
+    // it without shaping it again.
+    struct ShapedTitle {
+        QString title;
+        qreal width = 0;
+        QFont font;
+        int dpi = 0;
+        std::shared_ptr<QTextLayout> layout; // one line, at the origin
+    };
+    static constexpr int kMaxShapedTitles = 512; // a few pages of rows; past it the kept titles go
+
+    const ShapedTitle& shapedTitle(const QVMediaItem* item, const QString& title, qreal width, const QFont& font,
+        const QPaintDevice* device) const;
+
     QVContentPane& mPane;
     QVListViewClass& mList;
+    mutable QHash<const QVMediaItem*, ShapedTitle> mShapedTitles;
 };

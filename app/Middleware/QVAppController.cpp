@@ -830,6 +830,17 @@ bool QVAppController::eventFilter(QObject* watched, QEvent* event)
         requestQuit();
         return true;
     }
+    if (watched == mMainWindow && event->type() == QEvent::Paint && !mFirstPaintNoted && mAppIsLaunched) {
+        // Noted once the whole frame is painted: the window paints first, then what it holds.
+        mFirstPaintNoted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QVContentPaneController* pane = mMainWindow ? mMainWindow->contentPaneController() : nullptr;
+                QVSpyLog::note(QStringLiteral("main-window painted items=%1").arg(pane ? pane->itemCount() : 0));
+            },
+            Qt::QueuedConnection);
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -189,6 +189,7 @@ private:
     bool bDMGLaunch = false;
     bool mFirstRun = false;
     bool mTerminated = false;
+    bool mFirstPaintNoted = false;
     bool mDiskSpaceAlertUp = false;
     QVIdleTimer* mIdleTimer = nullptr;
     std::unique_ptr<QVIdleWork> mIdleWork;

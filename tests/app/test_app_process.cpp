@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -89,6 +90,12 @@ protected:
     bool waitForSpy(const QString& line) { return mRun.waitForSpy(line); }
     bool waitForExit(QProcess* program) { return mRun.waitForExit(program); }
     void expectInOrder(const QStringList& expected) { ASSERT_TRUE(mRun.inOrder(expected)); }
+    // The notes of the main window's first paint.
+    QStringList paintedLines() const
+    {
+        static const QRegularExpression painted(QStringLiteral("^main-window painted items=\\d+$"));
+        return spy().filter(painted);
+    }
     bool daemonServes() { return mRun.daemonServes(); }
 
     QTemporaryDir mHome;
@@ -106,6 +113,10 @@ TEST_F(ProgramProcessTest, AFirstStartComesUpInOrderAndASecondCopyBringsItForwar
         QStringLiteral("preferences"), QStringLiteral("registry sites=5"), QStringLiteral("user-data loaded"),
         QStringLiteral("aggregates-loaded"), QStringLiteral("main-window shown"), QStringLiteral("folders"),
         QStringLiteral("download-path ok"), QStringLiteral("start-up done") });
+    // Its first paint follows, noted once, with how many items the window shows.
+    EXPECT_TRUE(qvtest::waitUntil([this] { return !paintedLines().isEmpty(); }, kStartTimeout));
+    EXPECT_EQ(paintedLines().size(), 1) << spy().join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(spy().indexOf(paintedLines().value(0)), spy().indexOf(QStringLiteral("main-window shown")));
 
     // The folders, the login item, and the daemon the director took the schedule from.
     EXPECT_TRUE(QFileInfo(userDataDir() + QStringLiteral("/Quorvel Downloads/Thumbnails")).isDir());
@@ -135,6 +146,7 @@ TEST_F(ProgramProcessTest, AScheduledLaunchShowsNoWindow)
     const QStringList lines = spy();
     EXPECT_TRUE(lines.contains(QStringLiteral("launch-mode 2")));
     EXPECT_FALSE(lines.contains(QStringLiteral("main-window shown")));
+    EXPECT_TRUE(paintedLines().isEmpty()) << "nothing painted while the window is hidden";
     EXPECT_TRUE(lines.contains(QStringLiteral("tray shown")) || lines.contains(QStringLiteral("tray unavailable")));
     // Taking the schedule from the daemon removes the marker.
     EXPECT_TRUE(qvtest::waitUntil([&] { return !marker.exists(); }, kStartTimeout));
@@ -145,6 +157,7 @@ TEST_F(ProgramProcessTest, AScheduledLaunchShowsNoWindow)
     QProcess* second = start({});
     ASSERT_TRUE(waitForExit(second));
     EXPECT_TRUE(waitForSpy(QStringLiteral("main-window shown")));
+    EXPECT_TRUE(qvtest::waitUntil([this] { return !paintedLines().isEmpty(); }, kStartTimeout));
     EXPECT_EQ(spy().contains(QStringLiteral("dock progress hidden")), lines.contains(QStringLiteral("network up")));
 }
 

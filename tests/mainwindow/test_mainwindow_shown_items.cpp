@@ -318,6 +318,71 @@ TEST_F(ShownItems, TheGridTheListAndTheCoverFlowReadTheSameRows)
     check({ QStringLiteral("new"), QStringLiteral("r1"), QStringLiteral("r3") });
 }
 
+TEST_F(ShownItems, TypingOnOrDeletingShowsTheRowsTheTextShowsTypedAfresh)
+{
+    const auto shown = library();
+    const QStringList titles { QStringLiteral("abc one"), QStringLiteral("Abd two"), QStringLiteral("xABC three"),
+        QStringLiteral("ab four"), QStringLiteral("cab"), QStringLiteral("nothing"), QStringLiteral("a b c") };
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        place(shown, makeItem(QStringLiteral("f%1").arg(i), titles.at(i)));
+    postSelection(shown);
+    mPane->setViewType(Pane::kListView);
+    const auto shownTitles = [this] {
+        QStringList rows;
+        for (int row = 0; row < mPane->itemCount(); ++row)
+            rows << mPane->itemAtIndex(row)->titleForDisplay();
+        return rows;
+    };
+    const auto holding = [](const QStringList& all, const QString& text) {
+        QStringList rows;
+        for (const QString& title : all) {
+            if (title.contains(text, Qt::CaseInsensitive))
+                rows << title;
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const auto typeIn = [this](const QStringList& texts) {
+        mPane->setFilterText(QString());
+        for (const QString& text : texts)
+            mPane->setFilterText(text);
+    };
+
+    const struct {
+        const char* what;
+        QStringList texts;
+    } typings[] = {
+        { "a letter typed on", { QStringLiteral("ab"), QStringLiteral("abc") } },
+        { "typed on, then deleted back", { QStringLiteral("ab"), QStringLiteral("abc"), QStringLiteral("ab") } },
+        { "deleted down to one letter", { QStringLiteral("abc"), QStringLiteral("ab"), QStringLiteral("a") } },
+        { "another text as long", { QStringLiteral("abc"), QStringLiteral("abd") } },
+        { "a letter typed in front", { QStringLiteral("ab"), QStringLiteral("xab") } },
+        { "typed in capitals", { QStringLiteral("A"), QStringLiteral("AB"), QStringLiteral("ABC") } },
+    };
+    for (const auto& typing : typings) {
+        SCOPED_TRACE(typing.what);
+        typeIn(typing.texts);
+        const QStringList typed = shownTitles();
+        typeIn({ typing.texts.last() });
+        EXPECT_EQ(typed, shownTitles()) << "the same rows in the same order as the text typed afresh";
+        QStringList sorted = typed;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, holding(titles, typing.texts.last()));
+    }
+
+    // An item arriving between two letters is filtered by the next as the others are.
+    typeIn({ QStringLiteral("ab") });
+    const QVMediaItemPtr arrival = makeItem(QStringLiteral("late"), QStringLiteral("Late abc"));
+    shown->insertObjectAtIndex(arrival, 0);
+    arrival->addParentAggregateWithKey(shown->aggregateKey());
+    NotificationCenter::defaultCenter().post(
+        QString(kQVNewItemIsAddedNotification), {}, { { kAggrKey, shown->aggregateKey() } });
+    mPane->setFilterText(QStringLiteral("abc"));
+    QStringList sorted = shownTitles();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, holding(titles + QStringList { QStringLiteral("Late abc") }, QStringLiteral("abc")));
+}
+
 TEST_F(ShownItems, AnEmptyCollectionDropsTheScrollRangeOfTheListBeforeIt)
 {
     // Items not downloaded: nothing to make pictures of.
