@@ -30,7 +30,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
+#include <QThreadPool>
 
 #include <unistd.h>
 
@@ -1115,7 +1118,7 @@ QImage QVMediaItem::getThumbnailImageForDelegateAndCreateIfNotExists(
 {
     const std::shared_ptr<QVThumbnailsManager> cache = thumbnailsManager();
     QImage image = thumbnailImage();
-    if (!create) {
+    if (!create || mCreatingThumbnail.load()) {
         if (!image.isNull())
             return image;
         return isPhoto() ? photoPlaceholderImage() : moviePlaceholderImage();
@@ -1139,7 +1142,7 @@ QImage QVMediaItem::getThumbnailImageForDelegateAndCreateIfNotExists(
                 mThumbnailDeleted.store(false);
                 mIsActualThumbnailImage.store(true);
             } else {
-                createThumbnail();
+                createThumbnailForView(view);
             }
         } else {
             mThumbnailDeleted.store(false);
@@ -1154,9 +1157,10 @@ QImage QVMediaItem::getThumbnailImageForDelegateAndCreateIfNotExists(
     } else if (downloaded
         && (isSameImage(image, photoPlaceholderImage()) || isSameImage(image, moviePlaceholderImage()))) {
         mFetchingThumbnail.store(false);
-        createThumbnail();
+        createThumbnailForView(view);
     }
-    return thumbnailImage();
+    const QImage shown = thumbnailImage();
+    return shown.isNull() && mCreatingThumbnail.load() ? moviePlaceholderImage() : shown;
 }
 
 void QVMediaItem::fetchThumbnail()
@@ -1205,6 +1209,63 @@ void QVMediaItem::createThumbnail()
         image = QVThumbnailCreator::thumbnailCreator()->thumbnailForPhotoFile(path);
     }
     thumbnailsManager()->setDownloadedThumbnailImageForItemWithKey(image, itemID());
+}
+
+namespace {
+
+// Frames are taken a few at a time, so that a screenful of new movies does not start a screenful of ffmpegs.
+QThreadPool& thumbnailMakers()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance()); // waited for and ended with the application
+        pool->setMaxThreadCount(2);
+    }
+    return *pool;
+}
+
+} // namespace
+
+void QVMediaItem::createThumbnailForView(const std::shared_ptr<QVThumbnailImageReceiver>& view)
+{
+    const QString path = filePath();
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (isPhoto() || QFileInfo(path).suffix() == QLatin1String("mp3") || !application
+        || QThread::currentThread() != application->thread()) {
+        createThumbnail();
+        return;
+    }
+    if (mCreatingThumbnail.exchange(true))
+        return;
+    std::uint64_t job = 0;
+    {
+        std::lock_guard lock(mThumbnailDeletionRegion);
+        job = ++mThumbnailJob;
+    }
+    mFetchingThumbnail.store(false);
+    setThumbnailDelegate(view);
+    const bool restricted = isRestricted();
+    const std::weak_ptr<QVMediaItem> self = weak_from_this();
+    thumbnailMakers().start([self, path, restricted, job] {
+        const QImage image = QVVideoThumbanilCreator().createThumbnailForGivenVideoIsRestricted(path, restricted);
+        const std::shared_ptr<QVMediaItem> item = self.lock();
+        if (!item)
+            return;
+        bool stored = false;
+        {
+            std::lock_guard lock(item->mThumbnailDeletionRegion);
+            // Deleted or asked again meanwhile: this frame is not the one wanted.
+            if (job == item->mThumbnailJob && !image.isNull()) {
+                item->thumbnailsManager()->setDownloadedThumbnailImageForItemWithKey(image, item->itemID());
+                item->mThumbnailDeleted.store(false);
+                item->mIsActualThumbnailImage.store(true);
+                stored = true;
+            }
+            item->mCreatingThumbnail.store(false);
+        }
+        if (stored)
+            tellViewOfThumbnail(item, item->get(item->mThumbnailDelegate));
+    });
 }
 
 QString QVMediaItem::generatedThumbnailPath() const

@@ -179,6 +179,10 @@ public:
     QImage thumbnailImage() const; // the cache's image for the item (any thread)
     void setThumbnailImage(const QImage&) { } // the cache holds the images, never the item
     void createThumbnail();
+    // A downloaded movie's thumbnail is a frame ffmpeg takes out: asked for by a view on the main thread, it is
+    // made on a worker and reaches the view as a fetched one does; the placeholder shows meanwhile.
+    void createThumbnailForView(const std::shared_ptr<QVThumbnailImageReceiver>& view);
+    bool isCreatingThumbnail() const { return mCreatingThumbnail.load(); }
     QString generatedThumbnailPath() const;
     void deleteThumbnailImage();
     void cancelThumbnailDownload(); // any thread
@@ -338,6 +342,7 @@ private:
     std::atomic<int> mThumbnailCountOfReq { 0 };
     std::atomic<double> mProgressOfDownload { 0.0 };
     std::atomic<bool> mFetchingThumbnail { false };
+    std::atomic<bool> mCreatingThumbnail { false };
     std::atomic<bool> mIsActualThumbnailImage { false };
     std::atomic<bool> mThumbnailDeleted { false };
 

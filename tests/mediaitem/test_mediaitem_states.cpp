@@ -8,10 +8,12 @@
 #include "core/QVExternalTool.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVVideoItem.h"
+#include "core/QVVideoThumbanilCreator.h"
 #include "core/QVXmlWriter.h"
 #include "core/contract/QVPluginContract.h"
 #include "platform/Localization.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -667,6 +669,52 @@ TEST_F(ItemStateTest, aDownloadedVideoKeepsThePictureTheListingShowed)
     const QImage drawn = v->getThumbnailImageForDelegateAndCreateIfNotExists(view, false);
     EXPECT_FALSE(QVMediaItem::isSameImage(drawn, QVMediaItem::moviePlaceholderImage()));
     EXPECT_EQ(drawn, fetched);
+}
+
+// A downloaded movie with no thumbnail file yet: ffmpeg takes its frame on a worker while the view shows the
+// placeholder and the window keeps turning; asking again meanwhile starts no second ffmpeg.
+TEST_F(ItemStateTest, aDownloadedMoviesFrameIsTakenWithoutHoldingTheLoop)
+{
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    const QString frame = tools.filePath(QStringLiteral("frame.png"));
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(frame));
+    const QString runs = tools.filePath(QStringLiteral("runs"));
+    QVExternalTool::setFfprobePath(qvtest::writeStandIn(tools.filePath(QStringLiteral("ffprobe")),
+        QStringLiteral("printf '{\"format\":{\"duration\":\"65.4\"},"
+                       "\"streams\":[{\"codec_type\":\"video\",\"width\":40,\"height\":30}]}'")));
+    const QString ffmpeg = qvtest::writeStandIn(tools.filePath(QStringLiteral("ffmpeg")),
+        QStringLiteral("echo run >> '%1'\nsleep 1\ncat '%2'").arg(runs, frame));
+    QVExternalTool::setFfmpegPath(ffmpeg);
+    auto view = std::make_shared<RecordingView>();
+    auto v = makeItem<QVVideoItem>(QStringLiteral("v"), QVMediaItem::kVideoItem);
+    v->setFilePath(writeFile(tools.filePath(QStringLiteral("movie.mp4"))));
+    v->setState(QVMediaItem::kDownloaded);
+    qvtest::LoopTurns loop;
+    bool fired = false;
+    QTimer::singleShot(200, [&fired] { fired = true; });
+
+    EXPECT_TRUE(QVMediaItem::isSameImage(v->getThumbnailImageForDelegate(view), QVMediaItem::moviePlaceholderImage()))
+        << "the view draws the placeholder while the frame is taken";
+    EXPECT_TRUE(v->isCreatingThumbnail());
+    EXPECT_TRUE(QVMediaItem::isSameImage(v->getThumbnailImageForDelegate(view), QVMediaItem::moviePlaceholderImage()));
+    EXPECT_TRUE(qvtest::waitUntil([&] { return fired; }, std::chrono::milliseconds(900)))
+        << "a timer due while ffmpeg runs fires";
+    ASSERT_TRUE(qvtest::waitUntil([&] { return view->thumbnailCalls() == QStringList { QStringLiteral("v") }; }));
+    EXPECT_TRUE(view->onMain);
+    EXPECT_FALSE(v->isCreatingThumbnail());
+    EXPECT_TRUE(v->isActualThumbnailImage());
+    const QImage made = v->thumbnailImage();
+    EXPECT_EQ(made.size(), QSize(QVVideoThumbanilCreator::kThumbnailWidth, QVVideoThumbanilCreator::kThumbnailHeight));
+    EXPECT_EQ(made.pixelColor(made.width() / 2, made.height() / 2), QColor(Qt::red));
+    QFile log(runs);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count('\n'), 1) << "one ffmpeg for the two asks";
+    EXPECT_LT(loop.longestGapMs(), qvtest::kLoopGapLimitMs);
+    QVExternalTool::setFfmpegPath({});
+    QVExternalTool::setFfprobePath({});
 }
 
 TEST_F(ItemStateTest, thumbnailTimeoutsAreRetriedFiveTimes)
