@@ -173,6 +173,7 @@ void QVAggregate::insertObjectAtIndex(const QVMediaItemPtr& item, int index)
         return;
     slot = item;
     mKeyArray.insert(std::clamp(index, 0, static_cast<int>(mKeyArray.size())), itemID);
+    ++mItemsChanges;
 }
 
 void QVAggregate::reserveItems(int count)
@@ -193,8 +194,10 @@ QVMediaItemPtr QVAggregate::itemForKey(const QString& itemID) const
 void QVAggregate::removeItemForKey(const QString& itemID)
 {
     std::lock_guard lock(mCriticalRegion);
-    if (mItemList.remove(itemID))
+    if (mItemList.remove(itemID)) {
         mKeyArray.removeOne(itemID);
+        ++mItemsChanges;
+    }
 }
 
 void QVAggregate::removeObjectAtIndex(int index)
@@ -425,6 +428,7 @@ void QVAggregate::setKeyArray(const QStringList& order)
             result.append(itemID);
     }
     mKeyArray = result;
+    ++mItemsChanges;
 }
 
 // ---- attributes ----
@@ -570,6 +574,7 @@ void QVAggregate::sortForTheParameterInOrderStartIndexEndIndex(
             && std::equal(run.cbegin(), run.cend(), mKeyArray.cbegin() + start)) {
             for (qsizetype i = 0; i < run.size(); ++i)
                 mKeyArray[start + i] = entries[static_cast<size_t>(i)].itemID;
+            ++mItemsChanges;
             return;
         }
     }

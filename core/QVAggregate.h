@@ -115,6 +115,9 @@ public:
     QList<QVMediaItemPtr> allValues() const; // the items, map order
     void getItems(QList<QVMediaItemPtr>& items) const; // appends the items in collection order
     QList<QVMediaItemPtr> items() const; // the items in collection order
+    // Goes up with every change of which items the collection holds or of their order (any thread): a reader
+    // that saw the same count has the items as they stand.
+    quint64 itemsChangeCount() const { return mItemsChanges.load(); }
     QStringList keyArray() const; // the order of identifiers
     // Positions out of range are skipped; the result follows the positions in ascending order.
     QList<QVMediaItemPtr> objectsAtIndexes(const QList<int>& indexes) const;
@@ -203,6 +206,7 @@ protected:
     QString mSiteKey;
     QVariantMap mAggregateAttributes;
     QStringList mKeyArray;
+    std::atomic<quint64> mItemsChanges { 0 }; // bumped under mCriticalRegion with every change of the two above
 
     std::atomic<int> mAggregateType { 0 };
     std::atomic<int> mAggregateCategoryType { 0 };

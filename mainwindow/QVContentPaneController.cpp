@@ -492,13 +492,22 @@ void QVContentPaneController::refreshShownItems()
 {
     const QString key = mAggregate ? mAggregate->aggregateKey() : QString();
     mLiveFilter->mediaItemsWithTitle(mForLiveSearch == kLiveFilter ? mFilterText : QString());
+    // The views ask at every paint: a collection that has not changed since is not walked again.
+    const AggregatePtr from = mForLiveSearch == kSearchPage ? nullptr : mAggregate;
+    const quint64 changes = from ? from->itemsChangeCount() : 0;
     if (key != mShownItemsKey) {
         mShownItemsKey = key;
+        mShownItemsFrom = from;
+        mShownItemsChanges = changes;
         // Another collection's rows stand in its own order until its list sort is laid out.
         mLiveFilter->sortBy(QString(), true, aggregateTypeShown());
         mShownItems->resetItems(collectShownItems());
         return;
     }
+    if (from && from == mShownItemsFrom.lock() && changes == mShownItemsChanges)
+        return;
+    mShownItemsFrom = from;
+    mShownItemsChanges = changes;
     mShownItems->setItems(collectShownItems());
 }
 

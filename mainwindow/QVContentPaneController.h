@@ -323,6 +323,10 @@ private:
     QVShownItemsModel* mShownItems = nullptr; // the collection's items, or the search page
     QVLiveFilterProxy* mLiveFilter = nullptr; // over mShownItems: what the views show
     QString mShownItemsKey; // the collection whose items the model holds
+    // What the model was last brought in step with: the collection object and its change count (a search page
+    // is compared whole each time; it is one page).
+    std::weak_ptr<QVAggregate> mShownItemsFrom;
+    quint64 mShownItemsChanges = 0;
     QVContentViewHolder* mCarrierView = nullptr;
     QVViewSwitcher* mViews = nullptr;
     QVSlideshowHandler* mSlideshowEditor = nullptr;

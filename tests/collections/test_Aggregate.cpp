@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace qvtest;
@@ -338,6 +339,38 @@ TEST_F(AggregateTest, SortingOnlyMissingValuesKeepsTheOrderBothWays)
             EXPECT_EQ(aggregate.keyArray(), order) << column << ascending;
         }
     }
+}
+
+// The views skip walking a collection whose change count they saw: every change of which items it holds or
+// of their order moves the count, and nothing else does.
+TEST_F(AggregateTest, TheChangeCountMovesWithEveryChangeOfTheItemsOrTheirOrderOnly)
+{
+    QVAggregate aggregate;
+    const QVMediaItemPtr b = makeItem(QStringLiteral("b"));
+    b->setRating(1);
+    const QVMediaItemPtr a = makeItem(QStringLiteral("a"));
+    a->setRating(2);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    } steps[] = {
+        { "an item added", [&] { aggregate.addItem(b); }, true },
+        { "another inserted in front", [&] { aggregate.insertObjectAtIndex(a, 0); }, true },
+        { "a held identifier added again", [&] { aggregate.addItem(makeItem(QStringLiteral("a"))); }, false },
+        { "an attribute set", [&] { aggregate.setAggregateName(QStringLiteral("Renamed")); }, false },
+        { "sorted", [&] { aggregate.sortForTheParameterInOrder(QStringLiteral("Rating"), true); }, true },
+        { "sorted the other way", [&] { aggregate.sortForTheParameterInOrder(QStringLiteral("Rating"), false); },
+            true },
+        { "an absent item removed", [&] { aggregate.removeItemForKey(QStringLiteral("zz")); }, false },
+        { "an item removed", [&] { aggregate.removeItemForKey(QStringLiteral("a")); }, true },
+    };
+    for (const auto& step : steps) {
+        const quint64 before = aggregate.itemsChangeCount();
+        step.change();
+        EXPECT_EQ(aggregate.itemsChangeCount() != before, step.moves) << step.what;
+    }
+    EXPECT_EQ(aggregate.keyArray(), QStringList { QStringLiteral("b") });
 }
 
 TEST_F(AggregateTest, SortingARangeLeavesTheRestInPlace)
