@@ -3,8 +3,8 @@
 // repaint at 1280 x 800 in the middle of the list, with the video columns a library shows; each beside a plain
 // QTableView over a QStandardItemModel holding the same rows and values.
 #include "core/QVVideoItem.h"
+#include "views/List/QVListViewClass.h"
 #include "views/ListTestKit.h"
-#include "views/QVListViewClass.h"
 
 #include "bench/WidgetBench.h"
 
