@@ -12,7 +12,7 @@
 #include "mainwindow/QVOutlineViewController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "views/QVListViewClass.h"
+#include "views/List/QVListViewClass.h"
 
 #include <QApplication>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "core/QVThumbnailsManager.h"
 #include "core/QVVideoItem.h"
 #include "support/FakeContentPane.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 #include "views/GridTestKit.h"
-#include "views/QVThumnailBrowserView.h"
 
 #include "bench/WidgetBench.h"
 

@@ -14,7 +14,7 @@
 #include "support/FakeContentPane.h"
 #include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/ClipwellSite.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 
 #include "bench/WidgetBench.h"
 

@@ -4,9 +4,9 @@
 // content pane showing the video library with its own columns: every cell's value is read from its item through
 // the pane's model and delegates as the program reads it, nothing made beforehand.
 #include "core/QVVideoItem.h"
+#include "views/List/QVListTableModel.h"
+#include "views/List/QVListViewClass.h"
 #include "views/ListTestKit.h"
-#include "views/QVListTableModel.h"
-#include "views/QVListViewClass.h"
 
 #include "bench/PaneBench.h"
 #include "bench/WidgetBench.h"

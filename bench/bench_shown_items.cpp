@@ -11,8 +11,8 @@
 #include "mainwindow/QVOutlineViewController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "views/QVContextMenuHandler.h"
-#include "views/QVListViewClass.h"
+#include "views/Commands/QVContextMenuHandler.h"
+#include "views/List/QVListViewClass.h"
 
 #include "bench/PaneBench.h"
 #include "bench/WidgetBench.h"

@@ -8,7 +8,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
-#include "views/QVProgressIndicatorController.h"
+#include "views/Controls/QVProgressIndicatorController.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

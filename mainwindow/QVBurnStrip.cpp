@@ -12,9 +12,9 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
-#include "views/QVButton.h"
-#include "views/QVListViewClass.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Controls/QVButton.h"
+#include "views/Grid/QVThumnailBrowserView.h"
+#include "views/List/QVListViewClass.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -16,8 +16,8 @@
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "slideshow/QVSlideshowHandler.h"
-#include "views/QVListViewClass.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Grid/QVThumnailBrowserView.h"
+#include "views/List/QVListViewClass.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/QVButton.h"
+#include "views/Controls/QVButton.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -3,8 +3,8 @@
 #include "core/QVAggregate.h"
 #include "mainwindow/QVOutlineViewModel.h"
 #include "platform/Localization.h"
-#include "views/QVNamedImage.h"
-#include "views/QVProgressBarCell.h"
+#include "views/Controls/QVNamedImage.h"
+#include "views/Controls/QVProgressBarCell.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Typography.h"
-#include "views/QVListColumn.h"
+#include "views/List/QVListColumn.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,9 +6,9 @@
 #include "mainwindow/QVSupportInfo.h"
 #include "mainwindow/QVToolBarHandlr.h"
 #include "mainwindow/QVUserProfileHandler.h"
-#include "views/QVProgressIndicatorView.h"
-#include "views/QVTextView.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Controls/QVProgressIndicatorView.h"
+#include "views/Controls/QVTextView.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 
 #include <QApplication>
 #include <QClipboard>

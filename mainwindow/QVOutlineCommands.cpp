@@ -16,7 +16,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
-#include "views/QVItemDragPasteboard.h"
+#include "views/Commands/QVItemDragPasteboard.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -24,7 +24,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
-#include "views/QVNamedImage.h"
+#include "views/Controls/QVNamedImage.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "core/QVAggregate.h"
 #include "platform/Localization.h"
+#include "views/Controls/QVProgressIndicatorController.h"
 #include "views/QVContentPane.h"
-#include "views/QVProgressIndicatorController.h"
 
 #include <QLabel>
 

@@ -12,7 +12,7 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "views/QVSegmentedControl.h"
+#include "views/Controls/QVSegmentedControl.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -3,7 +3,7 @@
 #include "core/QVAggregateCreationResponse.h"
 #include "mainwindow/QVSearchField.h"
 #include "mainwindow/QVSearchNotifications.h"
-#include "views/QVSegmentedControl.h"
+#include "views/Controls/QVSegmentedControl.h"
 
 #include <QMenu>
 #include <QObject>

@@ -11,7 +11,7 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "views/QVTextView.h"
+#include "views/Controls/QVTextView.h"
 
 #include <QAbstractListModel>
 #include <QCheckBox>

@@ -4,12 +4,12 @@
 #include "mainwindow/QVListColumnSets.h"
 #include "mainwindow/QVListSortState.h"
 #include "platform/UserDefaults.h"
+#include "views/Controls/QVSplitView.h"
 #include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/CoverFlow/QVCoverFlowSplitView.h"
+#include "views/Grid/QVThumnailBrowserView.h"
+#include "views/List/QVListViewClass.h"
 #include "views/QVContentPane.h"
-#include "views/QVListViewClass.h"
-#include "views/QVSplitView.h"
-#include "views/QVThumnailBrowserView.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "mainwindow/QVZoomControl.h"
 
-#include "views/QVZoomSlider.h"
+#include "views/Controls/QVZoomSlider.h"
 
 #include <QHBoxLayout>
 #include <QSignalBlocker>

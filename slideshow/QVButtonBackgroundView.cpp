@@ -1,6 +1,6 @@
 #include "slideshow/QVButtonBackgroundView.h"
 
-#include "views/QVNamedImage.h"
+#include "views/Controls/QVNamedImage.h"
 
 #include <QPainter>
 

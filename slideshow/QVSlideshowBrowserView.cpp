@@ -8,7 +8,7 @@
 #include "platform/Typography.h"
 #include "slideshow/QVSlideshowHandler.h"
 #include "slideshow/QVStripDragReorder.h"
-#include "views/QVItemDragPasteboard.h"
+#include "views/Commands/QVItemDragPasteboard.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>

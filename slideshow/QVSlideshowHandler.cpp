@@ -16,9 +16,9 @@
 #include "slideshow/QVSlideshowBrowserView.h"
 #include "slideshow/QVSlideshowCreator.h"
 #include "slideshow/QVSlideshowPlaylist.h"
-#include "views/QVCustomScroller.h"
-#include "views/QVSlideshowPopUpButton.h"
-#include "views/QVStepper.h"
+#include "views/Controls/QVCustomScroller.h"
+#include "views/Controls/QVSlideshowPopUpButton.h"
+#include "views/Controls/QVStepper.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "slideshow/QVSlideShowWindow.h"
 #include "slideshow/QVSlideshowCreator.h"
 #include "slideshow/QVSlideshowView.h"
-#include "views/QVActivateButtonDelegate.h"
+#include "views/Controls/QVActivateButtonDelegate.h"
 
 #include <QLatin1String>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "slideshow/QVStripDragReorder.h"
 
-#include "views/QVItemDragPasteboard.h"
+#include "views/Commands/QVItemDragPasteboard.h"
 
 #include <QSet>
 

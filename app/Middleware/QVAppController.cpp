@@ -55,15 +55,15 @@
 #include "platform/TerminationSignal.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowFrameText.h"
-#include "playback/QVChatStateChange.h"
-#include "playback/QVImageController.h"
-#include "playback/QVMovieController.h"
-#include "playback/QVPlayHandler.h"
+#include "playback/Handler/QVPlayHandler.h"
+#include "playback/Movie/QVMovieController.h"
+#include "playback/Photo/QVImageController.h"
+#include "playback/Services/QVChatStateChange.h"
 #include "slideshow/QVSlideshowBrowserView.h"
 #include "slideshow/QVSlideshowHandler.h"
-#include "views/QVListViewClass.h"
-#include "views/QVPreviewURLDownloadSheet.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Grid/QVThumnailBrowserView.h"
+#include "views/Info/QVPreviewURLDownloadSheet.h"
+#include "views/List/QVListViewClass.h"
 
 #include <QApplication>
 #include <QCloseEvent>

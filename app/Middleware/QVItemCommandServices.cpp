@@ -6,9 +6,9 @@
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVMainWindow.h"
 #include "platform/Localization.h"
-#include "playback/QVMovieClip.h"
-#include "views/QVContextMenuHandler.h"
-#include "views/QVItemInfoController.h"
+#include "playback/Services/QVMovieClip.h"
+#include "views/Commands/QVContextMenuHandler.h"
+#include "views/Info/QVItemInfoController.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "views/QVParentalLock.h"
-#include "views/QVRestrictionClip.h"
+#include "views/Commands/QVParentalLock.h"
+#include "views/Commands/QVRestrictionClip.h"
 
 #include <QObject>
 

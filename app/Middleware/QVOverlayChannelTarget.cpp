@@ -1,7 +1,7 @@
 #include "app/Middleware/QVOverlayChannelTarget.h"
 
-#include "playback/QVChannelController.h"
-#include "playback/QVOverLayWindow.h"
+#include "playback/Channel/QVChannelController.h"
+#include "playback/Channel/QVOverLayWindow.h"
 
 bool QVOverlayChannelTarget::isChannelWindow(const QObject* window) const
 {

@@ -4,8 +4,8 @@
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVToolBarHandlr.h"
-#include "playback/QVPlayHandler.h"
-#include "playback/QVPlayList.h"
+#include "playback/Handler/QVPlayHandler.h"
+#include "playback/Handler/QVPlayList.h"
 
 #include <QWidget>
 

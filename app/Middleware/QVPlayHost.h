@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/QVPlayHandlerHost.h"
+#include "playback/Handler/QVPlayHandlerHost.h"
 
 #include <QPointer>
 

@@ -3,11 +3,11 @@
 #include "app/Middleware/QVRemoteChannelInterface.h"
 #include "mainwindow/QVOutlineView.h"
 #include "platform/RemoteHoldSynthesizer.h"
-#include "playback/QVImageView.h"
-#include "playback/QVMovieController.h" // the movie view holds its player by a guarded pointer
-#include "playback/QVQTMovieView.h"
+#include "playback/Movie/QVMovieController.h" // the movie view holds its player by a guarded pointer
+#include "playback/Movie/QVQTMovieView.h"
+#include "playback/Photo/QVImageView.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 #include "views/QVContentPane.h"
-#include "views/QVThumnailBrowserView.h"
 
 #include <QAbstractScrollArea>
 

@@ -2,7 +2,7 @@
 
 #include "mainwindow/SmartFolders/QVBox.h"
 #include "mainwindow/SmartFolders/QVRuleEditorDelegate.h"
-#include "views/QVTextView.h"
+#include "views/Controls/QVTextView.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

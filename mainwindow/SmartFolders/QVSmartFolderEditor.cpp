@@ -7,7 +7,7 @@
 #include "mainwindow/SmartFolders/QVCriterionController.h"
 #include "platform/Localization.h"
 #include "platform/TextValue.h"
-#include "views/QVTextView.h"
+#include "views/Controls/QVTextView.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

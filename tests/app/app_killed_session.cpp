@@ -19,7 +19,7 @@
 #include "mainwindow/QVMainWindow.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "platform/Teardown.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 
 #include <QApplication>
 

@@ -21,8 +21,8 @@
 #include "mainwindow/QVOutlineViewController.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
-#include "views/QVContextMenuHandler.h"
-#include "views/QVItemCommandMenu.h"
+#include "views/Commands/QVContextMenuHandler.h"
+#include "views/Commands/QVItemCommandMenu.h"
 
 #include <QAction>
 #include <QDir>

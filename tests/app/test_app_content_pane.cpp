@@ -26,10 +26,10 @@
 #include "platform/UserDefaults.h"
 #include "slideshow/QVSlideshowHandler.h"
 #include "tools/sitesim/SiteSimulator.h"
-#include "views/QVProgressIndicatorController.h"
-#include "views/QVProgressWheel.h"
-#include "views/QVSegmentedControl.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Controls/QVProgressIndicatorController.h"
+#include "views/Controls/QVProgressWheel.h"
+#include "views/Controls/QVSegmentedControl.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 
 #include <QAction>
 #include <QLabel>

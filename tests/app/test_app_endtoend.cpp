@@ -48,10 +48,10 @@
 #include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/AllSites.h"
 #include "tools/sitesim/sites/ClipwellSite.h"
-#include "views/QVItemDragPasteboard.h"
-#include "views/QVListViewClass.h"
-#include "views/QVThumbnailViewLayoutManager.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Commands/QVItemDragPasteboard.h"
+#include "views/Grid/QVThumbnailViewLayoutManager.h"
+#include "views/Grid/QVThumnailBrowserView.h"
+#include "views/List/QVListViewClass.h"
 
 #include <QAction>
 #include <QApplication>

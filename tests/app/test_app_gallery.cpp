@@ -37,15 +37,15 @@
 #include "platform/AppPaths.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
-#include "playback/QVPlayController.h"
-#include "playback/QVPlayHandler.h"
+#include "playback/Handler/QVPlayHandler.h"
+#include "playback/Shared/QVPlayController.h"
 #include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/AllSites.h"
-#include "views/QVCustomScroller.h"
-#include "views/QVItemCommandMenu.h"
-#include "views/QVItemInfoController.h"
-#include "views/QVListViewClass.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Commands/QVItemCommandMenu.h"
+#include "views/Controls/QVCustomScroller.h"
+#include "views/Grid/QVThumnailBrowserView.h"
+#include "views/Info/QVItemInfoController.h"
+#include "views/List/QVListViewClass.h"
 
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>

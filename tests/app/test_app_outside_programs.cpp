@@ -14,8 +14,8 @@
 #include "support/ScriptedAlerts.h"
 #include "support/StandInProgram.h"
 #include "support/TestUtil.h"
-#include "views/QVContextMenuHandler.h"
-#include "views/QVParentalLock.h"
+#include "views/Commands/QVContextMenuHandler.h"
+#include "views/Commands/QVParentalLock.h"
 
 #include <QApplication>
 #include <QDBusConnection>

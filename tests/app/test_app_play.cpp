@@ -19,10 +19,10 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "playback/QVImageController.h"
-#include "playback/QVImageView.h"
-#include "playback/QVMovieController.h"
-#include "playback/QVPlayHandler.h"
+#include "playback/Handler/QVPlayHandler.h"
+#include "playback/Movie/QVMovieController.h"
+#include "playback/Photo/QVImageController.h"
+#include "playback/Photo/QVImageView.h"
 
 #include <QAction>
 #include <QCoreApplication>

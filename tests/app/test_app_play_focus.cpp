@@ -15,10 +15,10 @@
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVContentPaneController.h"
 #include "platform/UserDefaults.h"
-#include "playback/QVImageController.h"
-#include "playback/QVMovieController.h"
-#include "playback/QVPlayHandler.h"
-#include "playback/QVPlaybackDefaults.h"
+#include "playback/Handler/QVPlayHandler.h"
+#include "playback/Handler/QVPlaybackDefaults.h"
+#include "playback/Movie/QVMovieController.h"
+#include "playback/Photo/QVImageController.h"
 
 #include <QApplication>
 #include <QFile>

@@ -6,13 +6,13 @@
 #include "platform/RemoteListener.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
-#include "playback/QVChannelController.h"
-#include "playback/QVImageView.h"
-#include "playback/QVMovieController.h"
-#include "playback/QVOverLayWindow.h"
-#include "playback/QVQTMovieView.h"
+#include "playback/Channel/QVChannelController.h"
+#include "playback/Channel/QVOverLayWindow.h"
+#include "playback/Movie/QVMovieController.h"
+#include "playback/Movie/QVQTMovieView.h"
+#include "playback/Photo/QVImageView.h"
 #include "support/FakeContentPane.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -34,9 +34,9 @@
 #include "platform/PropertyList.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
-#include "views/QVListViewClass.h"
-#include "views/QVPreviewURLDownloadSheet.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Grid/QVThumnailBrowserView.h"
+#include "views/Info/QVPreviewURLDownloadSheet.h"
+#include "views/List/QVListViewClass.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -44,9 +44,9 @@
 #include "slideshow/QVSlideshowLayoutManager.h"
 #include "slideshow/QVSlideshowView.h"
 #include "slideshow/QVTransitionHelper.h"
-#include "views/QVSlideshowPopUpButton.h"
-#include "views/QVStepper.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Controls/QVSlideshowPopUpButton.h"
+#include "views/Controls/QVStepper.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 
 #include <QAbstractButton>
 #include <QApplication>

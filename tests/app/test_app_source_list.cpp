@@ -25,7 +25,7 @@
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "tools/sitesim/SiteSimulator.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 
 #include <QAction>
 #include <QApplication>

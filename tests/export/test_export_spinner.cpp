@@ -2,9 +2,9 @@
 // button of a running export.
 
 #include "mainwindow/QVMainWindow.h"
-#include "views/QVProgressIndicatorController.h"
-#include "views/QVProgressIndicatorView.h"
-#include "views/QVProgressWheel.h"
+#include "views/Controls/QVProgressIndicatorController.h"
+#include "views/Controls/QVProgressIndicatorView.h"
+#include "views/Controls/QVProgressWheel.h"
 
 #include <QDir>
 #include <QLabel>

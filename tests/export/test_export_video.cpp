@@ -14,8 +14,8 @@
 #include "support/StandInProgram.h"
 #include "support/TestUtil.h"
 #include "tools/sitesim/SiteSimulator.h"
-#include "views/QVProgressIndicatorController.h"
-#include "views/QVProgressIndicatorView.h"
+#include "views/Controls/QVProgressIndicatorController.h"
+#include "views/Controls/QVProgressIndicatorView.h"
 
 #include <QDialog>
 #include <QDir>

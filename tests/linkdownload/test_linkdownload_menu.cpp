@@ -6,7 +6,7 @@
 #include "app/Middleware/QVMenuCommands.h"
 #include "core/QVDynamicItemGenerator.h"
 #include "platform/Localization.h"
-#include "views/QVPreviewURLDownloadSheet.h"
+#include "views/Info/QVPreviewURLDownloadSheet.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -16,8 +16,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
 #include "tools/sitesim/SiteSimulator.h"
-#include "views/QVPreviewURLDownloadSheet.h"
-#include "views/QVVeltrioURLStrip.h"
+#include "views/Info/QVPreviewURLDownloadSheet.h"
+#include "views/Info/QVVeltrioURLStrip.h"
 
 #include <QDialog>
 #include <QFile>

@@ -17,11 +17,11 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "views/Controls/QVZoomSlider.h"
 #include "views/CoverFlow/QVCoverFlowController.h"
-#include "views/QVListViewClass.h"
-#include "views/QVThumbnailViewLayoutManager.h"
-#include "views/QVThumnailBrowserView.h"
-#include "views/QVZoomSlider.h"
+#include "views/Grid/QVThumbnailViewLayoutManager.h"
+#include "views/Grid/QVThumnailBrowserView.h"
+#include "views/List/QVListViewClass.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -25,9 +25,9 @@
 #include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/AllSites.h"
 #include "tools/sitesim/sites/ClipwellSite.h"
+#include "views/Controls/QVButton.h"
 #include "views/CoverFlow/QVCoverFlowController.h"
-#include "views/QVButton.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -9,8 +9,8 @@
 #include "core/QVMediaItem.h"
 #include "mainwindow/QVContentPaneController.h"
 #include "platform/Localization.h"
-#include "views/QVContextMenuHandler.h"
-#include "views/QVItemCommandMenu.h"
+#include "views/Commands/QVContextMenuHandler.h"
+#include "views/Commands/QVItemCommandMenu.h"
 
 #include <QFile>
 #include <QMainWindow>

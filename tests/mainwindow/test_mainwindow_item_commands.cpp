@@ -19,8 +19,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "registry/RegistryTestKit.h"
-#include "views/QVButton.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Controls/QVButton.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -8,8 +8,8 @@
 #include "platform/NotificationCenter.h"
 #include "support/ContentPaneTestKit.h"
 #include "support/TestUtil.h"
-#include "views/QVItemInfoController.h"
-#include "views/QVListViewClass.h"
+#include "views/Info/QVItemInfoController.h"
+#include "views/List/QVListViewClass.h"
 
 #include <QCoreApplication>
 #include <QEvent>

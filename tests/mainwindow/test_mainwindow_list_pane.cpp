@@ -15,9 +15,9 @@
 #include "platform/UserDefaults.h"
 #include "support/ContentPaneTestKit.h"
 #include "support/QtPrinters.h"
-#include "views/QVCustomScroller.h"
-#include "views/QVListViewClass.h"
-#include "views/QVScrollNotifications.h"
+#include "views/Controls/QVCustomScroller.h"
+#include "views/Controls/QVScrollNotifications.h"
+#include "views/List/QVListViewClass.h"
 
 #include <QFile>
 #include <QTest>

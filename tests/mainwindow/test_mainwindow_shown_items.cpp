@@ -11,13 +11,13 @@
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVLiveFilterProxy.h"
 #include "platform/NotificationCenter.h"
+#include "views/Commands/QVContextMenuHandler.h"
 #include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/CoverFlow/QVIKFlowView.h"
-#include "views/QVContextMenuHandler.h"
-#include "views/QVListTableModel.h"
-#include "views/QVListViewClass.h"
+#include "views/Grid/QVThumnailBrowserView.h"
+#include "views/List/QVListTableModel.h"
+#include "views/List/QVListViewClass.h"
 #include "views/QVShownItemsModel.h"
-#include "views/QVThumnailBrowserView.h"
 
 #include <QApplication>
 #include <QFile>

@@ -23,7 +23,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "registry/RegistryTestKit.h"
-#include "views/QVItemDragPasteboard.h"
+#include "views/Commands/QVItemDragPasteboard.h"
 
 #include <QAction>
 #include <QApplication>

@@ -19,7 +19,7 @@
 #include "registry/RegistryTestKit.h"
 #include "support/QtPrinters.h"
 #include "support/TestUtil.h"
-#include "views/QVSegmentedControl.h"
+#include "views/Controls/QVSegmentedControl.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 #include "core/QVAppStatus.h"
 #include "core/QVThumbnailsManager.h"
 #include "core/QVVideoItem.h"
-#include "playback/QVPlaybackDefaults.h"
+#include "playback/Handler/QVPlaybackDefaults.h"
 
 #include <QFile>
 

@@ -4,10 +4,10 @@
 #include "PlaybackFixtures.h"
 #include "collections/CollectionTestKit.h"
 
-#include "playback/QVChannelController.h"
-#include "playback/QVImageController.h"
-#include "playback/QVMovieController.h"
-#include "playback/QVPlayHandler.h"
+#include "playback/Channel/QVChannelController.h"
+#include "playback/Handler/QVPlayHandler.h"
+#include "playback/Movie/QVMovieController.h"
+#include "playback/Photo/QVImageController.h"
 
 #include <QTemporaryDir>
 

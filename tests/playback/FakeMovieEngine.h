@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/MovieEngine.h"
+#include "playback/Movie/MovieEngine.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/QVBarTimer.h"
+#include "playback/Shared/QVBarTimer.h"
 
 #include <algorithm>
 

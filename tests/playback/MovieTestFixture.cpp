@@ -5,7 +5,7 @@
 #include "core/QVAppStatus.h"
 #include "core/QVMediaItem.h"
 
-#include "playback/QVControlBarOverlay.h"
+#include "playback/Shared/QVControlBarOverlay.h"
 
 #include <QAbstractAnimation>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "FakeMovieEngine.h"
 #include "PlaybackFixtures.h"
 
-#include "playback/QVMovieController.h"
-#include "playback/QVPlayHandler.h"
+#include "playback/Handler/QVPlayHandler.h"
+#include "playback/Movie/QVMovieController.h"
 
 #include <QTemporaryDir>
 

@@ -3,8 +3,8 @@
 
 #include "core/QVAppStatus.h"
 #include "platform/NotificationCenter.h"
-#include "playback/QVImageView.h"
-#include "playback/QVPlaybackDefaults.h"
+#include "playback/Handler/QVPlaybackDefaults.h"
+#include "playback/Photo/QVImageView.h"
 
 #include <QFile>
 #include <QImage>

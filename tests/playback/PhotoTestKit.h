@@ -3,8 +3,8 @@
 #include "PlaybackFixtures.h"
 #include "collections/CollectionTestKit.h"
 
-#include "playback/QVImageController.h"
-#include "playback/QVPlayHandler.h"
+#include "playback/Handler/QVPlayHandler.h"
+#include "playback/Photo/QVImageController.h"
 
 #include <QColor>
 #include <QSize>

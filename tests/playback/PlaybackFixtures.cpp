@@ -2,8 +2,8 @@
 
 #include "core/QVMediaItem.h"
 #include "platform/UserDefaults.h"
-#include "playback/MovieEngine.h"
-#include "playback/QVPlaybackTexts.h"
+#include "playback/Movie/MovieEngine.h"
+#include "playback/Movie/QVPlaybackTexts.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/SoundPlayer.h"
-#include "playback/MovieView.h"
-#include "playback/QVPlayController.h"
-#include "playback/QVPlayHandlerHost.h"
-#include "playback/QVPlayList.h"
+#include "playback/Handler/QVPlayHandlerHost.h"
+#include "playback/Handler/QVPlayList.h"
+#include "playback/Movie/MovieView.h"
+#include "playback/Shared/QVPlayController.h"
 
 #include <QRect>
 #include <QStringList>

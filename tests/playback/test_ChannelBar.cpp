@@ -4,7 +4,7 @@
 
 #include "core/QVAggregate.h"
 #include "platform/Localization.h"
-#include "playback/QVControlBarOverlay.h"
+#include "playback/Shared/QVControlBarOverlay.h"
 
 using namespace channeltest;
 

@@ -3,9 +3,9 @@
 #include "support/TestUtil.h"
 
 #include "platform/Localization.h"
-#include "playback/QVChannelTableView.h"
-#include "playback/QVInfoTextView.h"
-#include "playback/QVOverLayWindow.h"
+#include "playback/Channel/QVChannelTableView.h"
+#include "playback/Channel/QVInfoTextView.h"
+#include "playback/Channel/QVOverLayWindow.h"
 
 #include <QDir>
 #include <QPainter>

@@ -7,12 +7,12 @@
 #include "core/QVSortDescriptor.h"
 #include "core/QVVideoItem.h"
 #include "platform/Localization.h"
-#include "playback/QVChannelOrder.h"
-#include "playback/QVInfoTextView.h"
-#include "playback/QVOverLayWindow.h"
-#include "playback/QVPlaybackDefaults.h"
-#include "playback/QVQTMovieView.h"
-#include "views/QVChannelButton.h"
+#include "playback/Channel/QVChannelOrder.h"
+#include "playback/Channel/QVInfoTextView.h"
+#include "playback/Channel/QVOverLayWindow.h"
+#include "playback/Handler/QVPlaybackDefaults.h"
+#include "playback/Movie/QVQTMovieView.h"
+#include "views/Controls/QVChannelButton.h"
 
 #include <QGuiApplication>
 #include <QPushButton>

@@ -1,5 +1,5 @@
 #include "export/ScriptTestKit.h"
-#include "playback/QVChatStateChange.h"
+#include "playback/Services/QVChatStateChange.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 #include "MovieTestFixture.h"
 #include "support/TestUtil.h"
 
-#include "playback/QVControlBarGeometry.h"
-#include "playback/QVControlBarOverlay.h"
-#include "playback/QVQTMovieView.h"
+#include "playback/Movie/QVQTMovieView.h"
+#include "playback/Shared/QVControlBarGeometry.h"
+#include "playback/Shared/QVControlBarOverlay.h"
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>

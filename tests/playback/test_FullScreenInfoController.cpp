@@ -2,11 +2,11 @@
 #include "support/TestUtil.h"
 
 #include "platform/NotificationCenter.h"
-#include "playback/QVCustomTextView.h"
-#include "playback/QVDescriptionBox.h"
-#include "playback/QVFullScreenInfoController.h"
-#include "playback/QVImageView.h"
-#include "views/QVTextView.h"
+#include "playback/Info/QVCustomTextView.h"
+#include "playback/Info/QVDescriptionBox.h"
+#include "playback/Info/QVFullScreenInfoController.h"
+#include "playback/Photo/QVImageView.h"
+#include "views/Controls/QVTextView.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "core/QVAppStatus.h"
 #include "core/QVItemHandler.h"
 #include "platform/NotificationCenter.h"
-#include "playback/QVFullScreenInfoController.h"
-#include "playback/QVImageView.h"
-#include "playback/QVPlaybackDefaults.h"
+#include "playback/Handler/QVPlaybackDefaults.h"
+#include "playback/Info/QVFullScreenInfoController.h"
+#include "playback/Photo/QVImageView.h"
 
 #include <QImageReader>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "core/QVExternalTool.h"
-#include "playback/QVMovieClip.h"
+#include "playback/Services/QVMovieClip.h"
 
 #include <QDir>
 #include <QFile>

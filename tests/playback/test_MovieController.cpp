@@ -8,13 +8,13 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "playback/QVMovieMessage.h"
-#include "playback/QVMovieTimeText.h"
-#include "playback/QVPlayControlButton.h"
-#include "playback/QVPlaybackDefaults.h"
-#include "playback/QVPlayerPictures.h"
-#include "playback/QVQTMovieView.h"
-#include "playback/QVSlider.h"
+#include "playback/Handler/QVPlaybackDefaults.h"
+#include "playback/Movie/QVMovieMessage.h"
+#include "playback/Movie/QVMovieTimeText.h"
+#include "playback/Movie/QVQTMovieView.h"
+#include "playback/MovieBar/QVPlayControlButton.h"
+#include "playback/MovieBar/QVPlayerPictures.h"
+#include "playback/MovieBar/QVSlider.h"
 
 #include <QMainWindow>
 #include <QMenuBar>

@@ -5,9 +5,9 @@
 #include "core/QVMediaItem.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowFrameText.h"
-#include "playback/QVPlaybackDefaults.h"
-#include "playback/QVQTMovieView.h"
-#include "playback/QVSlider.h"
+#include "playback/Handler/QVPlaybackDefaults.h"
+#include "playback/Movie/QVQTMovieView.h"
+#include "playback/MovieBar/QVSlider.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -5,11 +5,11 @@
 #include "core/QVAppStatus.h"
 #include "core/QVExternalTool.h"
 #include "core/QVMediaItem.h"
-#include "playback/MovieView.h"
-#include "playback/QVPlayHandler.h"
-#include "playback/QVPlaybackDefaults.h"
-#include "playback/QVPlaybackTexts.h"
-#include "playback/QtMovieEngine.h"
+#include "playback/Handler/QVPlayHandler.h"
+#include "playback/Handler/QVPlaybackDefaults.h"
+#include "playback/Movie/MovieView.h"
+#include "playback/Movie/QVPlaybackTexts.h"
+#include "playback/Movie/QtMovieEngine.h"
 
 #include <QDir>
 #include <QFile>

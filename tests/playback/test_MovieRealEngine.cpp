@@ -5,11 +5,11 @@
 #include "core/QVAppStatus.h"
 #include "core/QVExternalTool.h"
 #include "core/QVMediaItem.h"
-#include "playback/QVMovieController.h"
-#include "playback/QVPlayControlButton.h"
-#include "playback/QVPlayHandler.h"
-#include "playback/QVSlider.h"
-#include "playback/QtMovieEngine.h"
+#include "playback/Handler/QVPlayHandler.h"
+#include "playback/Movie/QVMovieController.h"
+#include "playback/Movie/QtMovieEngine.h"
+#include "playback/MovieBar/QVPlayControlButton.h"
+#include "playback/MovieBar/QVSlider.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "support/TestUtil.h"
 
 #include "platform/Localization.h"
-#include "playback/QVOverLayWindow.h"
+#include "playback/Channel/QVOverLayWindow.h"
 
 #include <QKeyEvent>
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "PhotoTestKit.h"
 #include "support/TestUtil.h"
 
-#include "playback/QVControlBarOverlay.h"
+#include "playback/Shared/QVControlBarOverlay.h"
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>

@@ -7,9 +7,9 @@
 #include "core/QVMediaItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "playback/QVPlayHandler.h"
-#include "playback/QVPlaybackDefaults.h"
-#include "playback/QVPlaybackTexts.h"
+#include "playback/Handler/QVPlayHandler.h"
+#include "playback/Handler/QVPlaybackDefaults.h"
+#include "playback/Movie/QVPlaybackTexts.h"
 
 #include <QCoreApplication>
 #include <QFile>

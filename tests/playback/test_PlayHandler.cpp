@@ -4,8 +4,8 @@
 #include "core/QVMediaItem.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowFrameText.h"
-#include "playback/QVPlayHandler.h"
-#include "playback/QVPlaybackDefaults.h"
+#include "playback/Handler/QVPlayHandler.h"
+#include "playback/Handler/QVPlaybackDefaults.h"
 
 #include <QApplication>
 #include <QFile>

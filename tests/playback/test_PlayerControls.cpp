@@ -1,9 +1,9 @@
 #include "support/TestUtil.h"
 
-#include "playback/QVPlayControlButton.h"
-#include "playback/QVPlayControlDelegate.h"
-#include "playback/QVPlayerPictures.h"
-#include "playback/QVSlider.h"
+#include "playback/MovieBar/QVPlayControlButton.h"
+#include "playback/MovieBar/QVPlayControlDelegate.h"
+#include "playback/MovieBar/QVPlayerPictures.h"
+#include "playback/MovieBar/QVSlider.h"
 
 #include <QSignalSpy>
 #include <QStringList>

@@ -2,12 +2,12 @@
 #include "support/TestUtil.h"
 
 #include "core/QVMediaItem.h"
-#include "playback/QVMovieMessage.h"
-#include "playback/QVPlayControlButton.h"
-#include "playback/QVPlayerPictures.h"
-#include "playback/QVQTMovieView.h"
-#include "playback/QVRemoteFeedbackWindow.h"
-#include "playback/QVSlider.h"
+#include "playback/Movie/QVMovieMessage.h"
+#include "playback/Movie/QVQTMovieView.h"
+#include "playback/Movie/QVRemoteFeedbackWindow.h"
+#include "playback/MovieBar/QVPlayControlButton.h"
+#include "playback/MovieBar/QVPlayerPictures.h"
+#include "playback/MovieBar/QVSlider.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -10,7 +10,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
-#include "playback/QVChatStateChange.h"
+#include "playback/Services/QVChatStateChange.h"
 #include "slideshow/QVMediaMusicPlayer.h"
 #include "slideshow/QVMusicPlayer.h"
 #include "slideshow/QVPreview.h"
@@ -22,9 +22,9 @@
 #include "support/StandInProgram.h"
 #include "support/TestUtil.h"
 #include "tests/userdata/UserDataTestKit.h"
-#include "views/QVItemDragPasteboard.h"
-#include "views/QVSlideshowPopUpButton.h"
-#include "views/QVStepper.h"
+#include "views/Commands/QVItemDragPasteboard.h"
+#include "views/Controls/QVSlideshowPopUpButton.h"
+#include "views/Controls/QVStepper.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -4,8 +4,8 @@
 // and count paints; and the points where a cell's buttons are.
 
 #include "support/FakeContentPane.h"
-#include "views/QVItemDrawClass.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Grid/QVItemDrawClass.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 
 #include <QApplication>
 #include <QMouseEvent>

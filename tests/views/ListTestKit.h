@@ -3,7 +3,7 @@
 #include "core/QVAggregate.h"
 #include "core/QVMediaItem.h"
 #include "support/FakeContentPane.h"
-#include "views/QVListViewClass.h"
+#include "views/List/QVListViewClass.h"
 
 #include <QHash>
 #include <QVariant>

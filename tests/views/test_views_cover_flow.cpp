@@ -9,12 +9,12 @@
 #include "platform/NotificationCenter.h"
 #include "support/FakeContentPane.h"
 #include "support/TestUtil.h"
+#include "views/Commands/QVItemDragPasteboard.h"
 #include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/CoverFlow/QVCoverFlowSplitView.h"
 #include "views/CoverFlow/QVIKFlowView.h"
+#include "views/CoverFlow/QVMessageView.h"
 #include "views/GridTestKit.h"
-#include "views/QVItemDragPasteboard.h"
-#include "views/QVMessageView.h"
 
 #include <QLabel>
 #include <QListWidget>

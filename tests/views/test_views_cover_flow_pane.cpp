@@ -16,8 +16,8 @@
 #include "platform/UserDefaults.h"
 #include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/CoverFlow/QVIKFlowView.h"
-#include "views/QVListViewClass.h"
-#include "views/QVMessageView.h"
+#include "views/CoverFlow/QVMessageView.h"
+#include "views/List/QVListViewClass.h"
 
 #include <QCoreApplication>
 #include <QSplitter>

@@ -1,5 +1,5 @@
 #include "GridTestKit.h"
-#include "views/QVItemDrawClass.h"
+#include "views/Grid/QVItemDrawClass.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

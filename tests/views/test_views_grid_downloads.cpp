@@ -7,7 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "support/GridWindow.h"
 #include "support/TestUtil.h"
-#include "views/QVContextMenuHandler.h"
+#include "views/Commands/QVContextMenuHandler.h"
 
 #include <QMenu>
 #include <QTemporaryDir>

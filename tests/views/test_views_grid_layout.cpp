@@ -1,5 +1,5 @@
-#include "views/QVSelectionIndexArray.h"
-#include "views/QVThumbnailViewLayoutManager.h"
+#include "views/Grid/QVSelectionIndexArray.h"
+#include "views/Grid/QVThumbnailViewLayoutManager.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "platform/UserDefaults.h"
 #include "support/GridWindow.h"
 #include "support/TestUtil.h"
-#include "views/QVGridDragImage.h"
-#include "views/QVItemDragPasteboard.h"
+#include "views/Commands/QVItemDragPasteboard.h"
+#include "views/Grid/QVGridDragImage.h"
 
 #include <QMimeData>
 #include <QTemporaryDir>

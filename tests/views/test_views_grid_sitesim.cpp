@@ -9,7 +9,7 @@
 #include "support/SiteViewTest.h"
 #include "support/TestUtil.h"
 #include "tools/sitesim/sites/ClipwellSite.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 
 #include <QScrollBar>
 #include <QTest>

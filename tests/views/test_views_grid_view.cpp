@@ -5,7 +5,7 @@
 #include "support/FakeContentPane.h"
 #include "support/ImageDiff.h"
 #include "support/TestUtil.h"
-#include "views/QVThumnailBrowserView.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 
 #include <QPaintEvent>
 #include <QScrollBar>

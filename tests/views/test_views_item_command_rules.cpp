@@ -9,8 +9,8 @@
 #include "core/QVMediaItem.h"
 #include "core/QVSystemCalls.h"
 #include "support/RecordingSystemCalls.h"
-#include "views/QVItemCommandMenu.h"
-#include "views/QVItemCommandValidator.h"
+#include "views/Commands/QVItemCommandMenu.h"
+#include "views/Commands/QVItemCommandValidator.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -12,11 +12,11 @@
 #include "support/RecordingSystemCalls.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TestUtil.h"
-#include "views/QVContextMenuHandler.h"
-#include "views/QVItemCommandMenu.h"
-#include "views/QVListViewClass.h"
-#include "views/QVParentalLock.h"
-#include "views/QVRestrictionClip.h"
+#include "views/Commands/QVContextMenuHandler.h"
+#include "views/Commands/QVItemCommandMenu.h"
+#include "views/Commands/QVParentalLock.h"
+#include "views/Commands/QVRestrictionClip.h"
+#include "views/List/QVListViewClass.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -11,9 +11,9 @@
 #include "platform/UserDefaults.h"
 #include "support/TestUtil.h"
 #include "userdata/UserDataTestKit.h"
-#include "views/QVItemImageInfo.h"
-#include "views/QVItemInfoController.h"
-#include "views/QVItemInfoSection.h"
+#include "views/Info/QVItemImageInfo.h"
+#include "views/Info/QVItemInfoController.h"
+#include "views/Info/QVItemInfoSection.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,12 +1,12 @@
 // The list's cells and column headers: what each draws where, from their geometry.
 #include "GridTestKit.h"
 #include "core/QVMediaItem.h"
-#include "views/QVControlsCell.h"
-#include "views/QVNamedImage.h"
-#include "views/QVProgressLevelIndicatorCell.h"
-#include "views/QVTextImageCell.h"
-#include "views/iTableColumnHeaderCell.h"
-#include "views/iTableSelectedColumnHeaderCell.h"
+#include "views/Controls/QVNamedImage.h"
+#include "views/List/QVControlsCell.h"
+#include "views/List/QVProgressLevelIndicatorCell.h"
+#include "views/List/QVTextImageCell.h"
+#include "views/List/iTableColumnHeaderCell.h"
+#include "views/List/iTableSelectedColumnHeaderCell.h"
 
 #include <QImage>
 #include <QPainter>

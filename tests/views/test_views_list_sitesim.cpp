@@ -4,8 +4,8 @@
 #include "mediaitem/MediaItemTestKit.h"
 #include "support/TestUtil.h"
 #include "tools/sitesim/SiteSimulator.h"
-#include "views/QVListTableModel.h"
-#include "views/QVTextImageCell.h"
+#include "views/List/QVListTableModel.h"
+#include "views/List/QVTextImageCell.h"
 
 #include "core/QVPluginManager.h"
 

@@ -9,10 +9,10 @@
 #include "platform/UserDefaults.h"
 #include "support/ImageDiff.h"
 #include "support/TestUtil.h"
-#include "views/QVListTableModel.h"
-#include "views/QVListViewClass.h"
-#include "views/QVRatingLevelIndicatorCell.h"
-#include "views/QVTextImageCell.h"
+#include "views/List/QVListTableModel.h"
+#include "views/List/QVListViewClass.h"
+#include "views/List/QVRatingLevelIndicatorCell.h"
+#include "views/List/QVTextImageCell.h"
 
 #include <QAction>
 #include <QHeaderView>

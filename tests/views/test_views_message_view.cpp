@@ -1,7 +1,7 @@
 // The black message view the cover flow shows in its place: where a message goes, and the switch between the
 // message and the loading picture.
 #include "support/TestUtil.h"
-#include "views/QVMessageView.h"
+#include "views/CoverFlow/QVMessageView.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "views/QVItemDragPasteboard.h"
+#include "views/Commands/QVItemDragPasteboard.h"
 
 #include "core/QVAggregate.h"
 #include "core/QVMediaItem.h"

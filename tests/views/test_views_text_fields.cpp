@@ -2,10 +2,10 @@
 // borderless text field (focus frame, selection, moving on at the end of editing), the bold centred label and
 // the version table's info cell.
 
-#include "views/QVCustomFontTextFeild.h"
-#include "views/QVTextField.h"
-#include "views/QVTextView.h"
-#include "views/QVVersionInfoTextFieldCell.h"
+#include "views/Controls/QVCustomFontTextFeild.h"
+#include "views/Controls/QVTextField.h"
+#include "views/Controls/QVTextView.h"
+#include "views/Controls/QVVersionInfoTextFieldCell.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,10 +8,10 @@
 #include "core/QVThumbnailImageReceiver.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "views/Commands/QVItemDragPasteboard.h"
 #include "views/CoverFlow/QVIKFlowView.h"
 #include "views/CoverFlow/QVMediaItemExtensions.h"
-#include "views/QVItemDragPasteboard.h"
-#include "views/QVMessageView.h"
+#include "views/CoverFlow/QVMessageView.h"
 #include "views/QVShownItemsModel.h"
 
 #include <QAbstractItemView>

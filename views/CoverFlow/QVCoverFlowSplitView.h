@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/QVSplitView.h"
+#include "views/Controls/QVSplitView.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #include "views/CoverFlow/QVImageFlowView.h"
 
 #include "core/QVImageStore.h"
+#include "views/Commands/QVItemDragPasteboard.h"
 #include "views/CoverFlow/QVImageFlowProtocols.h"
-#include "views/QVItemDragPasteboard.h"
 
 #include <QApplication>
 #include <QDrag>

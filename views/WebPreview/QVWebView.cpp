@@ -1,6 +1,6 @@
 #include "views/WebPreview/QVWebView.h"
 
-#include "views/QVWebAddress.h"
+#include "views/WebPreview/QVWebAddress.h"
 
 bool QVWebView::isLoadableURL(const QUrl& url)
 {

@@ -20,7 +20,7 @@
 #include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "views/QVTextView.h"
+#include "views/Controls/QVTextView.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

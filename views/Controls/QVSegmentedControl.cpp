@@ -1,0 +1,140 @@
+#include "views/Controls/QVSegmentedControl.h"
+
+#include "platform/Localization.h"
+#include "views/Controls/QVNamedImage.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+QVSegmentedControl::QVSegmentedControl(QWidget* parent)
+    : QWidget(parent)
+{
+    setToolTip(Localization::string(QStringLiteral("ToolTipForSegmentControlInLeopard")));
+    setFixedSize(sizeHint());
+}
+
+QSize QVSegmentedControl::sizeHint() const
+{
+    const QSize segment = QVNamedImage::naturalSize(QStringLiteral("Normal-1.tif"));
+    return { kSegmentCount * segment.width() - 4, segment.height() };
+}
+
+int QVSegmentedControl::imageIndexAtPoint(qreal x, int width)
+{
+    const int segmentWidth = width / kSegmentCount;
+    if (segmentWidth <= 0)
+        return kNoSegment;
+    const auto column = static_cast<unsigned int>(std::floor(std::max(x, 0.0)));
+    return static_cast<int>(column / static_cast<unsigned int>(segmentWidth));
+}
+
+int QVSegmentedControl::segmentOriginX(int index, int width)
+{
+    const int q = width / kSegmentCount;
+    int x = 0;
+    for (int i = 1; i <= index; ++i)
+        x += i == 1 ? q + 1 : q - 1;
+    return x;
+}
+
+void QVSegmentedControl::setSelectedSegment(int viewType)
+{
+    mPressedSegment = kNoSegment;
+    mSelectedSegment = viewType;
+    repaint();
+}
+
+void QVSegmentedControl::setListSegmentsDisabled(bool disabled)
+{
+    mPressedSegment = kNoSegment;
+    mIsListViewDisable = disabled;
+    repaint();
+}
+
+void QVSegmentedControl::setControlDisabled(bool disabled)
+{
+    mPressedSegment = kNoSegment;
+    mIsControlDisable = disabled;
+    update();
+}
+
+void QVSegmentedControl::selectOnlyPhotoSegment()
+{
+    mSelectedSegment = kThumbnailsSegment;
+    mIsListViewDisable = true;
+    mPressedSegment = kNoSegment;
+    update();
+}
+
+bool QVSegmentedControl::isRefused(int index) const
+{
+    return index < 0 || index >= kSegmentCount || (mIsListViewDisable && (index == 0 || index == 1));
+}
+
+QString QVSegmentedControl::imageNameForSegment(int index, bool windowIsActive) const
+{
+    const int n = index + 1;
+    const auto named = [n](const char* format) { return QString::fromLatin1(format).arg(n); };
+    if (mIsControlDisable)
+        return named("Disable-%1.tif");
+    if (index == mPressedSegment)
+        return named("Normal_Segment_Click_%1.tif");
+    if (index == mSelectedSegment)
+        return windowIsActive ? named("Selected-%1.tif") : named("SelectDisable-%1.tif");
+    if (!windowIsActive || (mIsListViewDisable && (index == 0 || index == 1)))
+        return named("Disable-%1.tif");
+    return named("Normal-%1.tif");
+}
+
+void QVSegmentedControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const bool active = isActiveWindow();
+    for (int index = 0; index < kSegmentCount; ++index)
+        QVNamedImage::drawAt(painter, imageNameForSegment(index, active), QPointF(segmentOriginX(index, width()), 0));
+}
+
+void QVSegmentedControl::mousePressEvent(QMouseEvent* event)
+{
+    mIsMouseIsClickedInsideControl = true;
+    if (mIsControlDisable)
+        return;
+    mPressedSegment = imageIndexAtPoint(event->position().x(), width());
+    if (mPressedSegment == mSelectedSegment)
+        return;
+    mIsInMouseDown = true;
+    if (isRefused(mPressedSegment)) {
+        mPressedSegment = mSelectedSegment;
+        mIsInMouseDown = false;
+        return;
+    }
+    repaint();
+}
+
+void QVSegmentedControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    mIsMouseIsClickedInsideControl = false;
+    if (mIsControlDisable || !mIsInMouseDown)
+        return;
+    mIsInMouseDown = false;
+    const int previous = mSelectedSegment;
+    const int released = imageIndexAtPoint(event->position().x(), width());
+    if (!isRefused(released) && released == mPressedSegment) {
+        mSelectedSegment = released;
+        Q_EMIT changeTheType(released);
+    } else {
+        mSelectedSegment = previous;
+    }
+    mPressedSegment = kNoSegment;
+    repaint();
+}
+
+void QVSegmentedControl::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange)
+        update();
+    QWidget::changeEvent(event);
+}

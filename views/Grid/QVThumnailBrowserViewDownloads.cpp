@@ -1,0 +1,345 @@
+// The grid's downloads: its context menus, Download, Stop Download and delete on the selection, the progress
+// that the idle timer moves, thumbnail arrivals and the network going and coming back.
+#include "views/Grid/QVThumnailBrowserView.h"
+
+#include "core/QVAggregate.h"
+#include "core/QVMediaItem.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Localization.h"
+#include "views/Commands/QVItemHandlerCalls.h"
+#include "views/QVContentPane.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QRegion>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+inline const QString kDownloadKey = QStringLiteral("Download");
+inline const QString kStopDownloadKey = QStringLiteral("Stop Download");
+inline const QString kNetworkDisconnectionKey = QStringLiteral("Network Disconnection");
+inline const QString kNetworkErrorKey = QStringLiteral("Network Error");
+inline const QString kOKKey = QStringLiteral("OK");
+
+enum DownloadEntry : int { kDownloadEntry = 0, kStopDownloadEntry = 1 };
+
+QAction* actionTitled(const QMenu& menu, const QString& title)
+{
+    for (QAction* action : menu.actions())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+// ---- progress bookkeeping ----
+
+bool QVThumnailBrowserView::isInProgress(int index) const
+{
+    return std::find(mDownloadProgressingArray.begin(), mDownloadProgressingArray.end(), index)
+        != mDownloadProgressingArray.end();
+}
+
+void QVThumnailBrowserView::addToProgress(int index)
+{
+    if (index >= 0 && !isInProgress(index))
+        mDownloadProgressingArray.push_back(index);
+}
+
+void QVThumnailBrowserView::removeFromProgress(int index)
+{
+    mDownloadProgressingArray.erase(
+        std::remove(mDownloadProgressingArray.begin(), mDownloadProgressingArray.end(), index),
+        mDownloadProgressingArray.end());
+}
+
+bool QVThumnailBrowserView::windowHiddenOrMinimised() const
+{
+    const QWidget* top = window();
+    return !top || top->isMinimized() || !top->isVisible();
+}
+
+// ---- context menus ----
+
+void QVThumnailBrowserView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (QMenu* menu = menuForEvent(QPointF(viewport()->mapFrom(this, event->pos()))))
+        menu->popup(event->globalPos());
+    event->accept();
+}
+
+QMenu* QVThumnailBrowserView::menuForEvent(const QPointF& viewportPoint)
+{
+    const PushAfter push(*this);
+    dropRubberBand();
+    setFocus(Qt::MouseFocusReason);
+    const int count = itemCount();
+    const QPointF point = viewportPoint + QPointF(0, verticalScrollBar()->value());
+    const unsigned hit = mThumbnailLayoutManager.imageIndexAtPoint(point);
+    // A click on a selected item keeps the whole selection; one past the last item changes nothing.
+    if (hit < static_cast<unsigned>(count) && !mSelectionIndexArray.contains(static_cast<int>(hit))) {
+        mSelectionIndexArray.clear();
+        mSelectionIndexArray.add(static_cast<int>(hit));
+        mSelectedIndex = static_cast<int>(hit);
+        viewport()->update();
+        mirrorSelectionIntoList();
+    }
+    updateButtonsForLibrary();
+    updateStatus();
+
+    const int type = shownAggregateType();
+    const bool itemCommands = type == QVAggregate::kDefaultAggregate || type == QVAggregate::kSmartAggregate
+        || type == QVAggregate::kUserAggregate || type == QVAggregate::kBurnAggregate
+        || type == QVAggregate::kSearchInAggregate;
+    if (itemCommands && count > 0) {
+        if (!mItemMenuProvider)
+            return nullptr;
+        const std::vector<int> indexes = getSelectedItemsFromArray();
+        return mItemMenuProvider(QList<int>(indexes.cbegin(), indexes.cend()));
+    }
+    const bool downloads = type == QVAggregate::kSiteListingAggregate || type == QVAggregate::kSiteSearchAggregate
+        || type == QVAggregate::kSmartAggregate || type == QVAggregate::kSearchInAggregate
+        || type == QVAggregate::kFavoriteAggregate || type == QVAggregate::kDownloadingAggregate;
+    if (!downloads || !mbNetworkPresent)
+        return nullptr;
+    return prepareDownloadMenu(type);
+}
+
+QMenu* QVThumnailBrowserView::prepareDownloadMenu(int aggregateType)
+{
+    if (aggregateType == QVAggregate::kDownloadingAggregate) {
+        validateDownloadMenu(kStopDownloadEntry);
+        return mDownloadAllMenu;
+    }
+    int fresh = 0;
+    int downloading = 0;
+    for (const int index : mSelectionIndexArray.indexes()) {
+        const std::shared_ptr<QVMediaItem> item = itemAt(index);
+        if (!item)
+            continue;
+        fresh += item->state() == QVMediaItem::kNotDownloaded ? 1 : 0;
+        downloading += item->state() == QVMediaItem::kDownloading ? 1 : 0;
+    }
+    if (fresh == 0 && downloading == 0)
+        return nullptr;
+    if (fresh > 0 && downloading > 0)
+        updateTheDownloadMenu();
+    else
+        validateDownloadMenu(fresh > 0 ? kDownloadEntry : kStopDownloadEntry);
+    return mDownloadAllMenu;
+}
+
+void QVThumnailBrowserView::updateTheDownloadMenu()
+{
+    const QString download = Localization::string(kDownloadKey);
+    const QString stop = Localization::string(kStopDownloadKey);
+    if (!actionTitled(*mDownloadAllMenu, download))
+        connect(mDownloadAllMenu->addAction(download), &QAction::triggered, this, [this] { downloadItems(); });
+    if (QAction* old = actionTitled(*mDownloadAllMenu, stop)) {
+        mDownloadAllMenu->removeAction(old);
+        old->deleteLater();
+    }
+    connect(mDownloadAllMenu->addAction(stop), &QAction::triggered, this, [this] { stopDownloadItems(); });
+}
+
+void QVThumnailBrowserView::validateDownloadMenu(int which)
+{
+    const QString download = Localization::string(kDownloadKey);
+    const QString stop = Localization::string(kStopDownloadKey);
+    if (which == kDownloadEntry)
+        validateDownloadMenuItemWithTitle(download, stop, true);
+    else
+        validateDownloadMenuItemWithTitle(stop, download, false);
+}
+
+void QVThumnailBrowserView::validateDownloadMenuItemWithTitle(
+    const QString& title, const QString& alternateTitle, bool download)
+{
+    if (!actionTitled(*mDownloadAllMenu, title)) {
+        QAction* action = mDownloadAllMenu->addAction(title);
+        if (download)
+            connect(action, &QAction::triggered, this, [this] { downloadItems(); });
+        else
+            connect(action, &QAction::triggered, this, [this] { stopDownloadItems(); });
+    }
+    if (QAction* other = actionTitled(*mDownloadAllMenu, alternateTitle)) {
+        mDownloadAllMenu->removeAction(other);
+        other->deleteLater();
+    }
+}
+
+// ---- commands on the selection ----
+
+void QVThumnailBrowserView::downloadItems()
+{
+    updateStatus();
+    for (const int index : mSelectionIndexArray.indexes()) {
+        const std::shared_ptr<QVMediaItem> item = itemAt(index);
+        if (!item || item->state() != QVMediaItem::kNotDownloaded)
+            continue;
+        // The item goes to state 1 itself as its download starts.
+        item->download();
+        QVItemHandlerCalls::incrementInitialDownloadingCountofAllTheParentAggregatesOfItem(item);
+    }
+    viewport()->update();
+}
+
+void QVThumnailBrowserView::stopDownloadItems()
+{
+    const PushAfter push(*this);
+    updateStatus();
+    if (shownAggregateType() != QVAggregate::kDownloadingAggregate) {
+        for (const int index : mSelectionIndexArray.indexes()) {
+            const std::shared_ptr<QVMediaItem> item = itemAt(index);
+            if (item && item->state() == QVMediaItem::kDownloading)
+                item->cancelDownload();
+        }
+    } else if (const QVContentPane::AggregatePtr aggregate = mContenthandlr->getAggregate()) {
+        // The collection cancels by its own positions, which differ from the shown ones under a live filter.
+        const QList<std::shared_ptr<QVMediaItem>> held = aggregate->items();
+        QList<int> positions;
+        for (const int index : getDownloadingSelectedItemsFromArray())
+            if (const qsizetype at = held.indexOf(itemAt(index)); at >= 0)
+                positions << static_cast<int>(at);
+        if (!positions.isEmpty())
+            aggregate->cancelDownloadItemsWithIndexes(positions);
+        mSelectedIndex = -1;
+        mPrevSelectedIndex = -1;
+        mPrevDidGlowIndex = -1;
+        mSelectionIndexArray.clear();
+        mDownloadProgressingArray.clear();
+    }
+    viewport()->update();
+}
+
+void QVThumnailBrowserView::deleteSelectedItems()
+{
+    const PushAfter push(*this);
+    if (!mContenthandlr)
+        return;
+    const std::vector<int> indexes = shownAggregateType() == QVAggregate::kFavoriteAggregate
+        ? getNewStateSelectedItemsFromArray()
+        : getDownloadedSelectedItemsFromArray();
+    if (!indexes.empty())
+        mContenthandlr->deleteItemsInSet(QList<int>(indexes.begin(), indexes.end()));
+    mSelectedIndex = -1;
+    mPrevSelectedIndex = -1;
+    mPrevDidGlowIndex = -1;
+    mSelectionIndexArray.clear();
+    mDownloadProgressingArray.clear();
+    if (itemCount() == 0)
+        applyContentSize(viewport()->size());
+    else
+        fitFrame();
+    viewport()->update();
+}
+
+// ---- progress ----
+
+void QVThumnailBrowserView::drawProgress()
+{
+    if (!mbNetworkPresent || mDownloadProgressingArray.empty() || !mbIsinFocus || windowHiddenOrMinimised())
+        return;
+    const bool band = mRubberbandRect != QRectF();
+    const bool library = shownAggregateType() == QVAggregate::kDefaultAggregate;
+    QRegion dirty;
+    std::vector<int> stay;
+    for (const int index : mDownloadProgressingArray) {
+        // The list may have changed since the index was noted: an index it no longer has is dropped.
+        const std::shared_ptr<QVMediaItem> item = itemAt(index);
+        if (!item)
+            continue;
+        // The band's own redraw draws these.
+        if (band
+            && mThumbnailLayoutManager.imagePositionOnScreen(static_cast<unsigned>(index)).intersects(mRubberbandRect))
+            continue;
+        dirty += viewportRectForCell(index).toAlignedRect();
+        const bool finished = item->state() == QVMediaItem::kDownloaded;
+        if (library && finished && mSelectionIndexArray.contains(index) && mContenthandlr)
+            mContenthandlr->enableOrDisableButtons(true);
+        if (!finished)
+            stay.push_back(index);
+    }
+    mDownloadProgressingArray = std::move(stay);
+    dirty &= QRegion(viewport()->rect());
+    if (!dirty.isEmpty()) {
+        mInProgressTick = true;
+        viewport()->repaint(dirty);
+        mInProgressTick = false;
+    }
+    updateStatus();
+    const int type = viewType();
+    if (mContenthandlr && (type == QVContentPane::kListAndThumbnailView || type == QVContentPane::kThumbnailView))
+        mContenthandlr->updateColumnForStateControls();
+}
+
+void QVThumnailBrowserView::addItemToDownloadingArray(const std::shared_ptr<QVMediaItem>& item)
+{
+    if (!item || !mContenthandlr || item->state() != QVMediaItem::kDownloading)
+        return;
+    const int index = rowOfItem(item);
+    if (index >= 0)
+        addToProgress(index);
+}
+
+// ---- thumbnails and the network ----
+
+void QVThumnailBrowserView::didReceiveThumbnailImageForItem(const std::shared_ptr<QVMediaItem>& item)
+{
+    if (!item || !mContenthandlr)
+        return;
+    const QVContentPane::AggregatePtr aggregate = mContenthandlr->getAggregate();
+    const bool held = !aggregate || aggregate->isItemPresent(item);
+    const QWidget* top = window();
+    if (held && mbIsinFocus && itemCount() > 0 && top && !top->isMinimized()) {
+        // Thumbnails are asked for the visible cells only, so the arrival is looked for there, not in the list.
+        const QVIndexRange range
+            = mThumbnailLayoutManager.imageIndexRangeInRectFromSumOfMedias(visibleRect(), itemCount());
+        if (range.empty)
+            return;
+        for (unsigned i = range.location; i <= range.location + range.length; ++i) {
+            if (itemAt(static_cast<int>(i)) != item)
+                continue;
+            const bool band = mRubberbandRect != QRectF();
+            if (!band || !mThumbnailLayoutManager.imagePositionOnScreen(i).intersects(mRubberbandRect))
+                updateCell(static_cast<int>(i));
+            return;
+        }
+        return;
+    }
+    mContenthandlr->receivedThumbnailForItem(item);
+}
+
+bool QVThumnailBrowserView::hasUnfinishedDownloads() const
+{
+    return mUnfinishedDownloadsCheck ? mUnfinishedDownloadsCheck() : QVItemHandlerCalls::hasIncompleteDownloads();
+}
+
+void QVThumnailBrowserView::networkStatus(bool present)
+{
+    mbNetworkPresent = present;
+    mItemDrawer.setNetworkStatusTo(present);
+    mbResumeStatus = present;
+    if (mbIsinFocus) {
+        // Only what is on screen pauses or resumes, as its cells are drawn.
+        const int count = itemCount();
+        if (count > 0)
+            prepareVisibleCells(mThumbnailLayoutManager.imageIndexRangeInRectFromSumOfMedias(visibleRect(), count));
+        viewport()->repaint();
+    }
+    mbResumeStatus = false;
+    const int type = viewType();
+    if (!present && hasUnfinishedDownloads()
+        && (type == QVContentPane::kThumbnailView || type == QVContentPane::kListAndCoverFlowView))
+        showNetworkDisconnectionAlert();
+}
+
+void QVThumnailBrowserView::showNetworkDisconnectionAlert()
+{
+    AlertPresenter::shared().showAlert(
+        Alert::fromKeys(kNetworkDisconnectionKey, kNetworkErrorKey, { kOKKey }), window(), {});
+}

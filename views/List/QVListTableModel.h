@@ -1,0 +1,60 @@
+#pragma once
+
+#include "views/List/QVListColumn.h"
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QPersistentModelIndex>
+#include <QPointer>
+
+#include <vector>
+
+class QVContentPane;
+
+// The list's columns over the pane's shown items: row r is row r of the pane's shown-items model (no copy of the
+// items), columns are the list's columns in the order they were added. The rows' inserts, removes, moves and
+// changes reach the table as they come, a changed row as that row in every column, so the table's selection
+// follows its items. Values are asked of the pane at paint time, so the pane must answer them without touching
+// the disk. Main thread.
+class QVListTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // The column's settings, for the cell delegates.
+    static constexpr int kColumnIdentifierRole = Qt::UserRole + 1;
+    static constexpr int kCellKindRole = Qt::UserRole + 2;
+
+    explicit QVListTableModel(QVContentPane& pane, QObject* parent = nullptr);
+
+    QVContentPane& pane() const { return mPane; }
+
+    // ---- columns, by logical index ----
+    int columnIndex(const QString& identifier) const; // -1 when absent
+    const QVListColumn& columnAt(int logical) const { return mColumns[static_cast<size_t>(logical)]; }
+    int columnCountNow() const { return static_cast<int>(mColumns.size()); }
+    int appendColumn(const QVListColumn& column); // returns its logical index
+    void removeColumnAt(int logical);
+    void replaceColumnAt(int logical, const QVListColumn& column);
+
+    // The rows as the pane has them now: the pane brings its shown items in step, which arrives here row by row.
+    void reload();
+    QAbstractItemModel* rowModel() const { return mRows; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    void followRows();
+
+    QVContentPane& mPane;
+    QPointer<QAbstractItemModel> mRows;
+    std::vector<QVListColumn> mColumns;
+    std::vector<QFont> mFonts; // per column, made once when the column is set
+    // Across a move of the rows: each persistent index of the table as the row it stood for.
+    QList<QPersistentModelIndex> mLayoutRows;
+    QModelIndexList mLayoutIndexes;
+};
