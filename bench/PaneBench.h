@@ -28,10 +28,10 @@ inline const QSize kViewport(1280, 800);
 
 // The one file every downloaded item of a fixture names: an audio file, whose picture is the program's own. The
 // grid, hidden behind the list, still asks for the thumbnails of the rows it would show, and for a video file
-// that runs outside programs (ffprobe, ffmpeg) on the main thread, which no benchmark of the list should measure.
+// that runs outside programs (ffprobe, ffmpeg), which no benchmark of the list should measure.
 inline QString sharedFile(const QTemporaryDir& folder)
 {
-    const QString path = folder.filePath(QStringLiteral("song.mp3"));
+    QString path = folder.filePath(QStringLiteral("song.mp3"));
     if (!QFile::exists(path)) {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
@@ -51,7 +51,7 @@ struct PaneFixture {
         options.siteList = QVariantMap {};
         options.siteOrder = QVariantMap {};
         const QString thumbnails = folder.filePath(QStringLiteral("thumbnails"));
-        options.thumbnailsStoragePath = [thumbnails] { return thumbnails; };
+        options.thumbnailsStoragePath = [thumbnails] { return QString(thumbnails); };
         registry = QVAggregateController::create(options);
         registry->install();
         registry->createMissingPredefinedAggregates();

@@ -44,6 +44,7 @@ QImage thumbnailPicture(int seed)
 QList<std::shared_ptr<QVMediaItem>> makeItems(int count, bool cached, const QString& prefix)
 {
     std::vector<QImage> pictures;
+    pictures.reserve(kThumbnailVariety);
     for (int i = 0; i < kThumbnailVariety; ++i)
         pictures.push_back(thumbnailPicture(i));
     QList<std::shared_ptr<QVMediaItem>> items;
@@ -105,6 +106,7 @@ void BM_ListViewIconModePaintBaseline(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     QStandardItemModel model;
     std::vector<QIcon> icons;
+    icons.reserve(kThumbnailVariety);
     for (int i = 0; i < kThumbnailVariety; ++i)
         icons.emplace_back(QPixmap::fromImage(thumbnailPicture(i)));
     model.setRowCount(count);

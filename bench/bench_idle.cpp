@@ -44,7 +44,7 @@ struct Fixture {
         options.siteList = QVariantMap();
         options.siteOrder = QVariantMap();
         const QString thumbnails = dir.path();
-        options.thumbnailsStoragePath = [thumbnails] { return thumbnails; };
+        options.thumbnailsStoragePath = [thumbnails] { return QString(thumbnails); };
         registry = QVAggregateController::create(options);
         registry->install();
         registry->createMissingPredefinedAggregates();

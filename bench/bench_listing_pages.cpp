@@ -39,6 +39,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -303,7 +304,7 @@ private:
             return;
         PlainItem& item = parse.mItem;
         for (int i = 0; i < attributeCount; ++i) {
-            const xmlChar* const* attribute = attributes + 5 * i;
+            const xmlChar* const* attribute = attributes + std::ptrdiff_t { 5 } * i;
             if (is(attribute[0], "url")) {
                 if (is(localName, "enclosure"))
                     item.url = value(attribute);

@@ -144,7 +144,7 @@ struct Home {
         options.siteOrder = QVariantMap();
         options.userDataStore = std::make_shared<QVUserDataFile>(dataFolder);
         const QString thumbnails = dir.path();
-        options.thumbnailsStoragePath = [thumbnails] { return thumbnails; };
+        options.thumbnailsStoragePath = [thumbnails] { return QString(thumbnails); };
         return QVAggregateController::create(options);
     }
 

@@ -114,6 +114,7 @@ BENCHMARK(BM_ExportShow)->Arg(3)->Arg(10)->UseManualTime()->Unit(benchmark::kSec
 int main(int argc, char** argv)
 {
     std::vector<qvbench::Aim> aims;
+    aims.reserve(QVTransitionHelper::kTransitionCount);
     for (int transition = 0; transition < QVTransitionHelper::kTransitionCount; ++transition) {
         aims.push_back(qvbench::timeAim("BM_TransitionFrame1920x1080/" + std::to_string(transition) + "/real_time", 16,
             std::string("a ") + kNames[transition] + " frame at 1920x1080 (wall)"));

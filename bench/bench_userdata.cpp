@@ -151,7 +151,7 @@ struct Fixture {
         options.siteOrder = QVariantMap();
         options.userDataStore = store;
         const QString thumbnails = dir.path();
-        options.thumbnailsStoragePath = [thumbnails] { return thumbnails; };
+        options.thumbnailsStoragePath = [thumbnails] { return QString(thumbnails); };
         return QVAggregateController::create(options);
     }
 
@@ -404,9 +404,14 @@ std::vector<qvbench::Aim> aims()
     };
     for (const bool load : { false, true }) {
         for (const bool memory : { false, true }) {
-            const std::string what = std::string(load ? "load" : "save") + (memory ? " memory" : " time");
+            std::string what = std::string(load ? "load" : "save") + (memory ? " memory" : " time");
             all.push_back(qvbench::measuredAim([load, memory] { return perItemRatio(load ? gLoads : gSaves, memory); },
-                kLinearAim, "times", what + " per item at " + large + " items over that at " + small + " (linear)"));
+                kLinearAim, "times",
+                what.append(" per item at ")
+                    .append(large)
+                    .append(" items over that at ")
+                    .append(small)
+                    .append(" (linear)")));
         }
     }
     return all;

@@ -81,10 +81,10 @@ QString QVImageStore::resolveLocked(const QString& name) const
 {
     if (mSources.contains(name))
         return name;
-    const QString alias = WindowArtwork::aliases().value(name);
+    QString alias = WindowArtwork::aliases().value(name);
     if (!alias.isEmpty() && mSources.contains(alias))
         return alias;
-    const QString base = baseOf(name);
+    QString base = baseOf(name);
     if (mSources.contains(base))
         return base;
     return mBaseNames.value(base);
@@ -129,7 +129,7 @@ QImage QVImageStore::imageNamed(const QString& name, qreal devicePixelRatio)
     const auto found = mImages.constFind(key);
     if (found != mImages.cend())
         return found.value();
-    const QImage image = renderLocked(resolved, devicePixelRatio);
+    QImage image = renderLocked(resolved, devicePixelRatio);
     mImages.insert(key, image);
     return image;
 }

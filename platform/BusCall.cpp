@@ -10,11 +10,10 @@ namespace BusCall {
 
 QDBusMessage waitForReply(const QDBusConnection& bus, const QDBusMessage& call, int timeoutMs)
 {
-    QDBusConnection connection(bus);
     const QCoreApplication* application = QCoreApplication::instance();
     if (!application || QThread::currentThread() != application->thread())
-        return connection.call(call, QDBus::Block, timeoutMs);
-    QDBusPendingCall pending = connection.asyncCall(call, timeoutMs);
+        return bus.call(call, QDBus::Block, timeoutMs);
+    QDBusPendingCall pending = bus.asyncCall(call, timeoutMs);
     if (!pending.isFinished()) {
         QDBusPendingCallWatcher watcher(pending);
         QEventLoop loop;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -108,13 +109,13 @@ void onStartElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, 
     QXmlStreamAttributes& list = parse.mAttributes;
     list.clear();
     for (int i = 0; i < namespaceCount; ++i) {
-        const xmlChar* declared = namespaces[2 * i];
+        const xmlChar* declared = namespaces[std::ptrdiff_t { 2 } * i];
         const QString name
             = declared ? QStringLiteral("xmlns:") + QString::fromUtf8(chars(declared)) : QStringLiteral("xmlns");
-        list.append(name, QString::fromUtf8(chars(namespaces[2 * i + 1])));
+        list.append(name, QString::fromUtf8(chars(namespaces[std::ptrdiff_t { 2 } * i + 1])));
     }
     for (int i = 0; i < attributeCount; ++i) {
-        const xmlChar* const* attribute = attributes + 5 * i;
+        const xmlChar* const* attribute = attributes + std::ptrdiff_t { 5 } * i;
         const char* begin = chars(attribute[3]);
         const char* end = chars(attribute[4]);
         QString value = QString::fromUtf8(begin, end - begin);

@@ -111,8 +111,11 @@ Badge badgeFor(int count, const QSizeF& imageSize, const QSizeF& textSize)
     const int d = static_cast<int>(std::trunc(std::max(textSize.width(), textSize.height()))) + 5;
     const int a = static_cast<int>(std::trunc(height - d));
     const int b = static_cast<int>(std::trunc(width - 5));
-    double x = (b - d / 2 - 1) - textSize.width() / 2;
-    const double y = (a - d / 2) - textSize.height() / 2 + 7;
+    // The badge's corner in whole points (the halves truncated), the text centred on it.
+    const int left = b - d / 2 - 1;
+    const int top = a - d / 2;
+    double x = left - textSize.width() / 2;
+    const double y = top - textSize.height() / 2 + 7;
     if (digits == 2 || digits >= 4)
         x -= 7;
     if (digits >= 5)

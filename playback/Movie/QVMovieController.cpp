@@ -196,7 +196,7 @@ void QVMovieController::buildControlBar()
 
 void QVMovieController::showKeysInToolTips()
 {
-    const auto key = [](QKeySequence sequence) { return sequence.toString(QKeySequence::NativeText); };
+    const auto key = [](const QKeySequence& sequence) { return sequence.toString(QKeySequence::NativeText); };
     // Escape ends playback, as the remote's Menu does; the mode button is the way between full screen and window.
     mPlayControllerViewForMovie->setToolTip(
         QStringLiteral("%1: stop and go back to the browser (full screen and main window)").arg(key(Qt::Key_Escape)));

@@ -97,8 +97,8 @@ void QVImageController::playItemOfAggregate(const std::shared_ptr<QVMediaItem>& 
 {
     if (!item)
         return;
-    const QVPlayList keep = list; // the list may be our own
-    QVPlayController::playItemOfAggregate(item, keep);
+    // A copy for the call: the list may be our own, which the call replaces.
+    QVPlayController::playItemOfAggregate(item, QVPlayList(list));
     setItemType(QVMediaItem::kPhotoItem);
     createDisplayView();
     mShownIndex = mAggregate.indexOfObject(item);

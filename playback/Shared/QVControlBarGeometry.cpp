@@ -14,7 +14,7 @@ Frames animationFrames(const QRectF& display, int playMode, const QSizeF& bar, c
 
     // The bar is centred on whole points: half the display's width in whole points, less half the bar's width,
     // truncated.
-    const double half = static_cast<double>(static_cast<long long>(display.width()) / 2);
+    const double half = std::floor(display.width() / 2.0);
     const double barX = display.x() + std::trunc(half - bar.width() / 2.0);
     // The header is centred on the display's width alone, to the fraction.
     const double headerX = display.width() / 2.0 - header.width() / 2.0;

@@ -310,7 +310,7 @@ void QVClipwellDelegate::addObjectToList()
         if (fields[IdField].isValid()) {
             QVariantMap item = dictionaryOf(std::move(fields));
             if (isFilterRuleSatisfiedForItem(item))
-                mVideoList->append(std::move(item));
+                mVideoList->append(item);
         }
     }
     mVideoInfo.reset();

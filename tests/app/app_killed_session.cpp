@@ -69,7 +69,7 @@ int work(qvtest::AppSession& session)
         [](const QVMediaItemPtr& item) { return item->state() == QVMediaItem::kNotDownloaded; });
     if (found == shown.cend())
         return fail(QStringLiteral("nothing to download"));
-    const QVMediaItemPtr photo = *found;
+    const QVMediaItemPtr& photo = *found;
     grid->setSelectedIndexesFromListViewShoulDisplay({ int(shown.indexOf(photo)) }, true);
     grid->downloadItems();
     if (!qvtest::waitUntil([&] { return photo->state() == QVMediaItem::kDownloaded; }, 180s))

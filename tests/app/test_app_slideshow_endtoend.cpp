@@ -730,7 +730,7 @@ TEST_F(SlideshowEndToEnd, ACollectionIsBurnedIntoADiscImage)
     const QString image = QDir::home().filePath(QStringLiteral("disc.iso"));
     auto* drives = qobject_cast<QVXorrisoBackend*>(QVBurnController::sharedBurnController()->backend());
     ASSERT_NE(drives, nullptr);
-    drives->setImageFilesCountAsRewritable(true, 100 * 512);
+    drives->setImageFilesCountAsRewritable(true, std::uint64_t { 100 } * 512);
     drives->addDevice({ QStringLiteral("stdio:") + image, false });
 
     // The photos selected in the grid become the burn collection, shown with its strip.

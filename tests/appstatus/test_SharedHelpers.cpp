@@ -106,6 +106,7 @@ TEST(SystemVersion, SameAnswerOnEveryThread)
 {
     std::atomic<int> yes { 0 };
     std::vector<std::thread> threads;
+    threads.reserve(8);
     for (int i = 0; i < 8; ++i)
         threads.emplace_back([&yes] {
             if (isRunningLeapord())
@@ -122,7 +123,7 @@ protected:
     {
         QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
-        const QString path = dir.filePath(name);
+        QString path = dir.filePath(name);
         EXPECT_TRUE(image.save(path, format)) << name.toStdString();
         return path;
     }

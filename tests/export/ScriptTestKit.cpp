@@ -16,7 +16,7 @@ ScriptFolder::~ScriptFolder()
 
 QString ScriptFolder::writeScript(const QString& name, const QString& body) const
 {
-    const QString path = mDir.filePath(name);
+    QString path = mDir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {};
@@ -29,7 +29,7 @@ QString ScriptFolder::writeScript(const QString& name, const QString& body) cons
 QString ScriptFolder::copyShippedScript(const QString& name) const
 {
     const QString source = qEnvironmentVariable("QUORVEL_SOURCE_DIR") + QStringLiteral("/resources/scripts/") + name;
-    const QString path = mDir.filePath(name);
+    QString path = mDir.filePath(name);
     QFile::remove(path);
     if (!QFile::copy(source, path))
         return {};

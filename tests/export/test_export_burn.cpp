@@ -111,7 +111,7 @@ TEST_F(BurnStrip, FollowsTheMediaInTheDrive)
 TEST_F(BurnStrip, FreeSpaceIsCountedInBlocksOf2048Bytes)
 {
     bind({ files.itemWithFile(QStringLiteral("a.mp4"), 10) });
-    insertBlankDisc(4096 * 2048);
+    insertBlankDisc(std::uint64_t { 4096 } * 2048);
     EXPECT_EQ(controller->discFreeBytes(), 4096ULL * 2048ULL);
 }
 
@@ -134,7 +134,7 @@ TEST_F(BurnStrip, TheLastInternalDriveIsUsedAndNothingReplacesItDuringABurn)
 
 TEST_F(BurnStrip, FilesFillingTheDiscExactlyBurnAndOneByteMoreIsRefused)
 {
-    const std::uint64_t disc = 10 * 2048;
+    const std::uint64_t disc = std::uint64_t { 10 } * 2048;
     {
         const auto a = files.itemWithFile(QStringLiteral("a.mp4"), disc / 2);
         const auto b = files.itemWithFile(QStringLiteral("b.mp4"), disc / 2);
@@ -179,7 +179,7 @@ TEST_F(BurnStrip, MissingOrNoFilesDisableTheStrip)
 
     const auto gone = files.itemWithoutFile(QStringLiteral("gone.mp4"));
     bind({ gone });
-    insertBlankDisc(100 * 2048);
+    insertBlankDisc(std::uint64_t { 100 } * 2048);
     controller->burnCDForItems({ gone });
     EXPECT_TRUE(fake->mBurns.isEmpty());
     EXPECT_EQ(status.text(), text("NotAvilable"));
@@ -191,7 +191,7 @@ TEST_F(BurnStrip, ProgressNamesTheFileBeingWritten)
     const auto b = files.itemWithFile(QStringLiteral("second.mp4"), 300);
     const auto c = files.itemWithFile(QStringLiteral("third.mp4"), 600);
     bind({ a, b, c });
-    insertBlankDisc(100 * 2048);
+    insertBlankDisc(std::uint64_t { 100 } * 2048);
     controller->burnCDForItems({ a, b, c });
     ASSERT_EQ(fake->mBurns.size(), 1);
     const QString folder = u'/' + text("CDLable") + u'/';
@@ -219,7 +219,7 @@ TEST_F(BurnStrip, AWholeWriteNamesTheLastFileEvenWithoutEarlierReports)
     const auto a = files.itemWithFile(QStringLiteral("first.mp4"), 100);
     const auto b = files.itemWithFile(QStringLiteral("second.mp4"), 300);
     bind({ a, b });
-    insertBlankDisc(100 * 2048);
+    insertBlankDisc(std::uint64_t { 100 } * 2048);
     controller->burnCDForItems({ a, b });
     fake->progress({ QVBurnProgress::kWriting, 1.0, {} });
     EXPECT_EQ(status.text(), text("FileBurnt") + QStringLiteral("second.mp4"));
@@ -234,7 +234,7 @@ TEST_F(BurnStrip, TheEndOfABurnIsAnnouncedAndTheStripTurnsToOk)
         burnButton.setText(QStringLiteral("Burn"));
         burnButton.setProperty("tag", 0);
         bind({ item });
-        insertBlankDisc(100 * 2048);
+        insertBlankDisc(std::uint64_t { 100 } * 2048);
         NotificationRecorder posted;
         controller->burnCDForItems({ item });
         EXPECT_EQ(posted.countOf(kBurningDidStart), 1);
@@ -266,7 +266,7 @@ TEST_F(BurnStrip, ACancelledBurnIsStoppedAndEndsAsFailed)
 {
     const auto item = files.itemWithFile(QStringLiteral("clip.mp4"), 1000);
     bind({ item });
-    insertBlankDisc(100 * 2048);
+    insertBlankDisc(std::uint64_t { 100 } * 2048);
     controller->burnCDForItems({ item });
     ASSERT_TRUE(controller->getBurning());
     controller->cancelBurn();
@@ -286,7 +286,7 @@ TEST_F(BurnStrip, ABurnThatCannotStartLeavesTheDeviceTextAndPostsNothing)
 {
     const auto item = files.itemWithFile(QStringLiteral("clip.mp4"), 1000);
     bind({ item });
-    insertBlankDisc(100 * 2048);
+    insertBlankDisc(std::uint64_t { 100 } * 2048);
     fake->mBurnStarts = false;
     NotificationRecorder posted;
     controller->burnCDForItems({ item });
@@ -310,7 +310,7 @@ TEST_F(BurnStrip, FilesOfTheSameNameGetTheirOwnPlaceOnTheDisc)
     const auto a = files.itemWithFile(QStringLiteral("clip.mp4"), 10);
     const auto b = otherFolder.itemWithFile(QStringLiteral("clip.mp4"), 20);
     bind({ a, b });
-    insertBlankDisc(100 * 2048);
+    insertBlankDisc(std::uint64_t { 100 } * 2048);
     controller->burnCDForItems({ a, b });
     ASSERT_EQ(fake->mBurns.size(), 1);
     const QString folder = u'/' + text("CDLable") + u'/';
@@ -323,10 +323,10 @@ TEST_F(BurnStrip, FilesOfTheSameNameGetTheirOwnPlaceOnTheDisc)
 
 TEST_F(BurnStrip, AnItemLeavingFromAWorkerThreadIsHandledOnTheMainThread)
 {
-    const auto big = files.itemWithFile(QStringLiteral("big.mp4"), 2 * 2048);
+    const auto big = files.itemWithFile(QStringLiteral("big.mp4"), std::uint64_t { 2 } * 2048);
     const auto small = files.itemWithFile(QStringLiteral("small.mp4"), 3000);
     bind({ big, small });
-    insertBlankDisc(3 * 2048);
+    insertBlankDisc(std::uint64_t { 3 } * 2048);
     controller->burnCDForItems({ big, small });
     ASSERT_TRUE(controller->isSizeExceeded());
 

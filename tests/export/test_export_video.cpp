@@ -88,7 +88,7 @@ Probe probe(const QString& path)
             QStringLiteral("json"), QVExternalTool::fileArgument(path) });
     Probe result;
     const QJsonObject root = QJsonDocument::fromJson(run.standardOutput).object();
-    for (const QJsonValue& stream : root.value(QStringLiteral("streams")).toArray()) {
+    for (const auto& stream : root.value(QStringLiteral("streams")).toArray()) {
         const QJsonObject s = stream.toObject();
         (s.value(QStringLiteral("codec_type")).toString() == QStringLiteral("video") ? result.videoCodec
                                                                                      : result.audioCodec)
@@ -107,7 +107,7 @@ Probe probe(const QString& path)
 // A stand-in for ffmpeg: a shell script that gets the same arguments.
 QString writeFakeEncoder(const QString& folder, const QByteArray& body)
 {
-    const QString path = QDir(folder).filePath(QStringLiteral("fake-ffmpeg"));
+    QString path = QDir(folder).filePath(QStringLiteral("fake-ffmpeg"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};

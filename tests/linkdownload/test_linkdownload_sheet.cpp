@@ -45,7 +45,7 @@ QString writeSupportList(const QTemporaryDir& folder)
         { QVVeltrioURLStrip::kCutKey,
             QVariantList { QStringLiteral("http://www.lookupsim.test/watch?v="), QStringLiteral("&feature=related") } },
     };
-    const QString path = folder.path() + QStringLiteral("/QVVeltrioURLStrip.plist");
+    QString path = folder.path() + QStringLiteral("/QVVeltrioURLStrip.plist");
     EXPECT_EQ(PropertyList::writeFile(path, list), QString());
     return path;
 }

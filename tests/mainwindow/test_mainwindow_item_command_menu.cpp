@@ -42,7 +42,7 @@ protected:
     // Downloaded videos with files, in the video library, which is then shown with all of them selected.
     std::shared_ptr<QVAggregate> showLibraryWith(int count)
     {
-        const auto library = mRegistry->itemHandler()->defaultAggregateOfTheItemOfType(QVMediaItem::kVideoItem);
+        auto library = mRegistry->itemHandler()->defaultAggregateOfTheItemOfType(QVMediaItem::kVideoItem);
         for (int i = 0; i < count; ++i) {
             auto item = std::make_shared<QVMediaItem>();
             item->setItemID(QStringLiteral("v%1").arg(i));

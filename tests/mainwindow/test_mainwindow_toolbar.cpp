@@ -131,7 +131,7 @@ protected:
         EXPECT_FALSE(searches.empty());
         if (searches.empty())
             return nullptr;
-        const std::shared_ptr<QVCustomAggregate> search = searches.back();
+        std::shared_ptr<QVCustomAggregate> search = searches.back();
         answer(search, 5);
         return search;
     }

@@ -15,7 +15,7 @@ QString writePhoto(const QTemporaryDir& dir, const QString& name, const QSize& s
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
-    const QString path = dir.filePath(name);
+    QString path = dir.filePath(name);
     const bool jpeg = name.endsWith(QLatin1String(".jpg"));
     EXPECT_TRUE(image.save(path, jpeg ? "JPEG" : "PNG")) << path.toStdString();
     return path;

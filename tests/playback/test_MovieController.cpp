@@ -27,7 +27,7 @@
 using namespace playbacktest;
 
 namespace {
-constexpr qint64 kNinetyMinutes = 90 * 60 * 1000;
+constexpr qint64 kNinetyMinutes = qint64 { 90 } * 60 * 1000;
 constexpr int kMain = QVPlayController::kModeMainWindow;
 constexpr int kFull = QVPlayController::kModeFullScreen;
 constexpr int kSeparate = QVPlayController::kModeSeparateWindow;

@@ -50,7 +50,7 @@ protected:
 
     QString file(const QString& name)
     {
-        const QString path = dir.filePath(name);
+        QString path = dir.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("data");

@@ -75,7 +75,7 @@ protected:
         const auto delegate = std::shared_ptr<Requester>(&requester, [](Requester*) {}); // held weakly
         request->insert(kAggrDelegate, QVAggregateController::requestDelegate(delegate));
         mRegistry->requestForAggregateOfType(request);
-        const std::shared_ptr<QVAggregate> collection = requester.last;
+        std::shared_ptr<QVAggregate> collection = requester.last;
         if (!collection)
             return nullptr;
         for (int i = 0; i < count; ++i) {

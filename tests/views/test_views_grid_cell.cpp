@@ -221,9 +221,9 @@ TEST_F(GridCell, PixelsOfFillSelectionAndProgress)
     const QRectF picture = QVCellGeometry::forCell(kCell, true).thumbnailRect(QSizeF(160, 120));
     const QImage progress = render(drawer, item, false);
     const QColor track(progress.pixel(static_cast<int>(picture.center().x()), static_cast<int>(picture.bottom() - 3)));
-    EXPECT_NEAR(track.red(), 163 / 2, 3);
-    EXPECT_NEAR(track.green(), 93 / 2, 3);
-    EXPECT_NEAR(track.blue(), 82 / 2, 3);
+    EXPECT_NEAR(track.red(), 163 / 2.0, 3);
+    EXPECT_NEAR(track.green(), 93 / 2.0, 3);
+    EXPECT_NEAR(track.blue(), 82 / 2.0, 3);
 }
 
 TEST_F(GridCell, OfflineDrawingPausesADownloadingItemBeforePainting)
@@ -319,7 +319,8 @@ TEST_F(GridCell, OneGrabPerCellState)
             for (int x = 0; x < image.width(); x += 3)
                 lit += QColor(image.pixel(x, y)) != QColor(Qt::black);
         EXPECT_GT(lit, 200) << s.name;
-        sheetPainter.drawImage(QPointF(185.0 * (slot % 5), 185.0 * (slot / 5)), image);
+        const int row = slot / 5;
+        sheetPainter.drawImage(QPointF(185.0 * (slot % 5), 185.0 * row), image);
         ++slot;
     }
     sheetPainter.end();

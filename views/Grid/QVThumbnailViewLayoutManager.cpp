@@ -46,8 +46,10 @@ QRectF QVThumbnailViewLayoutManager::imagePositionOnScreen(unsigned index) const
     if (mColumns < 1)
         return {};
     const auto columns = static_cast<unsigned>(mColumns);
-    return QRectF(static_cast<double>(mThumbnailWidth) * (index % columns),
-        static_cast<double>(mThumbnailHeight) * (index / columns), mThumbnailWidth, mThumbnailHeight);
+    const unsigned column = index % columns;
+    const unsigned row = index / columns;
+    return QRectF(static_cast<double>(mThumbnailWidth) * column, static_cast<double>(mThumbnailHeight) * row,
+        mThumbnailWidth, mThumbnailHeight);
 }
 
 unsigned QVThumbnailViewLayoutManager::imageIndexAtPoint(const QPointF& point)

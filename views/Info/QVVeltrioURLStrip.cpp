@@ -24,7 +24,7 @@ QStringList stringsOf(const QVariant& value)
 // The list is a few lines; it is read on every keystroke in the link field, so it is read at its own size.
 QVariantMap readList(const QString& path)
 {
-    constexpr qint64 kMaxListSize = 64 * 1024;
+    constexpr qint64 kMaxListSize = qint64 { 64 } * 1024;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxListSize)
         return {};
@@ -39,7 +39,7 @@ QString QVVeltrioURLStrip::defaultPath()
     return AppPaths::pluginsDir() + QStringLiteral("/PluginSupport/QVVeltrioURLStrip.plist");
 }
 
-QVVeltrioURLStrip::QVVeltrioURLStrip(QString path, QString siteHost)
+QVVeltrioURLStrip::QVVeltrioURLStrip(QString path, const QString& siteHost)
     : mPath(std::move(path))
     , mSiteDomain(siteDomain(siteHost))
 {

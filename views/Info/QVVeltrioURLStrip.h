@@ -21,7 +21,7 @@ public:
     static QString defaultPath();
 
     // siteHost: the host of the site whose videos are looked up ("www.veltrio.com"); its subdomains count too.
-    QVVeltrioURLStrip(QString path, QString siteHost);
+    QVVeltrioURLStrip(QString path, const QString& siteHost);
 
     // isPreviewURLValid: whether the link may be submitted.
     bool isPreviewURLValid(const QString& link) const;

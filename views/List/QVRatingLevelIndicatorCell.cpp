@@ -5,6 +5,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 QPolygonF starAt(const QPointF& centre, qreal outer)
@@ -40,7 +41,7 @@ void QVRatingLevelIndicatorCell::paint(
     const int zone = zoneWidth(option.rect.width());
     if (!value.isValid() || zone <= 0)
         return;
-    const int rating = std::clamp(static_cast<int>(value.toDouble() + 0.5), 0, kMaximum);
+    const int rating = static_cast<int>(std::clamp(std::lround(value.toDouble()), 0L, long { kMaximum }));
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const QColor ink = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     painter->save();

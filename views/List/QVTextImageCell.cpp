@@ -136,7 +136,7 @@ const QVTextImageCell::ShapedTitle& QVTextImageCell::shapedTitle(
     // A title too long for its room is shaped again, cut short with an ellipsis.
     if (shaped.layout->lineAt(0).naturalTextWidth() > width)
         shaped.layout = layOut(QFontMetricsF(font).elidedText(title, Qt::ElideRight, width));
-    return *mShapedTitles.insert(item, std::move(shaped));
+    return *mShapedTitles.insert(item, shaped);
 }
 
 void QVTextImageCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

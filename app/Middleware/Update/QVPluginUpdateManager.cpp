@@ -322,7 +322,7 @@ void QVPluginUpdateManager::putUpInstallNewUpdateWindow()
         });
 }
 
-void QVPluginUpdateManager::installNewApp(const QString& path, std::function<void(bool)> then, bool atQuit)
+void QVPluginUpdateManager::installNewApp(const QString& path, const std::function<void(bool)>& then, bool atQuit)
 {
     const QString newCopy = path + QStringLiteral(".app");
     const QString staging = QFileInfo(path).absolutePath();

@@ -159,7 +159,7 @@ private:
     void endRun();
     // Puts the unpacked program (path + ".app") in place of the installed one; then gets false (and the person
     // is told) when it could not be. Later when the administrator's helper does it (at once with atQuit).
-    void installNewApp(const QString& path, std::function<void(bool)> then, bool atQuit = false);
+    void installNewApp(const QString& path, const std::function<void(bool)>& then, bool atQuit = false);
     void finishInstall(
         const QString& path, bool installed, const QString& reason, bool marked, const std::function<void(bool)>& then);
     // After plug-ins: starts the program again with its window once this process has ended, then quits.
