@@ -38,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -47,6 +48,8 @@ const QString kDownloadLocationPref = QStringLiteral("DownloadLocation");
 const QString kHighQualityPref = QStringLiteral("DownladHighQualityVideo");
 const QString kKeepOriginalsPref = QStringLiteral("KeepOriginalVideos");
 const QString kDownloadsFolderKey = QStringLiteral("Downloads_Folder");
+
+std::atomic<std::uint64_t> gTitleForDisplayRenames { 0 };
 
 constexpr int kFavouritesType = 9;
 constexpr int kSmartFolderType = 2;
@@ -232,6 +235,19 @@ QVMediaItem::~QVMediaItem()
     const QString id = mItemID;
     if (!id.isEmpty())
         thumbnailsManager()->deleteThumbnailImageForItemWithKey(id);
+}
+
+void QVMediaItem::setTitleForDisplay(const QString& v)
+{
+    std::lock_guard lock(mFieldLock);
+    if (!mTitleForDisplay.isEmpty() && mTitleForDisplay != v)
+        gTitleForDisplayRenames.fetch_add(1, std::memory_order_relaxed);
+    mTitleForDisplay = v;
+}
+
+std::uint64_t QVMediaItem::titleForDisplayRenames()
+{
+    return gTitleForDisplayRenames.load(std::memory_order_relaxed);
 }
 
 // ---- engine ----

@@ -69,7 +69,10 @@ public:
     QString title() const { return get(mTitle); }
     void setTitle(const QString& v) { set(mTitle, v); }
     QString titleForDisplay() const { return get(mTitleForDisplay); }
-    void setTitleForDisplay(const QString& v) { set(mTitleForDisplay, v); }
+    void setTitleForDisplay(const QString& v);
+    // How many times any item's display title was changed once it had one (a rename): what keeps titles of
+    // its own (the live filter) knows by it when one may have changed under it.
+    static std::uint64_t titleForDisplayRenames();
     QString siteKey() const { return get(mSiteKey); }
     void setSiteKey(const QString& v) { set(mSiteKey, v); }
     QString itemID() const { return get(mItemID); }

@@ -4,115 +4,435 @@
 #include "core/QVMediaItem.h"
 #include "views/QVShownItemsModel.h"
 
-#include <QSignalBlocker>
-
 #include <algorithm>
+#include <numeric>
+
+namespace {
+// The text with each character folded as a comparison without case folds it, one for one, so that a folded title
+// holds the folded text exactly when the title holds the text without regard to case.
+QString folded(const QString& text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (QChar::isHighSurrogate(from[i]) && i + 1 < size && QChar::isLowSurrogate(from[i + 1])) {
+            const char32_t point = QChar::toCaseFolded(QChar::surrogateToUcs4(from[i], from[i + 1]));
+            to[i] = QChar::highSurrogate(point);
+            to[i + 1] = QChar::lowSurrogate(point);
+            ++i;
+        } else {
+            to[i] = QChar::toCaseFolded(from[i]);
+        }
+    }
+    return out;
+}
+
+// More runs of rows than this leave or arrive at once as one change of layout: each run's signal would shift
+// the rows after it, and the views would lay out again for each.
+constexpr std::size_t kMostRunsSignalled = 64;
+} // namespace
 
 QVLiveFilterProxy::QVLiveFilterProxy(QVShownItemsModel& items, QObject* parent)
-    : QSortFilterProxyModel(parent)
+    : QAbstractProxyModel(parent)
     , mItems(items)
 {
-    // Rows are filtered when the text changes and when they arrive, not again when an item's values change.
-    setDynamicSortFilter(false);
-    setSourceModel(&items);
-    connect(&items, &QAbstractItemModel::rowsInserted, this, &QVLiveFilterProxy::forgetMatches);
-    connect(&items, &QAbstractItemModel::rowsRemoved, this, &QVLiveFilterProxy::forgetMatches);
-    connect(&items, &QAbstractItemModel::rowsMoved, this, &QVLiveFilterProxy::forgetMatches);
-    connect(&items, &QAbstractItemModel::modelReset, this, &QVLiveFilterProxy::forgetMatches);
-    connect(&items, &QAbstractItemModel::layoutChanged, this, &QVLiveFilterProxy::forgetMatches);
-    connect(&items, &QAbstractItemModel::dataChanged, this, &QVLiveFilterProxy::recheckRows);
+    QAbstractProxyModel::setSourceModel(&items);
+    connect(&items, &QAbstractItemModel::rowsInserted, this, &QVLiveFilterProxy::sourceRowsInserted);
+    connect(&items, &QAbstractItemModel::rowsAboutToBeRemoved, this, &QVLiveFilterProxy::sourceRowsAboutToBeRemoved);
+    connect(&items, &QAbstractItemModel::rowsRemoved, this, &QVLiveFilterProxy::sourceRowsRemoved);
+    connect(&items, &QAbstractItemModel::dataChanged, this, &QVLiveFilterProxy::sourceDataChanged);
+    connect(&items, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&items, &QAbstractItemModel::modelReset, this, &QVLiveFilterProxy::sourceReset);
+    // A new order of the source's rows (or a move): the rows are taken anew, in the sort's order.
+    const auto reordering = [this] { beginLayout(); };
+    const auto reordered = [this] {
+        mOrderedValid = false;
+        forgetFoldedTitles();
+        filterAll();
+        endLayout();
+    };
+    connect(&items, &QAbstractItemModel::layoutAboutToBeChanged, this, reordering);
+    connect(&items, &QAbstractItemModel::layoutChanged, this, reordered);
+    connect(&items, &QAbstractItemModel::rowsAboutToBeMoved, this, reordering);
+    connect(&items, &QAbstractItemModel::rowsMoved, this, reordered);
+    filterAll();
+}
+
+// ---- the model ----
+
+QModelIndex QVLiveFilterProxy::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex QVLiveFilterProxy::parent(const QModelIndex&) const
+{
+    return {};
+}
+
+int QVLiveFilterProxy::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(mSourceOfRow.size());
+}
+
+int QVLiveFilterProxy::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : sourceModel()->columnCount();
+}
+
+bool QVLiveFilterProxy::hasChildren(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !mSourceOfRow.empty();
+}
+
+QModelIndex QVLiveFilterProxy::mapToSource(const QModelIndex& proxyIndex) const
+{
+    if (!proxyIndex.isValid() || proxyIndex.model() != this || proxyIndex.row() >= rowCount())
+        return {};
+    return mItems.index(mSourceOfRow[static_cast<std::size_t>(proxyIndex.row())], proxyIndex.column());
+}
+
+QModelIndex QVLiveFilterProxy::mapFromSource(const QModelIndex& sourceIndex) const
+{
+    if (!sourceIndex.isValid() || sourceIndex.model() != &mItems || sourceIndex.parent().isValid())
+        return {};
+    const int row = rowOfSource(sourceIndex.row());
+    return row < 0 ? QModelIndex() : createIndex(row, sourceIndex.column());
+}
+
+int QVLiveFilterProxy::sourceCount() const
+{
+    return mItems.count();
+}
+
+int QVLiveFilterProxy::rowOfSource(int sourceRow) const
+{
+    if (!mRowsOfSourceValid) {
+        mRowOfSource.assign(static_cast<std::size_t>(sourceCount()), -1);
+        for (std::size_t row = 0; row < mSourceOfRow.size(); ++row) {
+            const auto source = static_cast<std::size_t>(mSourceOfRow[row]);
+            if (source < mRowOfSource.size())
+                mRowOfSource[source] = static_cast<int>(row);
+        }
+        mRowsOfSourceValid = true;
+    }
+    return sourceRow >= 0 && static_cast<std::size_t>(sourceRow) < mRowOfSource.size()
+        ? mRowOfSource[static_cast<std::size_t>(sourceRow)]
+        : -1;
+}
+
+// ---- filtering and order ----
+
+bool QVLiveFilterProxy::accepts(int sourceRow) const
+{
+    if (!mLeft.isEmpty()) {
+        const auto left = mLeft.constFind(mItems.items().at(sourceRow).get());
+        if (left != mLeft.constEnd() && !left->expired())
+            return false;
+    }
+    return mText.isEmpty() || foldedTitle(sourceRow).contains(mFoldedText);
+}
+
+const QString& QVLiveFilterProxy::foldedTitle(int sourceRow) const
+{
+    // A rename anywhere is rare: then every title is read again.
+    const std::uint64_t renames = QVMediaItem::titleForDisplayRenames();
+    if (!mFoldedValid || mFoldedRenames != renames || mFolded.size() != static_cast<std::size_t>(sourceCount())) {
+        mFoldedRenames = renames;
+        mFolded.clear();
+        mFolded.reserve(static_cast<std::size_t>(sourceCount()));
+        for (const ItemPtr& item : mItems.items())
+            mFolded.push_back(folded(item->titleForDisplay()));
+        mFoldedValid = true;
+    }
+    return mFolded[static_cast<std::size_t>(sourceRow)];
+}
+
+const std::vector<int>& QVLiveFilterProxy::orderedSourceRows() const
+{
+    const auto count = static_cast<std::size_t>(sourceCount());
+    if (mOrderedValid && mOrdered.size() == count)
+        return mOrdered;
+    mOrdered.resize(count);
+    std::iota(mOrdered.begin(), mOrdered.end(), 0);
+    if (mOrder) {
+        // Each item's value read once; equal values keep the source's order.
+        std::vector<QVItemSortOrder::Value> values;
+        values.reserve(count);
+        for (const ItemPtr& item : mItems.items())
+            values.push_back(mOrder->valueOf(item));
+        std::stable_sort(mOrdered.begin(), mOrdered.end(), [&](int a, int b) {
+            return mOrder->before(values[static_cast<std::size_t>(a)], values[static_cast<std::size_t>(b)]);
+        });
+    }
+    mOrderedValid = true;
+    return mOrdered;
+}
+
+void QVLiveFilterProxy::filterAll()
+{
+    const std::vector<int>& ordered = orderedSourceRows();
+    mSourceOfRow.clear();
+    if (mText.isEmpty() && mLeft.isEmpty()) {
+        mSourceOfRow = ordered;
+    } else {
+        for (const int source : ordered) {
+            if (accepts(source))
+                mSourceOfRow.push_back(source);
+        }
+    }
+    forgetRowsOfSource();
+}
+
+void QVLiveFilterProxy::filterShown()
+{
+    std::erase_if(mSourceOfRow, [this](int source) { return !accepts(source); });
+    forgetRowsOfSource();
 }
 
 void QVLiveFilterProxy::mediaItemsWithTitle(const QString& text)
 {
     if (text == mText)
         return;
-    // Every row is filtered once below; its rows exist first, so that the pass is this one and not a later one.
-    rowCount();
-    const auto rows = static_cast<std::size_t>(mItems.count());
-    mNarrowing
-        = mMatchesValid && mMatches.size() == rows && !mText.isEmpty() && text.contains(mText, Qt::CaseInsensitive);
-    if (!mNarrowing)
-        mMatches.assign(rows, 0);
+    // Rows taken out come back with a new text, so then every row is looked at.
+    const bool narrowing = !mText.isEmpty() && mLeft.isEmpty() && folded(text).contains(mFoldedText);
+    beginLayout();
     mText = text;
+    mFoldedText = folded(text);
     mLeft.clear();
-    // One change of layout for the views, not one removal or insertion per run of rows: a letter typed in a
-    // long list takes away thousands of runs. The rows' persistent indexes (a selection) still follow.
-    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    {
-        const QSignalBlocker quiet(this);
-        invalidateFilter();
-    }
-    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    mNarrowing = false;
-    mMatchesValid = true;
-}
-
-void QVLiveFilterProxy::recheckRows(const QModelIndex& topLeft, const QModelIndex& bottomRight)
-{
-    if (!mMatchesValid || topLeft.parent().isValid())
-        return;
-    const auto last = std::min(static_cast<std::size_t>(bottomRight.row()) + 1, mMatches.size());
-    for (auto row = static_cast<std::size_t>(std::max(topLeft.row(), 0)); row < last; ++row)
-        mMatches[row] = 1;
+    if (narrowing)
+        filterShown();
+    else
+        filterAll();
+    endLayout();
 }
 
 void QVLiveFilterProxy::sortBy(const QString& columnTitle, bool ascending, int aggregateType)
 {
     QVItemSortOrder order(columnTitle, ascending, aggregateType);
-    if (!order.isValid()) {
+    beginLayout();
+    if (order.isValid()) {
+        mOrder.emplace(std::move(order));
+        mSortTitle = columnTitle;
+    } else {
         mOrder.reset();
-        sort(-1);
+        mSortTitle.clear();
+    }
+    mOrderedValid = false;
+    filterAll();
+    endLayout();
+}
+
+int QVLiveFilterProxy::insertionRow(int sourceRow) const
+{
+    if (!mOrder) {
+        // Without a sort the rows stand in the source's order.
+        return static_cast<int>(
+            std::lower_bound(mSourceOfRow.begin(), mSourceOfRow.end(), sourceRow) - mSourceOfRow.begin());
+    }
+    // Where the sort would place it: by value, equal values in the source's order, as the sort leaves them.
+    const QVItemSortOrder::Value value = mOrder->valueOf(mItems.items().at(sourceRow));
+    const auto at = std::upper_bound(mSourceOfRow.begin(), mSourceOfRow.end(), value,
+        [this, sourceRow](const QVItemSortOrder::Value& arriving, int row) {
+            const QVItemSortOrder::Value standing = mOrder->valueOf(mItems.items().at(row));
+            return mOrder->before(arriving, standing) || (!mOrder->before(standing, arriving) && sourceRow < row);
+        });
+    return static_cast<int>(at - mSourceOfRow.begin());
+}
+
+// ---- changes of rows ----
+
+void QVLiveFilterProxy::beginLayout()
+{
+    if (mLayoutDepth++ > 0)
+        return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    mLayoutIndexes = persistentIndexList();
+    mLayoutSources.clear();
+    mLayoutSources.reserve(mLayoutIndexes.size());
+    for (const QModelIndex& index : std::as_const(mLayoutIndexes))
+        mLayoutSources << QPersistentModelIndex(mapToSource(index));
+}
+
+void QVLiveFilterProxy::endLayout()
+{
+    if (--mLayoutDepth > 0)
+        return;
+    QModelIndexList now;
+    now.reserve(mLayoutIndexes.size());
+    for (const QPersistentModelIndex& source : std::as_const(mLayoutSources))
+        now << mapFromSource(source);
+    changePersistentIndexList(mLayoutIndexes, now);
+    mLayoutIndexes.clear();
+    mLayoutSources.clear();
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void QVLiveFilterProxy::takeRowsOut(const std::vector<int>& rows)
+{
+    if (rows.empty())
+        return;
+    std::vector<std::pair<int, int>> runs; // first and last row of each run
+    for (const int row : rows) {
+        if (!runs.empty() && runs.back().second + 1 == row)
+            runs.back().second = row;
+        else
+            runs.emplace_back(row, row);
+    }
+    if (runs.size() > kMostRunsSignalled) {
+        beginLayout();
+        std::vector<char> going(mSourceOfRow.size(), 0);
+        for (const int row : rows)
+            going[static_cast<std::size_t>(row)] = 1;
+        std::size_t kept = 0;
+        for (std::size_t row = 0; row < mSourceOfRow.size(); ++row) {
+            if (!going[row])
+                mSourceOfRow[kept++] = mSourceOfRow[row];
+        }
+        mSourceOfRow.resize(kept);
+        forgetRowsOfSource();
+        endLayout();
         return;
     }
-    mOrder.emplace(std::move(order));
-    mSortTitle = columnTitle;
-    if (sortColumn() == 0)
-        invalidate(); // the same column, ordered anew (or by a new direction)
+    // From the back, so that the runs still to go keep their rows.
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        beginRemoveRows(QModelIndex(), run->first, run->second);
+        mSourceOfRow.erase(mSourceOfRow.begin() + run->first, mSourceOfRow.begin() + run->second + 1);
+        forgetRowsOfSource();
+        endRemoveRows();
+    }
+}
+
+void QVLiveFilterProxy::sourceRowsInserted(const QModelIndex& parent, int first, int last)
+{
+    if (parent.isValid())
+        return;
+    const int added = last - first + 1;
+    // The rows after them in the source moved down; the rows shown stay what they were.
+    for (int& source : mSourceOfRow) {
+        if (source >= first)
+            source += added;
+    }
+    forgetRowsOfSource();
+    mOrderedValid = false;
+    if (mFoldedValid && static_cast<std::size_t>(first) <= mFolded.size()) {
+        std::vector<QString> titles;
+        titles.reserve(static_cast<std::size_t>(added));
+        for (int source = first; source <= last; ++source)
+            titles.push_back(folded(mItems.items().at(source)->titleForDisplay()));
+        mFolded.insert(
+            mFolded.begin() + first, std::make_move_iterator(titles.begin()), std::make_move_iterator(titles.end()));
+    } else {
+        forgetFoldedTitles();
+    }
+    std::vector<int> arriving;
+    for (int source = first; source <= last; ++source) {
+        if (accepts(source))
+            arriving.push_back(source);
+    }
+    if (arriving.empty())
+        return;
+    if (!mOrder) {
+        // A run of the source's rows stays one run of rows.
+        const int at = insertionRow(first);
+        beginInsertRows(QModelIndex(), at, at + static_cast<int>(arriving.size()) - 1);
+        mSourceOfRow.insert(mSourceOfRow.begin() + at, arriving.begin(), arriving.end());
+        forgetRowsOfSource();
+        endInsertRows();
+        return;
+    }
+    if (arriving.size() > kMostRunsSignalled) {
+        beginLayout();
+        for (const int source : arriving)
+            mSourceOfRow.insert(mSourceOfRow.begin() + insertionRow(source), source);
+        forgetRowsOfSource();
+        endLayout();
+        return;
+    }
+    for (const int source : arriving) {
+        const int at = insertionRow(source);
+        beginInsertRows(QModelIndex(), at, at);
+        mSourceOfRow.insert(mSourceOfRow.begin() + at, source);
+        forgetRowsOfSource();
+        endInsertRows();
+    }
+}
+
+void QVLiveFilterProxy::sourceRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
+{
+    if (parent.isValid())
+        return;
+    std::vector<int> going;
+    for (int source = first; source <= last; ++source) {
+        const int row = rowOfSource(source);
+        if (row >= 0)
+            going.push_back(row);
+    }
+    std::sort(going.begin(), going.end());
+    takeRowsOut(going);
+}
+
+void QVLiveFilterProxy::sourceRowsRemoved(const QModelIndex& parent, int first, int last)
+{
+    if (parent.isValid())
+        return;
+    const int removed = last - first + 1;
+    for (int& source : mSourceOfRow) {
+        if (source > last)
+            source -= removed;
+    }
+    forgetRowsOfSource();
+    mOrderedValid = false;
+    if (mFoldedValid && static_cast<std::size_t>(last) < mFolded.size())
+        mFolded.erase(mFolded.begin() + first, mFolded.begin() + last + 1);
     else
-        sort(0, Qt::AscendingOrder); // the direction is the order's own
+        forgetFoldedTitles();
 }
 
-bool QVLiveFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
+void QVLiveFilterProxy::sourceDataChanged(
+    const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
-    if (!mOrder)
-        return left.row() < right.row();
-    return mOrder->before(mOrder->valueOf(mItems.itemAt(left.row())), mOrder->valueOf(mItems.itemAt(right.row())));
+    if (!topLeft.isValid() || !bottomRight.isValid() || topLeft.parent().isValid())
+        return;
+    // The values changed: the next sort and filter read them again; the rows keep their places meanwhile.
+    mOrderedValid = false;
+    if (mFoldedValid && static_cast<std::size_t>(bottomRight.row()) < mFolded.size()) {
+        for (int source = topLeft.row(); source <= bottomRight.row(); ++source)
+            mFolded[static_cast<std::size_t>(source)] = folded(mItems.items().at(source)->titleForDisplay());
+    }
+    int low = -1;
+    int high = -1;
+    for (int source = topLeft.row(); source <= bottomRight.row(); ++source) {
+        const int row = rowOfSource(source);
+        if (row < 0)
+            continue;
+        low = low < 0 ? row : std::min(low, row);
+        high = std::max(high, row);
+    }
+    if (low >= 0)
+        Q_EMIT dataChanged(index(low, topLeft.column()), index(high, bottomRight.column()), roles);
 }
 
-bool QVLiveFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+void QVLiveFilterProxy::sourceReset()
 {
-    if (sourceParent.isValid())
-        return false;
-    // Narrowing: a row the text before did not let through is out, its item not even looked at.
-    const auto row = static_cast<std::size_t>(sourceRow);
-    if (mNarrowing && row < mMatches.size() && !mMatches[row])
-        return false;
-    const ItemPtr item = mItems.itemAt(sourceRow);
-    if (!item)
-        return false;
-    const bool matches = titleMatches(sourceRow, *item);
-    const auto left = mLeft.constFind(item.get());
-    if (left != mLeft.constEnd() && !left->expired())
-        return false;
-    return matches;
+    mLeft.clear();
+    mOrderedValid = false;
+    forgetFoldedTitles();
+    filterAll();
+    endResetModel();
 }
 
-bool QVLiveFilterProxy::titleMatches(int sourceRow, const QVMediaItem& item) const
-{
-    const auto row = static_cast<std::size_t>(sourceRow);
-    const bool known = row < mMatches.size();
-    const bool matches = mText.isEmpty() || item.titleForDisplay().contains(mText, Qt::CaseInsensitive);
-    if (known)
-        mMatches[row] = matches ? 1 : 0;
-    return matches;
-}
+// ---- the rows' items ----
 
 QVLiveFilterProxy::ItemPtr QVLiveFilterProxy::itemAt(int row) const
 {
     if (row < 0 || row >= rowCount())
         return nullptr;
-    return mItems.itemAt(mapToSource(index(row, 0)).row());
+    return mItems.itemAt(mSourceOfRow[static_cast<std::size_t>(row)]);
 }
 
 QList<QVLiveFilterProxy::ItemPtr> QVLiveFilterProxy::items() const
@@ -120,31 +440,27 @@ QList<QVLiveFilterProxy::ItemPtr> QVLiveFilterProxy::items() const
     if (mText.isEmpty() && mLeft.isEmpty() && !mOrder)
         return mItems.items();
     QList<ItemPtr> shown;
-    const int rows = rowCount();
-    shown.reserve(rows);
-    for (int row = 0; row < rows; ++row)
-        shown << itemAt(row);
+    shown.reserve(rowCount());
+    for (const int source : mSourceOfRow)
+        shown << mItems.items().at(source);
     return shown;
 }
 
 int QVLiveFilterProxy::downloadingCount() const
 {
     int downloading = 0;
-    const int rows = rowCount();
-    for (int row = 0; row < rows; ++row) {
-        const ItemPtr item = itemAt(row);
-        downloading += item && item->state() == QVMediaItem::kDownloading ? 1 : 0;
-    }
+    for (const int source : mSourceOfRow)
+        downloading += mItems.items().at(source)->state() == QVMediaItem::kDownloading ? 1 : 0;
     return downloading;
 }
 
 bool QVLiveFilterProxy::removeItem(const ItemPtr& item)
 {
-    const int row = item ? mItems.rowOfItem(item.get()) : -1;
-    if (row < 0 || !mapFromSource(mItems.index(row, 0)).isValid())
+    const int row = item ? rowOfSource(mItems.rowOfItem(item.get())) : -1;
+    if (row < 0)
         return false;
     mLeft.insert(item.get(), item);
-    invalidateFilter();
+    takeRowsOut({ row });
     return true;
 }
 
@@ -165,12 +481,17 @@ QList<int> QVLiveFilterProxy::collectionIndexesForIndexes(
 void QVLiveFilterProxy::deleteIndexes(const QList<int>& filteredIndexes, QVAggregate& collection)
 {
     const QList<int> inCollection = collectionIndexesForIndexes(filteredIndexes, collection);
+    std::vector<int> going;
     for (const int index : filteredIndexes) {
-        if (const ItemPtr item = itemAt(index))
+        if (const ItemPtr item = itemAt(index)) {
             mLeft.insert(item.get(), item);
+            going.push_back(index);
+        }
     }
+    std::sort(going.begin(), going.end());
+    going.erase(std::unique(going.begin(), going.end()), going.end());
     // The rows go at once; the shown items follow the collection at the pane's next refresh.
-    invalidateFilter();
+    takeRowsOut(going);
     if (!inCollection.isEmpty())
         collection.deleteItemsWithIndexes(inCollection);
 }

@@ -2,11 +2,13 @@
 
 #include "core/QVItemSortOrder.h"
 
+#include <QAbstractProxyModel>
 #include <QHash>
 #include <QList>
-#include <QSortFilterProxyModel>
+#include <QPersistentModelIndex>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,10 +22,13 @@ class QVShownItemsModel;
 // one the collection keeps its own items in (QVItemSortOrder), so the rows stand as the collection stores them;
 // without a sort they follow the collection. The item views show its rows, so their indexes while
 // the filter is on are indexes into its result, and the selection stays on the rows a new text keeps. The filter
-// is applied when the text changes and to rows that arrive; a title changed later does not hide its row. A text
-// that holds the one before (a letter typed) can only narrow the rows, so then only the rows whose title held the
-// one before are looked at again; any other text looks at every row. Main thread.
-class QVLiveFilterProxy : public QSortFilterProxyModel {
+// is applied when the text changes and to rows that arrive, which take their place in the order; a row whose
+// values change later keeps its place and stays until the next text or sort. A text that holds the one before (a
+// letter typed) can only narrow the rows, so then only the rows shown are looked at again and they keep their
+// order; any other text looks at every row. A change of text or sort reaches the views as one change of layout
+// (the persistent indexes, a selection, follow their items), arrivals and removals as row inserts and removes.
+// Main thread.
+class QVLiveFilterProxy : public QAbstractProxyModel {
     Q_OBJECT
 
 public:
@@ -34,8 +39,7 @@ public:
     // The rows become those whose title holds the text; an empty text lets every row through.
     void mediaItemsWithTitle(const QString& text);
     // The rows are ordered by the column of this title, up or down, as a collection of this type orders its
-    // items; a title that does not sort leaves them in the collection's order. Rows that arrive or change later
-    // keep their places until the next sort.
+    // items; a title that does not sort leaves them in the collection's order.
     void sortBy(const QString& columnTitle, bool ascending, int aggregateType);
     // The column title the rows are ordered by; empty when they follow the collection.
     QString sortTitle() const { return mOrder ? mSortTitle : QString(); }
@@ -55,27 +59,62 @@ public:
     // Deletes the items at these rows from the collection and from the rows; the others stay, in their order.
     void deleteIndexes(const QList<int>& filteredIndexes, QVAggregate& collection);
 
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
 
 private:
-    // Whether a source row's title held the text at the last filtering; see mMatches.
-    bool titleMatches(int sourceRow, const QVMediaItem& item) const;
-    void forgetMatches() { mMatchesValid = false; }
-    void recheckRows(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    int sourceCount() const;
+    bool accepts(int sourceRow) const;
+    // The source row's display title folded for a comparison without case, kept while the title holds: the
+    // filter compares every row at each keystroke, and reading and folding each title anew cost more than the
+    // comparison itself.
+    const QString& foldedTitle(int sourceRow) const;
+    void forgetFoldedTitles() { mFoldedValid = false; }
+    // Every source row in the rows' order: the sort's, or the source's own without one.
+    const std::vector<int>& orderedSourceRows() const;
+    // The rows anew from every source row; the narrowing form looks only at the rows shown.
+    void filterAll();
+    void filterShown();
+    int rowOfSource(int sourceRow) const; // -1 when that source row is not a row
+    void forgetRowsOfSource() { mRowsOfSourceValid = false; }
+    // Where a source row that arrives goes among the rows.
+    int insertionRow(int sourceRow) const;
+
+    // A change of rows the views take as one change of layout: the persistent indexes follow their items.
+    void beginLayout();
+    void endLayout();
+    // Takes these rows (ascending, no repeats) out, one removal per run, or as one change of layout when the runs
+    // are many.
+    void takeRowsOut(const std::vector<int>& rows);
+
+    void sourceRowsInserted(const QModelIndex& parent, int first, int last);
+    void sourceRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
+    void sourceRowsRemoved(const QModelIndex& parent, int first, int last);
+    void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
+    void sourceReset();
 
     QVShownItemsModel& mItems;
     QString mText;
-    // Per source row, whether its title held mText (the rows taken out aside); valid while the source rows stand as
-    // they were (any insert, removal, move or reset forgets it). A row whose values changed is marked as holding
-    // it, so that a narrowing looks at its title again.
-    mutable std::vector<char> mMatches;
-    bool mMatchesValid = false;
-    // During a filtering by a text that holds the one before: a row whose title did not hold that one is out.
-    bool mNarrowing = false;
+    QString mFoldedText;
+    mutable std::vector<QString> mFolded; // by source row; see foldedTitle()
+    mutable bool mFoldedValid = false;
+    mutable std::uint64_t mFoldedRenames = 0; // the items' renames the folded titles have seen
     std::optional<QVItemSortOrder> mOrder;
     QString mSortTitle;
+    std::vector<int> mSourceOfRow; // the rows, by their source rows
+    mutable std::vector<int> mRowOfSource; // made on demand after the rows changed
+    mutable bool mRowsOfSourceValid = false;
+    mutable std::vector<int> mOrdered; // see orderedSourceRows(); made on demand after the source or sort changed
+    mutable bool mOrderedValid = false;
     // Items taken out of the rows while the text stays (held weakly: an item that ends is no longer named).
     QHash<const QVMediaItem*, std::weak_ptr<QVMediaItem>> mLeft;
+    // During a change of layout: the persistent indexes and the source rows they stood for.
+    QModelIndexList mLayoutIndexes;
+    QList<QPersistentModelIndex> mLayoutSources;
+    int mLayoutDepth = 0;
 };

@@ -122,8 +122,13 @@ void UserDefaults::setValue(const QString& key, const QVariant& value)
         return;
     }
     std::lock_guard<std::mutex> guard(mLock);
+    const QVariant stored = encodeForStorage(value);
+    // A value the file already holds is not written again: each write rewrites and syncs the whole file.
+    const QSettings& reader = readerLocked();
+    if (reader.contains(key) && reader.value(key) == stored)
+        return;
     QSettings settings(settingsPathLocked(), QSettings::IniFormat);
-    settings.setValue(key, encodeForStorage(value));
+    settings.setValue(key, stored);
     settings.sync();
     if (settings.status() != QSettings::NoError)
         qWarning("UserDefaults: cannot save the preferences to %s", qUtf8Printable(settings.fileName()));

@@ -123,7 +123,6 @@ TEST_F(ListPaneTest, TheRowsAreOrderedByTheProxyInTheOrderTheCollectionIsStoredI
     select(collection);
     QVLiveFilterProxy& rows = mPane->liveFilterProxy();
     EXPECT_EQ(rows.sortTitle(), Sets::kName) << "the list's sort is the proxy's";
-    EXPECT_EQ(rows.sortColumn(), 0);
     mPane->tableViewDidClickTableColumn(Sets::kName);
     mPane->tableViewDidClickTableColumn(Sets::kName);
     ASSERT_FALSE(mPane->sortState().sortAscending());

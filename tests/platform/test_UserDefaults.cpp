@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSize>
 #include <QStandardPaths>
@@ -119,6 +120,7 @@ TEST_F(UserDefaultsTest, TypedHelpersConvertLikePreferencesDo)
 TEST_F(UserDefaultsTest, SafeFromManyThreads)
 {
     std::vector<std::thread> threads;
+    threads.reserve(4);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
             for (int i = 0; i < 50; ++i) {
@@ -162,6 +164,23 @@ TEST_F(UserDefaultsTest, ReadsSeeWhatAnotherProcessWrote)
     defaults().setValue(key, QStringLiteral("again"));
     EXPECT_EQ(QSettings(mPath, QSettings::IniFormat).value(key).toString(), QStringLiteral("again"));
     EXPECT_EQ(defaults().stringValue(key), QStringLiteral("again"));
+
+    // Setting what the file holds writes nothing; setting ours over theirs writes it again.
+    rewrite("[General]\nServerName=again\n", now.addSecs(15));
+    defaults().setValue(key, QStringLiteral("again"));
+    EXPECT_EQ(QFileInfo(mPath).lastModified(), now.addSecs(15)) << "the file was not rewritten";
+    rewrite("[General]\nServerName=other\n", now.addSecs(20));
+    defaults().setValue(key, QStringLiteral("again"));
+    EXPECT_EQ(QSettings(mPath, QSettings::IniFormat).value(key).toString(), QStringLiteral("again"));
+    const QVariantList columns { QStringLiteral("Name"), QStringLiteral("Rating") };
+    defaults().setValue(QStringLiteral("Columns"), columns);
+    {
+        QFile file(mPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(now.addSecs(25), QFileDevice::FileModificationTime));
+    }
+    defaults().setValue(QStringLiteral("Columns"), columns);
+    EXPECT_EQ(QFileInfo(mPath).lastModified(), now.addSecs(25)) << "an unchanged list is not written again";
 }
 
 TEST(UserDefaultsLocation, DefaultFileIsInTheUsersConfigFolder)
