@@ -15,6 +15,7 @@
 #include "views/List/QVListViewClass.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -73,7 +74,11 @@ struct PaneFixture {
             { { kAggrKey, library->aggregateKey() }, { kAggrType, library->aggregateType() },
                 { kAggrCategory, library->aggregateCategoryType() }, { kAggrName, library->aggregateName() } });
         pane->listView()->selectIndexes({ rows / 2 });
-        QApplication::processEvents();
+        // A moment shown, as before anyone acts on it: the window's idle work after showing a collection done.
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 500)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     ~PaneFixture()
     {

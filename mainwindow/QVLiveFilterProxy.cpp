@@ -12,18 +12,24 @@ namespace {
 // holds the folded text exactly when the title holds the text without regard to case.
 QString folded(const QString& text)
 {
-    QString out(text.size(), Qt::Uninitialized);
-    char16_t* to = reinterpret_cast<char16_t*>(out.data());
     const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
+    // Always a copy of its own, even when nothing changes: the copies, made one after the other, lie together in
+    // memory, where the items' own titles lie scattered, and the filter reads them all at each letter. Characters
+    // in ASCII are folded without Unicode's tables.
+    QString out(size, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
     for (qsizetype i = 0; i < size; ++i) {
-        if (QChar::isHighSurrogate(from[i]) && i + 1 < size && QChar::isLowSurrogate(from[i + 1])) {
-            const char32_t point = QChar::toCaseFolded(QChar::surrogateToUcs4(from[i], from[i + 1]));
+        const char16_t c = from[i];
+        if (c < 0x80) {
+            to[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(from[i + 1])) {
+            const char32_t point = QChar::toCaseFolded(QChar::surrogateToUcs4(c, from[i + 1]));
             to[i] = QChar::highSurrogate(point);
             to[i + 1] = QChar::lowSurrogate(point);
             ++i;
         } else {
-            to[i] = QChar::toCaseFolded(from[i]);
+            to[i] = QChar::toCaseFolded(c);
         }
     }
     return out;
@@ -32,6 +38,8 @@ QString folded(const QString& text)
 // More runs of rows than this leave or arrive at once as one change of layout: each run's signal would shift
 // the rows after it, and the views would lay out again for each.
 constexpr std::size_t kMostRunsSignalled = 64;
+// Titles folded at each idle step: a few milliseconds' work.
+constexpr std::size_t kTitlesFoldedAtOnce = 4096;
 } // namespace
 
 QVLiveFilterProxy::QVLiveFilterProxy(QVShownItemsModel& items, QObject* parent)
@@ -39,6 +47,10 @@ QVLiveFilterProxy::QVLiveFilterProxy(QVShownItemsModel& items, QObject* parent)
     , mItems(items)
 {
     QAbstractProxyModel::setSourceModel(&items);
+    mFolding = new QTimer(this);
+    mFolding->setSingleShot(true);
+    mFolding->setInterval(0);
+    connect(mFolding, &QTimer::timeout, this, &QVLiveFilterProxy::foldSomeTitles);
     connect(&items, &QAbstractItemModel::rowsInserted, this, &QVLiveFilterProxy::sourceRowsInserted);
     connect(&items, &QAbstractItemModel::rowsAboutToBeRemoved, this, &QVLiveFilterProxy::sourceRowsAboutToBeRemoved);
     connect(&items, &QAbstractItemModel::rowsRemoved, this, &QVLiveFilterProxy::sourceRowsRemoved);
@@ -139,17 +151,41 @@ bool QVLiveFilterProxy::accepts(int sourceRow) const
 
 const QString& QVLiveFilterProxy::foldedTitle(int sourceRow) const
 {
+    const auto row = static_cast<std::size_t>(sourceRow);
+    if (row >= mFolded.size() || mFoldedRenames != QVMediaItem::titleForDisplayRenames())
+        foldTitlesUpTo(static_cast<std::size_t>(sourceCount()));
+    return mFolded[row];
+}
+
+void QVLiveFilterProxy::foldTitlesUpTo(std::size_t end) const
+{
     // A rename anywhere is rare: then every title is read again.
     const std::uint64_t renames = QVMediaItem::titleForDisplayRenames();
-    if (!mFoldedValid || mFoldedRenames != renames || mFolded.size() != static_cast<std::size_t>(sourceCount())) {
+    const auto count = static_cast<std::size_t>(sourceCount());
+    if (mFoldedRenames != renames || mFolded.size() > count) {
         mFoldedRenames = renames;
         mFolded.clear();
-        mFolded.reserve(static_cast<std::size_t>(sourceCount()));
-        for (const ItemPtr& item : mItems.items())
-            mFolded.push_back(folded(item->titleForDisplay()));
-        mFoldedValid = true;
     }
-    return mFolded[static_cast<std::size_t>(sourceRow)];
+    end = std::min(end, count);
+    if (mFolded.size() >= end)
+        return;
+    mFolded.reserve(count);
+    const QList<ItemPtr>& items = mItems.items();
+    for (std::size_t row = mFolded.size(); row < end; ++row)
+        mFolded.push_back(folded(items.at(static_cast<qsizetype>(row))->titleForDisplay()));
+}
+
+void QVLiveFilterProxy::forgetFoldedTitles()
+{
+    mFolded.clear();
+    mFolding->start();
+}
+
+void QVLiveFilterProxy::foldSomeTitles()
+{
+    foldTitlesUpTo(mFolded.size() + kTitlesFoldedAtOnce);
+    if (mFolded.size() < static_cast<std::size_t>(sourceCount()))
+        mFolding->start();
 }
 
 const std::vector<int>& QVLiveFilterProxy::orderedSourceRows() const
@@ -319,15 +355,14 @@ void QVLiveFilterProxy::sourceRowsInserted(const QModelIndex& parent, int first,
     }
     forgetRowsOfSource();
     mOrderedValid = false;
-    if (mFoldedValid && static_cast<std::size_t>(first) <= mFolded.size()) {
+    // Arrivals among the titles folded so far are folded now, so those stay the first source rows' titles.
+    if (static_cast<std::size_t>(first) <= mFolded.size() && !mFolded.empty()) {
         std::vector<QString> titles;
         titles.reserve(static_cast<std::size_t>(added));
         for (int source = first; source <= last; ++source)
             titles.push_back(folded(mItems.items().at(source)->titleForDisplay()));
         mFolded.insert(
             mFolded.begin() + first, std::make_move_iterator(titles.begin()), std::make_move_iterator(titles.end()));
-    } else {
-        forgetFoldedTitles();
     }
     std::vector<int> arriving;
     for (int source = first; source <= last; ++source) {
@@ -387,10 +422,10 @@ void QVLiveFilterProxy::sourceRowsRemoved(const QModelIndex& parent, int first, 
     }
     forgetRowsOfSource();
     mOrderedValid = false;
-    if (mFoldedValid && static_cast<std::size_t>(last) < mFolded.size())
-        mFolded.erase(mFolded.begin() + first, mFolded.begin() + last + 1);
-    else
-        forgetFoldedTitles();
+    if (static_cast<std::size_t>(first) < mFolded.size()) {
+        const std::size_t end = std::min(static_cast<std::size_t>(last) + 1, mFolded.size());
+        mFolded.erase(mFolded.begin() + first, mFolded.begin() + static_cast<std::ptrdiff_t>(end));
+    }
 }
 
 void QVLiveFilterProxy::sourceDataChanged(
@@ -400,8 +435,8 @@ void QVLiveFilterProxy::sourceDataChanged(
         return;
     // The values changed: the next sort and filter read them again; the rows keep their places meanwhile.
     mOrderedValid = false;
-    if (mFoldedValid && static_cast<std::size_t>(bottomRight.row()) < mFolded.size()) {
-        for (int source = topLeft.row(); source <= bottomRight.row(); ++source)
+    for (int source = topLeft.row(); source <= bottomRight.row(); ++source) {
+        if (static_cast<std::size_t>(source) < mFolded.size())
             mFolded[static_cast<std::size_t>(source)] = folded(mItems.items().at(source)->titleForDisplay());
     }
     int low = -1;

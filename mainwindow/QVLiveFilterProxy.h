@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -72,9 +73,12 @@ private:
     bool accepts(int sourceRow) const;
     // The source row's display title folded for a comparison without case, kept while the title holds: the
     // filter compares every row at each keystroke, and reading and folding each title anew cost more than the
-    // comparison itself.
+    // comparison itself. The titles are folded from the first source row on: a while after the rows are taken
+    // anew, a slice at a time while the program is idle, or all at once when the filter needs them sooner.
     const QString& foldedTitle(int sourceRow) const;
-    void forgetFoldedTitles() { mFoldedValid = false; }
+    void foldTitlesUpTo(std::size_t end) const;
+    void forgetFoldedTitles();
+    void foldSomeTitles();
     // Every source row in the rows' order: the sort's, or the source's own without one.
     const std::vector<int>& orderedSourceRows() const;
     // The rows anew from every source row; the narrowing form looks only at the rows shown.
@@ -101,9 +105,9 @@ private:
     QVShownItemsModel& mItems;
     QString mText;
     QString mFoldedText;
-    mutable std::vector<QString> mFolded; // by source row; see foldedTitle()
-    mutable bool mFoldedValid = false;
+    mutable std::vector<QString> mFolded; // the first source rows' titles; see foldedTitle()
     mutable std::uint64_t mFoldedRenames = 0; // the items' renames the folded titles have seen
+    QTimer* mFolding = nullptr; // the idle folding
     std::optional<QVItemSortOrder> mOrder;
     QString mSortTitle;
     std::vector<int> mSourceOfRow; // the rows, by their source rows

@@ -8,6 +8,7 @@
 #include "views/QVShownItemsModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
 
@@ -217,6 +218,33 @@ TEST_F(LiveFilterProxy, AChangedValueRedrawsItsRowAndAnItemTakenOutStaysOutUntil
     mProxy.mediaItemsWithTitle(QStringLiteral("st"));
     EXPECT_TRUE(mProxy.items().contains(shown)) << "another text shows it again";
     EXPECT_EQ(ids(mProxy.items()), afresh());
+}
+
+TEST_F(LiveFilterProxy, RowsArrivingAndLeavingWhileTheTitlesAreFoldedInTheBackgroundAreFilteredAsTheOthers)
+{
+    QList<ItemPtr> items = makeItems(0, 9000);
+    mShown.resetItems(items);
+    // One idle step folds the first titles only; changes then land on both sides of where it stopped.
+    QCoreApplication::processEvents();
+    items.insert(100, makeItem(20000));
+    items.insert(8000, makeItem(20001));
+    items.remove(4000, 200);
+    mShown.setItems(items);
+    const auto filterBy = [this](const QString& text) {
+        SCOPED_TRACE(text.toStdString());
+        mProxy.mediaItemsWithTitle(text);
+        QStringList shown = ids(mProxy.items());
+        shown.sort();
+        EXPECT_EQ(shown, holding());
+        EXPECT_FALSE(shown.isEmpty());
+    };
+    filterBy(QStringLiteral("sto"));
+    filterBy(QStringLiteral("20000"));
+    filterBy(QStringLiteral("20001"));
+    // A rename, with the views told of it, then a text only the new title holds.
+    items.at(50)->setTitleForDisplay(QStringLiteral("Zeppelin"));
+    mShown.itemsChanged({ items.at(50) });
+    filterBy(QStringLiteral("zep"));
 }
 
 } // namespace
