@@ -9,6 +9,7 @@
 #include "app/QVSoundEffectPlayer.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppPaths.h"
+#include "platform/LargeHeapPages.h"
 #include "platform/SoundPlayer.h"
 #include "platform/Teardown.h"
 #include "platform/UserDefaults.h"
@@ -42,6 +43,10 @@ QVariantMap volatileSettings()
 
 int main(int argc, char** argv)
 {
+    // Before anything starts: this may start the program again, as the same process, with a heap that reads a
+    // large library faster.
+    LargeHeapPages::startAgainWithThemIfUseful(argv);
+
     // The marker is looked for before anything else starts, as the daemon left it.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
