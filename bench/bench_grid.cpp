@@ -1,7 +1,7 @@
 // The thumbnail grid: a full viewport paint at 1280 x 800 with 185-point cells and cached thumbnails for 1,000,
-// 10,000 and 100,000 items (the cost must not grow with the list), a 200-step scroll sweep that must ask for no
-// thumbnail until it stops and then exactly for the visible cells lacking one, and Select All on 100,000 items;
-// each beside a plain QListView in icon mode over the same items.
+// 10,000 and 100,000 items (the cost must not grow with the list: the three also painted in turn), a 200-step
+// scroll sweep that must ask for no thumbnail until it stops and then exactly for the visible cells lacking one,
+// and Select All on 100,000 items; each beside a plain QListView in icon mode over the same items.
 #include "core/QVMediaItem.h"
 #include "core/QVThumbnailsManager.h"
 #include "core/QVVideoItem.h"
@@ -99,6 +99,39 @@ void BM_GridViewportPaint(benchmark::State& state)
     f.paint(); // scales the visible thumbnails once
     widgetbench::measureEachRun(state, [&f] { f.paint(); });
     state.SetLabel(allSelected ? "all selected" : "none selected");
+}
+
+// Flatness: the three sizes painted in turn, round after round, so that the machine's drift in speed over a run
+// (other work, the processor's clock) weighs on each alike; each round starts with another size.
+void BM_GridPaintFlatness(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<GridFixture>> fixtures;
+    const int counts[] = { 1000, 10000, 100000 };
+    for (const int count : counts) {
+        fixtures.push_back(std::make_unique<GridFixture>(count, true, QStringLiteral("flat-%1-").arg(count)));
+        GridFixture& f = *fixtures.back();
+        f.grid.scrollPoint(QPointF(0, f.grid.contentSize().height() / 2));
+        f.paint();
+    }
+    std::vector<std::vector<double>> samples(fixtures.size());
+    std::size_t round = 0;
+    for (auto _ : state) {
+        double roundSeconds = 0;
+        for (std::size_t step = 0; step < fixtures.size(); ++step) {
+            const std::size_t which = (round + step) % fixtures.size();
+            QElapsedTimer timer;
+            timer.start();
+            fixtures[which]->paint();
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            samples[which].push_back(seconds);
+            roundSeconds += seconds;
+        }
+        state.SetIterationTime(roundSeconds);
+        ++round;
+    }
+    const double small = widgetbench::median(samples[0]);
+    state.counters["ratio_10000"] = widgetbench::median(samples[1]) / small;
+    state.counters["ratio_100000"] = widgetbench::median(samples[2]) / small;
 }
 
 void BM_ListViewIconModePaintBaseline(benchmark::State& state)
@@ -211,6 +244,7 @@ BENCHMARK(BM_GridViewportPaint)
     ->Args({ 10000, 1 })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridPaintFlatness)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListViewIconModePaintBaseline)
     ->Arg(1000)
     ->Arg(10000)
@@ -229,9 +263,9 @@ int main(int argc, char** argv)
         aims.push_back(qvbench::counterAim(
             paint, "median_ms", 6, "ms", std::string("a grid viewport paint at ") + count + " items (median)"));
         if (std::string(count) != "1000")
-            aims.push_back(qvbench::ratioAim(paint, "BM_GridViewportPaint/1000/0/manual_time", 1.1, "times",
-                std::string("the grid's paint at ") + count + " items over 1,000 (flat)", qvbench::Aim::kCounter,
-                "median_ms"));
+            aims.push_back(qvbench::counterAim("BM_GridPaintFlatness/iterations:200/manual_time",
+                std::string("ratio_") + count, 1.1, "times",
+                std::string("the grid's paint at ") + count + " items over 1,000, painted in turn (flat)"));
     }
     aims.push_back(qvbench::timeAim("BM_GridSelectAll/100000", 10, "Select All in the grid at 100,000 items"));
     aims.push_back(qvbench::counterAim("BM_GridScrollSweep/iterations:3", "requests_while_scrolling", 0, "thumbnails",
