@@ -123,11 +123,9 @@ void QVSlideshowHandler::buildViews()
 
     mButtonBar = new QVButtonBackgroundView(this);
     // The labels stand out from the bar's dark picture while enabled and take the disabled text colour
-    // otherwise.
-    QPalette labels = QApplication::palette();
-    labels.setColor(QPalette::Active, QPalette::WindowText, kLabelTextColor);
-    labels.setColor(QPalette::Inactive, QPalette::WindowText, kLabelTextColor);
-    mButtonBar->setPalette(labels);
+    // otherwise. Set as a style sheet: in the main window, whose splitter has one, the style sheets' style
+    // gives the labels their parents' palette and a palette of the bar's own would be lost.
+    mButtonBar->setStyleSheet(QStringLiteral("QLabel:enabled { color: %1; }").arg(kLabelTextColor.name()));
     auto* bar = new QHBoxLayout(mButtonBar);
     bar->setContentsMargins(4, 3, 4, 3);
     bar->setSpacing(3);

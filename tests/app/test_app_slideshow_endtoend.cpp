@@ -375,6 +375,19 @@ TEST_F(SlideshowEndToEnd, ASlideshowIsMadeOfThePhotosSelectedInTheGrid)
     EXPECT_TRUE(editor()->areButtonsEnabled());
     EXPECT_TRUE(editor()->isVisible());
     savePicture(session().window(), QStringLiteral("slideshow-editor-in-main-window"));
+    // The bar's labels read light on its dark picture here too, under the main window's style sheets.
+    const QString transitions = Localization::string(QStringLiteral("Slideshow_Transitions_Label"));
+    const QList<QLabel*> labels = editor()->findChildren<QLabel*>();
+    const auto label = std::find_if(
+        labels.cbegin(), labels.cend(), [&transitions](const QLabel* each) { return each->text() == transitions; });
+    ASSERT_NE(label, labels.cend());
+    const QImage drawn = (*label)->parentWidget()->grab((*label)->geometry()).toImage();
+    int lightest = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            lightest = std::max(lightest, qGray(drawn.pixel(x, y)));
+    }
+    EXPECT_GT(lightest, 180) << "the label's text is dark on the dark bar";
 
     // Edit > Select None empties the preview and turns off what needs a photo; a click brings them back.
     ASSERT_TRUE(session().runCommand(Command::SelectNone));
