@@ -43,7 +43,7 @@ public:
     // items; a title that does not sort leaves them in the collection's order.
     void sortBy(const QString& columnTitle, bool ascending, int aggregateType);
     // The column title the rows are ordered by; empty when they follow the collection.
-    QString sortTitle() const { return mOrder ? mSortTitle : QString(); }
+    const QString& sortTitle() const { return mSortTitle; }
     void clear() { mediaItemsWithTitle(QString()); }
     const QString& text() const { return mText; }
 
