@@ -2,6 +2,7 @@
 
 #include "platform/XmlParserSetup.h"
 
+#include <QList>
 #include <QStringDecoder>
 #include <QVarLengthArray>
 
@@ -75,6 +76,16 @@ public:
     QStringView decode(const char* text, qsizetype length)
     {
         mText.resize(length); // UTF-8 never takes fewer bytes than UTF-16 units
+        // Most runs of a feed are short and ASCII (the white space between elements, identifiers, dates): widened
+        // byte for byte, without the decoder's set-up.
+        if (length <= kShortText) {
+            QChar* out = mText.data();
+            qsizetype i = 0;
+            for (; i < length && static_cast<unsigned char>(text[i]) < 0x80; ++i)
+                out[i] = QChar(char16_t(text[i]));
+            if (i == length)
+                return QStringView(mText.constData(), length);
+        }
         QChar* end = mDecoder.appendToBuffer(mText.data(), QByteArrayView(text, length));
         return QStringView(mText.constData(), end - mText.constData());
     }
@@ -92,6 +103,7 @@ private:
         QString text;
     };
     static constexpr std::size_t kMaxNames = 256;
+    static constexpr qsizetype kShortText = 64;
     static std::size_t slotOf(const xmlChar* name)
     {
         return std::size_t((reinterpret_cast<std::uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> 58);
@@ -281,24 +293,26 @@ public:
     Push(const Push&) = delete;
     Push& operator=(const Push&) = delete;
 
-    bool feed(QByteArrayView bytes)
+    bool feed(const QByteArray& bytes)
     {
-        if (mBytes.size() > INT_MAX - bytes.size())
+        if (mSize > INT_MAX - bytes.size())
             mTooLarge = true;
         if (mTooLarge || mParse.mStopped)
             return false;
-        mBytes.append(bytes);
+        if (!bytes.isEmpty())
+            mChunks.append(bytes);
+        mSize += bytes.size();
         if (mEnded || bytes.isEmpty())
             return !mEnded;
         if (mCtxt)
-            return parse(bytes.data(), bytes.size(), false);
+            return parse(bytes.constData(), bytes.size(), false);
         // The parser tells the encoding from the first four bytes.
-        return mBytes.size() < 4 || (start() && parse(nullptr, 0, false));
+        return mSize < 4 || (start() && parse(nullptr, 0, false));
     }
 
     bool finish(QString* error)
     {
-        QString reason = refusalOf(mTooLarge ? qsizetype(INT_MAX) + 1 : mBytes.size());
+        QString reason = refusalOf(mTooLarge ? qsizetype(INT_MAX) + 1 : mSize);
         if (reason.isEmpty()) {
             if (!mCtxt && !mEnded)
                 start();
@@ -308,11 +322,11 @@ public:
         }
         if (!reason.isEmpty() && mCtxt && !mParse.mDeclaresEntities) {
             NoEvents none;
-            QString whole;
-            if (!XmlEventReader::read(mBytes, none, &whole))
-                reason = whole;
+            QString wholeReason;
+            if (!XmlEventReader::read(whole(), none, &wholeReason))
+                reason = wholeReason;
         }
-        mBytes = QByteArray();
+        mChunks.clear();
         if (!reason.isEmpty()) {
             setError(error, reason);
             return false;
@@ -321,11 +335,24 @@ public:
     }
 
 private:
+    // The bytes fed so far, in one piece.
+    QByteArray whole() const
+    {
+        if (mChunks.size() == 1)
+            return mChunks.front();
+        QByteArray bytes;
+        bytes.reserve(mSize);
+        for (const QByteArray& chunk : mChunks)
+            bytes.append(chunk);
+        return bytes;
+    }
+
     bool start()
     {
         XmlParserSetup::ensureLibxmlInitialised();
         xmlSAXHandler sax = eventHandlers();
-        mCtxt = xmlCreatePushParserCtxt(&sax, nullptr, mBytes.constData(), int(mBytes.size()), nullptr);
+        const QByteArray first = whole();
+        mCtxt = xmlCreatePushParserCtxt(&sax, nullptr, first.constData(), int(first.size()), nullptr);
         if (!mCtxt) {
             mEnded = true;
             return false;
@@ -345,7 +372,8 @@ private:
 
     EventParse mParse;
     xmlParserCtxtPtr mCtxt = nullptr;
-    QByteArray mBytes;
+    QList<QByteArray> mChunks; // shares of the bytes fed, for the whole-document parse at a fault
+    qsizetype mSize = 0; // the bytes fed
     bool mEnded = false; // a fault, a refusal or the handler ended the reading
     bool mTooLarge = false;
 };
@@ -357,7 +385,7 @@ XmlEventReader::XmlEventReader(XmlEventHandler& handler)
 
 XmlEventReader::~XmlEventReader() = default;
 
-bool XmlEventReader::feed(QByteArrayView bytes)
+bool XmlEventReader::feed(const QByteArray& bytes)
 {
     return d->feed(bytes);
 }

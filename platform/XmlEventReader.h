@@ -41,8 +41,8 @@ public:
     XmlEventReader& operator=(const XmlEventReader&) = delete;
 
     // The next bytes of the document. False once reading has ended (a fault, a refusal, or the handler asked):
-    // later bytes are not read.
-    bool feed(QByteArrayView bytes);
+    // later bytes are not read. The reader keeps a share of them (not a copy) until finish().
+    bool feed(const QByteArray& bytes);
     // The document is whole: read()'s answer for all the bytes fed. Call once.
     bool finish(QString* error = nullptr);
 

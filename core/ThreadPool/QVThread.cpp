@@ -171,16 +171,19 @@ void QVThread::working()
     std::lock_guard lock(mPostLock); // see join()
 }
 
-void QVThread::wakeup()
+bool QVThread::wakeup()
 {
-    if (mStopped.load() || mPerformPending.exchange(true))
-        return;
+    if (mStopped.load())
+        return false;
+    if (mPerformPending.exchange(true))
+        return true;
     std::lock_guard lock(mPostLock);
     if (!mAcceptingPosts) {
         mPerformPending.store(false);
-        return;
+        return false;
     }
     QMetaObject::invokeMethod(mContext, "performPosted", Qt::QueuedConnection);
+    return true;
 }
 
 void QVThread::performPosted()
@@ -324,6 +327,7 @@ void QVThread::processRequest(const QVRequestPtr& request)
         m_Requests.push_back(request);
         mHeldCount.store(static_cast<int>(m_Requests.size()));
     }
+    mLastStart.store(mPool->nextStart());
     if (mLookTimer && !mLookTimer->isActive())
         mLookTimer->start();
     runner->executeRequest();

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,7 +51,8 @@ public:
     bool isWaiting() const { return mLoopKnown.load() && mWaiting.load(); }
     // Wakes the loop and has it look at the pool's queue. Coalesced: many calls before the worker gets to it
     // make one look. Lock-free towards the worker, so any thread may call it while holding its own locks.
-    void wakeup();
+    // Answers whether a look is coming (false once the worker is stopped or ended).
+    bool wakeup();
 
     // Drops every request whose delegate reports exactly 1.0 and answers how many remain. Dropped requests
     // are released on the worker's thread, where their delegates' Qt objects live.
@@ -73,6 +75,8 @@ public:
     QThread* thread() const;
     bool isStopped() const { return mStopped.load(); }
     int heldRequestCount() const { return mHeldCount.load(); } // as of the last change to the list
+    // When the worker last started a request, on its pool's count of starts (0: never).
+    std::uint64_t lastStart() const { return mLastStart.load(); }
     std::vector<QVRequestPtr> requests() const; // a snapshot, for tests and diagnostics
 
     // Pool side of the stop: refuses while the worker is taking or running a request's start, or holds an
@@ -114,6 +118,7 @@ private:
     std::atomic<bool> mWaiting { false };
     std::atomic<bool> mStopped { false };
     std::atomic<bool> mPerformPending { false };
+    std::atomic<std::uint64_t> mLastStart { 0 };
 
     std::mutex mPostLock; // guards the three below; a leaf lock
     std::vector<std::function<void()>> mPosted;

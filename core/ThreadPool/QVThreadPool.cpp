@@ -61,7 +61,9 @@ bool QVThreadPool::addRequestToPool(const QVRequestPtr& request)
         return false;
     }
     m_RequestQueue.addObject(request);
-    wakeWorkers(-1);
+    // One look takes the request; a second worker woken for it only finds the queue empty.
+    if (!wakeOneWorker())
+        wakeWorkers(-1);
     return true;
 }
 
@@ -100,6 +102,7 @@ bool QVThreadPool::processNextRequest(QVThread* worker)
         const int held = worker->requestsBeingProcessed();
         const bool full = strategy.requestsOneTooMany(held);
         QVRequestPtr request;
+        bool putBack = false;
         {
             std::lock_guard lock(m_AtomicProcess);
             request = m_RequestQueue.takeFirstObject();
@@ -108,9 +111,14 @@ bool QVThreadPool::processNextRequest(QVThread* worker)
             if (full && !strategy.canExistingReqBePreempted()) {
                 // Back at the head under the same lock: no other worker ever sees the queue without it, so
                 // the order of starts stays the order of queueing.
-                m_RequestQueue.insertObjectAtIndex(std::move(request), 0);
-                break;
+                m_RequestQueue.insertObjectAtIndex(request, 0);
+                putBack = true;
             }
+        }
+        if (putBack) {
+            // This worker may have been the only one woken for it: the others with room look instead.
+            wakeWorkers(strategy.maxRequestPerThread());
+            break;
         }
         if (full)
             worker->possiblypreEmptPastRequests(); // the new request starts whatever this answers
@@ -178,6 +186,19 @@ void QVThreadPool::onIdleTasks()
         createThreads(delta);
     if (m_RequestQueue.count() > 0)
         wakeWorkers(m);
+}
+
+bool QVThreadPool::wakeOneWorker()
+{
+    const QVConfigStrategy& strategy = *m_PoolThinkTank;
+    std::shared_ptr<QVThread> chosen;
+    for (const std::shared_ptr<QVThread>& worker : m_Threads.objectEnumerator()) {
+        if (!worker->isWaiting() || worker->isStopped() || strategy.requestsOneTooMany(worker->heldRequestCount()))
+            continue;
+        if (!chosen || worker->lastStart() > chosen->lastStart())
+            chosen = worker;
+    }
+    return chosen && chosen->wakeup();
 }
 
 void QVThreadPool::wakeWorkers(int maxHeld)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -28,8 +29,10 @@ public:
     QVThreadPool(const QVThreadPool&) = delete;
     QVThreadPool& operator=(const QVThreadPool&) = delete;
 
-    // Appends the request to the queue and wakes the workers. Refused (false): a null request, a request that
-    // already waits in a queue (one delegate must not run twice at once), or a pool that was shut down.
+    // Appends the request to the queue and wakes a worker for it: the waiting worker with room that started a
+    // request last (its caches and connections are the warmest), or every worker when none waits with room.
+    // Refused (false): a null request, a request that already waits in a queue (one delegate must not run twice
+    // at once), or a pool that was shut down.
     bool addRequestToPool(const QVRequestPtr& request);
 
     void createThread();
@@ -57,10 +60,14 @@ public:
     std::vector<QVRequestPtr> queuedRequests() const { return m_RequestQueue.objectEnumerator(); }
     std::size_t threadCount() const { return m_Threads.count(); }
     std::vector<std::shared_ptr<QVThread>> threads() const { return m_Threads.objectEnumerator(); }
+    // The pool's count of request starts, one more on each call (workers stamp their starts with it).
+    std::uint64_t nextStart() { return ++mStarts; }
 
 private:
     // Wakes every running worker that holds fewer than maxHeld requests (all when maxHeld < 0).
     void wakeWorkers(int maxHeld);
+    // Wakes the waiting worker with room that started a request last; false when there is none.
+    bool wakeOneWorker();
     // Lets go of stopped workers whose threads have ended; with wait, waits for them first.
     void reapStoppedThreads(bool wait);
 
@@ -72,4 +79,5 @@ private:
     std::mutex mStoppedLock; // guards mStoppedThreads
     std::vector<std::shared_ptr<QVThread>> mStoppedThreads; // stopped, until their threads have ended
     std::atomic<bool> mShutDown { false };
+    std::atomic<std::uint64_t> mStarts { 0 };
 };

@@ -174,6 +174,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, QVThreadPoolLiveness,
     ::testing::Values(FreeCase { "FinishedOnTheWorkerLoop", true }, FreeCase { "FinishedFromAnotherThread", false }),
     [](const auto& param) { return std::string(param.param.name); });
 
+// The pool's workers once every one of them sleeps in its loop.
+std::vector<std::shared_ptr<QVThread>> sleepingWorkers(QVThreadPool& pool)
+{
+    std::vector<std::shared_ptr<QVThread>> workers = pool.threads();
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(workers.begin(), workers.end(), [](const auto& worker) { return worker->isWaiting(); });
+    }));
+    return workers;
+}
+
+TEST(QVThreadPool, AQueuedRequestGoesToTheSleepingWorkerWithRoomThatStartedOneLastAndWakesNoOther)
+{
+    QVThreadPool pool(strategy(1, 3, false));
+    pool.createThreads(3);
+    const auto workers = sleepingWorkers(pool);
+
+    // The first goes to the first worker (none has started anything), the second to the next one with room.
+    auto first = heldDelegate(0.5);
+    auto second = heldDelegate(0.5);
+    queueStarted(pool, { first, second });
+    EXPECT_EQ(first->executeWorker(), workers[0].get());
+    EXPECT_EQ(second->executeWorker(), workers[1].get());
+    first->setProgress(1.0);
+    second->setProgress(1.0);
+    // Finished requests are dropped at the workers' own looks.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(workers.begin(), workers.end(), [](const auto& w) { return w->heldRequestCount() == 0; });
+    }));
+    sleepingWorkers(pool);
+    const std::uint64_t firstWorkersStart = workers[0]->lastStart();
+
+    // From now on the second worker is the warm one: every request goes there, one after another.
+    for (int i = 0; i < 12; ++i) {
+        auto next = std::make_shared<FakeDelegate>(FakeDelegate::Finish::Later);
+        ASSERT_TRUE(pool.addRequestToPool(makeFakeRequest(next)));
+        ASSERT_TRUE(waitUntil([&] { return next->progressOfTheRequest() == 1.0; })) << "request " << i;
+        EXPECT_EQ(next->executeWorker(), workers[1].get()) << "request " << i;
+        ASSERT_TRUE(waitUntil([&] { return workers[1]->requestsBeingProcessed() == 0 && workers[1]->isWaiting(); }));
+    }
+    EXPECT_EQ(workers[0]->lastStart(), firstWorkersStart);
+    EXPECT_EQ(workers[2]->lastStart(), 0u) << "the third worker never started a request";
+    EXPECT_EQ(pool.queuedRequestCount(), 0u);
+}
+
+TEST(QVThreadPool, RequestsQueuedBackToBackOnOneRequestWorkersAllStartWithoutAnIdleCall)
+{
+    // Both may be offered to the same sleeping worker; the one it cannot hold goes to the other worker at once.
+    QVThreadPool pool(strategy(1, 2, false));
+    pool.createThreads(2);
+    const auto workers = sleepingWorkers(pool);
+    for (int round = 0; round < 10; ++round) {
+        auto a = heldDelegate(0.5);
+        auto b = heldDelegate(0.5);
+        ASSERT_TRUE(pool.addRequestToPool(makeFakeRequest(a)));
+        ASSERT_TRUE(pool.addRequestToPool(makeFakeRequest(b)));
+        ASSERT_TRUE(waitUntil([&] { return a->executeCount() == 1 && b->executeCount() == 1; })) << "round " << round;
+        EXPECT_NE(a->executeWorker(), b->executeWorker());
+        a->setProgress(1.0);
+        b->setProgress(1.0);
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(
+                workers.begin(), workers.end(), [](const auto& w) { return w->requestsBeingProcessed() == 0; });
+        }));
+    }
+}
+
 class QVThreadPoolNoDelegate : public ::testing::TestWithParam<bool> { };
 
 TEST_P(QVThreadPoolNoDelegate, RequestWithoutDelegateEndsAtOnceAndItsResponderHearsOfTheFailure)
@@ -337,6 +403,7 @@ TEST(QVThreadPool, EveryRequestRunsExactlyOnceOnAWorkerUnderConcurrentQueueingAn
 
     std::atomic<int> refused { 0 };
     std::vector<std::thread> producers;
+    producers.reserve(kProducers);
     for (int p = 0; p < kProducers; ++p) {
         producers.emplace_back([&, p] {
             for (int i = p * kPerProducer; i < (p + 1) * kPerProducer; ++i) {
@@ -406,6 +473,7 @@ TEST(QVThreadPool, WorkerOffersItsOwnNetworkManagerOnItsThreadOnly)
         QNetworkAccessManager* again;
     };
     std::vector<Seen> seen;
+    seen.reserve(workers.size());
     for (const auto& worker : workers) {
         seen.push_back(onWorker(*worker, [&] {
             QNetworkAccessManager* manager = worker->networkAccessManager();

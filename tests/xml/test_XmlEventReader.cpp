@@ -71,7 +71,7 @@ Outcome readInChunks(const QByteArray& bytes, qsizetype chunk, const QString& st
     XmlEventReader reader(recorder);
     const qsizetype step = chunk > 0 ? chunk : std::max<qsizetype>(bytes.size(), 1);
     for (qsizetype at = 0; at < bytes.size(); at += step)
-        reader.feed(QByteArrayView(bytes).sliced(at, std::min(step, bytes.size() - at)));
+        reader.feed(bytes.sliced(at, std::min(step, bytes.size() - at)));
     Outcome outcome;
     outcome.read = reader.finish(&outcome.error);
     recorder.flushText();
