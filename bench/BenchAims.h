@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -224,6 +225,30 @@ inline int runWithAims(
         after();
     return missed > 0 || reporter.anyFailed() ? 1 : 0;
 }
+
+// The command line with "--benchmark_enable_random_interleaving=true" put in unless it chooses otherwise, for
+// programs whose benchmarks run repetitions beside their baseline's: the repetitions of all of them then run in a
+// shuffled order, one at a time, so a drift of the machine's load reaches both sides alike. The list ends with a
+// null, as argv does; `count` is the number of arguments.
+class InterleavedArguments {
+public:
+    InterleavedArguments(int argc, char** argv)
+        : mValues(argv, argv + argc)
+    {
+        static char interleave[] = "--benchmark_enable_random_interleaving=true";
+        const bool chosen = std::any_of(mValues.begin() + 1, mValues.end(),
+            [](const char* arg) { return std::strncmp(arg, "--benchmark_enable_random_interleaving", 38) == 0; });
+        if (!chosen)
+            mValues.insert(mValues.begin() + 1, interleave);
+        count = int(mValues.size());
+        mValues.push_back(nullptr);
+    }
+    char** values() { return mValues.data(); }
+    int count = 0;
+
+private:
+    std::vector<char*> mValues;
+};
 
 // A benchmark program's main(): the application (QCoreApplication, or QApplication for widgets), the command
 // line, the benchmarks and the aims; `before` runs ahead of the first benchmark (fixtures made outside every

@@ -38,7 +38,6 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -403,18 +402,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     xmlInitParser();
-    // The repetitions of the two run in a shuffled order (one of each at a time) unless the command line says
-    // otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    const bool chosen = std::any_of(args.begin() + 1, args.end(),
-        [](const char* arg) { return std::strncmp(arg, "--benchmark_enable_random_interleaving", 38) == 0; });
-    if (!chosen)
-        args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    qvbench::InterleavedArguments args(argc, argv);
+    benchmark::Initialize(&args.count, args.values());
+    if (benchmark::ReportUnrecognizedArguments(args.count, args.values()))
         return 1;
 
     // Figures are the medians of the repetitions; an iteration lists every page once.

@@ -8,7 +8,8 @@
 // "MAX_REQ_PER_THREAD" requests; no idle rebalancing runs here) against a loop that keeps as many fetches under
 // way. Every thumbnail has an address of its own (a JPEG of 160x120, about 5 kB), so nothing is cached.
 //
-// The last lines print the pool's time as a ratio to the plain loop's (aim: at most 1.1).
+// Each runs five repetitions of four passes, the repetitions of the two shuffled together; the last lines print the
+// pool's median time as a ratio to the plain loop's (aim: at most 1.1).
 
 #include "bench/BenchAims.h"
 #include "core/QVMediaItem.h"
@@ -163,13 +164,19 @@ void BM_PlainNetworkLoop_1000Fetches_Baseline(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ThumbnailPool_1000Fetches)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_PlainNetworkLoop_1000Fetches_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_ThumbnailPool_1000Fetches)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4)->Repetitions(5);
+BENCHMARK(BM_PlainNetworkLoop_1000Fetches_Baseline)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(4)
+    ->Repetitions(5);
 
 int main(int argc, char** argv)
 {
-    return qvbench::runBenchmarks(argc, argv,
-        { qvbench::ratioAim("BM_ThumbnailPool_1000Fetches/iterations:10/real_time",
-            "BM_PlainNetworkLoop_1000Fetches_Baseline/iterations:10/real_time", 1.1, "times the plain loop",
+    // One measure of each side moved with the machine's load by more than the aim's margin.
+    qvbench::InterleavedArguments args(argc, argv);
+    return qvbench::runBenchmarks(args.count, args.values(),
+        { qvbench::ratioAim("BM_ThumbnailPool_1000Fetches/iterations:4/repeats:5/real_time",
+            "BM_PlainNetworkLoop_1000Fetches_Baseline/iterations:4/repeats:5/real_time", 1.1, "times the plain loop",
             "thumbnail pool against the plain loop") });
 }
