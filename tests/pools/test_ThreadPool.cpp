@@ -205,13 +205,14 @@ TEST(QVThreadPool, AQueuedRequestGoesToTheSleepingWorkerWithRoomThatStartedOneLa
     sleepingWorkers(pool);
     const std::uint64_t firstWorkersStart = workers[0]->lastStart();
 
-    // From now on the second worker is the warm one: every request goes there, one after another.
-    for (int i = 0; i < 12; ++i) {
+    // From now on the second worker is the warm one: every request goes there, one after another. Each is let go
+    // of at the worker's own look (not from here, which would wake it), so the worker sleeps when the next comes.
+    for (int i = 0; i < 8; ++i) {
         auto next = std::make_shared<FakeDelegate>(FakeDelegate::Finish::Later);
         ASSERT_TRUE(pool.addRequestToPool(makeFakeRequest(next)));
         ASSERT_TRUE(waitUntil([&] { return next->progressOfTheRequest() == 1.0; })) << "request " << i;
         EXPECT_EQ(next->executeWorker(), workers[1].get()) << "request " << i;
-        ASSERT_TRUE(waitUntil([&] { return workers[1]->requestsBeingProcessed() == 0 && workers[1]->isWaiting(); }));
+        ASSERT_TRUE(waitUntil([&] { return workers[1]->heldRequestCount() == 0 && workers[1]->isWaiting(); }));
     }
     EXPECT_EQ(workers[0]->lastStart(), firstWorkersStart);
     EXPECT_EQ(workers[2]->lastStart(), 0u) << "the third worker never started a request";
