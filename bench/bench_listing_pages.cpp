@@ -197,7 +197,7 @@ const char* listAllPages(Environment& env, benchmark::State* state, double* cpu)
     const QString key = ask->value(kAggrKey).toString();
     if (!waitFor([&] { return requester->answers >= 1; }, QEventLoop::WaitForMoreEvents))
         return "the first page did not come";
-    const auto search = std::dynamic_pointer_cast<QVCustomAggregate>(env.registry->aggregateForKey(key));
+    auto search = std::dynamic_pointer_cast<QVCustomAggregate>(env.registry->aggregateForKey(key));
     if (!search || !waitForPage(*requester, 1, search))
         return "the first page did not end";
     const char* error = nullptr;
@@ -216,6 +216,9 @@ const char* listAllPages(Environment& env, benchmark::State* state, double* cpu)
         error = "the search did not make every item";
     search->searchOperationEnded();
     env.registry->deleteAggregateForKey(key);
+    const std::weak_ptr<QVCustomAggregate> gone = search;
+    search.reset();
+    waitFor([&] { return gone.expired(); }, QEventLoop::AllEvents);
     QCoreApplication::processEvents();
     if (state)
         state->ResumeTiming();

@@ -437,10 +437,13 @@ void QVMediaItem::setFieldsFromSiteInfo(
     mDownloadInfo = QVariant();
     auto known = keys.begin();
     for (auto it = info.constBegin(); it != info.constEnd() && known != keys.end(); ++it) {
-        while (known != keys.end() && known->key < it.key())
-            ++known;
-        if (known == keys.end() || known->key != it.key())
+        // Both are in key order: a key not found from here on is none of ours. Equality mostly ends at the
+        // lengths, where an ordering would compare characters.
+        const QString& key = it.key();
+        const auto found = std::find_if(known, keys.end(), [&key](const SiteKey& entry) { return entry.key == key; });
+        if (found == keys.end())
             continue;
+        known = found;
         const QVariant& value = it.value();
         switch (known->field) {
         case SiteField::Author:

@@ -69,6 +69,23 @@ long long intValue(const QString& text)
 double doubleValue(const QString& text)
 {
     qsizetype i = skipSpace(text, 0);
+    // Whole numbers (sizes, counts) are the common case: up to 15 digits are exact in a double, so they are read
+    // here without the text copy the general reading makes.
+    {
+        qsizetype j = i;
+        const bool negative = j < text.size() && text.at(j) == QLatin1Char('-');
+        if (j < text.size() && (negative || text.at(j) == QLatin1Char('+')))
+            ++j;
+        const qsizetype firstDigit = j;
+        long long whole = 0;
+        for (; j < text.size() && j - firstDigit < 15 && isDigit(text.at(j)); ++j)
+            whole = whole * 10 + (text.at(j).unicode() - u'0');
+        const bool ends = j == text.size()
+            || (!isDigit(text.at(j)) && text.at(j) != QLatin1Char('.') && text.at(j) != QLatin1Char('e')
+                && text.at(j) != QLatin1Char('E'));
+        if (j > firstDigit && ends)
+            return negative ? -double(whole) : double(whole);
+    }
     QByteArray number;
     number.reserve(text.size() - i + 1); // the digits, the sign and the point are at most what is left
     if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {

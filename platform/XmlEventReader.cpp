@@ -10,6 +10,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstddef>
@@ -25,7 +26,7 @@ const char* chars(const xmlChar* text)
     return reinterpret_cast<const char*>(text);
 }
 
-class EventParse {
+class EventParse final : public XmlAttributes::Names {
 public:
     explicit EventParse(XmlEventHandler& handler)
         : mHandler(handler)
@@ -49,7 +50,7 @@ public:
 
     // Names come from the parser's dictionary, one copy of each: the same pointers mean the same name, so each
     // name is made into a string once per document. A slot per local name's address finds most names at once.
-    const QString& nameOf(const xmlChar* prefix, const xmlChar* localName)
+    const QString& nameOf(const xmlChar* prefix, const xmlChar* localName) override
     {
         int& slot = mSlots[slotOf(localName)];
         if (slot >= 0 && mNames[std::size_t(slot)].localName == localName && mNames[std::size_t(slot)].prefix == prefix)
@@ -94,7 +95,6 @@ public:
     bool mStopped = false;
     bool mDeclaresEntities = false;
     QString mFirstError;
-    QXmlStreamAttributes mAttributes;
 
 private:
     struct Name {
@@ -118,26 +118,10 @@ void onStartElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, 
     const xmlChar** namespaces, int attributeCount, int, const xmlChar** attributes)
 {
     EventParse& parse = EventParse::of(ctx);
-    QXmlStreamAttributes& list = parse.mAttributes;
-    list.clear();
-    for (int i = 0; i < namespaceCount; ++i) {
-        const xmlChar* declared = namespaces[std::ptrdiff_t { 2 } * i];
-        const QString name
-            = declared ? QStringLiteral("xmlns:") + QString::fromUtf8(chars(declared)) : QStringLiteral("xmlns");
-        list.append(name, QString::fromUtf8(chars(namespaces[std::ptrdiff_t { 2 } * i + 1])));
-    }
-    for (int i = 0; i < attributeCount; ++i) {
-        const xmlChar* const* attribute = attributes + std::ptrdiff_t { 5 } * i;
-        const char* begin = chars(attribute[3]);
-        const char* end = chars(attribute[4]);
-        QString value = QString::fromUtf8(begin, end - begin);
-        // Without entity substitution the parser hands an ampersand on as its character reference, and every other
-        // reference already replaced; no ampersand of the document itself can be left in a value.
-        if (value.contains(QLatin1Char('&')))
-            value.replace(QLatin1String("&#38;"), QLatin1String("&"));
-        list.append(parse.nameOf(attribute[1], attribute[0]), value);
-    }
-    if (!parse.mHandler.startElement(parse.nameOf(prefix, localName), list))
+    const XmlAttributes list(&parse, namespaces, namespaceCount, attributes, attributeCount);
+    // A share of the name: the handler's questions about attribute names may add names to the table.
+    const QString name = parse.nameOf(prefix, localName);
+    if (!parse.mHandler.startElement(name, list))
         parse.stop(ctx);
 }
 
@@ -241,12 +225,74 @@ QString refusalOf(qsizetype size)
 // Told of nothing, for reading a document only to learn its fault.
 class NoEvents : public XmlEventHandler {
 public:
-    bool startElement(const QString&, const QXmlStreamAttributes&) override { return true; }
+    bool startElement(const QString&, const XmlAttributes&) override { return true; }
     bool characters(QStringView) override { return true; }
     bool endElement(const QString&) override { return true; }
 };
 
 } // namespace
+
+XmlAttributes::XmlAttributes(Names* names, const unsigned char** namespaces, int namespaceCount,
+    const unsigned char** attributes, int attributeCount)
+    : mNames(names)
+    , mNamespaces(namespaces)
+    , mAttributes(attributes)
+    , mNamespaceCount(namespaces ? std::max(namespaceCount, 0) : 0)
+    , mAttributeCount(attributes ? std::max(attributeCount, 0) : 0)
+{
+}
+
+QString XmlAttributes::name(qsizetype index) const
+{
+    if (index < 0 || index >= size())
+        return {};
+    if (index < mNamespaceCount) {
+        const xmlChar* declared = mNamespaces[2 * index];
+        return declared ? QStringLiteral("xmlns:") + QString::fromUtf8(chars(declared)) : QStringLiteral("xmlns");
+    }
+    const xmlChar* const* attribute = mAttributes + 5 * (index - mNamespaceCount);
+    return mNames->nameOf(attribute[1], attribute[0]);
+}
+
+QString XmlAttributes::value(qsizetype index) const
+{
+    if (index < 0 || index >= size())
+        return {};
+    if (index < mNamespaceCount)
+        return QString::fromUtf8(chars(mNamespaces[2 * index + 1]));
+    const xmlChar* const* attribute = mAttributes + 5 * (index - mNamespaceCount);
+    const char* begin = chars(attribute[3]);
+    const qsizetype length = chars(attribute[4]) - begin;
+    QString value = QString::fromUtf8(begin, length);
+    // Without entity substitution the parser hands an ampersand on as its character reference, and every other
+    // reference already replaced; no ampersand of the document itself can be left in a value.
+    if (std::memchr(begin, '&', std::size_t(length)) != nullptr)
+        value.replace(QLatin1String("&#38;"), QLatin1String("&"));
+    return value;
+}
+
+qsizetype XmlAttributes::indexOf(QStringView name) const
+{
+    // Namespace declarations are few (the root element's, mostly) and their names are made on demand.
+    if (name.startsWith(QLatin1String("xmlns"))) {
+        for (qsizetype i = 0; i < mNamespaceCount; ++i) {
+            if (this->name(i) == name)
+                return i;
+        }
+    }
+    for (qsizetype i = 0; i < mAttributeCount; ++i) {
+        const xmlChar* const* attribute = mAttributes + 5 * i;
+        if (mNames->nameOf(attribute[1], attribute[0]) == name)
+            return mNamespaceCount + i;
+    }
+    return -1;
+}
+
+QString XmlAttributes::value(QStringView name) const
+{
+    const qsizetype index = indexOf(name);
+    return index < 0 ? QString() : value(index);
+}
 
 bool XmlEventReader::read(const QByteArray& bytes, XmlEventHandler& handler, QString* error)
 {

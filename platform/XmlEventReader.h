@@ -4,17 +4,54 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
-#include <QXmlStreamAttributes>
 
 #include <memory>
+
+// The attributes of the element a handler is being told of, as written (namespace declarations among them), their
+// values with references replaced. A view on the parser's own buffers: valid only inside that startElement call.
+// Values are made into strings only when asked for, as most elements carry attributes nobody reads.
+class XmlAttributes {
+public:
+    // Where names are made into strings once per document.
+    class Names {
+    public:
+        virtual const QString& nameOf(const unsigned char* prefix, const unsigned char* localName) = 0;
+
+    protected:
+        ~Names() = default;
+    };
+
+    XmlAttributes() = default;
+    // libxml2's arrays as its start-element event hands them over: pairs of (prefix, address) for the namespace
+    // declarations, and five pointers (local name, prefix, address, value start, value end) for each attribute.
+    XmlAttributes(Names* names, const unsigned char** namespaces, int namespaceCount, const unsigned char** attributes,
+        int attributeCount);
+
+    qsizetype size() const { return mNamespaceCount + mAttributeCount; }
+    bool isEmpty() const { return size() == 0; }
+    // The qualified name as written ("media:url", "xmlns:media"), and the value, of the attribute at `index`.
+    QString name(qsizetype index) const;
+    QString value(qsizetype index) const;
+    // The first attribute of that qualified name, or -1.
+    qsizetype indexOf(QStringView name) const;
+    bool hasAttribute(QStringView name) const { return indexOf(name) >= 0; }
+    // The value of the attribute of that qualified name; empty when there is none.
+    QString value(QStringView name) const;
+
+private:
+    Names* mNames = nullptr;
+    const unsigned char** mNamespaces = nullptr;
+    const unsigned char** mAttributes = nullptr;
+    qsizetype mNamespaceCount = 0;
+    qsizetype mAttributeCount = 0;
+};
 
 // Told of a document's markup as it is read (XmlEventReader::read). Each call answers whether to read on.
 class XmlEventHandler {
 public:
     virtual ~XmlEventHandler() = default;
-    // name: the qualified name as written, prefix and all. The attributes as written (namespace declarations
-    // among them), their values with references replaced.
-    virtual bool startElement(const QString& name, const QXmlStreamAttributes& attributes) = 0;
+    // name: the qualified name as written, prefix and all.
+    virtual bool startElement(const QString& name, const XmlAttributes& attributes) = 0;
     // Text and CDATA, references replaced; one run of text may come in several pieces.
     virtual bool characters(QStringView text) = 0;
     virtual bool endElement(const QString& name) = 0;

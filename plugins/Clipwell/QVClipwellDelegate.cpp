@@ -52,6 +52,27 @@ bool has(std::uint32_t tags, Tag tag)
     return (tags >> tag) & 1u;
 }
 
+// Equal but for case. Case folding keeps lengths: texts of two lengths never match. ASCII letters are folded
+// here; a text with other letters is left to Qt's folding.
+bool sameIgnoringCase(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode();
+        char16_t y = b.at(i).unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + (u'a' - u'A'));
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + (u'a' - u'A'));
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 // An item's fields: where each is kept while the item is parsed, and its key in the item's dictionary.
 enum Field : std::size_t {
     IdField,
@@ -118,15 +139,16 @@ void QVClipwellDelegate::initializeBeforeListCreation()
     mVideoList.reset();
     mVideoInfo.reset();
     mCurrentValue.clear();
+    mOpenTextFields = 0;
     mDwonloadURLReceived = false;
     // Each answer reports only its own next-page element; a flag kept from an earlier page would offer a page
     // after the last one.
     mIsPending = 0;
 }
 
-QString QVClipwellDelegate::attribute(const QXmlStreamAttributes& attributes, const QString& name)
+QString QVClipwellDelegate::attribute(const XmlAttributes& attributes, const QString& name)
 {
-    return name.isEmpty() ? QString() : attributes.value(name).toString();
+    return name.isEmpty() ? QString() : attributes.value(name);
 }
 
 void QVClipwellDelegate::willParseFeed()
@@ -139,11 +161,12 @@ void QVClipwellDelegate::willParseFeed()
     mNames.flash = getTagForKey(kFLVFormat);
 }
 
-void QVClipwellDelegate::didStartElement(const QString& name, const QXmlStreamAttributes& attributes)
+void QVClipwellDelegate::didStartElement(const QString& name, const XmlAttributes& attributes)
 {
     const std::uint32_t tags = tagBits(name, kElementKeys);
     if (!mVideoInfo && has(tags, ItemElement)) {
         mVideoInfo = ItemFields();
+        mOpenTextFields = 0;
         return;
     }
     if (has(tags, NextPageElement)) {
@@ -153,6 +176,7 @@ void QVClipwellDelegate::didStartElement(const QString& name, const QXmlStreamAt
     if (mVideoInfo
         && (has(tags, TitleElement) || has(tags, IdElement) || has(tags, CategoryElement) || has(tags, DateElement))) {
         mCurrentValue.truncate(0);
+        ++mOpenTextFields;
         return;
     }
     if (has(tags, ThumbnailElement))
@@ -165,13 +189,17 @@ void QVClipwellDelegate::didStartElement(const QString& name, const QXmlStreamAt
 
 void QVClipwellDelegate::foundCharacters(QStringView text)
 {
-    if (mVideoInfo)
+    // Only a text field's text is ever read: the white space between an item's other elements is not kept.
+    if (mVideoInfo && mOpenTextFields > 0)
         mCurrentValue.append(text);
 }
 
 void QVClipwellDelegate::didEndElement(const QString& name)
 {
     const std::uint32_t tags = tagBits(name, kElementKeys);
+    if (mOpenTextFields > 0
+        && (has(tags, TitleElement) || has(tags, IdElement) || has(tags, CategoryElement) || has(tags, DateElement)))
+        --mOpenTextFields;
     if (has(tags, IdElement))
         setMediaId();
     else if (has(tags, TitleElement))
@@ -232,26 +260,25 @@ void QVClipwellDelegate::setMediaDateAdded()
     mCurrentValue.truncate(0);
 }
 
-void QVClipwellDelegate::setThumbnailFromDictionary(const QXmlStreamAttributes& attributes)
+void QVClipwellDelegate::setThumbnailFromDictionary(const XmlAttributes& attributes)
 {
     const QString url = attribute(attributes, mNames.url);
     if (mVideoInfo && !url.isEmpty())
         (*mVideoInfo)[ThumbnailField] = url;
 }
 
-void QVClipwellDelegate::setDownloadURLFromDict(const QXmlStreamAttributes& attributes)
+void QVClipwellDelegate::setDownloadURLFromDict(const XmlAttributes& attributes)
 {
     if (!mVideoInfo || mDwonloadURLReceived)
         return;
     const QString& typeName = mNames.type;
-    const bool hasType = !typeName.isEmpty() && attributes.hasAttribute(typeName);
-    const QStringView type = hasType ? attributes.value(typeName) : QStringView();
+    const qsizetype typeAt = typeName.isEmpty() ? -1 : attributes.indexOf(typeName);
+    const bool hasType = typeAt >= 0;
+    const QString type = hasType ? attributes.value(typeAt) : QString();
 
     bool quickTime = !hasType; // a file without a type settles the address too
     for (const QString& format : mNames.quickTime) {
-        // Case folding keeps lengths: texts of two lengths never match.
-        if (hasType && !format.isEmpty() && type.size() == format.size()
-            && type.compare(format, Qt::CaseInsensitive) == 0) {
+        if (hasType && !format.isEmpty() && sameIgnoringCase(type, format)) {
             quickTime = true;
             break;
         }
@@ -273,7 +300,7 @@ void QVClipwellDelegate::setDownloadURLFromDict(const QXmlStreamAttributes& attr
     setFileSizeFromDict(attributes);
 }
 
-void QVClipwellDelegate::setFileSizeFromDict(const QXmlStreamAttributes& attributes)
+void QVClipwellDelegate::setFileSizeFromDict(const XmlAttributes& attributes)
 {
     const QString bytes = attribute(attributes, mNames.size);
     if (!mVideoInfo || bytes.isEmpty())
@@ -281,7 +308,7 @@ void QVClipwellDelegate::setFileSizeFromDict(const QXmlStreamAttributes& attribu
     (*mVideoInfo)[SizeField] = SizeText::megabytes(TextValue::doubleValue(bytes));
 }
 
-void QVClipwellDelegate::setPreviewURLFromDict(const QXmlStreamAttributes& attributes)
+void QVClipwellDelegate::setPreviewURLFromDict(const XmlAttributes& attributes)
 {
     QString url = attribute(attributes, mNames.url);
     if (!mVideoInfo || url.isEmpty())
@@ -314,6 +341,7 @@ void QVClipwellDelegate::addObjectToList()
         }
     }
     mVideoInfo.reset();
+    mOpenTextFields = 0;
     mDwonloadURLReceived = false;
 }
 

@@ -29,7 +29,7 @@ protected:
     QString getRequestURLString() override;
     void initializeBeforeListCreation() override;
     void willParseFeed() override;
-    void didStartElement(const QString& name, const QXmlStreamAttributes& attributes) override;
+    void didStartElement(const QString& name, const XmlAttributes& attributes) override;
     void foundCharacters(QStringView text) override;
     void didEndElement(const QString& name) override;
     void stopParsing() override;
@@ -48,10 +48,10 @@ private:
     // dictionary is made from them when the item closes.
     using ItemFields = std::array<QVariant, 8>;
 
-    void setThumbnailFromDictionary(const QXmlStreamAttributes& attributes);
-    void setDownloadURLFromDict(const QXmlStreamAttributes& attributes);
-    void setFileSizeFromDict(const QXmlStreamAttributes& attributes);
-    void setPreviewURLFromDict(const QXmlStreamAttributes& attributes);
+    void setThumbnailFromDictionary(const XmlAttributes& attributes);
+    void setDownloadURLFromDict(const XmlAttributes& attributes);
+    void setFileSizeFromDict(const XmlAttributes& attributes);
+    void setPreviewURLFromDict(const XmlAttributes& attributes);
     void setMediaId();
     void setMediaTitle();
     void setMediaCategory();
@@ -60,13 +60,14 @@ private:
     static QVariantMap dictionaryOf(ItemFields&& fields); // leaves the fields moved from
     QString takeCurrentValue();
     // The attribute of that name; empty when the name is.
-    static QString attribute(const QXmlStreamAttributes& attributes, const QString& name);
+    static QString attribute(const XmlAttributes& attributes, const QString& name);
 
     QVClipwell* const mPrincipal; // lives until the process ends
     std::optional<QVariantList> mVideoList; // none until the first item element closes
     // The item being parsed (see ItemFields).
     std::optional<ItemFields> mVideoInfo;
     QString mCurrentValue;
+    int mOpenTextFields = 0; // title, identifier, category and date elements open in the current item
     // The media-key list's names the enclosure and address steps read, taken at the start of each parse.
     struct FeedNames {
         QString url; // "URLTag"

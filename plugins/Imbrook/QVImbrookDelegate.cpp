@@ -66,13 +66,13 @@ QString QVImbrookDelegate::getRequestURLString()
     return address;
 }
 
-QString QVImbrookDelegate::addressAttribute(const QXmlStreamAttributes& attributes) const
+QString QVImbrookDelegate::addressAttribute(const XmlAttributes& attributes) const
 {
     const QString name = getTagForKey(kThumbnailAttr);
-    return name.isEmpty() ? QString() : attributes.value(name).toString();
+    return name.isEmpty() ? QString() : attributes.value(name);
 }
 
-void QVImbrookDelegate::didStartElement(const QString& name, const QXmlStreamAttributes& attributes)
+void QVImbrookDelegate::didStartElement(const QString& name, const XmlAttributes& attributes)
 {
     if (isTag(name, kItemTag))
         mPhotoInfo = QVariantMap();
@@ -102,14 +102,14 @@ void QVImbrookDelegate::didEndElement(const QString& name)
     }
 }
 
-void QVImbrookDelegate::setThumbnailURLFromDictionary(const QXmlStreamAttributes& attributes)
+void QVImbrookDelegate::setThumbnailURLFromDictionary(const XmlAttributes& attributes)
 {
     const QString url = addressAttribute(attributes);
     if (mPhotoInfo && !url.isEmpty())
         mPhotoInfo->insert(QVContract::kMediaThumbnailUrl, QUrl::fromPercentEncoding(url.toUtf8()));
 }
 
-void QVImbrookDelegate::setDownloadURLFromDictionary(const QXmlStreamAttributes& attributes)
+void QVImbrookDelegate::setDownloadURLFromDictionary(const XmlAttributes& attributes)
 {
     const QString url = addressAttribute(attributes);
     if (!mPhotoInfo)

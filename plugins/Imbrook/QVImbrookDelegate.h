@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/XmlEventReader.h"
 #include "plugins/kit/QVKeptItemsFeedDelegate.h"
 
 #include <QString>
 #include <QVariantMap>
-#include <QXmlStreamAttributes>
 
 class QVImbrook;
 
@@ -22,7 +22,7 @@ protected:
     int getDataRequestType() const override;
     QVariantMap parsingTags() const override;
     QString getRequestURLString() override;
-    void didStartElement(const QString& name, const QXmlStreamAttributes& attributes) override;
+    void didStartElement(const QString& name, const XmlAttributes& attributes) override;
     void didEndElement(const QString& name) override;
 
     // Whether a finished item is kept; the listing keeps every one.
@@ -31,14 +31,14 @@ protected:
     QVImbrook* principal() const { return mPrincipal; }
 
 private:
-    void setThumbnailURLFromDictionary(const QXmlStreamAttributes& attributes);
-    void setDownloadURLFromDictionary(const QXmlStreamAttributes& attributes);
+    void setThumbnailURLFromDictionary(const XmlAttributes& attributes);
+    void setDownloadURLFromDictionary(const XmlAttributes& attributes);
     void setMediaId();
     void setMediaTitle();
     void setMediaAuthor();
     void setMediaDateAdded();
     void addObjectToList();
-    QString addressAttribute(const QXmlStreamAttributes& attributes) const;
+    QString addressAttribute(const XmlAttributes& attributes) const;
 
     QVImbrook* const mPrincipal; // lives until the process ends
 };

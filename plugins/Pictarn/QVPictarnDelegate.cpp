@@ -46,7 +46,7 @@ void QVPictarnDelegate::initializeBeforeListCreation()
     mFullSizeServer = mPrincipal ? mPrincipal->fullSizeServer() : QVPictarnAddresses::FullSizeServer();
 }
 
-void QVPictarnDelegate::didStartElement(const QString& name, const QXmlStreamAttributes& attributes)
+void QVPictarnDelegate::didStartElement(const QString& name, const XmlAttributes& attributes)
 {
     Q_UNUSED(attributes);
     if (isTag(name, kItemTag)) {

@@ -21,7 +21,7 @@ protected:
     QVariantMap parsingTags() const override;
     QString getRequestURLString() override;
     void initializeBeforeListCreation() override;
-    void didStartElement(const QString& name, const QXmlStreamAttributes& attributes) override;
+    void didStartElement(const QString& name, const XmlAttributes& attributes) override;
     void didEndElement(const QString& name) override;
 
     // Whether a finished item is kept; every one is (the site applies a smart folder's title rule).

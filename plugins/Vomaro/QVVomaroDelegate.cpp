@@ -90,13 +90,13 @@ void QVVomaroDelegate::willParseFeed()
     }
 }
 
-QString QVVomaroDelegate::attribute(const QXmlStreamAttributes& attributes, const QString& key) const
+QString QVVomaroDelegate::attribute(const XmlAttributes& attributes, const QString& key) const
 {
     const QString name = getTagForKey(key);
-    return name.isEmpty() ? QString() : attributes.value(name).toString();
+    return name.isEmpty() ? QString() : attributes.value(name);
 }
 
-void QVVomaroDelegate::didStartElement(const QString& name, const QXmlStreamAttributes& attributes)
+void QVVomaroDelegate::didStartElement(const QString& name, const XmlAttributes& attributes)
 {
     if (isTag(name, kMediaListTag)) {
         const QString total = attribute(attributes, kTotalItems);
@@ -127,14 +127,14 @@ void QVVomaroDelegate::didEndElement(const QString& name)
         endList();
 }
 
-void QVVomaroDelegate::setTextFromDictionary(const QXmlStreamAttributes& attributes, const QString& key)
+void QVVomaroDelegate::setTextFromDictionary(const XmlAttributes& attributes, const QString& key)
 {
     const QString value = attribute(attributes, key);
     if (mVideoInfo && !value.isEmpty())
         mVideoInfo->insert(key, value);
 }
 
-void QVVomaroDelegate::setMediaTitleFromDictionary(const QXmlStreamAttributes& attributes)
+void QVVomaroDelegate::setMediaTitleFromDictionary(const XmlAttributes& attributes)
 {
     QString title = attribute(attributes, QVContract::kMediaTitle);
     if (!mVideoInfo || title.isEmpty())
@@ -143,33 +143,33 @@ void QVVomaroDelegate::setMediaTitleFromDictionary(const QXmlStreamAttributes& a
     mVideoInfo->insert(QVContract::kMediaTitle, title);
 }
 
-void QVVomaroDelegate::setMediaDescFromDictionary(const QXmlStreamAttributes& attributes)
+void QVVomaroDelegate::setMediaDescFromDictionary(const XmlAttributes& attributes)
 {
     setTextFromDictionary(attributes, QVContract::kMediaDescription);
 }
 
-void QVVomaroDelegate::setMediaRatingFromDictionary(const QXmlStreamAttributes& attributes)
+void QVVomaroDelegate::setMediaRatingFromDictionary(const XmlAttributes& attributes)
 {
     // As the site writes it; whoever reads it takes its integer value.
     setTextFromDictionary(attributes, QVContract::kMediaRating);
 }
 
-void QVVomaroDelegate::setMediaPlayTimeFromdictionary(const QXmlStreamAttributes& attributes)
+void QVVomaroDelegate::setMediaPlayTimeFromdictionary(const XmlAttributes& attributes)
 {
     setTextFromDictionary(attributes, QVContract::kMediaPlaytime);
 }
 
-void QVVomaroDelegate::setMediaIdFromdictionary(const QXmlStreamAttributes& attributes)
+void QVVomaroDelegate::setMediaIdFromdictionary(const XmlAttributes& attributes)
 {
     setTextFromDictionary(attributes, QVContract::kMediaId);
 }
 
-void QVVomaroDelegate::setMediaDownloadURLFromdictionary(const QXmlStreamAttributes& attributes)
+void QVVomaroDelegate::setMediaDownloadURLFromdictionary(const XmlAttributes& attributes)
 {
     setTextFromDictionary(attributes, QVContract::kMediaDownloadUrl);
 }
 
-void QVVomaroDelegate::setMediaDateAddedFromDictionary(const QXmlStreamAttributes& attributes)
+void QVVomaroDelegate::setMediaDateAddedFromDictionary(const XmlAttributes& attributes)
 {
     const QString text = attribute(attributes, QVContract::kMediaDateAdded);
     if (!mVideoInfo || text.isEmpty())
@@ -180,7 +180,7 @@ void QVVomaroDelegate::setMediaDateAddedFromDictionary(const QXmlStreamAttribute
     mVideoInfo->insert(QVContract::kMediaDateAdded, date);
 }
 
-void QVVomaroDelegate::setMediaThumbnailURLFromdictionary(const QXmlStreamAttributes& attributes)
+void QVVomaroDelegate::setMediaThumbnailURLFromdictionary(const XmlAttributes& attributes)
 {
     // Only an item that names its image has a thumbnail: an address without an identifier fetches nothing.
     const QString imageId = attribute(attributes, QVContract::kMediaThumbnailUrl);
@@ -189,7 +189,7 @@ void QVVomaroDelegate::setMediaThumbnailURLFromdictionary(const QXmlStreamAttrib
     mVideoInfo->insert(QVContract::kMediaThumbnailUrl, mImageServer + kThumbnailPath + queryValue(imageId));
 }
 
-void QVVomaroDelegate::setMediaPreviewURLFromdictionary(const QXmlStreamAttributes& attributes)
+void QVVomaroDelegate::setMediaPreviewURLFromdictionary(const XmlAttributes& attributes)
 {
     QString permalink = attribute(attributes, kPermalinkId);
     const qsizetype cut = permalink.indexOf(kPermalinkEnd);

@@ -35,7 +35,7 @@ protected:
     QString getRequestURLString() override;
     void initializeBeforeListCreation() override;
     void willParseFeed() override;
-    void didStartElement(const QString& name, const QXmlStreamAttributes& attributes) override;
+    void didStartElement(const QString& name, const XmlAttributes& attributes) override;
     void didEndElement(const QString& name) override;
     void stopParsing() override;
 
@@ -50,18 +50,18 @@ protected:
     std::optional<QVariantMap> mVideoInfo; // the item being built
 
 private:
-    void setMediaTitleFromDictionary(const QXmlStreamAttributes& attributes);
-    void setMediaDescFromDictionary(const QXmlStreamAttributes& attributes);
-    void setMediaDateAddedFromDictionary(const QXmlStreamAttributes& attributes);
-    void setMediaRatingFromDictionary(const QXmlStreamAttributes& attributes);
-    void setMediaPlayTimeFromdictionary(const QXmlStreamAttributes& attributes);
-    void setMediaIdFromdictionary(const QXmlStreamAttributes& attributes);
-    void setMediaThumbnailURLFromdictionary(const QXmlStreamAttributes& attributes);
-    void setMediaPreviewURLFromdictionary(const QXmlStreamAttributes& attributes);
-    void setMediaDownloadURLFromdictionary(const QXmlStreamAttributes& attributes);
+    void setMediaTitleFromDictionary(const XmlAttributes& attributes);
+    void setMediaDescFromDictionary(const XmlAttributes& attributes);
+    void setMediaDateAddedFromDictionary(const XmlAttributes& attributes);
+    void setMediaRatingFromDictionary(const XmlAttributes& attributes);
+    void setMediaPlayTimeFromdictionary(const XmlAttributes& attributes);
+    void setMediaIdFromdictionary(const XmlAttributes& attributes);
+    void setMediaThumbnailURLFromdictionary(const XmlAttributes& attributes);
+    void setMediaPreviewURLFromdictionary(const XmlAttributes& attributes);
+    void setMediaDownloadURLFromdictionary(const XmlAttributes& attributes);
     // The attribute the media-key list names for `key`; empty when either is missing.
-    QString attribute(const QXmlStreamAttributes& attributes, const QString& key) const;
-    void setTextFromDictionary(const QXmlStreamAttributes& attributes, const QString& key);
+    QString attribute(const XmlAttributes& attributes, const QString& key) const;
+    void setTextFromDictionary(const XmlAttributes& attributes, const QString& key);
 
     QVVomaro* const mPrincipal; // lives until the process ends
     std::optional<QVariantList> mVideoList; // none until the first item closes

@@ -1,6 +1,8 @@
 #include "plugins/kit/QVFeedDates.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace QVFeedDates {
 
@@ -62,29 +64,43 @@ private:
     qsizetype mPos = 0;
 };
 
-int monthOf(QStringView name)
+// The first three letters of a name, folded to lower case, as one number to compare; 0 when there are fewer.
+// Names come from Cursor::letters, which takes ASCII letters only.
+std::uint32_t firstThree(QStringView name)
 {
-    static constexpr std::array<const char*, 12> kMonths { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug",
-        "sep", "oct", "nov", "dec" };
     if (name.size() < 3)
         return 0;
-    for (int i = 0; i < 12; ++i) {
-        if (name.first(3).compare(QLatin1String(kMonths[std::size_t(i)]), Qt::CaseInsensitive) == 0)
-            return i + 1;
+    std::uint32_t packed = 0;
+    for (qsizetype i = 0; i < 3; ++i)
+        packed = (packed << 8) | (name.at(i).unicode() | 0x20u); // ASCII letters differ in case by that bit
+    return packed;
+}
+
+constexpr std::uint32_t packed(const char (&name)[4])
+{
+    return (std::uint32_t(std::uint8_t(name[0])) << 16) | (std::uint32_t(std::uint8_t(name[1])) << 8)
+        | std::uint32_t(std::uint8_t(name[2]));
+}
+
+int monthOf(QStringView name)
+{
+    static constexpr std::array<std::uint32_t, 12> kMonths { packed("jan"), packed("feb"), packed("mar"), packed("apr"),
+        packed("may"), packed("jun"), packed("jul"), packed("aug"), packed("sep"), packed("oct"), packed("nov"),
+        packed("dec") };
+    const std::uint32_t letters = firstThree(name);
+    for (std::size_t i = 0; i < kMonths.size(); ++i) {
+        if (letters == kMonths[i])
+            return int(i) + 1;
     }
     return 0;
 }
 
 bool isWeekday(QStringView name)
 {
-    static constexpr std::array<const char*, 7> kDays { "mon", "tue", "wed", "thu", "fri", "sat", "sun" };
-    if (name.size() < 3)
-        return false;
-    for (const char* day : kDays) {
-        if (name.first(3).compare(QLatin1String(day), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    static constexpr std::array<std::uint32_t, 7> kDays { packed("mon"), packed("tue"), packed("wed"), packed("thu"),
+        packed("fri"), packed("sat"), packed("sun") };
+    const std::uint32_t letters = firstThree(name);
+    return letters != 0 && std::find(kDays.begin(), kDays.end(), letters) != kDays.end();
 }
 
 // The offset from UTC in seconds of a zone text, or false when the text names no zone we know.
@@ -157,8 +173,13 @@ QDateTime parseRFC822Date(QStringView text, const QTimeZone& localZone)
 
     int offset = 0;
     if (cursor.spaces() && zoneOffset(cursor, offset)) {
-        const QDateTime written(date, time, Qt::OffsetFromUTC, offset);
-        return localZone.isValid() ? written.toTimeZone(localZone) : written.toLocalTime();
+        // The instant written, worked out directly: a date-time in the written offset would only be converted.
+        constexpr qint64 kUnixEpochDay = 2440588; // the Julian day of 1970-01-01
+        constexpr qint64 kMsecsPerDay = 86400000;
+        const qint64 instant
+            = (date.toJulianDay() - kUnixEpochDay) * kMsecsPerDay + time.msecsSinceStartOfDay() - qint64(offset) * 1000;
+        return localZone.isValid() ? QDateTime::fromMSecsSinceEpoch(instant, localZone)
+                                   : QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime);
     }
     return QDateTime(date, time, Qt::LocalTime);
 }

@@ -250,7 +250,7 @@ public:
     {
     }
 
-    bool startElement(const QString& name, const QXmlStreamAttributes& attributes) override
+    bool startElement(const QString& name, const XmlAttributes& attributes) override
     {
         mDelegate.didStartElement(name, attributes);
         return mDelegate.mParsing;
@@ -306,7 +306,7 @@ void QVFeedDelegate::dropParse()
     mFeedReader.reset();
 }
 
-void QVFeedDelegate::didStartElement(const QString& name, const QXmlStreamAttributes& attributes)
+void QVFeedDelegate::didStartElement(const QString& name, const XmlAttributes& attributes)
 {
     Q_UNUSED(name);
     Q_UNUSED(attributes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/contract/QVPluginDelegate.h"
+#include "platform/XmlEventReader.h"
 #include "plugins/kit/QVConnectionDelegate.h"
 
 #include <QHash>
@@ -9,7 +10,6 @@
 #include <QTimeZone>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QXmlStreamAttributes>
 
 #include <array>
 #include <atomic>
@@ -21,7 +21,6 @@
 
 class QVConnectionHandler;
 class QVDelegate;
-class XmlEventReader;
 
 // The lifecycle that the listing and search delegates of the feed sites share (request types 0, 1 and 2):
 //
@@ -99,7 +98,7 @@ protected:
     // A feed's parse is about to start (its first events follow): take what the steps below read.
     virtual void willParseFeed();
     // Parser events. Names are the qualified names as written ("media:thumbnail"); CDATA comes as characters.
-    virtual void didStartElement(const QString& name, const QXmlStreamAttributes& attributes);
+    virtual void didStartElement(const QString& name, const XmlAttributes& attributes);
     virtual void foundCharacters(QStringView text);
     virtual void didEndElement(const QString& name);
     // The end of the list: deliver or report, then stopWorkingForPresentRequest(). Called at most once per answer.

@@ -520,6 +520,7 @@ TEST_F(ClipwellFixtureFeedTest, ItemFieldsFollowTheFeed)
     const QVariantMap fourth {
         { C::kMediaId, QStringLiteral("cw-1004") },
         { C::kMediaTitle, QStringLiteral("Fish & chips <live>") },
+        { C::kMediaCategory, QStringLiteral("Food and drink") }, // the text of the markup inside too
         { C::kMediaDateAdded, QDateTime(QDate(2008, 2, 6), QTime(23, 59, 59), Qt::LocalTime) },
         { C::kMediaDownloadUrl, mBase + QStringLiteral("/files/cw-1004") },
         { C::kMediaFileSize, QStringLiteral("2.0") },

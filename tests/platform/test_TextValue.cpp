@@ -52,6 +52,14 @@ TEST(TextValue, DoubleValueTakesTheLeadingNumber)
         { "1e999", kInf },
         { "-1e999", -kInf },
         { "1e-999", 0.0 },
+        // Whole numbers, with what may follow them.
+        { "1048576", 1048576.0 },
+        { " 42 MB", 42.0 },
+        { "-7", -7.0 },
+        { "+12", 12.0 },
+        { "12e2", 1200.0 },
+        { "999999999999999", 999999999999999.0 },
+        { "12345678901234567891", 12345678901234567891.0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextValue::doubleValue(QString::fromUtf8(c.text)), c.expected) << '"' << c.text << '"';

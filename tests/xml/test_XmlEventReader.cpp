@@ -11,12 +11,15 @@ namespace {
 // Records the events as one line each; stops at the element named stopAt.
 class Recorder : public XmlEventHandler {
 public:
-    bool startElement(const QString& name, const QXmlStreamAttributes& attributes) override
+    bool startElement(const QString& name, const XmlAttributes& attributes) override
     {
         flushText();
         QStringList parts { QLatin1Char('+') + name };
-        for (const QXmlStreamAttribute& attribute : attributes)
-            parts.append(attribute.qualifiedName().toString() + QLatin1Char('=') + attribute.value().toString());
+        for (qsizetype i = 0; i < attributes.size(); ++i) {
+            // Found again by its name: the first of that name, as the value at its place.
+            EXPECT_EQ(attributes.value(attributes.name(i)), attributes.value(attributes.indexOf(attributes.name(i))));
+            parts.append(attributes.name(i) + QLatin1Char('=') + attributes.value(i));
+        }
         events.append(parts.join(QLatin1Char(' ')));
         return name != stopAt;
     }
@@ -124,6 +127,35 @@ TEST(XmlEventReader, TellsOfElementsTextAndAttributesAsWritten)
             QStringLiteral("+media:thumbnail url=http://x.example/a?b=1&c=2&d w=a<b"),
             QStringLiteral("-media:thumbnail"), QStringLiteral("+undeclared:tag k=v"),
             QStringLiteral("-undeclared:tag"), QStringLiteral("-item"), QStringLiteral("-rss") }));
+}
+
+TEST(XmlEventReader, FindsAttributesByTheirQualifiedNames)
+{
+    // Asks each element for the same names; records "name=value" for those it has, "name?" for the others.
+    class Lookups : public XmlEventHandler {
+    public:
+        bool startElement(const QString& name, const XmlAttributes& attributes) override
+        {
+            QStringList parts { name };
+            for (const QString& asked : { QStringLiteral("url"), QStringLiteral("media:url"), QStringLiteral("xmlns"),
+                     QStringLiteral("xmlns:media"), QStringLiteral("URL") }) {
+                parts.append(attributes.hasAttribute(asked) ? asked + QLatin1Char('=') + attributes.value(asked)
+                                                            : asked + QLatin1Char('?'));
+            }
+            found.append(parts.join(QLatin1Char(' ')));
+            return true;
+        }
+        bool characters(QStringView) override { return true; }
+        bool endElement(const QString&) override { return true; }
+        QStringList found;
+    } lookups;
+    const QByteArray feed = "<rss xmlns=\"urn:d\" xmlns:media=\"urn:m\">"
+                            "<media:content media:url=\"a&amp;b\" url=\"plain\"/><item url=\"\"/></rss>";
+    ASSERT_TRUE(XmlEventReader::read(feed, lookups));
+    EXPECT_EQ(lookups.found,
+        (QStringList { QStringLiteral("rss url? media:url? xmlns=urn:d xmlns:media=urn:m URL?"),
+            QStringLiteral("media:content url=plain media:url=a&b xmlns? xmlns:media? URL?"),
+            QStringLiteral("item url= media:url? xmlns? xmlns:media? URL?") }));
 }
 
 TEST(XmlEventReader, EndsAtTheFirstFaultWithWhatCameBefore)
