@@ -218,7 +218,8 @@ const char* listAllPages(Environment& env, benchmark::State* state, double* cpu)
     env.registry->deleteAggregateForKey(key);
     const std::weak_ptr<QVCustomAggregate> gone = search;
     search.reset();
-    waitFor([&] { return gone.expired(); }, QEventLoop::AllEvents);
+    if (!waitFor([&] { return gone.expired(); }, QEventLoop::AllEvents) && !error)
+        error = "the deleted search was never let go";
     QCoreApplication::processEvents();
     if (state)
         state->ResumeTiming();

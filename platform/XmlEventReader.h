@@ -21,18 +21,16 @@ public:
         ~Names() = default;
     };
 
-    XmlAttributes() = default;
     // libxml2's arrays as its start-element event hands them over: pairs of (prefix, address) for the namespace
     // declarations, and five pointers (local name, prefix, address, value start, value end) for each attribute.
     XmlAttributes(Names* names, const unsigned char** namespaces, int namespaceCount, const unsigned char** attributes,
         int attributeCount);
 
     qsizetype size() const { return mNamespaceCount + mAttributeCount; }
-    bool isEmpty() const { return size() == 0; }
     // The qualified name as written ("media:url", "xmlns:media"), and the value, of the attribute at `index`.
     QString name(qsizetype index) const;
     QString value(qsizetype index) const;
-    // The first attribute of that qualified name, or -1.
+    // The first attribute of that qualified name, or -1 (always for an empty name).
     qsizetype indexOf(QStringView name) const;
     bool hasAttribute(QStringView name) const { return indexOf(name) >= 0; }
     // The value of the attribute of that qualified name; empty when there is none.

@@ -52,27 +52,6 @@ bool has(std::uint32_t tags, Tag tag)
     return (tags >> tag) & 1u;
 }
 
-// Equal but for case. Case folding keeps lengths: texts of two lengths never match. ASCII letters are folded
-// here; a text with other letters is left to Qt's folding.
-bool sameIgnoringCase(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a.at(i).unicode();
-        char16_t y = b.at(i).unicode();
-        if (x >= 0x80 || y >= 0x80)
-            return a.compare(b, Qt::CaseInsensitive) == 0;
-        if (x >= u'A' && x <= u'Z')
-            x = char16_t(x + (u'a' - u'A'));
-        if (y >= u'A' && y <= u'Z')
-            y = char16_t(y + (u'a' - u'A'));
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // An item's fields: where each is kept while the item is parsed, and its key in the item's dictionary.
 enum Field : std::size_t {
     IdField,
@@ -144,11 +123,6 @@ void QVClipwellDelegate::initializeBeforeListCreation()
     // Each answer reports only its own next-page element; a flag kept from an earlier page would offer a page
     // after the last one.
     mIsPending = 0;
-}
-
-QString QVClipwellDelegate::attribute(const XmlAttributes& attributes, const QString& name)
-{
-    return name.isEmpty() ? QString() : attributes.value(name);
 }
 
 void QVClipwellDelegate::willParseFeed()
@@ -262,7 +236,7 @@ void QVClipwellDelegate::setMediaDateAdded()
 
 void QVClipwellDelegate::setThumbnailFromDictionary(const XmlAttributes& attributes)
 {
-    const QString url = attribute(attributes, mNames.url);
+    const QString url = attributes.value(mNames.url);
     if (mVideoInfo && !url.isEmpty())
         (*mVideoInfo)[ThumbnailField] = url;
 }
@@ -272,13 +246,13 @@ void QVClipwellDelegate::setDownloadURLFromDict(const XmlAttributes& attributes)
     if (!mVideoInfo || mDwonloadURLReceived)
         return;
     const QString& typeName = mNames.type;
-    const qsizetype typeAt = typeName.isEmpty() ? -1 : attributes.indexOf(typeName);
+    const qsizetype typeAt = attributes.indexOf(typeName);
     const bool hasType = typeAt >= 0;
     const QString type = hasType ? attributes.value(typeAt) : QString();
 
     bool quickTime = !hasType; // a file without a type settles the address too
     for (const QString& format : mNames.quickTime) {
-        if (hasType && !format.isEmpty() && sameIgnoringCase(type, format)) {
+        if (hasType && !format.isEmpty() && StringComparison::isEqualToTheString(type, format)) {
             quickTime = true;
             break;
         }
@@ -291,7 +265,7 @@ void QVClipwellDelegate::setDownloadURLFromDict(const XmlAttributes& attributes)
             return;
     }
 
-    const QString url = attribute(attributes, mNames.url);
+    const QString url = attributes.value(mNames.url);
     if (url.isEmpty())
         return;
     (*mVideoInfo)[DownloadField] = url;
@@ -302,7 +276,7 @@ void QVClipwellDelegate::setDownloadURLFromDict(const XmlAttributes& attributes)
 
 void QVClipwellDelegate::setFileSizeFromDict(const XmlAttributes& attributes)
 {
-    const QString bytes = attribute(attributes, mNames.size);
+    const QString bytes = attributes.value(mNames.size);
     if (!mVideoInfo || bytes.isEmpty())
         return;
     (*mVideoInfo)[SizeField] = SizeText::megabytes(TextValue::doubleValue(bytes));
@@ -310,7 +284,7 @@ void QVClipwellDelegate::setFileSizeFromDict(const XmlAttributes& attributes)
 
 void QVClipwellDelegate::setPreviewURLFromDict(const XmlAttributes& attributes)
 {
-    QString url = attribute(attributes, mNames.url);
+    QString url = attributes.value(mNames.url);
     if (!mVideoInfo || url.isEmpty())
         return;
     if (!StringComparison::doesEndsWith(url, kPopupSuffix))

@@ -59,8 +59,6 @@ private:
     void addObjectToList();
     static QVariantMap dictionaryOf(ItemFields&& fields); // leaves the fields moved from
     QString takeCurrentValue();
-    // The attribute of that name; empty when the name is.
-    static QString attribute(const XmlAttributes& attributes, const QString& name);
 
     QVClipwell* const mPrincipal; // lives until the process ends
     std::optional<QVariantList> mVideoList; // none until the first item element closes

@@ -68,8 +68,7 @@ QString QVImbrookDelegate::getRequestURLString()
 
 QString QVImbrookDelegate::addressAttribute(const XmlAttributes& attributes) const
 {
-    const QString name = getTagForKey(kThumbnailAttr);
-    return name.isEmpty() ? QString() : attributes.value(name);
+    return attributes.value(getTagForKey(kThumbnailAttr));
 }
 
 void QVImbrookDelegate::didStartElement(const QString& name, const XmlAttributes& attributes)

@@ -92,8 +92,7 @@ void QVVomaroDelegate::willParseFeed()
 
 QString QVVomaroDelegate::attribute(const XmlAttributes& attributes, const QString& key) const
 {
-    const QString name = getTagForKey(key);
-    return name.isEmpty() ? QString() : attributes.value(name);
+    return attributes.value(getTagForKey(key));
 }
 
 void QVVomaroDelegate::didStartElement(const QString& name, const XmlAttributes& attributes)

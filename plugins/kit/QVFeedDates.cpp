@@ -99,8 +99,7 @@ bool isWeekday(QStringView name)
 {
     static constexpr std::array<std::uint32_t, 7> kDays { packed("mon"), packed("tue"), packed("wed"), packed("thu"),
         packed("fri"), packed("sat"), packed("sun") };
-    const std::uint32_t letters = firstThree(name);
-    return letters != 0 && std::find(kDays.begin(), kDays.end(), letters) != kDays.end();
+    return std::find(kDays.begin(), kDays.end(), firstThree(name)) != kDays.end();
 }
 
 // The offset from UTC in seconds of a zone text, or false when the text names no zone we know.

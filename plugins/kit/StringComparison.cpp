@@ -20,7 +20,23 @@ bool doesContains(const QString& receiver, const QString& text)
 
 bool isEqualToTheString(const QString& receiver, const QString& text)
 {
-    return receiver.compare(text, Qt::CaseInsensitive) == 0;
+    // Case folding keeps lengths: texts of two lengths never match. ASCII letters are folded here, in one pass;
+    // a text with other characters is left to Qt's folding.
+    if (receiver.size() != text.size())
+        return false;
+    for (qsizetype i = 0; i < receiver.size(); ++i) {
+        char16_t a = receiver.at(i).unicode();
+        char16_t b = text.at(i).unicode();
+        if (a >= 0x80 || b >= 0x80)
+            return receiver.compare(text, Qt::CaseInsensitive) == 0;
+        if (a >= u'A' && a <= u'Z')
+            a = char16_t(a + (u'a' - u'A'));
+        if (b >= u'A' && b <= u'Z')
+            b = char16_t(b + (u'a' - u'A'));
+        if (a != b)
+            return false;
+    }
+    return true;
 }
 
 bool doesContainsCharacter(const QString& receiver, char c)

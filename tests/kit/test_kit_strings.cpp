@@ -58,6 +58,12 @@ TEST(KitStrings, comparisonsIgnoreCase)
     EXPECT_TRUE(doesContains(QStringLiteral("Cats and Dogs"), QStringLiteral("AND")));
     EXPECT_FALSE(doesContains(QStringLiteral("Cats"), QStringLiteral("dog")));
     EXPECT_TRUE(isEqualToTheString(QStringLiteral("Clipwell"), QStringLiteral("cLIPWELL")));
+    EXPECT_TRUE(isEqualToTheString(QStringLiteral("VIDEO/MP4"), QStringLiteral("video/mp4")));
+    EXPECT_FALSE(isEqualToTheString(QStringLiteral("video/mp4"), QStringLiteral("video/mp3")));
+    EXPECT_FALSE(isEqualToTheString(QStringLiteral("video/mp4"), QStringLiteral("video/mp4v")));
+    EXPECT_FALSE(isEqualToTheString(QStringLiteral("[a]"), QStringLiteral("{A}"))); // not letters: no folding
+    EXPECT_TRUE(isEqualToTheString(QStringLiteral("Caf\u00c9 Cr\u00c8me"), QStringLiteral("caf\u00e9 cr\u00e8ME")));
+    EXPECT_FALSE(isEqualToTheString(QStringLiteral("caf\u00e9"), QStringLiteral("cafe")));
     EXPECT_TRUE(doesContainsCharacter(QStringLiteral("a&b"), '&'));
     EXPECT_FALSE(doesContainsCharacter(QStringLiteral("ab"), '&'));
 }
