@@ -339,6 +339,7 @@ void QVCustomAggregate::didEndWithDataPendingDataRequestSenderWithSelector(
     const int category = aggregateCategoryType();
     const std::shared_ptr<QVAggregateRegistryInterface> registry = QVAggregateRegistryInterface::aggregateRegistry();
     const std::shared_ptr<QVItemHandler> handler = registry ? registry->itemHandler() : nullptr;
+    const QVItemHandler::ItemFinder registered = handler ? handler->itemFinder() : QVItemHandler::ItemFinder();
 
     const QString site = siteKey();
     QList<QVMediaItemPtr> batch;
@@ -356,8 +357,8 @@ void QVCustomAggregate::didEndWithDataPendingDataRequestSenderWithSelector(
         // One identifier names one item across the program: this collection's own first (it may not be
         // registered yet, so the registry would not find it), then every registered collection's.
         QVMediaItemPtr item = itemForKey(itemID);
-        if (!item && handler)
-            item = handler->itemExistsForKeyItemType(itemID, category);
+        if (!item)
+            item = registered.find(itemID);
         if (item) {
             if (!isItemPresent(item))
                 item->addParentAggregateWithKey(key);
@@ -403,8 +404,7 @@ void QVCustomAggregate::didErrorOccuredRequest(const QVError& error, int /*reque
     // before its error is told, so that whoever shows it has it then.
     if (aggregateType() == kSiteListingAggregate && !userName().isEmpty())
         didCreateAggregate();
-    const QString text = error.localizedDescription();
-    MainThread::post([self, text] { self->postNotificationError(text); });
+    MainThread::post([self, text = error.localizedDescription()] { self->postNotificationError(text); });
 }
 
 bool QVCustomAggregate::isConnectionErrorText(const QString& text) const

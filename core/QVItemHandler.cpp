@@ -105,11 +105,22 @@ bool QVItemHandler::isTrashEmpty() const
 
 QVMediaItemPtr QVItemHandler::itemExistsForKeyItemType(const QString& itemID, int /*itemType*/) const
 {
-    QVAggregateRegistryInterface* const directory = registry();
-    if (!directory || itemID.isEmpty())
+    return itemFinder().find(itemID);
+}
+
+QVItemHandler::ItemFinder QVItemHandler::itemFinder() const
+{
+    ItemFinder finder;
+    if (QVAggregateRegistryInterface* const directory = registry())
+        finder.mAggregates = directory->aggregateList();
+    return finder;
+}
+
+QVMediaItemPtr QVItemHandler::ItemFinder::find(const QString& itemID) const
+{
+    if (itemID.isEmpty())
         return nullptr;
-    const QList<std::shared_ptr<QVAggregate>> aggregates = directory->aggregateList();
-    for (const std::shared_ptr<QVAggregate>& aggregate : aggregates) {
+    for (const std::shared_ptr<QVAggregate>& aggregate : mAggregates) {
         if (!aggregate)
             continue;
         if (QVMediaItemPtr item = aggregate->itemForKey(itemID))

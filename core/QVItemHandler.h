@@ -83,6 +83,17 @@ public:
     // The item with this identifier held by the first collection (registry order) that holds one. The type is
     // not looked at: one identifier names one item across the program.
     QVMediaItemPtr itemExistsForKeyItemType(const QString& itemID, int itemType) const;
+    // The same lookup for a batch of identifiers: the registry's collections are taken once, as they are when the
+    // finder is made. Used on one thread at a time.
+    class ItemFinder {
+    public:
+        QVMediaItemPtr find(const QString& itemID) const;
+
+    private:
+        friend class QVItemHandler;
+        QList<std::shared_ptr<QVAggregate>> mAggregates;
+    };
+    ItemFinder itemFinder() const;
 
     // ---- download events (QVItemHandlerInterface) ----
     void addItemToDownloading(const QVMediaItemPtr& item) override;

@@ -256,19 +256,38 @@ QString XmlAttributes::name(qsizetype index) const
 
 QString XmlAttributes::value(qsizetype index) const
 {
-    if (index < 0 || index >= size())
-        return {};
-    if (index < mNamespaceCount)
-        return QString::fromUtf8(chars(mNamespaces[2 * index + 1]));
-    const xmlChar* const* attribute = mAttributes + 5 * (index - mNamespaceCount);
-    const char* begin = chars(attribute[3]);
-    const qsizetype length = chars(attribute[4]) - begin;
-    QString value = QString::fromUtf8(begin, length);
+    QString value;
+    readValue(index, value);
+    return value;
+}
+
+void XmlAttributes::readValue(qsizetype index, QString& out) const
+{
+    if (index < 0 || index >= size()) {
+        out.truncate(0);
+        return;
+    }
+    const char* begin = nullptr;
+    qsizetype length = 0;
+    if (index < mNamespaceCount) {
+        begin = chars(mNamespaces[2 * index + 1]);
+        length = begin ? qsizetype(std::strlen(begin)) : 0;
+    } else {
+        const xmlChar* const* attribute = mAttributes + 5 * (index - mNamespaceCount);
+        begin = chars(attribute[3]);
+        length = chars(attribute[4]) - begin;
+    }
+    // Values are mostly ASCII, which Qt copies into a detached string's own storage when it has room (else it
+    // makes the string at the value's size).
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(begin);
+    if (std::all_of(bytes, bytes + length, [](unsigned char c) { return c < 0x80; }))
+        out = QLatin1StringView(begin, length);
+    else
+        out = QString::fromUtf8(begin, length);
     // Without entity substitution the parser hands an ampersand on as its character reference, and every other
     // reference already replaced; no ampersand of the document itself can be left in a value.
-    if (std::memchr(begin, '&', std::size_t(length)) != nullptr)
-        value.replace(QLatin1String("&#38;"), QLatin1String("&"));
-    return value;
+    if (index >= mNamespaceCount && length > 0 && std::memchr(begin, '&', std::size_t(length)) != nullptr)
+        out.replace(QLatin1String("&#38;"), QLatin1String("&"));
 }
 
 qsizetype XmlAttributes::indexOf(QStringView name) const

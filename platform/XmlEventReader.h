@@ -30,6 +30,9 @@ public:
     // The qualified name as written ("media:url", "xmlns:media"), and the value, of the attribute at `index`.
     QString name(qsizetype index) const;
     QString value(qsizetype index) const;
+    // The same value written into `out`, whose storage is kept: for a value only compared or read as a number,
+    // where a new string for each element would be made only to be dropped.
+    void readValue(qsizetype index, QString& out) const;
     // The first attribute of that qualified name, or -1 (always for an empty name).
     qsizetype indexOf(QStringView name) const;
     bool hasAttribute(QStringView name) const { return indexOf(name) >= 0; }

@@ -231,11 +231,13 @@ void QVThread::look()
 void QVThread::aboutToBlock()
 {
     mWaiting.store(true);
-    // Before sleeping: when a request finished in what the loop just handled and work is queued, look again
-    // now rather than at the next tick.
-    if (mStopped.load() || mHeldCount.load() == 0 || mPool->queuedRequestCount() == 0)
+    // Before sleeping, a request that finished in what the loop just handled is let go of now rather than at the
+    // next tick: what it holds (its delegate, and through that whoever asked) goes on this thread while the
+    // worker has nothing else to do, and its place counts as free. When work is queued, look again now too.
+    if (mStopped.load() || mHeldCount.load() == 0 || !holdsFinishedRequest())
         return;
-    if (holdsFinishedRequest())
+    requestsBeingProcessed();
+    if (mPool->queuedRequestCount() > 0)
         wakeup();
 }
 

@@ -248,7 +248,8 @@ void QVClipwellDelegate::setDownloadURLFromDict(const XmlAttributes& attributes)
     const QString& typeName = mNames.type;
     const qsizetype typeAt = attributes.indexOf(typeName);
     const bool hasType = typeAt >= 0;
-    const QString type = hasType ? attributes.value(typeAt) : QString();
+    QString& type = mAttributeText;
+    attributes.readValue(typeAt, type);
 
     bool quickTime = !hasType; // a file without a type settles the address too
     for (const QString& format : mNames.quickTime) {
@@ -276,7 +277,8 @@ void QVClipwellDelegate::setDownloadURLFromDict(const XmlAttributes& attributes)
 
 void QVClipwellDelegate::setFileSizeFromDict(const XmlAttributes& attributes)
 {
-    const QString bytes = attributes.value(mNames.size);
+    QString& bytes = mAttributeText;
+    attributes.readValue(attributes.indexOf(mNames.size), bytes);
     if (!mVideoInfo || bytes.isEmpty())
         return;
     (*mVideoInfo)[SizeField] = SizeText::megabytes(TextValue::doubleValue(bytes));

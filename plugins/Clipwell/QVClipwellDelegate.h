@@ -65,6 +65,7 @@ private:
     // The item being parsed (see ItemFields).
     std::optional<ItemFields> mVideoInfo;
     QString mCurrentValue;
+    QString mAttributeText; // an enclosure's type or size, read only to be compared or counted
     int mOpenTextFields = 0; // title, identifier, category and date elements open in the current item
     // The media-key list's names the enclosure and address steps read, taken at the start of each parse.
     struct FeedNames {

@@ -19,7 +19,12 @@ public:
             // Found again by its name: the first of that name, as the value at its place.
             EXPECT_EQ(attributes.value(attributes.name(i)), attributes.value(attributes.indexOf(attributes.name(i))));
             parts.append(attributes.name(i) + QLatin1Char('=') + attributes.value(i));
+            // Read into a buffer kept from value to value, longer and shorter ones: the same text.
+            attributes.readValue(i, mBuffer);
+            EXPECT_EQ(mBuffer, attributes.value(i));
         }
+        attributes.readValue(attributes.size(), mBuffer);
+        EXPECT_TRUE(mBuffer.isEmpty()) << "no attribute there";
         events.append(parts.join(QLatin1Char(' ')));
         return name != stopAt;
     }
@@ -46,6 +51,7 @@ public:
 
 private:
     QString mText;
+    QString mBuffer;
 };
 
 // What a reading told and how it ended.
@@ -119,13 +125,13 @@ TEST(XmlEventReader, TellsOfElementsTextAndAttributesAsWritten)
                             "<rss xmlns:media=\"urn:sim:media\"><item>"
                             "<title>Tom &amp; Jerry &#233; <![CDATA[<b>bold</b>]]></title>"
                             "<media:thumbnail url=\"http://x.example/a?b=1&amp;c=2&#38;d\" w=\"a&lt;b\"/>"
-                            "<undeclared:tag k=\"v\"/><!-- a comment --><?pi data?>"
+                            "<undeclared:tag k=\"v\xc3\xa9\"/><!-- a comment --><?pi data?>"
                             "</item></rss>";
     EXPECT_EQ(read(feed, true),
         (QStringList { QStringLiteral("+rss xmlns:media=urn:sim:media"), QStringLiteral("+item"),
             QStringLiteral("+title"), QStringLiteral("\"Tom & Jerry \u00e9 <b>bold</b>\""), QStringLiteral("-title"),
             QStringLiteral("+media:thumbnail url=http://x.example/a?b=1&c=2&d w=a<b"),
-            QStringLiteral("-media:thumbnail"), QStringLiteral("+undeclared:tag k=v"),
+            QStringLiteral("-media:thumbnail"), QStringLiteral("+undeclared:tag k=v\u00e9"),
             QStringLiteral("-undeclared:tag"), QStringLiteral("-item"), QStringLiteral("-rss") }));
 }
 
