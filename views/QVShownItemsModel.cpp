@@ -34,6 +34,14 @@ QVShownItemsModel::ItemPtr QVShownItemsModel::itemAtRow(const QAbstractItemModel
 {
     if (row < 0 || row >= rows.rowCount())
         return nullptr;
+    // Straight from the list where there is one (through a proxy, at its source's row): a pass over every row must
+    // not box each item in a QVariant.
+    if (const auto* shown = qobject_cast<const QVShownItemsModel*>(&rows))
+        return shown->itemAt(row);
+    if (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(&rows); proxy && proxy->sourceModel()) {
+        const QModelIndex source = proxy->mapToSource(proxy->index(row, 0));
+        return source.isValid() ? itemAtRow(*proxy->sourceModel(), source.row()) : nullptr;
+    }
     return itemOf(rows.index(row, 0));
 }
 
