@@ -52,6 +52,12 @@ bool has(std::uint32_t tags, Tag tag)
     return (tags >> tag) & 1u;
 }
 
+// The elements whose text is one of an item's fields.
+bool isTextField(std::uint32_t tags)
+{
+    return has(tags, TitleElement) || has(tags, IdElement) || has(tags, CategoryElement) || has(tags, DateElement);
+}
+
 // An item's fields: where each is kept while the item is parsed, and its key in the item's dictionary.
 enum Field : std::size_t {
     IdField,
@@ -118,7 +124,6 @@ void QVClipwellDelegate::initializeBeforeListCreation()
     mVideoList.reset();
     mVideoInfo.reset();
     mCurrentValue.clear();
-    mOpenTextFields = 0;
     mDwonloadURLReceived = false;
     // Each answer reports only its own next-page element; a flag kept from an earlier page would offer a page
     // after the last one.
@@ -147,8 +152,7 @@ void QVClipwellDelegate::didStartElement(const QString& name, const XmlAttribute
         mIsPending |= QVContract::kPendingNextPage;
         return;
     }
-    if (mVideoInfo
-        && (has(tags, TitleElement) || has(tags, IdElement) || has(tags, CategoryElement) || has(tags, DateElement))) {
+    if (mVideoInfo && isTextField(tags)) {
         mCurrentValue.truncate(0);
         ++mOpenTextFields;
         return;
@@ -171,8 +175,7 @@ void QVClipwellDelegate::foundCharacters(QStringView text)
 void QVClipwellDelegate::didEndElement(const QString& name)
 {
     const std::uint32_t tags = tagBits(name, kElementKeys);
-    if (mOpenTextFields > 0
-        && (has(tags, TitleElement) || has(tags, IdElement) || has(tags, CategoryElement) || has(tags, DateElement)))
+    if (mOpenTextFields > 0 && isTextField(tags))
         --mOpenTextFields;
     if (has(tags, IdElement))
         setMediaId();
@@ -317,7 +320,6 @@ void QVClipwellDelegate::addObjectToList()
         }
     }
     mVideoInfo.reset();
-    mOpenTextFields = 0;
     mDwonloadURLReceived = false;
 }
 
