@@ -25,6 +25,7 @@
 #include "views/Commands/QVItemCommandMenu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -164,6 +165,11 @@ TEST_F(CollectionsInTheProgram, AddToCollectionIsOfferedWhenACollectionOfTheItem
         EXPECT_EQ(addOffered(handler.fileMenu()), c.offered) << c.name << ": File menu";
         QMenu* context = handler.getContextualMenuForItemsAtIndices(sSession->pane()->getSelectedItemIndices());
         EXPECT_EQ(addOffered(context), c.offered) << c.name << ": context menu";
+        // Opened again, once what each opening let go of is gone: the entry is still there.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(addOffered(handler.fileMenu()), c.offered) << c.name << ": File menu, opened again";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(addOffered(context), c.offered) << c.name << ": context menu, opened again";
         if (!c.offered)
             continue;
         // The entry's collection takes the item.

@@ -225,7 +225,6 @@ TEST(ItemCommandRules, CollectionsOfferedForAdding)
     EXPECT_EQ(keys(QVItemCommandMenu::collectionsToOffer(all, QStringLiteral("Aggregate1"), kVideo, true)),
         (QStringList { QStringLiteral("Aggregate2"), QStringLiteral("Aggregate4") }))
         << "no burn collection while burning";
-    EXPECT_EQ(QVItemCommandMenu::makeCollectionMenu({}, nullptr), nullptr);
 }
 
 std::shared_ptr<QVMediaItem> linkItem(const QString& address, bool restricted = false)

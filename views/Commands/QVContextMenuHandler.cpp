@@ -342,17 +342,9 @@ bool QVContextMenuHandler::rebuildCollectionMenus()
     bool made = false;
     for (QMenu* menu : { mFileMenu.data(), mContextualMenu.data() }) {
         QAction* entry = menu ? Menu::entryNamed(*menu, Menu::kAddToCollectionKey) : nullptr;
-        if (!entry)
+        if (!entry || !entry->menu() || !Menu::fillCollectionMenu(*entry->menu(), offered))
             continue;
-        QMenu* collections = Menu::makeCollectionMenu(offered, menu);
-        if (!collections)
-            continue;
-        // The entry keeps its place: the new submenu takes over the old one's.
-        QMenu* old = entry->menu();
-        entry->setMenu(collections);
         entry->setEnabled(true);
-        if (old)
-            old->deleteLater();
         made = true;
     }
     return made;

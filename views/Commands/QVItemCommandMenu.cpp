@@ -177,18 +177,16 @@ QVariantList collectionsToOffer(
     return offered;
 }
 
-QMenu* makeCollectionMenu(const QVariantList& offered, QWidget* parent)
+bool fillCollectionMenu(QMenu& menu, const QVariantList& offered)
 {
-    if (offered.isEmpty())
-        return nullptr;
-    auto* menu = new QMenu(Localization::string(kAddToCollectionKey), parent);
+    menu.clear();
     for (const QVariant& each : offered) {
         const QVariantMap info = each.toMap();
-        QAction* action = menu->addAction(info.value(QStringLiteral("aggr_name")).toString());
+        QAction* action = menu.addAction(info.value(QStringLiteral("aggr_name")).toString());
         action->setProperty(kCommandProperty, static_cast<int>(Command::AddToSelectedCollection));
         action->setProperty(kCollectionKeyProperty, info.value(QStringLiteral("aggr_key")));
     }
-    return menu;
+    return !offered.isEmpty();
 }
 
 } // namespace QVItemCommandMenu

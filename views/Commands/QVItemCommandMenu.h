@@ -55,7 +55,8 @@ void adjustMarkPair(
 // runs. collections: the registry's list of collection descriptions.
 QVariantList collectionsToOffer(
     const QVariantList& collections, const QString& shownKey, int shownCategory, bool burnInProgress);
-// The submenu for those collections (owned by parent); nullptr when there are none.
-QMenu* makeCollectionMenu(const QVariantList& offered, QWidget* parent);
+// Fills the "Add to Collection" submenu with an entry per offered collection, in place of what it held (the
+// submenu stays: it owns the entry that shows it); false when none is offered.
+bool fillCollectionMenu(QMenu& menu, const QVariantList& offered);
 
 } // namespace QVItemCommandMenu
