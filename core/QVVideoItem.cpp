@@ -1,5 +1,6 @@
 #include "core/QVVideoItem.h"
 
+#include "core/QVAggregateRegistryInterface.h"
 #include "core/QVExternalTool.h"
 #include "core/QVRegistryLookupInterface.h"
 #include "core/QVSaveDataConversion.h"
@@ -52,7 +53,13 @@ void QVVideoItem::setPlayTimeForMovie(std::function<void()> then)
                 return;
             const std::optional<QString> text
                 = info && info->duration ? playTimeStringForDuration(*info->duration) : std::nullopt;
+            const QString before = self->playTime();
             self->setPlayTime(text.value_or(QString()));
+            // Read after the download was saved: a change of its own, or the quit would find nothing to save.
+            if (self->playTime() != before) {
+                if (const auto registry = QVAggregateRegistryInterface::aggregateRegistry())
+                    registry->incrementAutoSaveCount();
+            }
             if (then)
                 then();
         });

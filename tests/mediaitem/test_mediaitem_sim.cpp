@@ -329,6 +329,7 @@ TEST_F(ItemSimTest, anMp4NeedsNoConversionAndGivesItsPlayTime)
     if (QVExternalTool::ffprobePath().isEmpty())
         GTEST_SKIP() << "ffprobe is not installed";
     useEncoder(QStringLiteral("exit 1")); // never run: the file needs no conversion
+    const itemtest::InstalledLibrary library;
     auto item = makeItem(QStringLiteral("clip"), QVMediaItem::kVideoItem, QStringLiteral("/media/clip.mp4"), true);
     auto video = std::static_pointer_cast<QVVideoItem>(item);
     item->download();
@@ -337,6 +338,8 @@ TEST_F(ItemSimTest, anMp4NeedsNoConversionAndGivesItsPlayTime)
     ASSERT_TRUE(qvtest::waitUntil([&] { return !video->playTime().isEmpty(); }));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^00:00:0[1-9]$")).match(video->playTime()).hasMatch())
         << video->playTime().toStdString();
+    // The play time comes after the download has been saved: the library counts it as a change to save.
+    EXPECT_EQ(library.registry->autoSaveCount(), 1);
 }
 
 TEST_F(ItemSimTest, aThumbnailIsFetchedAgainAfterTimeouts)
