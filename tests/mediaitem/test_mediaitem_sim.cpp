@@ -136,7 +136,7 @@ protected:
     // Starts a photo download that trickles in, and waits until it is counted and well under way.
     std::shared_ptr<QVMediaItem> startTrickle(const QString& file)
     {
-        sim.setFault(QStringLiteral("/gen/big.bin"), Fault::slow(16 * 1024, 10), SiteSimulator::kSticky);
+        sim.setFault(QStringLiteral("/gen/big.bin"), Fault::slow(qint64 { 16 } * 1024, 10), SiteSimulator::kSticky);
         auto item = makeItem(QStringLiteral("big"), QVMediaItem::kPhotoItem, QStringLiteral("/gen/big.bin"));
         item->download();
         const bool underWay = qvtest::waitUntil([&] {
