@@ -19,12 +19,14 @@
 #include "views/Info/QVPreviewURLDownloadSheet.h"
 #include "views/Info/QVVeltrioURLStrip.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -263,6 +265,24 @@ TEST_F(SheetTest, badLinksCannotBeSubmitted)
     EXPECT_EQ(lookups(), 0u);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(alerts->shown.isEmpty());
+}
+
+TEST_F(SheetTest, theReasonIsShownWholeOnAsManyLinesAsItTakes)
+{
+    QWidget* const dialog = sheet.reasonLabel()->window();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    const int before = dialog->height();
+    sheet.linkField()->setText(QStringLiteral("http://www.nowhere.example/watch?v=1"));
+    QLabel* const reason = sheet.reasonLabel();
+    // The sheet has grown by the reason's lines, however many the field's width wraps it into.
+    ASSERT_TRUE(qvtest::waitUntil([&] { return dialog->height() > before; }));
+    QCoreApplication::processEvents();
+    EXPECT_GT(reason->heightForWidth(reason->width()), reason->fontMetrics().height()) << "the reason wraps";
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
+
+    sheet.linkField()->clear();
+    EXPECT_TRUE(qvtest::waitUntil([&] { return dialog->height() == before; })) << "and shrinks back without it";
 }
 
 TEST_F(SheetTest, anAcceptedLinkWithoutAnIdentifierSaysNoVideoWasFound)

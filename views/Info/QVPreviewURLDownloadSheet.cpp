@@ -68,8 +68,9 @@ void QVPreviewURLDownloadSheet::buildSheet(QWidget* mainWindow)
     // Return with Download off must not fall to Cancel and close the sheet without a word.
     mCancelButton->setAutoDefault(false);
     auto* layout = new QVBoxLayout(mPreviewURLDownloadWindow);
-    // The sheet grows and shrinks with the reason below the field.
-    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    // The sheet grows and shrinks with the reason below the field. Its size is the layout's hint, which (unlike
+    // its minimum) counts the lines the reason wraps into at the sheet's width.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(prompt);
     layout->addWidget(mPreviewURLField);
     layout->addWidget(mReasonLabel);
