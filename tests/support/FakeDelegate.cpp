@@ -127,7 +127,6 @@ void FakeDelegate::cancelRequest()
 
 void FakeDelegate::executeRequest()
 {
-    ++mExecuteCount;
     std::function<void(FakeDelegate&)> hook;
     Finish finishMode;
     double running;
@@ -141,6 +140,8 @@ void FakeDelegate::executeRequest()
     }
     mCancelled.store(false);
     mProgress.store(running);
+    // Counted once the running progress is set: a test that waits for the count then reads the progress it set.
+    ++mExecuteCount;
     if (hook)
         hook(*this);
 
