@@ -1,11 +1,11 @@
 #include "core/QVSystemCalls.h"
 
 #include "platform/BusCall.h"
+#include "platform/DesktopServices.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QStandardPaths>
 
 namespace {
@@ -47,6 +47,6 @@ QVSystemCalls QVSystemCalls::system()
         const QDBusMessage reply = BusCall::waitForReply(bus, call, kDBusTimeoutMs);
         return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QString();
     };
-    calls.openUrl = [](const QUrl& address) { return QDesktopServices::openUrl(address); };
+    calls.openUrl = [](const QUrl& address) { return DesktopServices::openUrl(address); };
     return calls;
 }

@@ -16,10 +16,10 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "views/Commands/QVDesktopOpen.h"
 #include "views/Commands/QVItemDragPasteboard.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QMenu>
 
 namespace {
@@ -57,7 +57,7 @@ QString typeWordKey(int type)
 QVOutlineCommands::QVOutlineCommands(QVOutlineViewController& controller)
     : QObject(&controller)
     , mController(controller)
-    , mUrlOpener([](const QUrl& url) { QDesktopServices::openUrl(url); })
+    , mUrlOpener([this](const QUrl& url) { QVDesktopOpen::openOrTell(url, mController.outlineView()->window()); })
 {
 }
 
@@ -362,7 +362,7 @@ bool QVOutlineCommands::validateMenuItem(Command command) const
         return node != nullptr && type == QVAggregate::kSiteListingAggregate && !node->isGroupHeader()
             && siteAddress(node->infoDictionary().value(QVContract::kSiteId).toString()).isValid();
     case Command::Transfer:
-        // Moving a collection to another program needs the transfer, which this build does not have yet.
+        // Moving a collection to another program goes through the transfer the program installs.
         return static_cast<bool>(mTransferHandler) && aggregate != nullptr && aggregate->count() > 0;
     case Command::NewVideoCollection:
     case Command::NewPhotoCollection:

@@ -61,6 +61,7 @@
 #include "playback/Services/QVChatStateChange.h"
 #include "slideshow/QVSlideshowBrowserView.h"
 #include "slideshow/QVSlideshowHandler.h"
+#include "views/Commands/QVDesktopOpen.h"
 #include "views/Grid/QVThumnailBrowserView.h"
 #include "views/Info/QVPreviewURLDownloadSheet.h"
 #include "views/List/QVListViewClass.h"
@@ -70,7 +71,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -980,8 +980,8 @@ void QVAppController::createIdleEvents()
 
 void QVAppController::launchHelp()
 {
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(AppPaths::resourcesDir() + QStringLiteral("/Quorvel Help/QVMain.html")));
+    QVDesktopOpen::openOrTell(
+        QUrl::fromLocalFile(AppPaths::resourcesDir() + QStringLiteral("/Quorvel Help/QVMain.html")), alertParent());
 }
 
 // ---- updates ----
@@ -1022,7 +1022,7 @@ void QVAppController::startUpdateManager()
         = [this](const QString& helper, const QStringList& arguments, bool wait, std::function<void(int)> done) {
               runInstallHelper(helper, arguments, wait, std::move(done));
           };
-    hooks.openUrl = [](const QUrl& address) { QDesktopServices::openUrl(address); };
+    hooks.openUrl = [this](const QUrl& address) { QVDesktopOpen::openOrTell(address, alertParent()); };
     manager.setDelegate(std::move(hooks));
     QTimer::singleShot(
         kFirstUpdateCheck, this, [] { QVPluginUpdateManager::sharedPluginUpdateManager().monitorForUpdates(); });
@@ -1091,7 +1091,8 @@ void QVAppController::finishUpdatesAtQuit(const std::function<void()>& done)
 
 void QVAppController::showAcknowledgments()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(AppPaths::resourcesDir() + QStringLiteral("/acknowledgement.html")));
+    QVDesktopOpen::openOrTell(
+        QUrl::fromLocalFile(AppPaths::resourcesDir() + QStringLiteral("/acknowledgement.html")), alertParent());
 }
 
 QString QVAppController::mediaDownloadPath()

@@ -8,9 +8,9 @@
 #include "playback/Handler/QVPlaybackDefaults.h"
 #include "playback/Photo/QVImageController.h"
 #include "playback/Shared/QVPlayController.h"
+#include "views/Commands/QVDesktopOpen.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMimeDatabase>
@@ -44,7 +44,7 @@ int videoDisplayMode()
 QVPlayHandler::QVPlayHandler(QObject* parent)
     : QObject(parent)
     , mMakeImageController([] { return std::make_unique<QVImageController>(); })
-    , mFileOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+    , mFileOpener([this](const QUrl& url) { return QVDesktopOpen::openOrTell(url, getMainWindow()); })
 {
 }
 

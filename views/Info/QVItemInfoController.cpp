@@ -7,11 +7,11 @@
 #include "core/QVVideoItem.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "views/Commands/QVDesktopOpen.h"
 #include "views/Info/QVItemImageInfo.h"
 #include "views/Info/QVItemInfoSection.h"
 #include "views/WebPreview/QVWebAddress.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -83,7 +83,7 @@ private:
 
 QVItemInfoController::QVItemInfoController(QWidget* parent)
     : QDialog(parent)
-    , mUrlOpener([](const QUrl& address) { QDesktopServices::openUrl(address); })
+    , mUrlOpener([this](const QUrl& address) { QVDesktopOpen::openOrTell(address, this); })
     , mThumbnailReceiver(std::make_shared<ThumbnailReceiver>(this))
 {
     setObjectName(QStringLiteral("ItemInfo"));

@@ -4,9 +4,9 @@
 #include "core/QVMediaItem.h"
 #include "core/QVPreviewURLReceiver.h"
 #include "platform/Localization.h"
+#include "views/Commands/QVDesktopOpen.h"
 #include "views/WebPreview/QVWebEngineView.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,7 +60,7 @@ void QVPreviewHandlr::showForItem(const ItemPtr& item, QWidget* parentWidget)
 
 QVPreviewHandlr::QVPreviewHandlr(QWidget* parentWidget, QVWebView* webView)
     : QObject(parentWidget)
-    , mBrowserOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+    , mBrowserOpener([this](const QUrl& url) { return QVDesktopOpen::openOrTell(url, mPreviewWindow); })
 {
     buildWindow(parentWidget, webView);
 }
