@@ -116,6 +116,8 @@ void QVControlBarOverlay::addViewAndAnimate()
         bar->setParent(view);
     if (header->parentWidget() != view)
         header->setParent(view);
+    // The texts first: the header is sized to them.
+    mPlayer.setMediaTitle();
     header->resize(header->sizeHint().boundedTo(view->size()));
     const auto frames = QVControlBarGeometry::animationFrames(
         QRectF(view->rect()), mPlayer.getPlayMode(), QSizeF(bar->size()), QSizeF(header->size()), false);
@@ -126,7 +128,6 @@ void QVControlBarOverlay::addViewAndAnimate()
     header->show();
     header->raise();
     mShown = true;
-    mPlayer.setMediaTitle();
     startSlide(false);
 }
 
@@ -141,6 +142,7 @@ void QVControlBarOverlay::startSlide(bool hide)
     }
     if (!view || !bar || !header)
         return;
+    mHiding = hide;
     const auto frames = QVControlBarGeometry::animationFrames(
         QRectF(view->rect()), mPlayer.getPlayMode(), QSizeF(bar->size()), QSizeF(header->size()), hide);
     auto* group = new QParallelAnimationGroup(this);
@@ -158,6 +160,33 @@ void QVControlBarOverlay::startSlide(bool hide)
         connect(group, &QAbstractAnimation::finished, this, &QVControlBarOverlay::animationDidEnd);
     mAnimation = group;
     group->start();
+}
+
+void QVControlBarOverlay::fitHeader()
+{
+    QWidget* view = mPlayer.getDisplayView();
+    QWidget* bar = mPlayer.controlBarView();
+    QWidget* header = mPlayer.headerView();
+    if (!mShown || !view || !bar || !header || header->parentWidget() != view)
+        return;
+    const QSize fitted = header->sizeHint().boundedTo(view->size());
+    if (fitted == header->size())
+        return;
+    const bool sliding = isAnimating();
+    const auto frames = QVControlBarGeometry::animationFrames(
+        QRectF(view->rect()), mPlayer.getPlayMode(), QSizeF(bar->size()), QSizeF(fitted), sliding && mHiding);
+    if (!sliding) {
+        header->setGeometry(frames.headerEnd.toRect());
+        return;
+    }
+    // The header's slide goes on from where it is, between the frames of its new size.
+    for (int i = 0; i < mAnimation->animationCount(); ++i) {
+        auto* slide = qobject_cast<QPropertyAnimation*>(mAnimation->animationAt(i));
+        if (slide && slide->targetObject() == header) {
+            slide->setStartValue(frames.headerStart.toRect());
+            slide->setEndValue(frames.headerEnd.toRect());
+        }
+    }
 }
 
 // ---- hiding ----

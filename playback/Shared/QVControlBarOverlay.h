@@ -50,6 +50,9 @@ public:
     // A bar control was used: the idle time starts again; the bar is left as it is.
     void timerForMouseMovement();
     void invalidataMouseTimer();
+    // The header's texts changed (another item, an edit): while it is over the picture it takes the size its texts
+    // need, centred again, sliding or resting.
+    void fitHeader();
     // Takes header and bar off the picture at once.
     void removeAnimationWindow();
     // Takes header and bar down and stops the idle time; `stopSlide` also stops a slide under way.
@@ -71,4 +74,5 @@ private:
     QPointer<QParallelAnimationGroup> mAnimation; // child while it lives
     PointerLocator mPointerLocator;
     bool mShown = false;
+    bool mHiding = false; // the slide under way takes header and bar out
 };

@@ -170,6 +170,7 @@ void QVPlayController::setMediaTitle()
             mSiteName->setText(site);
     }
     setRating();
+    mOverlay->fitHeader();
 }
 
 void QVPlayController::setRating()
