@@ -248,11 +248,15 @@ struct QuitRig {
 
 TEST(QuitCheck, TheActivitiesAreNamedInOnePhrase)
 {
-    EXPECT_EQ(QVQuitCheck::activityPhrase(names({ "downloads" })), QStringLiteral("downloads is in progress"));
-    EXPECT_EQ(QVQuitCheck::activityPhrase(names({ "downloads", "a movie export" })),
-        QStringLiteral("downloads and a movie export are in progress"));
-    EXPECT_EQ(QVQuitCheck::activityPhrase(names({ "an update", "downloads", "a movie export" })),
-        QStringLiteral("an update, downloads and a movie export are in progress"));
+    // The activities' own names, as the alert reads them.
+    const QString update = Localization::string(QStringLiteral("Update_State"));
+    const QString downloads = Localization::string(QStringLiteral("Download_State"));
+    const QString exporting = Localization::string(QStringLiteral("Export_State"));
+    EXPECT_EQ(QVQuitCheck::activityPhrase({ downloads }), QStringLiteral("downloading is in progress"));
+    EXPECT_EQ(QVQuitCheck::activityPhrase({ downloads, exporting }),
+        QStringLiteral("downloading and a movie export are in progress"));
+    EXPECT_EQ(QVQuitCheck::activityPhrase({ update, downloads, exporting }),
+        QStringLiteral("an update, downloading and a movie export are in progress"));
     EXPECT_EQ(
         QVQuitCheck::activityPhrase(names({ "a", "b", "c", "d" })), QStringLiteral("a, b, c and d are in progress"));
 }
