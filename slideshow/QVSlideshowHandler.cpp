@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -76,6 +77,14 @@ int leadingInteger(const QString& text)
         value = std::min(value * 10 + (c.unicode() - '0'), 1000000);
     }
     return value;
+}
+
+// Where a file panel opens: the person's own folder of that kind (music, movies) when there is one, else the home
+// folder; never the folder the program happened to be started from.
+QString panelFolder(QStandardPaths::StandardLocation kind)
+{
+    const QString folder = QStandardPaths::writableLocation(kind);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
 } // namespace
@@ -595,6 +604,11 @@ void QVSlideshowHandler::loadSoundOpenPanel()
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setNameFilter(
         Localization::string(QStringLiteral("Slideshow_Music_Files")) + QLatin1Char(' ') + kSoundFilter);
+    // The music chosen before, when it is still there, else the music folder.
+    const QFileInfo chosen(mAudioFile);
+    panel->setDirectory(!mAudioFile.isEmpty() && chosen.absoluteDir().exists()
+            ? chosen.absolutePath()
+            : panelFolder(QStandardPaths::MusicLocation));
     openFilePanel(panel, [this](const QString& file) { openPanelDidEnd(file); });
 }
 
@@ -825,6 +839,12 @@ void QVSlideshowHandler::exportToMovie()
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setNameFilter(Localization::string(QStringLiteral("Slideshow_Movie_Files")) + QStringLiteral(" (*.mov)"));
     panel->setDefaultSuffix(QStringLiteral("mov"));
+    panel->setDirectory(panelFolder(QStandardPaths::MoviesLocation));
+    // Named after the slideshow; a name that would be a path is not taken as one.
+    const QString name
+        = mAggregate ? mAggregate->aggregateName().trimmed().replace(QLatin1Char('/'), QLatin1Char('-')) : QString();
+    if (!name.isEmpty())
+        panel->selectFile(name + QStringLiteral(".mov"));
     openFilePanel(panel, [this](const QString& file) { exportToMovieAt(file); });
 }
 

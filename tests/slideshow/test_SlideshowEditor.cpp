@@ -31,6 +31,8 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QLabel>
@@ -42,6 +44,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,12 +68,20 @@ public:
     void openDialog(QDialog* dialog, Answer answer) override
     {
         ++dialogs;
+        if (const auto* panel = qobject_cast<QFileDialog*>(dialog)) {
+            panelFolder = panel->directory().absolutePath();
+            panelNames.clear();
+            for (const QString& file : panel->selectedFiles())
+                panelNames.append(QFileInfo(file).fileName());
+        }
         answer(0);
         delete dialog;
     }
     int button = 0;
     QStringList keys;
     int dialogs = 0;
+    QString panelFolder; // where the last file panel opened, and the names it offered
+    QStringList panelNames;
 };
 
 QStringList letters(const char* text)
@@ -177,6 +188,35 @@ TEST_F(EditorTest, ShowsTheFirstPhotoPressedAndSelectedWithItsValues)
     EXPECT_EQ(mEditor->transitionPopUp()->currentData().toInt(), 1);
     EXPECT_EQ(mEditor->delayField()->text(), QStringLiteral("1"));
     EXPECT_FALSE(mEditor->isAnyChangeDoneInSlideshow());
+}
+
+TEST_F(EditorTest, TheMusicAndExportPanelsOpenInThePersonsOwnFolders)
+{
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    for (const bool foldersThere : { false, true }) {
+        SCOPED_TRACE(foldersThere ? "with the music and movie folders" : "without them");
+        for (const QString& folder : { music, movies }) {
+            if (foldersThere)
+                ASSERT_TRUE(QDir().mkpath(folder));
+            else
+                QDir(folder).removeRecursively();
+        }
+        mShow->setAggregateName(QStringLiteral("Summer/Winter"));
+
+        mEditor->musicButton()->click();
+        EXPECT_EQ(mAlerts->panelFolder, foldersThere ? music : QDir::homePath());
+        mEditor->exportButton()->click();
+        EXPECT_EQ(mAlerts->panelFolder, foldersThere ? movies : QDir::homePath());
+        EXPECT_EQ(mAlerts->panelNames, QStringList { QStringLiteral("Summer-Winter.mov") });
+    }
+
+    // Music chosen before: the panel opens where it lies.
+    const QString tune = mDir.filePath(QStringLiteral("tunes/song.mp3"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(tune).absolutePath()));
+    mEditor->openPanelDidEnd(tune);
+    mEditor->musicButton()->click();
+    EXPECT_EQ(mAlerts->panelFolder, QFileInfo(tune).absolutePath());
 }
 
 TEST_F(EditorTest, AnEmptyShowDisablesTheControls)
