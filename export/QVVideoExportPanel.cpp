@@ -1,9 +1,9 @@
 #include "export/QVVideoExportPanel.h"
 
 #include "export/QVExportTarget.h"
+#include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
@@ -33,10 +33,7 @@ QString QVVideoExportPanel::startFolder()
     const QString stored = UserDefaults::standardUserDefaults().stringValue(kExportLocationKey);
     if (!stored.isEmpty() && QFileInfo(stored).isDir())
         return stored;
-    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    if (!videos.isEmpty() && QFileInfo(videos).isDir())
-        return videos;
-    return QDir::homePath();
+    return AppPaths::userFolder(QStandardPaths::MoviesLocation);
 }
 
 QString QVVideoExportPanel::nameFilter(const QVVideoExportFormat& format)

@@ -107,4 +107,10 @@ QString userDataDir()
     return path;
 }
 
+QString userFolder(QStandardPaths::StandardLocation kind)
+{
+    const QString folder = QStandardPaths::writableLocation(kind);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
 } // namespace AppPaths

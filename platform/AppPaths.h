@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStandardPaths>
 #include <QString>
 
 // Where the program's parts and the user's files live. Program paths are found from the executable's own
@@ -32,5 +33,9 @@ bool isPrivateDirectory(const QString& path, unsigned int ownerUid);
 
 // "Quorvel User Data" below the user's documents folder; created when missing. Empty when it cannot be made.
 QString userDataDir();
+
+// The user's own folder of that kind (music, movies, pictures) when it exists, else the home folder: where a file
+// panel opens, never the folder the program happened to be started from.
+QString userFolder(QStandardPaths::StandardLocation kind);
 
 } // namespace AppPaths

@@ -8,6 +8,7 @@
 #include "core/QVMediaItem.h"
 #include "core/QVSlideShowAggregate.h"
 #include "platform/AlertPresenter.h"
+#include "platform/AppPaths.h"
 #include "platform/Localization.h"
 #include "slideshow/QVButtonBackgroundView.h"
 #include "slideshow/QVMediaMusicPlayer.h"
@@ -31,7 +32,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -77,14 +77,6 @@ int leadingInteger(const QString& text)
         value = std::min(value * 10 + (c.unicode() - '0'), 1000000);
     }
     return value;
-}
-
-// Where a file panel opens: the person's own folder of that kind (music, movies) when there is one, else the home
-// folder; never the folder the program happened to be started from.
-QString panelFolder(QStandardPaths::StandardLocation kind)
-{
-    const QString folder = QStandardPaths::writableLocation(kind);
-    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
 } // namespace
@@ -608,7 +600,7 @@ void QVSlideshowHandler::loadSoundOpenPanel()
     const QFileInfo chosen(mAudioFile);
     panel->setDirectory(!mAudioFile.isEmpty() && chosen.absoluteDir().exists()
             ? chosen.absolutePath()
-            : panelFolder(QStandardPaths::MusicLocation));
+            : AppPaths::userFolder(QStandardPaths::MusicLocation));
     openFilePanel(panel, [this](const QString& file) { openPanelDidEnd(file); });
 }
 
@@ -839,7 +831,7 @@ void QVSlideshowHandler::exportToMovie()
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setNameFilter(Localization::string(QStringLiteral("Slideshow_Movie_Files")) + QStringLiteral(" (*.mov)"));
     panel->setDefaultSuffix(QStringLiteral("mov"));
-    panel->setDirectory(panelFolder(QStandardPaths::MoviesLocation));
+    panel->setDirectory(AppPaths::userFolder(QStandardPaths::MoviesLocation));
     // Named after the slideshow; a name that would be a path is not taken as one.
     const QString name
         = mAggregate ? mAggregate->aggregateName().trimmed().replace(QLatin1Char('/'), QLatin1Char('-')) : QString();
