@@ -30,7 +30,7 @@ QVVideoExportPanel::QVVideoExportPanel(const QString& sourcePath, QWidget* paren
 
 QString QVVideoExportPanel::startFolder()
 {
-    const QString stored = UserDefaults::standardUserDefaults().stringValue(kExportLocationKey);
+    QString stored = UserDefaults::standardUserDefaults().stringValue(kExportLocationKey);
     if (!stored.isEmpty() && QFileInfo(stored).isDir())
         return stored;
     return AppPaths::userFolder(QStandardPaths::MoviesLocation);

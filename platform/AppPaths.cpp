@@ -36,11 +36,11 @@ QString programDir()
 
 QString programDirOf(const QString& binFolder)
 {
-    const QString parent = QDir::cleanPath(binFolder + QStringLiteral("/.."));
+    QString parent = QDir::cleanPath(binFolder + QStringLiteral("/.."));
     const QString marker = QLatin1Char('/') + QLatin1String(kProgramFolderMarker);
     if (QFileInfo::exists(parent + marker))
         return parent;
-    const QString beside = parent + QStringLiteral("/lib/quorvel");
+    QString beside = parent + QStringLiteral("/lib/quorvel");
     if (QFileInfo::exists(beside + marker))
         return beside;
     return parent;
@@ -101,7 +101,7 @@ QString userDataDir()
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty())
         return {};
-    const QString path = documents + QStringLiteral("/Quorvel User Data");
+    QString path = documents + QStringLiteral("/Quorvel User Data");
     if (!QDir().mkpath(path))
         return {};
     return path;
