@@ -96,8 +96,10 @@ QImage QVImageStore::renderLocked(const QString& resolved, qreal devicePixelRati
     const QSize pixels(qCeil(source.size.width() * devicePixelRatio), qCeil(source.size.height() * devicePixelRatio));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    image.setDevicePixelRatio(devicePixelRatio);
     QPainter painter(&image);
+    // The scale is ours: Qt's painter scales an image by its ratio only above 1, so a picture asked for below its
+    // natural size (a small application icon) would come out as its top-left corner.
+    painter.scale(devicePixelRatio, devicePixelRatio);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box(QPointF(0, 0), QSizeF(source.size));
@@ -108,6 +110,7 @@ QImage QVImageStore::renderLocked(const QString& resolved, qreal devicePixelRati
         renderer.render(&painter, box);
     }
     painter.end();
+    image.setDevicePixelRatio(devicePixelRatio);
     return image;
 }
 

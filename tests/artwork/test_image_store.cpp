@@ -5,9 +5,11 @@
 
 #include <QFile>
 #include <QThread>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -245,6 +247,31 @@ TEST(ImageStore, ReturnsTheSameImageEveryTimeAndSharpOnesForHiDpi)
     EXPECT_DOUBLE_EQ(twice.devicePixelRatio(), 2.0);
     EXPECT_EQ(twice.cacheKey(), store.imageNamed(QStringLiteral("Stop.png"), 2.0).cacheKey());
     EXPECT_NE(twice.cacheKey(), store.imageNamed(QStringLiteral("Stop.png")).cacheKey());
+}
+
+TEST(ImageStore, APictureAskedForAtAnyRatioIsDrawnWhole)
+{
+    QVImageStore& store = QVImageStore::imageStore();
+    const QImage natural = store.imageNamed(QStringLiteral("zerath")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(natural.isNull());
+    for (const qreal ratio : { 0.125, 0.5, 0.75, 2.0 }) {
+        SCOPED_TRACE(ratio);
+        const QImage drawn = store.imageNamed(QStringLiteral("zerath"), ratio).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(drawn.size(), QSize(qCeil(natural.width() * ratio), qCeil(natural.height() * ratio)));
+        EXPECT_DOUBLE_EQ(drawn.devicePixelRatio(), ratio);
+        // The natural picture brought to the same size: the two differ only by the smoothing of the scale.
+        const QImage expected = natural.scaled(drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        qint64 difference = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                    + std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+            }
+        }
+        EXPECT_LT(double(difference) / (4.0 * drawn.width() * drawn.height()), 12.0);
+    }
 }
 
 TEST(ImageStore, ThreadsAskingAtOnceGetOneImage)
