@@ -25,6 +25,7 @@
 #include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
 #include "views/Controls/QVNamedImage.h"
+#include "views/Controls/QVWindowActivation.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -745,8 +746,7 @@ void QVOutlineViewController::updateButtonLook(bool windowIsKey)
 
 bool QVOutlineViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool activation = event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate;
-    if (watched == mAddButton && activation)
+    if (watched == mAddButton && QVWindowActivation::isActivationEvent(*event))
         updateButtonLook(mAddButton->window()->isActiveWindow());
     return QObject::eventFilter(watched, event);
 }

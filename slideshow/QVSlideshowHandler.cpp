@@ -320,15 +320,14 @@ void QVSlideshowHandler::resizeEvent(QResizeEvent* event)
     mThumbnailBrowserView->updateFrameSize();
 }
 
-void QVSlideshowHandler::changeEvent(QEvent* event)
+bool QVSlideshowHandler::event(QEvent* event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
-        return;
-    if (isActiveWindow())
+    // The editor lives inside the main window and follows that window's key state.
+    if (event->type() == QEvent::WindowActivate)
         widowBecomekey();
-    else
+    else if (event->type() == QEvent::WindowDeactivate)
         widowResignkey();
+    return QWidget::event(event);
 }
 
 void QVSlideshowHandler::redrawStripAndPreview()

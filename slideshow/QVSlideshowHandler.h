@@ -179,7 +179,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 Q_SIGNALS:
     // An export ended: ok, or why not (for the user).

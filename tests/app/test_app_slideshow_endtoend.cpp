@@ -401,6 +401,26 @@ TEST_F(SlideshowEndToEnd, ASlideshowIsMadeOfThePhotosSelectedInTheGrid)
     EXPECT_EQ(editor()->mouseDownIndex(), 0);
     EXPECT_TRUE(editor()->areButtonsEnabled());
     EXPECT_EQ(editor()->preview()->messageText(), QString());
+
+    // Another window taking the focus turns the controls off and greys the strip's selection; back in the main
+    // window they come on again.
+    QVMainWindow* window = session().window();
+    window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }, 5s));
+    QWidget other;
+    other.resize(120, 80);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &other; }, 5s));
+    EXPECT_FALSE(editor()->areButtonsEnabled());
+    EXPECT_FALSE(editor()->playButton()->isEnabled());
+    EXPECT_EQ(strip()->selectionRectColor(), QVSlideshowBrowserView::kInactiveSelectionColor);
+    other.close();
+    window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }, 5s));
+    EXPECT_TRUE(editor()->areButtonsEnabled());
+    EXPECT_TRUE(editor()->playButton()->isEnabled());
+    EXPECT_EQ(strip()->selectionRectColor(), QVSlideshowBrowserView::kActiveSelectionColor);
 }
 
 TEST_F(SlideshowEndToEnd, TheEditsAreKeptOverARestart)
@@ -554,6 +574,9 @@ TEST_F(SlideshowEndToEnd, ItPlaysFullScreenWithEachTransition)
         ASSERT_TRUE(waitUntil([&] { return !editor()->isPlaying() && (!ended || !ended->isVisible()); }));
         EXPECT_FALSE(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kSlideshowPlaying);
         EXPECT_TRUE(editorShown());
+        // The main window is the active one again, and with it the editor's controls.
+        ASSERT_TRUE(waitUntil([] { return QApplication::activeWindow() == session().window(); }, 5s));
+        EXPECT_TRUE(editor()->playButton()->isEnabled());
     }
     EXPECT_TRUE(mAlerts->shown.isEmpty());
 }

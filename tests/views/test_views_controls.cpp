@@ -14,6 +14,7 @@
 #include "views/Controls/QVZoomSlider.h"
 #include "views/Grid/QVThumbnailScrollVew.h"
 
+#include <QHash>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -21,6 +22,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -195,6 +198,75 @@ TEST_F(ScrollerTest, KnobPicturesFollowTheWindow)
     EXPECT_EQ(QVCustomHorizontalScroller::knobPieces(QRect(0, 0, 60, 14), false).at(0).name,
         QStringLiteral("Horizontal_scrollBar_disable_top.tif"));
     EXPECT_FALSE(mScroller.grab().isNull());
+}
+
+// Counts the paints the watched widgets get.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(const QList<QWidget*>& widgets)
+    {
+        for (QWidget* widget : widgets)
+            widget->installEventFilter(this);
+    }
+    int paints(QObject* widget) const { return mPaints.value(widget); }
+    void reset() { mPaints.clear(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++mPaints[watched];
+        return false;
+    }
+
+private:
+    QHash<QObject*, int> mPaints;
+};
+
+TEST(ActiveLook, ControlsInsideAWindowRepaintWhenTheWindowIsLeftOrActivated)
+{
+    // The switch and the scrollers draw an active and an inactive look, so they must be drawn again when their
+    // window stops being the active one and when it becomes it again (as when it is brought up from the tray).
+    QWidget window;
+    window.resize(300, 240);
+    auto* control = new QVSegmentedControl(&window);
+    control->setGeometry(0, 0, 120, 24);
+    auto* scroller = new QVCustomScroller(&window);
+    scroller->setGeometry(280, 30, 16, 200);
+    scroller->setRange(0, 100);
+    auto* horizontal = new QVCustomHorizontalScroller(&window);
+    horizontal->setOrientation(Qt::Horizontal);
+    horizontal->setGeometry(0, 220, 270, 15);
+    horizontal->setRange(0, 100);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+
+    const QList<QWidget*> controls { control, scroller, horizontal };
+    PaintCounter counter(controls);
+    const auto allRepainted = [&] {
+        return std::all_of(
+            controls.cbegin(), controls.cend(), [&](QWidget* widget) { return counter.paints(widget) > 0; });
+    };
+    const auto paints = [&] {
+        return QStringLiteral("control %1, scroller %2, horizontal %3")
+            .arg(counter.paints(control))
+            .arg(counter.paints(scroller))
+            .arg(counter.paints(horizontal))
+            .toStdString();
+    };
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(QTest::qWaitFor(allRepainted, 2000)) << "window left: " << paints();
+
+    counter.reset();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(QTest::qWaitFor(allRepainted, 2000)) << "window activated: " << paints();
 }
 
 TEST(ImageButton, ThePressedLookLastsOnePaint)

@@ -3,6 +3,7 @@
 #include "platform/NotificationCenter.h"
 #include "views/Controls/QVNamedImage.h"
 #include "views/Controls/QVScrollNotifications.h"
+#include "views/Controls/QVWindowActivation.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -81,6 +82,13 @@ QRect QVCustomScroller::partRect(const QScrollBar& bar, QStyle::SubControl part)
     return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, part, &bar);
 }
 
+bool QVCustomScroller::event(QEvent* event)
+{
+    if (QVWindowActivation::isActivationEvent(*event))
+        update();
+    return QScrollBar::event(event);
+}
+
 void QVCustomScroller::paintEvent(QPaintEvent*)
 {
     const QStyleOptionSlider option = optionOf(*this);
@@ -138,6 +146,13 @@ QList<QVCustomScroller::Piece> QVCustomHorizontalScroller::knobPieces(const QRec
             QRect(k.x() + e, k.y() + 1, k.width() - e - 10, k.height() - 2) },
         { pieceName(format, windowIsActive, "bottom"), QRect(k.x() + 1, k.y() + 1, e, k.height() - 2) },
     };
+}
+
+bool QVCustomHorizontalScroller::event(QEvent* event)
+{
+    if (QVWindowActivation::isActivationEvent(*event))
+        update();
+    return QScrollBar::event(event);
 }
 
 void QVCustomHorizontalScroller::paintEvent(QPaintEvent*)

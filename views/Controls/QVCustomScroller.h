@@ -23,6 +23,7 @@ public:
     static QRect partRect(const QScrollBar& bar, QStyle::SubControl part);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -45,5 +46,6 @@ public:
     static QList<QVCustomScroller::Piece> knobPieces(const QRect& knob, bool windowIsActive);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Localization.h"
 #include "views/Controls/QVNamedImage.h"
+#include "views/Controls/QVWindowActivation.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -132,9 +133,9 @@ void QVSegmentedControl::mouseReleaseEvent(QMouseEvent* event)
     repaint();
 }
 
-void QVSegmentedControl::changeEvent(QEvent* event)
+bool QVSegmentedControl::event(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange)
+    if (QVWindowActivation::isActivationEvent(*event))
         update();
-    QWidget::changeEvent(event);
+    return QWidget::event(event);
 }
