@@ -21,6 +21,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Teardown.h"
 #include "platform/TextValue.h"
 #include "platform/UserDefaults.h"
@@ -634,14 +635,16 @@ bool QVMediaItem::isFileUnknownToLibrary(const QString& path, const QVMediaItem*
     return true;
 }
 
+QString QVMediaItem::downloadFolder() const
+{
+    return downloadLocation() + QLatin1Char('/') + Localization::string(kDownloadsFolderKey) + QLatin1Char('/')
+        + (isPhoto() ? QStringLiteral("Photos") : QStringLiteral("Videos"));
+}
+
 QString QVMediaItem::downloadDestination() const
 {
-    QString folder
-        = downloadLocation() + QLatin1Char('/') + Localization::string(kDownloadsFolderKey) + QLatin1Char('/');
-    if (!ensureFolder(folder))
-        return {};
-    folder += isPhoto() ? QStringLiteral("Photos") : QStringLiteral("Videos");
-    if (!ensureFolder(folder))
+    const QString folder = downloadFolder();
+    if (!ensureFolder(folder.left(folder.lastIndexOf(QLatin1Char('/')) + 1)) || !ensureFolder(folder))
         return {};
     return folder + QLatin1Char('/') + fileNameForTitle(title(), itemID());
 }
@@ -987,6 +990,8 @@ void QVMediaItem::errorInDownload()
 {
     if (const auto registry = QVRegistryLookupInterface::registry())
         registry->incrementItemDownloadErrorCount();
+    NotificationCenter::defaultCenter().post(
+        kQVItemDownloadCouldNotBeSavedNotification, {}, { { kDownloadFailedFolderKey, downloadFolder() } });
 }
 
 void QVMediaItem::parentsBookkeeping()

@@ -21,6 +21,13 @@
 #include <mutex>
 #include <optional>
 
+// Posted on the main thread when a download ended because its file could not be made or written in its folder
+// (a full disk, a folder that went away or cannot be written); object empty, userInfo {"Folder": that folder}.
+inline constexpr QLatin1String kQVItemDownloadCouldNotBeSavedNotification {
+    "QVItemDownloadCouldNotBeSavedNotification"
+};
+inline const QString kDownloadFailedFolderKey = QStringLiteral("Folder");
+
 class QVPreviewURLReceiver;
 class QVRequestRouter;
 class QVThumbnailImageReceiver;
@@ -161,6 +168,9 @@ public:
     // A downloaded item (state 3) was played or shown: state 4, and the item handler hears of it. Main thread.
     void markAsViewed();
     int downloadTimeoutCount() const { return mDownloadCountOfReq.load(); }
+    // The folder the item's download goes into (the download location's downloads folder, then "Photos" or
+    // "Videos").
+    QString downloadFolder() const;
     // Where the download goes, without extension, for the current title; creates the folders. Empty when the
     // folders cannot be made.
     QString downloadDestination() const;

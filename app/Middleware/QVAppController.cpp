@@ -139,6 +139,25 @@ QString downloadLocation()
     return UserDefaults::standardUserDefaults().stringValue(QVPreferenceDefaults::kDownloadLocation);
 }
 
+// The message key that says why downloads cannot be saved in `folder`; empty when they can be written there.
+QString downloadFolderProblem(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return QStringLiteral("Please_choose_an_alternate_location_to_save_the_media_downloads_in_Preferences");
+    if (!info.isWritable())
+        return QStringLiteral("Media_Download_Location_not_writable");
+    return {};
+}
+
+Alert downloadFolderAlert(const QString& messageKey, const QString& folder)
+{
+    Alert alert = Alert::fromKeys(
+        QStringLiteral("Media_Download_Location_not_found"), messageKey, { QStringLiteral("Ok_Msg") });
+    alert.message = alert.message.arg(folder);
+    return alert;
+}
+
 } // namespace
 
 QVAppController::QVAppController(QVLaunchMode launchMode, const QDBusConnection& bus, QObject* parent)
@@ -248,6 +267,13 @@ QVAppController::Start QVAppController::init()
         kQVBurningDidEndNotification, {}, [this](const QVNotification&) { mQuitCheck->burningFinish(); }, this);
     center.addObserver(
         kQVItemsDownloadErrorCrossedThresholdCountNotification, {}, [this](const QVNotification&) { checkDiskSpace(); },
+        this);
+    // A download that could not be saved is told of at once, not only once thirty of them failed.
+    center.addObserver(
+        kQVItemDownloadCouldNotBeSavedNotification, {},
+        [this](const QVNotification& notification) {
+            downloadCouldNotBeSaved(notification.userInfo.value(kDownloadFailedFolderKey).toString());
+        },
         this);
     installIdleTimer();
     gController = this;
@@ -681,21 +707,13 @@ void QVAppController::verifyDownloadPath()
     const QString location = downloadLocation();
     if (location.isEmpty())
         return;
-    const QFileInfo info(location);
-    QString messageKey;
-    if (!info.isDir())
-        messageKey = QStringLiteral("Please_choose_an_alternate_location_to_save_the_media_downloads_in_Preferences");
-    else if (!info.isWritable())
-        messageKey = QStringLiteral("Media_Download_Location_not_writable");
+    const QString messageKey = downloadFolderProblem(location);
     if (messageKey.isEmpty()) {
         QVSpyLog::note(QStringLiteral("download-path ok"));
         return;
     }
     QVSpyLog::note(QStringLiteral("download-path unusable"));
-    Alert alert = Alert::fromKeys(
-        QStringLiteral("Media_Download_Location_not_found"), messageKey, { QStringLiteral("Ok_Msg") });
-    alert.message = alert.message.arg(location);
-    AlertPresenter::shared().showAlert(alert, alertParent(), {});
+    AlertPresenter::shared().showAlert(downloadFolderAlert(messageKey, location), alertParent(), {});
 }
 
 // ---- events ----
@@ -1107,6 +1125,33 @@ qint64 QVAppController::freeSpaceFromFileOnDrive(const QString& path)
 {
     const QStorageInfo volume(path);
     return volume.isValid() && volume.isReady() ? volume.bytesAvailable() : -1;
+}
+
+void QVAppController::downloadCouldNotBeSaved(const QString& folder)
+{
+    if (mDiskSpaceAlertUp)
+        return; // one alert at a time: the other downloads of a batch fail alike
+    // The download location, its downloads folder, the folder of the kind: the first that is not a folder or
+    // cannot be written is at fault (the ones below it could not be made). With all of them usable, the file
+    // could not be written for want of room.
+    const QString location = QDir::cleanPath(mediaDownloadPath());
+    QStringList folders { QDir::cleanPath(folder) };
+    while (folders.front().startsWith(location + QLatin1Char('/')))
+        folders.prepend(QFileInfo(folders.front()).path());
+    Alert alert = Alert::fromKeys(
+        QStringLiteral("Disk_space_title"), QStringLiteral("Disk_space_desc"), { QStringLiteral("OK") });
+    for (const QString& each : std::as_const(folders)) {
+        if (each != folders.front() && !QFileInfo::exists(each))
+            break;
+        const QString messageKey = downloadFolderProblem(each);
+        if (!messageKey.isEmpty()) {
+            alert = downloadFolderAlert(messageKey, each);
+            break;
+        }
+    }
+    mDiskSpaceAlertUp = true;
+    QVSpyLog::note(QStringLiteral("download not saved: ") + alert.key);
+    AlertPresenter::shared().showAlert(alert, alertParent(), [this](int) { mDiskSpaceAlertUp = false; });
 }
 
 void QVAppController::checkDiskSpace()

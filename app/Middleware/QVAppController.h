@@ -108,6 +108,9 @@ public:
     // The plug-in manager runs its pools' idle work now.
     void createIdleEvents();
     void checkDiskSpace();
+    // A download could not be saved in `folder`: the person is told why (a download folder missing or not
+    // writable, else a full disk), one alert at a time.
+    void downloadCouldNotBeSaved(const QString& folder);
     // The download location, else the user-data folder, with a closing "/".
     static QString mediaDownloadPath();
     // Bytes free on the volume holding path; -1 when it cannot be read.

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace qvtest {
 
@@ -26,11 +27,22 @@ public:
         shown.append(alert);
         if (answerWith >= 0 && answer)
             answer(answerWith);
+        else if (answer)
+            open.append(answer);
     }
     void openDialog(QDialog*, Answer) override { }
 
+    // Answers the alerts left open, with this button.
+    void answerPending(int button)
+    {
+        const QList<Answer> answers = std::exchange(open, {});
+        for (const Answer& answer : answers)
+            answer(button);
+    }
+
     QList<Alert> shown;
     int answerWith = -1; // the button index every alert is answered with; -1 leaves them open
+    QList<Answer> open; // the answers of the alerts left open
 };
 
 } // namespace qvtest

@@ -1,0 +1,180 @@
+// Downloads that cannot be saved, in the running program: the person is told at once why (a download folder
+// that is not one, a disk with no room for the file), once for a batch that fails alike, and nothing is left
+// behind.
+
+#include "support/AppSessionTest.h"
+#include "support/SiteKeys.h"
+#include "support/TestUtil.h"
+
+#include "core/QVAggregate.h"
+#include "core/QVMediaItem.h"
+#include "mainwindow/QVContentPaneController.h"
+#include "platform/Localization.h"
+#include "views/Grid/QVThumnailBrowserView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using qvtest::kClipwell;
+using qvtest::waitUntil;
+
+constexpr auto kNetworkWait = 90s;
+
+// Files this process writes are cut at `bytes` while it lives: a write beyond fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &mBefore);
+        mHandler = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
+        rlimit limit = mBefore;
+        limit.rlim_cur = bytes;
+        mSet = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &mBefore);
+        std::signal(SIGXFSZ, mHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool isSet() const { return mSet; }
+
+private:
+    rlimit mBefore {};
+    void (*mHandler)(int) = SIG_DFL;
+    bool mSet = false;
+};
+
+class DownloadErrors : public qvtest::AppSessionTest {
+protected:
+    static QVContentPaneController* pane() { return sSession->pane(); }
+
+    // The Clipwell listing in the grid, and its videos not yet downloaded.
+    static QList<QVMediaItemPtr> notDownloadedVideos()
+    {
+        if (!sSession->show(sSession->siteRow(kClipwell), kClipwell)
+            || !waitUntil([] { return !pane()->itemArray().isEmpty(); }, kNetworkWait))
+            return {};
+        if (pane()->viewType() != QVContentPaneController::kThumbnailView)
+            sSession->chooseView(QVContentPaneController::kThumbnailView);
+        QList<QVMediaItemPtr> videos;
+        for (const QVMediaItemPtr& item : pane()->itemArray()) {
+            if (!item->isPhoto() && item->state() == QVMediaItem::kNotDownloaded)
+                videos.append(item);
+        }
+        return videos;
+    }
+
+    // Downloads the items as the grid's Download command does, and waits until each has ended without a file.
+    static ::testing::AssertionResult downloadFails(const QList<QVMediaItemPtr>& items)
+    {
+        std::vector<int> indexes;
+        for (const QVMediaItemPtr& item : items)
+            indexes.push_back(int(pane()->itemArray().indexOf(item)));
+        pane()->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay(indexes, true);
+        pane()->thumbnailGrid()->downloadItems();
+        if (!waitUntil([&] { return items.front()->state() != QVMediaItem::kNotDownloaded; }))
+            return ::testing::AssertionFailure() << "the download did not start";
+        const bool ended = waitUntil(
+            [&] {
+                return std::all_of(items.cbegin(), items.cend(),
+                    [](const QVMediaItemPtr& item) { return item->state() == QVMediaItem::kNotDownloaded; });
+            },
+            kNetworkWait);
+        if (!ended)
+            return ::testing::AssertionFailure() << "the downloads did not end";
+        for (const QVMediaItemPtr& item : items) {
+            if (!item->filePath().isEmpty())
+                return ::testing::AssertionFailure() << "a file is kept: " << item->filePath().toStdString();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // What the download folder holds, hidden files (partial downloads) included.
+    static QStringList filesIn(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+};
+
+TEST_F(DownloadErrors, AFolderInTheWayIsNamedAndAFullDiskIsToldOncePerBatch)
+{
+    const QList<QVMediaItemPtr> videos = notDownloadedVideos();
+    ASSERT_GE(videos.size(), 4);
+    const QString folder = videos.front()->downloadFolder();
+
+    // A file where the videos folder should be: the folder cannot be made, and the alert names it.
+    {
+        SCOPED_TRACE("a file in the folder's place");
+        QDir().mkpath(QFileInfo(folder).path());
+        QDir(folder).removeRecursively();
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        mAlerts->answerWith = 0;
+        ASSERT_TRUE(downloadFails({ videos.at(0) }));
+        ASSERT_TRUE(waitUntil([&] { return !mAlerts->shown.isEmpty(); }, 5s));
+        ASSERT_EQ(mAlerts->shown.size(), 1);
+        EXPECT_EQ(mAlerts->shown.front().key,
+            QStringLiteral("Please_choose_an_alternate_location_to_save_the_media_downloads_in_Preferences"));
+        EXPECT_EQ(
+            mAlerts->shown.front().title, Localization::string(QStringLiteral("Media_Download_Location_not_found")));
+        EXPECT_TRUE(mAlerts->shown.front().message.contains(folder)) << mAlerts->shown.front().message.toStdString();
+        ASSERT_TRUE(QFile::remove(folder));
+        EXPECT_EQ(pane()->getAggregate()->initialItemsDownloadingCount(), 0);
+        EXPECT_EQ(pane()->getAggregate()->itemsDownloadingCount(), 0);
+    }
+
+    // The folders are there but the files cannot grow: the disk is full. Two downloads fail while the alert is
+    // up, and the person is told once.
+    {
+        SCOPED_TRACE("no room for the files");
+        mAlerts->shown.clear();
+        mAlerts->answerWith = -1;
+        {
+            FileSizeLimit full(1024);
+            ASSERT_TRUE(full.isSet());
+            ASSERT_TRUE(downloadFails({ videos.at(1), videos.at(2) }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return !mAlerts->shown.isEmpty(); }, 5s));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(mAlerts->shown.size(), 1);
+        EXPECT_EQ(mAlerts->shown.front().key, QStringLiteral("Disk_space_desc"));
+        EXPECT_EQ(mAlerts->shown.front().title, Localization::string(QStringLiteral("Disk_space_title")));
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_EQ(filesIn(folder), QStringList()) << "a partial file was left";
+    }
+
+    // Once answered, the next download that cannot be saved is told of again; with room again it is saved.
+    mAlerts->answerPending(0);
+    {
+        FileSizeLimit full(1024);
+        ASSERT_TRUE(full.isSet());
+        ASSERT_TRUE(downloadFails({ videos.at(1) }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return mAlerts->shown.size() == 2; }, 5s));
+    EXPECT_EQ(mAlerts->shown.back().key, QStringLiteral("Disk_space_desc"));
+    mAlerts->answerPending(0);
+    pane()->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay(
+        { int(pane()->itemArray().indexOf(videos.at(3))) }, true);
+    pane()->thumbnailGrid()->downloadItems();
+    ASSERT_TRUE(waitUntil([&] { return videos.at(3)->state() == QVMediaItem::kDownloaded; }, kNetworkWait));
+    EXPECT_TRUE(QFileInfo(videos.at(3)->filePath()).isFile());
+    EXPECT_EQ(mAlerts->shown.size(), 2);
+}
+
+} // namespace
