@@ -157,6 +157,7 @@ TEST_F(DownloadErrors, AFolderInTheWayIsNamedAndAFullDiskIsToldOncePerBatch)
         EXPECT_EQ(mAlerts->shown.front().title, Localization::string(QStringLiteral("Disk_space_title")));
         EXPECT_TRUE(QFileInfo(folder).isDir());
         EXPECT_EQ(filesIn(folder), QStringList()) << "a partial file was left";
+        EXPECT_EQ(pane()->getAggregate()->initialItemsDownloadingCount(), 0);
     }
 
     // Once answered, the next download that cannot be saved is told of again; with room again it is saved.
