@@ -518,6 +518,11 @@ void QVAggregate::incrementInitialItemsDownloadingCount()
     ++mInitialItemsDownloadingCount;
 }
 
+void QVAggregate::decrementInitialItemsDownloadingCount()
+{
+    decrementNotBelowZero(mInitialItemsDownloadingCount);
+}
+
 void QVAggregate::resetItemsDownloadingCount()
 {
     mItemsDownloadingCount.store(0);

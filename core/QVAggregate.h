@@ -164,6 +164,7 @@ public:
     // −1 on both counts (not below 0); posts "QVDownloadingIsCompletedNotification" whenever the count is 0.
     void decrementItemsDownloadingCount();
     void incrementInitialItemsDownloadingCount();
+    void decrementInitialItemsDownloadingCount(); // not below 0
     void resetItemsDownloadingCount(); // no notification
 
     // {"aggr_key", "aggr_name", "aggr_type", "aggr_category"}

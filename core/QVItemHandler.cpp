@@ -261,6 +261,17 @@ void QVItemHandler::updateDownloadingCountOfAllTheParentAggregatesOfItem(bool up
         else
             parent->decrementItemsDownloadingCount();
     }
+    if (up)
+        return;
+    // A download that ended or paused before its transfer began was counted as asked for, never as downloading:
+    // that count is taken back here (a parent counted as downloading took both back above).
+    QStringList takenBack = keys;
+    for (const QString& key : item->releaseRequestedCount()) {
+        if (takenBack.removeOne(key))
+            continue;
+        if (const std::shared_ptr<QVAggregate> parent = aggregateForKey(key))
+            parent->decrementInitialItemsDownloadingCount();
+    }
 }
 
 void QVItemHandler::incrementInitialDownloadingCountofAllTheParentAggregatesOfItem(const QVMediaItemPtr& item)
@@ -268,10 +279,14 @@ void QVItemHandler::incrementInitialDownloadingCountofAllTheParentAggregatesOfIt
     if (!item)
         return;
     const QStringList keys = item->parentAggregates();
+    QStringList counted;
     for (const QString& key : keys) {
-        if (const std::shared_ptr<QVAggregate> parent = aggregateForKey(key))
+        if (const std::shared_ptr<QVAggregate> parent = aggregateForKey(key)) {
             parent->incrementInitialItemsDownloadingCount();
+            counted.append(key);
+        }
     }
+    item->noteRequestedCount(counted);
 }
 
 // ---- viewing ----

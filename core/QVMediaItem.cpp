@@ -582,6 +582,20 @@ QStringList QVMediaItem::releaseDownloadingCount()
     return released;
 }
 
+void QVMediaItem::noteRequestedCount(const QStringList& keys)
+{
+    std::lock_guard lock(mFieldLock);
+    mRequestedParents += keys;
+}
+
+QStringList QVMediaItem::releaseRequestedCount()
+{
+    std::lock_guard lock(mFieldLock);
+    QStringList released;
+    released.swap(mRequestedParents);
+    return released;
+}
+
 // ---- download ----
 
 QString QVMediaItem::fileNameForTitle(const QString& title, const QString& itemID)

@@ -155,6 +155,10 @@ public:
     // The parents counted so far, now unmarked.
     QStringList releaseDownloadingCount();
     QStringList downloadingCountedParents() const { return get(mCountedParents); }
+    // The parents whose count of downloads asked for (the views raise it as a person asks for the download) includes
+    // this item: noted when raised, answered and forgotten when its downloading count is taken back.
+    void noteRequestedCount(const QStringList& keys);
+    QStringList releaseRequestedCount();
 
     // ---- download ----
     // Starts the download (state 0 or 2; a paused item resumes). Main thread, or a worker for a retry.
@@ -346,6 +350,7 @@ private:
     QVRequestPtr mPreviewURLRequest;
     std::uint64_t mPreviewJob = 0;
     QStringList mCountedParents; // parents whose downloading count includes this item
+    QStringList mRequestedParents; // parents whose count of downloads asked for includes this item
 
     std::atomic<int> mMediaType { kVideoItem };
     std::atomic<int> mItemState { kNotDownloaded };

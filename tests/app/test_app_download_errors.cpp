@@ -63,32 +63,60 @@ class DownloadErrors : public qvtest::AppSessionTest {
 protected:
     static QVContentPaneController* pane() { return sSession->pane(); }
 
-    // The Clipwell listing in the grid, and its videos not yet downloaded.
-    static QList<QVMediaItemPtr> notDownloadedVideos()
+    // The Clipwell listing in the grid, and the identifiers of its videos not yet downloaded.
+    static QStringList notDownloadedVideos()
     {
-        if (!sSession->show(sSession->siteRow(kClipwell), kClipwell)
-            || !waitUntil([] { return !pane()->itemArray().isEmpty(); }, kNetworkWait))
+        if (!sSession->show(sSession->siteRow(kClipwell), kClipwell))
             return {};
         if (pane()->viewType() != QVContentPaneController::kThumbnailView)
             sSession->chooseView(QVContentPaneController::kThumbnailView);
-        QList<QVMediaItemPtr> videos;
-        for (const QVMediaItemPtr& item : pane()->itemArray()) {
-            if (!item->isPhoto() && item->state() == QVMediaItem::kNotDownloaded)
-                videos.append(item);
+        QStringList videos;
+        QVThumnailBrowserView* grid = pane()->thumbnailGrid();
+        for (int index = 0; index < grid->itemCount(); ++index) {
+            const QVMediaItemPtr item = grid->itemAt(index);
+            if (item && !item->isPhoto() && item->state() == QVMediaItem::kNotDownloaded)
+                videos.append(item->itemID());
         }
         return videos;
     }
 
-    // Downloads the items as the grid's Download command does, and waits until each has ended without a file.
-    static ::testing::AssertionResult downloadFails(const QList<QVMediaItemPtr>& items)
+    // Selects the items of these identifiers in the grid, as the grid shows them (a listing fetched again shows
+    // new items under the same identifiers), and answers them.
+    static QList<QVMediaItemPtr> selectInGrid(const QStringList& ids)
     {
         std::vector<int> indexes;
-        for (const QVMediaItemPtr& item : items)
-            indexes.push_back(int(pane()->itemArray().indexOf(item)));
+        QList<QVMediaItemPtr> items;
+        const bool shown = waitUntil([&] {
+            QVThumnailBrowserView* grid = pane()->thumbnailGrid();
+            indexes.clear();
+            items.clear();
+            for (int index = 0; grid && index < grid->itemCount(); ++index) {
+                const QVMediaItemPtr item = grid->itemAt(index);
+                if (item && ids.contains(item->itemID())) {
+                    indexes.push_back(index);
+                    items.append(item);
+                }
+            }
+            return items.size() == ids.size();
+        });
+        if (!shown)
+            return {};
         pane()->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay(indexes, true);
+        return items;
+    }
+
+    // Downloads the items as the grid's Download command does, and waits until each has ended without a file.
+    static ::testing::AssertionResult downloadFails(const QStringList& ids)
+    {
+        const QList<QVMediaItemPtr> items = selectInGrid(ids);
+        if (items.isEmpty())
+            return ::testing::AssertionFailure() << "the grid does not show the items";
         pane()->thumbnailGrid()->downloadItems();
-        if (!waitUntil([&] { return items.front()->state() != QVMediaItem::kNotDownloaded; }))
-            return ::testing::AssertionFailure() << "the download did not start";
+        for (const QVMediaItemPtr& item : items) {
+            // A download that cannot be saved still starts: it ends later, on the main thread.
+            if (item->state() == QVMediaItem::kNotDownloaded)
+                return ::testing::AssertionFailure() << "no download started for " << item->title().toStdString();
+        }
         const bool ended = waitUntil(
             [&] {
                 return std::all_of(items.cbegin(), items.cend(),
@@ -113,9 +141,11 @@ protected:
 
 TEST_F(DownloadErrors, AFolderInTheWayIsNamedAndAFullDiskIsToldOncePerBatch)
 {
-    const QList<QVMediaItemPtr> videos = notDownloadedVideos();
+    const QStringList videos = notDownloadedVideos();
     ASSERT_GE(videos.size(), 4);
-    const QString folder = videos.front()->downloadFolder();
+    const QList<QVMediaItemPtr> first = selectInGrid({ videos.front() });
+    ASSERT_EQ(first.size(), 1);
+    const QString folder = first.front()->downloadFolder();
 
     // A file where the videos folder should be: the folder cannot be made, and the alert names it.
     {
@@ -170,11 +200,11 @@ TEST_F(DownloadErrors, AFolderInTheWayIsNamedAndAFullDiskIsToldOncePerBatch)
     ASSERT_TRUE(waitUntil([&] { return mAlerts->shown.size() == 2; }, 5s));
     EXPECT_EQ(mAlerts->shown.back().key, QStringLiteral("Disk_space_desc"));
     mAlerts->answerPending(0);
-    pane()->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay(
-        { int(pane()->itemArray().indexOf(videos.at(3))) }, true);
+    const QList<QVMediaItemPtr> last = selectInGrid({ videos.at(3) });
+    ASSERT_EQ(last.size(), 1);
     pane()->thumbnailGrid()->downloadItems();
-    ASSERT_TRUE(waitUntil([&] { return videos.at(3)->state() == QVMediaItem::kDownloaded; }, kNetworkWait));
-    EXPECT_TRUE(QFileInfo(videos.at(3)->filePath()).isFile());
+    ASSERT_TRUE(waitUntil([&] { return last.front()->state() == QVMediaItem::kDownloaded; }, kNetworkWait));
+    EXPECT_TRUE(QFileInfo(last.front()->filePath()).isFile());
     EXPECT_EQ(mAlerts->shown.size(), 2);
 }
 

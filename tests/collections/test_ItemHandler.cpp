@@ -50,7 +50,7 @@ protected:
     QVMediaItemPtr listedIn(const QString& id, const QStringList& keys, int type = QVMediaItem::kPhotoItem,
         int state = QVMediaItem::kDownloaded)
     {
-        const QVMediaItemPtr item = makeItem(id, type, state);
+        QVMediaItemPtr item = makeItem(id, type, state);
         for (const QString& key : keys)
             registry->aggregateForKey(key)->setItemList({ item });
         return item;
@@ -174,7 +174,7 @@ class DownloadFlowTest : public MembershipTest {
 protected:
     QVMediaItemPtr startDownload(const QString& id, const QStringList& memberships, int type = QVMediaItem::kPhotoItem)
     {
-        const QVMediaItemPtr item = listedIn(id, memberships, type, QVMediaItem::kDownloading);
+        QVMediaItemPtr item = listedIn(id, memberships, type, QVMediaItem::kDownloading);
         handler->addItemToDownloading(item);
         return item;
     }
@@ -304,6 +304,46 @@ TEST_F(DownloadFlowTest, InitialCountsFollowEveryParent)
     handler->incrementInitialDownloadingCountofAllTheParentAggregatesOfItem(item);
     EXPECT_EQ(user->initialItemsDownloadingCount(), 1);
     EXPECT_EQ(smart->initialItemsDownloadingCount(), 1);
+}
+
+TEST_F(DownloadFlowTest, ADownloadAskedForIsCountedOutHoweverItEnds)
+{
+    // The views count a download as asked for before it starts; the status line reads "n of m downloading" from
+    // that count. Whether the download ran, failed before its transfer began, or was paused first and cancelled,
+    // it is counted out once, and only its own count goes.
+    const auto askFor = [this](const QString& id) {
+        QVMediaItemPtr item
+            = listedIn(id, { QStringLiteral("User") }, QVMediaItem::kPhotoItem, QVMediaItem::kDownloading);
+        handler->incrementInitialDownloadingCountofAllTheParentAggregatesOfItem(item);
+        return item;
+    };
+    const QVMediaItemPtr ran = askFor(QStringLiteral("ran"));
+    const QVMediaItemPtr failed = askFor(QStringLiteral("failed"));
+    const QVMediaItemPtr paused = askFor(QStringLiteral("paused"));
+    const QVMediaItemPtr waiting = askFor(QStringLiteral("waiting"));
+    handler->addItemToDownloading(ran);
+    handler->addItemToDownloading(paused);
+    ASSERT_EQ(user->initialItemsDownloadingCount(), 4);
+    ASSERT_EQ(user->itemsDownloadingCount(), 2);
+
+    failed->setState(QVMediaItem::kNotDownloaded); // ended before its transfer began
+    handler->removeItemFromDefaults(failed);
+    EXPECT_EQ(user->initialItemsDownloadingCount(), 3);
+    EXPECT_EQ(user->itemsDownloadingCount(), 2);
+
+    paused->setState(QVMediaItem::kDownloadPaused);
+    handler->downloadOfTheItemIsPaused(paused);
+    paused->setState(QVMediaItem::kNotDownloaded);
+    handler->removeItemFromDefaults(paused);
+    EXPECT_EQ(user->initialItemsDownloadingCount(), 2);
+    EXPECT_EQ(user->itemsDownloadingCount(), 1);
+
+    finish(ran);
+    EXPECT_EQ(user->initialItemsDownloadingCount(), 1) << "the download still waiting is counted";
+    EXPECT_EQ(user->itemsDownloadingCount(), 0);
+    waiting->setState(QVMediaItem::kNotDownloaded);
+    handler->removeItemFromDefaults(waiting);
+    EXPECT_EQ(user->initialItemsDownloadingCount(), 0);
 }
 
 namespace {
