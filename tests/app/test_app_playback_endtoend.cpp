@@ -55,6 +55,7 @@
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
@@ -67,6 +68,7 @@
 #include <QMessageBox>
 #include <QMutex>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -145,6 +147,8 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, PolkitResult& res
     argument.endStructure();
     return argument;
 }
+
+const QString kPolkitPath = QStringLiteral("/org/freedesktop/PolicyKit1/Authority");
 
 // polkit on a bus of its own standing in for the system bus: answers the program's administrator checks as the
 // person does in the system's password dialog, from a script. It runs in a thread of its own, since the program
@@ -235,7 +239,7 @@ protected:
         QDBusConnection bus = QDBusConnection::connectToBus(sSystemBus->busAddress(), QStringLiteral("fake-polkit"));
         ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.PolicyKit1")));
         sPolkit = new FakePolkit;
-        ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/PolicyKit1/Authority"), sPolkit));
+        ASSERT_TRUE(bus.registerVirtualObject(kPolkitPath, sPolkit));
         sPolkitThread = new QThread;
         sPolkit->moveToThread(sPolkitThread);
         sPolkitThread->start();
@@ -257,7 +261,15 @@ protected:
         sAlerts.reset();
         delete sKeychain;
         sKeychain = nullptr;
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-polkit"));
+        {
+            // Qt's bus thread deletes a dropped connection later, and in doing so touches every object it still
+            // knows: the fake leaves the bus first, and nothing below is freed until the connection has gone.
+            const QString name = QStringLiteral("fake-polkit");
+            const QPointer<QDBusConnectionInterface> connection = QDBusConnection(name).interface();
+            QDBusConnection(name).unregisterObject(kPolkitPath);
+            QDBusConnection::disconnectFromBus(name);
+            EXPECT_TRUE(waitUntil([&] { return connection.isNull(); }, 10s)) << "the fake's connection never closed";
+        }
         if (sPolkitThread) {
             sPolkitThread->quit();
             sPolkitThread->wait();
