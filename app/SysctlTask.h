@@ -35,7 +35,9 @@ public:
     static SysctlTask& sharedInstance();
 
     bool isRootUser() const;
-    bool isAuthenticated() const { return mAuthorized; }
+    // The rights asked for without a dialog: held since an interactive check granted them, and always for the
+    // super-user, whom the system never asks.
+    bool isAuthenticated() const { return mAuthorized || isRootUser(); }
     // Asks with the system's password dialog; true when granted.
     bool fetchPassword();
     // Rights held afterwards?

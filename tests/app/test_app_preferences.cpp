@@ -1,6 +1,7 @@
 // The preferences window: each setting read and written, the site list merged, ticked and reordered, and the
 // parental lock against a fake administrator check.
 
+#include "app/Middleware/QVItemCommandServices.h"
 #include "app/Middleware/QVPreferenceDefaults.h"
 #include "app/QVPreferenceWindowController.h"
 #include "app/QVScriptedAlertPresenter.h"
@@ -431,11 +432,21 @@ TEST_F(PreferencesTest, TheLockShutsAgainByItsButtonOkAndCancel)
 TEST_F(PreferencesTest, TheSuperUserIsNeverLocked)
 {
     mRoot = true;
+    mAuthority->next = Answer::Unavailable; // no system bus: a check that asked would fail
     auto& w = window();
+    EXPECT_TRUE(w.mViewingRestrictedVideo->isEnabled());
+    w.toggleAuthorization(); // the padlock, clicked
     EXPECT_TRUE(w.mViewingRestrictedVideo->isEnabled());
     w.cancelButtonClick();
     EXPECT_TRUE(w.mViewingRestrictedVideo->isEnabled());
+    // The item menus lift a restriction through the same rights, and the super-user holds them too.
+    QVSysctlParentalLock lock(*mTask);
+    QString message;
+    EXPECT_EQ(lock.authenticate(&message), QVParentalLock::Answer::Granted) << message.toStdString();
+    lock.deauthenticate();
+    EXPECT_TRUE(mTask->isAuthenticated());
     EXPECT_EQ(mAuthority->asked, 0);
+    EXPECT_EQ(mPresenter->shown(), QStringList());
 }
 
 TEST(PolkitAuthorityTest, WithoutASystemBusTheLockStaysShutAndSaysWhy)
