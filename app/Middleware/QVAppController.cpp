@@ -89,6 +89,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 inline const QString kQVAggregatesDidLoadNotification = QStringLiteral("QVAggregatesDidLoadNotification");
@@ -450,6 +452,7 @@ void QVAppController::putUpMainWindow()
     if (mLaunchMode == QVLaunchMode::Normal) {
         mMainWindow->raise();
         mMainWindow->activateWindow();
+        showAlertsWaitingForMainWindow();
     }
     verifyDownloadPath();
     QVSpyLog::note(QStringLiteral("start-up done"));
@@ -671,6 +674,25 @@ QWidget* QVAppController::alertParent() const
     return mMainWindow && mMainWindow->isVisible() ? mMainWindow.data() : nullptr;
 }
 
+void QVAppController::showAlertOverMainWindow(const Alert& alert)
+{
+    if (QWidget* parent = alertParent()) {
+        AlertPresenter::shared().showAlert(alert, parent, {});
+        return;
+    }
+    mAlertsWaitingForMainWindow.append(alert);
+}
+
+void QVAppController::showAlertsWaitingForMainWindow()
+{
+    QWidget* parent = alertParent();
+    if (!parent)
+        return;
+    const QList<Alert> waiting = std::exchange(mAlertsWaitingForMainWindow, {});
+    for (const Alert& alert : waiting)
+        AlertPresenter::shared().showAlert(alert, parent, {});
+}
+
 // ---- folders ----
 
 bool QVAppController::createUserDataFolder()
@@ -743,6 +765,7 @@ bool QVAppController::applicationShouldHandleReopen()
         mMainWindow->show();
         mMainWindow->raise();
         mMainWindow->activateWindow();
+        showAlertsWaitingForMainWindow();
     }
     return true;
 }
@@ -773,7 +796,7 @@ void QVAppController::userDataFileUnreadable(const QVNotification& notification)
                           : QStringLiteral("User_Data_File_Unreadable"),
         { QStringLiteral("OK_Button_Title") });
     alert.message = movedTo.isEmpty() ? alert.message.arg(path) : alert.message.arg(path, movedTo);
-    AlertPresenter::shared().showAlert(alert, alertParent(), {});
+    showAlertOverMainWindow(alert);
 }
 
 void QVAppController::checkPreferencesFile()
@@ -792,7 +815,7 @@ void QVAppController::checkPreferencesFile()
         moved ? QStringLiteral("Preferences_File_Unreadable") : QStringLiteral("Preferences_File_Unreadable_Kept"),
         { QStringLiteral("OK_Button_Title") });
     alert.message = moved ? alert.message.arg(path, aside) : alert.message.arg(path);
-    AlertPresenter::shared().showAlert(alert, nullptr, {});
+    showAlertOverMainWindow(alert);
 }
 
 // ---- quitting ----

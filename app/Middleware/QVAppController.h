@@ -4,8 +4,10 @@
 #include "app/Middleware/QVOverlayChannelTarget.h"
 #include "app/QVHUDPanel.h"
 #include "mainwindow/QVMainWindow.h"
+#include "platform/AlertPresenter.h"
 
 #include <QDBusConnection>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -163,6 +165,10 @@ private:
     void makeRemoteController();
     bool isSelectAllValid() const;
     QWidget* alertParent() const;
+    // Over the main window; raised before the window is up, the alert waits for it, since a window that comes up
+    // afterwards covers an alert shown without a parent.
+    void showAlertOverMainWindow(const Alert& alert);
+    void showAlertsWaitingForMainWindow();
     void installIdleTimer();
     void makeQuitCheck();
     // The quit's "store open work": the slideshow editor's last edits, the player's volume and window frame.
@@ -194,6 +200,7 @@ private:
     bool mTerminated = false;
     bool mFirstPaintNoted = false;
     bool mDiskSpaceAlertUp = false;
+    QList<Alert> mAlertsWaitingForMainWindow;
     QVIdleTimer* mIdleTimer = nullptr;
     std::unique_ptr<QVIdleWork> mIdleWork;
     std::unique_ptr<QVQuitCheck> mQuitCheck;

@@ -14,6 +14,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVirtualObject>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -194,7 +195,7 @@ TEST_F(ProgramProcessTest, ADataFileOfANewerVersionStopsStartUpAndStaysAsItWas)
     EXPECT_EQ(QDir(userDataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
 }
 
-TEST_F(ProgramProcessTest, AnUnreadablePreferencesFileIsKeptAsideAndTheProgramStarts)
+TEST_F(ProgramProcessTest, UnreadableFilesAreKeptAsideAndToldOverTheMainWindow)
 {
     const QString folder = mHome.filePath(QStringLiteral(".config/Quorvel"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -205,14 +206,40 @@ TEST_F(ProgramProcessTest, AnUnreadablePreferencesFileIsKeptAsideAndTheProgramSt
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(garbage);
     file.close();
+    // The library's newer file cut short (a disk that filled up under another program), its older copy whole.
+    ASSERT_TRUE(QDir().mkpath(userDataDir()));
+    const QString older = userDataDir() + QStringLiteral("/.~Save.xml");
+    ASSERT_TRUE(QFile::copy(qvtest::fixturesDir() + QStringLiteral("/userdata/complete-3.0.xml"), older));
+    const QByteArray whole = readFile(older);
+    QFile cut(userDataDir() + QStringLiteral("/Save.xml"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.left(whole.size() / 2));
+    cut.close();
+    QFile olderFile(older);
+    ASSERT_TRUE(olderFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(olderFile.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
+    olderFile.close();
 
     start({});
     ASSERT_TRUE(waitForSpy(QStringLiteral("start-up done")));
-    EXPECT_TRUE(spy().contains(QStringLiteral("alert Preferences_File_Unreadable")));
+    const QStringList lines = spy();
+    const qsizetype shown = lines.indexOf(QStringLiteral("main-window shown"));
+    ASSERT_GE(shown, 0);
+    // Told once the main window is up: shown before it, an alert ends up under the window that comes up next.
+    for (const QString& alert :
+        { QStringLiteral("alert Preferences_File_Unreadable"), QStringLiteral("alert User_Data_File_Unreadable") }) {
+        SCOPED_TRACE(alert.toStdString());
+        EXPECT_GT(lines.indexOf(alert), shown);
+    }
+    EXPECT_EQ(lines.count(QStringLiteral("alert User_Data_File_Unreadable")), 1);
     const QStringList aside
         = QDir(folder).entryList({ QStringLiteral("Quorvel.conf.unreadable-*") }, QDir::Files | QDir::Hidden);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readFile(folder + QLatin1Char('/') + aside.first()), garbage);
+    const QStringList libraryAside
+        = QDir(userDataDir()).entryList({ QStringLiteral("Save.xml.unreadable-*") }, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(libraryAside.size(), 1);
+    EXPECT_EQ(readFile(userDataDir() + QLatin1Char('/') + libraryAside.first()), whole.left(whole.size() / 2));
 }
 
 TEST_F(ProgramProcessTest, TheEndSignalSavesTheLibraryAndHandsTheScheduleBack)
