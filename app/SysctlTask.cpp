@@ -119,8 +119,13 @@ AdminAuthority::Answer PolkitAuthority::checkAdministrator(bool interactive, QSt
 
 SysctlTask::SysctlTask(std::shared_ptr<AdminAuthority> authority, std::function<bool()> isRoot)
     : mAuthority(std::move(authority))
-    , mIsRoot(isRoot ? std::move(isRoot) : [] { return ::getuid() == 0; })
 {
+    setRootCheck(std::move(isRoot));
+}
+
+void SysctlTask::setRootCheck(std::function<bool()> isRoot)
+{
+    mIsRoot = isRoot ? std::move(isRoot) : [] { return ::getuid() == 0; };
 }
 
 SysctlTask::~SysctlTask()

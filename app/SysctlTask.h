@@ -35,6 +35,9 @@ public:
     static SysctlTask& sharedInstance();
 
     bool isRootUser() const;
+    // Who counts as the super-user: the real user id 0 unless replaced (a test that runs as root stands in for a
+    // person who is not).
+    void setRootCheck(std::function<bool()> isRoot);
     // The rights asked for without a dialog: held since an interactive check granted them, and always for the
     // super-user, whom the system never asks.
     bool isAuthenticated() const { return mAuthorized || isRootUser(); }

@@ -17,6 +17,7 @@
 #include "app/Middleware/QVMenuCommands.h"
 #include "app/QVMessageBoxPresenter.h"
 #include "app/QVULA.h"
+#include "app/SysctlTask.h"
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
 #include "core/QVExternalTool.h"
@@ -244,6 +245,8 @@ protected:
         sPolkit->moveToThread(sPolkitThread);
         sPolkitThread->start();
 
+        // The person is not the super-user, whom the system never asks (the tests may run as root).
+        SysctlTask::sharedInstance().setRootCheck([] { return false; });
         sKeychain = new Keychain::ScopedInMemoryBackend;
         sAlerts = std::make_shared<ShownAlerts>();
         AlertPresenter::setShared(sAlerts);
@@ -257,6 +260,7 @@ protected:
     {
         delete sSession;
         sSession = nullptr;
+        SysctlTask::sharedInstance().setRootCheck({});
         qvtest::ScriptedAlerts::uninstall();
         sAlerts.reset();
         delete sKeychain;
