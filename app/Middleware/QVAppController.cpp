@@ -452,8 +452,8 @@ void QVAppController::putUpMainWindow()
     if (mLaunchMode == QVLaunchMode::Normal) {
         mMainWindow->raise();
         mMainWindow->activateWindow();
-        showAlertsWaitingForMainWindow();
     }
+    showAlertsWaitingForMainWindow();
     verifyDownloadPath();
     QVSpyLog::note(QStringLiteral("start-up done"));
 }
@@ -685,9 +685,8 @@ void QVAppController::showAlertOverMainWindow(const Alert& alert)
 
 void QVAppController::showAlertsWaitingForMainWindow()
 {
+    // A hidden start shows no window to wait for, and none comes up over the alerts.
     QWidget* parent = alertParent();
-    if (!parent)
-        return;
     const QList<Alert> waiting = std::exchange(mAlertsWaitingForMainWindow, {});
     for (const Alert& alert : waiting)
         AlertPresenter::shared().showAlert(alert, parent, {});
@@ -765,7 +764,6 @@ bool QVAppController::applicationShouldHandleReopen()
         mMainWindow->show();
         mMainWindow->raise();
         mMainWindow->activateWindow();
-        showAlertsWaitingForMainWindow();
     }
     return true;
 }

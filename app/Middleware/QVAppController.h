@@ -165,8 +165,8 @@ private:
     void makeRemoteController();
     bool isSelectAllValid() const;
     QWidget* alertParent() const;
-    // Over the main window; raised before the window is up, the alert waits for it, since a window that comes up
-    // afterwards covers an alert shown without a parent.
+    // Over the main window; raised during start-up before the window is up, the alert waits for the end of
+    // start-up, since a window that comes up afterwards covers an alert shown without a parent.
     void showAlertOverMainWindow(const Alert& alert);
     void showAlertsWaitingForMainWindow();
     void installIdleTimer();

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,7 @@ protected:
         return spy().filter(painted);
     }
     bool daemonServes() { return mRun.daemonServes(); }
+    void expectUnreadableFilesToldOnce(bool hidden);
 
     QTemporaryDir mHome;
     qvtest::ProgramProcesses mRun { mHome.path() };
@@ -195,7 +197,11 @@ TEST_F(ProgramProcessTest, ADataFileOfANewerVersionStopsStartUpAndStaysAsItWas)
     EXPECT_EQ(QDir(userDataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
 }
 
-TEST_F(ProgramProcessTest, UnreadableFilesAreKeptAsideAndToldOverTheMainWindow)
+// A preferences file that cannot be read, and the library's newer file cut short (a disk that filled up under
+// another program) beside its whole older copy. Started normally or hidden as the daemon starts it, the program
+// keeps both files aside and tells of each once, at the end of start-up: shown before the main window, an alert
+// ends up under the window that comes up next.
+void ProgramProcessTest::expectUnreadableFilesToldOnce(bool hidden)
 {
     const QString folder = mHome.filePath(QStringLiteral(".config/Quorvel"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -206,7 +212,6 @@ TEST_F(ProgramProcessTest, UnreadableFilesAreKeptAsideAndToldOverTheMainWindow)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(garbage);
     file.close();
-    // The library's newer file cut short (a disk that filled up under another program), its older copy whole.
     ASSERT_TRUE(QDir().mkpath(userDataDir()));
     const QString older = userDataDir() + QStringLiteral("/.~Save.xml");
     ASSERT_TRUE(QFile::copy(qvtest::fixturesDir() + QStringLiteral("/userdata/complete-3.0.xml"), older));
@@ -220,18 +225,25 @@ TEST_F(ProgramProcessTest, UnreadableFilesAreKeptAsideAndToldOverTheMainWindow)
     ASSERT_TRUE(olderFile.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
     olderFile.close();
 
-    start({});
+    if (hidden) {
+        QFile marker(runtimeDir() + QStringLiteral("/zerathArg"));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.close();
+    }
+    start(hidden ? QStringList { QStringLiteral("--hidden") } : QStringList());
     ASSERT_TRUE(waitForSpy(QStringLiteral("start-up done")));
     const QStringList lines = spy();
     const qsizetype shown = lines.indexOf(QStringLiteral("main-window shown"));
-    ASSERT_GE(shown, 0);
-    // Told once the main window is up: shown before it, an alert ends up under the window that comes up next.
+    EXPECT_EQ(shown < 0, hidden);
+    const qsizetype loaded = lines.indexOf(QStringLiteral("aggregates-loaded"));
+    ASSERT_GE(loaded, 0);
     for (const QString& alert :
         { QStringLiteral("alert Preferences_File_Unreadable"), QStringLiteral("alert User_Data_File_Unreadable") }) {
         SCOPED_TRACE(alert.toStdString());
-        EXPECT_GT(lines.indexOf(alert), shown);
+        EXPECT_EQ(lines.count(alert), 1);
+        EXPECT_GT(lines.indexOf(alert), std::max(shown, loaded));
+        EXPECT_LT(lines.indexOf(alert), lines.indexOf(QStringLiteral("start-up done")));
     }
-    EXPECT_EQ(lines.count(QStringLiteral("alert User_Data_File_Unreadable")), 1);
     const QStringList aside
         = QDir(folder).entryList({ QStringLiteral("Quorvel.conf.unreadable-*") }, QDir::Files | QDir::Hidden);
     ASSERT_EQ(aside.size(), 1);
@@ -240,6 +252,16 @@ TEST_F(ProgramProcessTest, UnreadableFilesAreKeptAsideAndToldOverTheMainWindow)
         = QDir(userDataDir()).entryList({ QStringLiteral("Save.xml.unreadable-*") }, QDir::Files | QDir::Hidden);
     ASSERT_EQ(libraryAside.size(), 1);
     EXPECT_EQ(readFile(userDataDir() + QLatin1Char('/') + libraryAside.first()), whole.left(whole.size() / 2));
+}
+
+TEST_F(ProgramProcessTest, UnreadableFilesAreKeptAsideAndToldOverTheMainWindow)
+{
+    expectUnreadableFilesToldOnce(false);
+}
+
+TEST_F(ProgramProcessTest, AHiddenStartTellsOfUnreadableFilesAtOnce)
+{
+    expectUnreadableFilesToldOnce(true);
 }
 
 TEST_F(ProgramProcessTest, TheEndSignalSavesTheLibraryAndHandsTheScheduleBack)
