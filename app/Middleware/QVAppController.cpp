@@ -779,6 +779,7 @@ void QVAppController::lowerVersionOfApplication()
         return;
     mStartupRefused = true;
     QVSpyLog::note(QStringLiteral("user-data refused-newer"));
+    showAlertsWaitingForMainWindow(); // start-up ends here, with no window
     AlertPresenter::shared().showAlert(
         Alert::fromKeys(QString(), QStringLiteral("Xml_Read_Error"), { QStringLiteral("OK_Button_Title") }), nullptr,
         [](int) { QCoreApplication::exit(0); });

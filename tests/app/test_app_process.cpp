@@ -100,6 +100,18 @@ protected:
     }
     bool daemonServes() { return mRun.daemonServes(); }
     void expectUnreadableFilesToldOnce(bool hidden);
+    QString preferencesFolder() const { return mHome.filePath(QStringLiteral(".config/Quorvel")); }
+    // A preferences file no settings reader takes; answers what it holds (empty when it could not be written).
+    QByteArray writeUnreadablePreferences() const
+    {
+        QByteArray garbage("[General]\nDownloadLocation=");
+        for (int i = 0; i < 256; ++i)
+            garbage.append(char(255 - i));
+        QFile file(preferencesFolder() + QStringLiteral("/Quorvel.conf"));
+        if (!QDir().mkpath(preferencesFolder()) || !file.open(QIODevice::WriteOnly) || file.write(garbage) < 0)
+            return {};
+        return garbage;
+    }
 
     QTemporaryDir mHome;
     qvtest::ProgramProcesses mRun { mHome.path() };
@@ -184,12 +196,15 @@ TEST_F(ProgramProcessTest, ADataFileOfANewerVersionStopsStartUpAndStaysAsItWas)
     ASSERT_TRUE(QFile::copy(qvtest::fixturesDir() + QStringLiteral("/userdata/newer-3.1.xml"), saveFile));
     const QByteArray before = readFile(saveFile);
     const QStringList filesBefore = QDir(userDataDir()).entryList(QDir::Files | QDir::Hidden);
+    // An unreadable preferences file as well: start-up ends early, and the person is still told it was kept aside.
+    ASSERT_FALSE(writeUnreadablePreferences().isEmpty());
 
     QProcess* program = start({});
     ASSERT_TRUE(waitForExit(program));
     EXPECT_EQ(program->exitCode(), 0);
     const QStringList lines = spy();
     EXPECT_TRUE(lines.contains(QStringLiteral("alert Xml_Read_Error")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("alert Preferences_File_Unreadable")));
     EXPECT_FALSE(lines.contains(QStringLiteral("user-data loaded")));
     EXPECT_FALSE(lines.contains(QStringLiteral("main-window shown")));
     EXPECT_FALSE(lines.contains(QStringLiteral("director daemon=connected")));
@@ -203,15 +218,9 @@ TEST_F(ProgramProcessTest, ADataFileOfANewerVersionStopsStartUpAndStaysAsItWas)
 // ends up under the window that comes up next.
 void ProgramProcessTest::expectUnreadableFilesToldOnce(bool hidden)
 {
-    const QString folder = mHome.filePath(QStringLiteral(".config/Quorvel"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QByteArray garbage("[General]\nDownloadLocation=");
-    for (int i = 0; i < 256; ++i)
-        garbage.append(char(255 - i));
-    QFile file(folder + QStringLiteral("/Quorvel.conf"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(garbage);
-    file.close();
+    const QString folder = preferencesFolder();
+    const QByteArray garbage = writeUnreadablePreferences();
+    ASSERT_FALSE(garbage.isEmpty());
     ASSERT_TRUE(QDir().mkpath(userDataDir()));
     const QString older = userDataDir() + QStringLiteral("/.~Save.xml");
     ASSERT_TRUE(QFile::copy(qvtest::fixturesDir() + QStringLiteral("/userdata/complete-3.0.xml"), older));
