@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 void QVMessageBoxPresenter::showAlert(const Alert& alert, QWidget* parent, Answer answer)
 {
@@ -18,6 +20,13 @@ void QVMessageBoxPresenter::showAlert(const Alert& alert, QWidget* parent, Answe
     } else {
         box->setText(alert.title);
         box->setInformativeText(alert.message);
+    }
+    // Alerts keep a reading width: the box takes the width of its title, and a short title would otherwise wrap
+    // the message every few words.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        constexpr int kReadingWidth = 400;
+        grid->addItem(new QSpacerItem(kReadingWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+            1, grid->columnCount());
     }
     QList<QAbstractButton*> buttons;
     for (const QString& text : alert.buttons)
