@@ -658,7 +658,7 @@ QString QVMediaItem::downloadFolder() const
 QString QVMediaItem::downloadDestination() const
 {
     const QString folder = downloadFolder();
-    if (!ensureFolder(folder.left(folder.lastIndexOf(QLatin1Char('/')) + 1)) || !ensureFolder(folder))
+    if (!ensureFolder(QFileInfo(folder).path()) || !ensureFolder(folder))
         return {};
     return folder + QLatin1Char('/') + fileNameForTitle(title(), itemID());
 }
