@@ -29,7 +29,7 @@ namespace {
 
 // Limits that keep a hostile or broken file from exhausting the stack or memory.
 constexpr int kMaxDepth = 256;
-constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+constexpr qint64 kMaxFileSize = qint64(64) * 1024 * 1024;
 
 const QLatin1String kPlistOpen("<plist version=\"1.0\">");
 
@@ -637,6 +637,23 @@ QByteArray serialize(const QVariant& value, bool fragment, QString* error)
     return result;
 }
 
+// At most `limit` bytes of the file, from where it stands.
+QByteArray readAtMost(QFile& file, qint64 limit)
+{
+    constexpr qint64 kChunk = qint64(64) * 1024;
+    QByteArray data;
+    data.reserve(qsizetype(std::min(file.size() + 1, limit))); // a special file reports no size
+    while (data.size() < limit) {
+        const qsizetype at = data.size();
+        data.resize(at + qsizetype(std::min(kChunk, limit - at)));
+        const qint64 got = file.read(data.data() + at, data.size() - at);
+        data.truncate(at + qsizetype(std::max(got, qint64(0))));
+        if (got <= 0)
+            break;
+    }
+    return data;
+}
+
 } // namespace
 
 ReadResult readData(const QByteArray& xml)
@@ -656,8 +673,9 @@ ReadResult readFile(const QString& path)
         return { QVariant(), QStringLiteral("%1: cannot open: %2").arg(path, file.errorString()) };
     if (file.size() > kMaxFileSize)
         return { QVariant(), QStringLiteral("%1: larger than %2 bytes").arg(path).arg(kMaxFileSize) };
-    // Read with a limit as well: special files report no size.
-    const QByteArray data = file.read(kMaxFileSize + 1);
+    // Read with a limit as well: special files report no size. A read of the whole limit at once would set aside
+    // 64 MiB for every small file, so the data grows as it comes.
+    const QByteArray data = readAtMost(file, kMaxFileSize + 1);
     if (data.isEmpty() && file.error() != QFileDevice::NoError)
         return { QVariant(), QStringLiteral("%1: cannot read: %2").arg(path, file.errorString()) };
     ReadResult result = readData(data);

@@ -278,6 +278,30 @@ TEST(PropertyList, FileErrorsNameTheFile)
     EXPECT_FALSE(result.ok());
 }
 
+TEST(PropertyList, FilesAreReadWholeAndEndlessOnesOnlyUpToTheLimit)
+{
+    // Several read chunks' worth, with the last text at the very end of the file.
+    QVariantList texts;
+    for (int i = 0; i < 20000; ++i)
+        texts.append(QStringLiteral("text %1").arg(i));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.plist"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray xml = PropertyList::toXml(texts);
+    ASSERT_GT(xml.size(), 4 * 64 * 1024);
+    file.write(xml);
+    file.close();
+    const auto whole = PropertyList::readFile(path);
+    ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+    EXPECT_EQ(whole.value.toList(), texts);
+
+    // A device that reports no size and never ends is refused once the limit is passed.
+    const auto endless = PropertyList::readFile(QStringLiteral("/dev/zero"));
+    EXPECT_FALSE(endless.ok());
+    EXPECT_TRUE(endless.error.contains(QStringLiteral("larger than"))) << endless.error.toStdString();
+}
+
 TEST(PropertyList, NestingUpToTheLimitIsRead)
 {
     QVariant value = true;
