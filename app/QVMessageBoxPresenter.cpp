@@ -12,7 +12,7 @@ void QVMessageBoxPresenter::showAlert(const Alert& alert, QWidget* parent, Answe
     auto* box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(alert.key);
-    box->setIcon(QMessageBox::Warning);
+    box->setIcon(alert.tone == Alert::Tone::Information ? QMessageBox::Information : QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Quorvel"));
     // As alerts read: the title in bold, the message below it.
     if (alert.title.isEmpty()) {

@@ -33,6 +33,7 @@ int QVScriptedAlertPresenter::nextAnswer(int fallback)
 void QVScriptedAlertPresenter::showAlert(const Alert& alert, QWidget*, Answer answer)
 {
     mShown.append(alert.key);
+    mTones.append(alert.tone);
     QVSpyLog::note(QStringLiteral("alert ") + alert.key);
     const int chosen = nextAnswer(0);
     QTimer::singleShot(0, QCoreApplication::instance(), [answer, chosen] {

@@ -20,10 +20,12 @@ public:
     void openDialog(QDialog* dialog, Answer answer) override;
 
     const QStringList& shown() const { return mShown; }
+    const QList<Alert::Tone>& tones() const { return mTones; } // of the alerts among them, in turn
 
 private:
     int nextAnswer(int fallback);
 
     QList<int> mAnswers;
     QStringList mShown;
+    QList<Alert::Tone> mTones;
 };

@@ -341,6 +341,7 @@ void QVSoftwareUpdateUI::displayNoUpdateDialog()
     alert.key = QStringLiteral("uptoDateMsg");
     alert.title = upToDateText(alert.title, QCoreApplication::applicationVersion());
     alert.message.clear();
+    alert.tone = Alert::Tone::Information;
     AlertPresenter::shared().showAlert(alert, mParent && mParent->isVisible() ? mParent : nullptr, {});
 }
 

@@ -15,6 +15,10 @@ struct Alert {
     QString title;
     QString message;
     QStringList buttons; // left to right as read; index 0 is the default button
+    // A warning for what went wrong or asks for care; information for news that is good or neutral (an export
+    // done, an update found or installed), which must not read as a warning.
+    enum class Tone { Warning, Information };
+    Tone tone = Tone::Warning;
 
     // An alert whose texts are the string table's entries for the keys; an empty title key gives no title.
     static Alert fromKeys(const QString& titleKey, const QString& messageKey, const QStringList& buttonKeys);

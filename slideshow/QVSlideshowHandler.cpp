@@ -880,11 +880,12 @@ void QVSlideshowHandler::exportToMovieAt(const QString& path)
             creator->deleteLater();
             progress->deleteLater();
             if (ok) {
-                AlertPresenter::shared().showAlert({ kExportDoneTitleKey, Localization::string(kExportDoneTitleKey),
-                                                       Localization::string(QStringLiteral("Slideshow_Export_Done_Msg"))
-                                                           .arg(QDir::toNativeSeparators(path)),
-                                                       { Localization::string(QStringLiteral("OK")) } },
-                    window(), [](int) {});
+                Alert done { kExportDoneTitleKey, Localization::string(kExportDoneTitleKey),
+                    Localization::string(QStringLiteral("Slideshow_Export_Done_Msg"))
+                        .arg(QDir::toNativeSeparators(path)),
+                    { Localization::string(QStringLiteral("OK")) } };
+                done.tone = Alert::Tone::Information;
+                AlertPresenter::shared().showAlert(done, window(), [](int) {});
                 Q_EMIT exportFinished(true, {});
             } else if (*stopped) {
                 Q_EMIT exportFinished(false, why); // the person's own stop needs no alert

@@ -63,4 +63,25 @@ TEST(MessageBoxAlerts, AShortTitleKeepsTheMessageToAFewLines)
     }
 }
 
+TEST(MessageBoxAlerts, NewsIsNotShownAsAWarning)
+{
+    const std::pair<Alert::Tone, QMessageBox::Icon> rows[] = {
+        { Alert::Tone::Warning, QMessageBox::Warning },
+        { Alert::Tone::Information, QMessageBox::Information },
+    };
+    for (const auto& [tone, icon] : rows) {
+        Alert alert;
+        alert.key = QStringLiteral("Tone");
+        alert.title = QStringLiteral("The slideshow movie is ready");
+        alert.message = QStringLiteral("The movie was saved as /home/ann/Movies/Trip.mov.");
+        alert.tone = tone;
+        QVMessageBoxPresenter presenter;
+        presenter.showAlert(alert, nullptr, {});
+        QMessageBox* box = shownBox(alert.key);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->icon(), icon);
+        box->buttons().first()->click();
+    }
+}
+
 } // namespace

@@ -690,6 +690,7 @@ TEST_F(SlideshowEndToEnd, ItIsExportedToAMovie)
     ASSERT_EQ(mAlerts->shown.size(), 1);
     EXPECT_EQ(mAlerts->shown.first().key, QStringLiteral("Slideshow_Export_Done"));
     EXPECT_TRUE(mAlerts->shown.first().message.contains(sKept.movie));
+    EXPECT_EQ(mAlerts->shown.first().tone, Alert::Tone::Information) << "a movie made is no warning";
     mAlerts->shown.clear();
 
     // Every photo for the export's 3 seconds, cut from one to the next, the music under the whole movie.

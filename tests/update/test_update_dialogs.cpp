@@ -185,6 +185,7 @@ TEST_F(UpdateDialogs, TheUpToDateMessageNamesTheRunningVersion)
     auto presenter = script({});
     mUI->displayNoUpdateDialog();
     EXPECT_EQ(presenter->shown(), QStringList { u"uptoDateMsg"_s });
+    EXPECT_EQ(presenter->tones(), QList { Alert::Tone::Information }) << "being up to date is no warning";
 }
 
 TEST_F(UpdateDialogs, ScreenshotsOfTheUpdateDialog)

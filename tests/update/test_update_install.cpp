@@ -36,9 +36,11 @@ class RecordingPresenter : public AlertPresenter {
 public:
     QList<int> answers;
     QStringList shown;
+    QList<Alert::Tone> tones; // of the alerts shown, in turn
     void showAlert(const Alert& alert, QWidget*, Answer answer) override
     {
         shown << alert.key;
+        tones << alert.tone;
         const int chosen = answers.isEmpty() ? 0 : answers.takeFirst();
         QTimer::singleShot(0, QCoreApplication::instance(), [answer, chosen] {
             if (answer)
@@ -394,6 +396,8 @@ TEST_F(UpdateManagerInstall, ANewProgramReplacesTheUsersOwnInstallationAndIsStar
     mManager->manageUpdates();
     ASSERT_TRUE(waitUntil([this] { return mEvents.contains(QStringLiteral("terminate")); }));
     EXPECT_EQ(mPresenter->shown, (QStringList { u"Update_Available_Title"_s, u"App_Install_Complete_Title"_s }));
+    // News, not warnings.
+    EXPECT_EQ(mPresenter->tones, (QList { Alert::Tone::Information, Alert::Tone::Information }));
     EXPECT_EQ(readText(mInstall + QStringLiteral("/bin/quorvel")), QStringLiteral("new program"));
     EXPECT_FALSE(QFileInfo::exists(mInstall + QStringLiteral(".old"))) << "the old copy is not left behind";
     ASSERT_EQ(started.size(), 4);
@@ -476,12 +480,13 @@ TEST_F(UpdateManagerInstall, AnUpdateReplacesOnlyTheMarkedProgramFolderOfAShared
         const char* name;
         QString folder;
         QStringList alerts;
+        QList<Alert::Tone> tones;
         const char* program;
     } cases[] = {
         { "the shared prefix", prefix, { u"Update_Available_Title"_s, u"Update_Not_Program_Folder_Title"_s },
-            "old program" },
+            { Alert::Tone::Information, Alert::Tone::Warning }, "old program" },
         { "the program folder", program, { u"Update_Available_Title"_s, u"App_Install_Complete_Title"_s },
-            "new program" },
+            { Alert::Tone::Information, Alert::Tone::Information }, "new program" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -493,9 +498,11 @@ TEST_F(UpdateManagerInstall, AnUpdateReplacesOnlyTheMarkedProgramFolderOfAShared
             = QVPluginUpdateManager::Installation::ownershipOf(c.folder, c.folder + QStringLiteral("/share"));
         remake(installation);
         mPresenter->shown.clear();
+        mPresenter->tones.clear();
         mPresenter->answers = { 0, 0 }; // install it, restart now
         ASSERT_TRUE(runCheck());
         EXPECT_EQ(mPresenter->shown, c.alerts);
+        EXPECT_EQ(mPresenter->tones, c.tones);
         EXPECT_EQ(readText(program + QStringLiteral("/bin/quorvel")), QLatin1String(c.program));
         EXPECT_EQ(othersFiles(), others) << "nothing beside the program folder is moved, replaced or left behind";
     }

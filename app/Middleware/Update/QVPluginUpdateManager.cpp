@@ -241,18 +241,22 @@ void QVPluginUpdateManager::putUpUpdateAvailableWindowWithDescriptionAndVersion(
     }
     if (!installable) {
         // The system's packages bring the new version; the person may read about it.
-        showAlert(QStringLiteral("Update_Available_Title"), description,
-            { QStringLiteral("More_Info_Button_Title"), QStringLiteral("Cancel_Button_Title") }, [this](int answer) {
+        showAlert(
+            QStringLiteral("Update_Available_Title"), description,
+            { QStringLiteral("More_Info_Button_Title"), QStringLiteral("Cancel_Button_Title") },
+            [this](int answer) {
                 if (answer == 0)
                     moreInfo();
                 else
                     cancelUpdate();
-            });
+            },
+            Alert::Tone::Information);
         return;
     }
-    showAlert(QStringLiteral("Update_Available_Title"), description,
+    showAlert(
+        QStringLiteral("Update_Available_Title"), description,
         { QStringLiteral("OK_Button_Title"), QStringLiteral("Cancel_Button_Title") },
-        [this](int answer) { handleUpdateWithStatus(answer == 0); });
+        [this](int answer) { handleUpdateWithStatus(answer == 0); }, Alert::Tone::Information);
 }
 
 void QVPluginUpdateManager::moreInfo()
@@ -307,9 +311,10 @@ void QVPluginUpdateManager::putUpInstallNewUpdateWindow()
         mSoftwareUpdateUI->downloadCompleted(QVSoftwareUpdateUIInterface::kApplication);
         return;
     }
-    showAlert(QStringLiteral("App_Install_Complete_Title"),
-        Localization::string(QStringLiteral("App_Install_Complete_Msg")),
-        { QStringLiteral("Restart_Now"), QStringLiteral("Restart_Later") }, [this](int answer) {
+    showAlert(
+        QStringLiteral("App_Install_Complete_Title"), Localization::string(QStringLiteral("App_Install_Complete_Msg")),
+        { QStringLiteral("Restart_Now"), QStringLiteral("Restart_Later") },
+        [this](int answer) {
             invalidateUpdateMonitorTimer();
             if (answer == 0) {
                 installAndRestartAppFromPath(mUpdateDownloadedPath);
@@ -319,7 +324,8 @@ void QVPluginUpdateManager::putUpInstallNewUpdateWindow()
             mUpdateState = kIdle;
             mUpdateDownloadedButNotReplaced = true;
             letUpdaterGo();
-        });
+        },
+        Alert::Tone::Information);
 }
 
 void QVPluginUpdateManager::installNewApp(const QString& path, const std::function<void(bool)>& then, bool atQuit)
@@ -541,9 +547,11 @@ void QVPluginUpdateManager::putUpInstallNewPluginsWindow()
         mSoftwareUpdateUI->downloadCompleted(QVSoftwareUpdateUIInterface::kPlugins);
         return;
     }
-    showAlert(QStringLiteral("plugin_Install_Complete_Title"),
+    showAlert(
+        QStringLiteral("plugin_Install_Complete_Title"),
         Localization::string(QStringLiteral("plugin_Install_Complete_Msg")),
-        { QStringLiteral("Restart_Now"), QStringLiteral("Restart_Later") }, [this](int answer) {
+        { QStringLiteral("Restart_Now"), QStringLiteral("Restart_Later") },
+        [this](int answer) {
             if (answer == 0) {
                 invalidateUpdateMonitorTimer();
                 restartForPlugins();
@@ -552,7 +560,8 @@ void QVPluginUpdateManager::putUpInstallNewPluginsWindow()
             mUpdateState = kIdle;
             mPluginsReplacedButNotYetDeleted = true;
             letUpdaterGo();
-        });
+        },
+        Alert::Tone::Information);
 }
 
 void QVPluginUpdateManager::extractUpdate(int type)
@@ -684,12 +693,13 @@ void QVPluginUpdateManager::burnDidFinish()
 
 // ---- alerts
 
-void QVPluginUpdateManager::showAlert(
-    const QString& titleKey, const QString& message, const QStringList& buttonKeys, std::function<void(int)> answer)
+void QVPluginUpdateManager::showAlert(const QString& titleKey, const QString& message, const QStringList& buttonKeys,
+    std::function<void(int)> answer, Alert::Tone tone)
 {
     Alert alert = Alert::fromKeys(titleKey, QString(), buttonKeys);
     alert.key = titleKey;
     alert.message = message;
+    alert.tone = tone;
     AlertPresenter::shared().showAlert(alert, mHooks.alertParent ? mHooks.alertParent() : nullptr, std::move(answer));
 }
 

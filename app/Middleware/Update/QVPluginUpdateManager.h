@@ -3,6 +3,7 @@
 #include "app/Middleware/Update/QVPluginUpdateManagerInterface.h"
 #include "app/Middleware/Update/QVUpdateConfiguration.h"
 #include "app/Middleware/Update/QVUpdateInstaller.h"
+#include "platform/AlertPresenter.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDateTime>
@@ -171,7 +172,7 @@ private:
     void reportNotProgramFolder();
     void reportPluginsNeedAdministrator();
     void showAlert(const QString& titleKey, const QString& message, const QStringList& buttonKeys,
-        std::function<void(int)> answer);
+        std::function<void(int)> answer, Alert::Tone tone = Alert::Tone::Warning);
     void reportInstallFailure(const QString& what);
     // An alert with only an OK button: "<key>_Title", and "<key>_Msg" filled in with the arguments.
     void showNotice(const QString& key, const QString& first, const QString& second = QString());
