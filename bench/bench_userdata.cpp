@@ -36,6 +36,7 @@
 #include <libxml/xmlreader.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -219,6 +220,16 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 // ---- ours ----
 
+// Each write starts with nothing written before it still on its way to the disk (outside the timing): the autosave
+// benchmark and each earlier run leave hundreds of MiB for the kernel to write back, and a write made while that goes
+// on is slowed by it, by how much depends on what ran just before it.
+void startWithNoWriteBehind(benchmark::State& state)
+{
+    state.PauseTiming();
+    ::sync();
+    state.ResumeTiming();
+}
+
 void BM_SaveUserData(benchmark::State& state)
 {
     Fixture& f = fixture(int(state.range(0)));
@@ -230,6 +241,7 @@ void BM_SaveUserData(benchmark::State& state)
     const Peak peak = measure(save);
     std::vector<double> runs;
     for (auto _ : state) {
+        startWithNoWriteBehind(state);
         const auto start = std::chrono::steady_clock::now();
         save();
         runs.push_back(secondsSince(start));
@@ -347,8 +359,10 @@ void BM_PlainWrite(benchmark::State& state)
             std::abort();
     };
     const Peak peak = measure(write);
-    for (auto _ : state)
+    for (auto _ : state) {
+        startWithNoWriteBehind(state);
         write();
+    }
     report(state, peak);
     xmlFreeDoc(doc);
 }
