@@ -637,12 +637,14 @@ QByteArray serialize(const QVariant& value, bool fragment, QString* error)
     return result;
 }
 
-// At most `limit` bytes of the file, from where it stands.
+// At most `limit` bytes of the file, from where it stands: a plain file at its own size and one byte more (which a
+// file grown since shows), a special file, which reports no size, a chunk at a time.
 QByteArray readAtMost(QFile& file, qint64 limit)
 {
+    if (file.size() > 0)
+        return file.read(std::min(file.size() + 1, limit));
     constexpr qint64 kChunk = qint64(64) * 1024;
     QByteArray data;
-    data.reserve(qsizetype(std::min(file.size() + 1, limit))); // a special file reports no size
     while (data.size() < limit) {
         const qsizetype at = data.size();
         data.resize(at + qsizetype(std::min(kChunk, limit - at)));
