@@ -14,7 +14,7 @@ void QVMessageBoxPresenter::showAlert(const Alert& alert, QWidget* parent, Answe
     box->setObjectName(alert.key);
     box->setIcon(alert.tone == Alert::Tone::Information ? QMessageBox::Information : QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Quorvel"));
-    // As alerts read: the title in bold, the message below it.
+    // As alerts read: the title, the message below it.
     if (alert.title.isEmpty()) {
         box->setText(alert.message);
     } else {

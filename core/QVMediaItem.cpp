@@ -40,12 +40,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 namespace {
 Q_LOGGING_CATEGORY(lcItem, "quorvel.item")
 
 const QString kDownloadLocationPref = QStringLiteral("DownloadLocation");
+
+// The keys of a list of parents, the list left empty, under the lock that guards it.
+QStringList takeAll(std::mutex& lock, QStringList& keys)
+{
+    std::lock_guard guard(lock);
+    return std::exchange(keys, {});
+}
 const QString kHighQualityPref = QStringLiteral("DownladHighQualityVideo");
 const QString kKeepOriginalsPref = QStringLiteral("KeepOriginalVideos");
 const QString kDownloadsFolderKey = QStringLiteral("Downloads_Folder");
@@ -576,10 +584,7 @@ QStringList QVMediaItem::claimDownloadingCount()
 
 QStringList QVMediaItem::releaseDownloadingCount()
 {
-    std::lock_guard lock(mFieldLock);
-    QStringList released;
-    released.swap(mCountedParents);
-    return released;
+    return takeAll(mFieldLock, mCountedParents);
 }
 
 void QVMediaItem::noteRequestedCount(const QStringList& keys)
@@ -590,10 +595,7 @@ void QVMediaItem::noteRequestedCount(const QStringList& keys)
 
 QStringList QVMediaItem::releaseRequestedCount()
 {
-    std::lock_guard lock(mFieldLock);
-    QStringList released;
-    released.swap(mRequestedParents);
-    return released;
+    return takeAll(mFieldLock, mRequestedParents);
 }
 
 // ---- download ----

@@ -322,7 +322,7 @@ private:
     static void tellViewOfThumbnail(
         const std::shared_ptr<QVMediaItem>& item, const std::weak_ptr<QVThumbnailImageReceiver>& view);
 
-    mutable std::mutex mFieldLock; // guards the fields from here to mCountedParents
+    mutable std::mutex mFieldLock; // guards the fields from here to mRequestedParents
     QString mTitle;
     QString mSiteKey;
     QString mItemID;
