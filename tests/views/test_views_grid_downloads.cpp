@@ -284,6 +284,34 @@ TEST_F(GridDownloads, TheIdleTickPaintsOnlyTheDownloadingCells)
     EXPECT_TRUE(w.grid->downloadProgressingArray().empty());
 }
 
+TEST_F(GridDownloads, TheStatusLineFollowsADownloadCountedOutAfterItsCellStopped)
+{
+    // The collection counts a finished download out after the tick that saw its cell finish; the status line still
+    // has to say so without the pointer moving over the grid.
+    makeItems(3, {}, 0);
+    auto shown = std::make_shared<QVAggregate>();
+    mPane.mAggregate = shown;
+    qvtest::GridWindow w(mPane);
+    QApplication::processEvents();
+    mPane.mItems[1]->download();
+    shown->incrementInitialItemsDownloadingCount();
+    w.grid->addItemToDownloadingArray(mPane.mItems[1]);
+    w.grid->drawProgress();
+
+    mPane.mItems[1]->setState(QVMediaItem::kDownloaded);
+    w.grid->drawProgress(); // the cell stops moving; the collection still counts the download
+    ASSERT_TRUE(w.grid->downloadProgressingArray().empty());
+    const auto statusCalls = [&] { return mPane.mCalls.filter(QStringLiteral("showStatusWithTheString")).size(); };
+    const qsizetype before = statusCalls();
+    shown->decrementInitialItemsDownloadingCount();
+    w.grid->drawProgress();
+    EXPECT_EQ(statusCalls(), before + 1) << "the count taken back never reached the status line";
+    // Once the status line counts nothing, the idle ticks leave it alone.
+    w.grid->drawProgress();
+    w.grid->drawProgress();
+    EXPECT_EQ(statusCalls(), before + 1);
+}
+
 TEST_F(GridDownloads, LosingTheNetworkPausesTheVisibleDownloadsAndItsReturnResumesThem)
 {
     makeItems(30, {}, 0);

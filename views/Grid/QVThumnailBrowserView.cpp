@@ -608,6 +608,8 @@ void QVThumnailBrowserView::updateStatus()
         return;
     const int selected = mSelectionIndexArray.count();
     mContenthandlr->showStatusWithTheString(selected > 0 ? QString::number(selected) : QString());
+    const std::shared_ptr<QVAggregate> shown = mContenthandlr->getAggregate();
+    mStatusCountsDownloads = shown && (shown->itemsDownloadingCount() > 0 || shown->initialItemsDownloadingCount() > 0);
 }
 
 void QVThumnailBrowserView::mirrorSelectionIntoList()

@@ -301,6 +301,9 @@ private:
     DragStarter mDragStarter;
     // Downloads: the indexes whose progress the idle tick repaints, in the order they started.
     std::vector<int> mDownloadProgressingArray;
+    // The status line last shown counted downloads of the shown collection: the idle tick keeps it in step after
+    // the last cell has stopped moving, since the collection counts a download out only after its cell last moved.
+    bool mStatusCountsDownloads = false;
     bool mbResumeStatus = false;
     bool mGlowShown = false; // the overlay is up on mPrevDidGlowIndex
     bool mInProgressTick = false;

@@ -242,8 +242,13 @@ void QVThumnailBrowserView::deleteSelectedItems()
 
 void QVThumnailBrowserView::drawProgress()
 {
-    if (!mbNetworkPresent || mDownloadProgressingArray.empty() || !mbIsinFocus || windowHiddenOrMinimised())
+    if (!mbNetworkPresent || !mbIsinFocus || windowHiddenOrMinimised())
         return;
+    if (mDownloadProgressingArray.empty()) {
+        if (mStatusCountsDownloads)
+            updateStatus();
+        return;
+    }
     const bool band = mRubberbandRect != QRectF();
     const bool library = shownAggregateType() == QVAggregate::kDefaultAggregate;
     QRegion dirty;
