@@ -148,8 +148,12 @@ void QVSmartFolderHandler::didEndEditorForFav(
 
 void QVSmartFolderHandler::aggregateDidCreate(const std::shared_ptr<QVAggregate>& aggregate)
 {
-    if (!aggregate)
+    // The registry answers again with every batch of a run's results while this request stays pending. The folder
+    // is announced once: announced again, it went back on the schedule for now, so that each run that ended before
+    // its batch's answer came started the next run, over and over.
+    if (!aggregate || aggregate->aggregateKey() == mAnnouncedKey)
         return;
+    mAnnouncedKey = aggregate->aggregateKey();
     mAggregate = aggregate;
     postWithAggregate(kQVScheduleDidCreateNotification);
     postWithAggregate(kQVAggregateDidCreatedNotification);

@@ -100,6 +100,7 @@ private:
     int mCurrentMediaType = 0;
     bool mEdited = false;
     std::shared_ptr<QVAggregate> mAggregate;
+    QString mAnnouncedKey; // the folder made here whose creation was last announced
     QPointer<QWidget> mAppWindow;
 
     std::shared_ptr<QVAggregateController> mRegistry;

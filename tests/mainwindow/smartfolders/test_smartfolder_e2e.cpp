@@ -20,6 +20,7 @@
 #include "mainwindow/SmartFolders/QVSmartFolderEditor.h"
 #include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
 #include "platform/Keychain.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/SiteKeys.h"
 #include "tools/sitesim/SiteSimulator.h"
@@ -85,6 +86,11 @@ TEST(SmartFolderEndToEnd, ANewSmartFolderFindsAndDownloads)
     directorOptions.wakeBus = QDBusConnection(QStringLiteral("quorvel-no-bus"));
     QVScheduleDownloadDirector director(nullptr, directorOptions);
 
+    // The folder is put on the schedule once; announced again, it would start again each time its run ended.
+    int scheduled = 0;
+    const std::uint64_t scheduleWatch = NotificationCenter::defaultCenter().addObserver(
+        kQVScheduleDidCreateNotification, QVariant(), [&scheduled](const QVNotification&) { ++scheduled; });
+
     const std::unique_ptr<QWidget> window = makeMainWindow();
     auto alerts = std::make_shared<RecordingAlertPresenter>();
     QVSmartFolderHandler handler(window.get(), registry, { alerts, {} });
@@ -117,6 +123,9 @@ TEST(SmartFolderEndToEnd, ANewSmartFolderFindsAndDownloads)
     }
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(smart->keyArray(), expected);
+    EXPECT_EQ(scheduled, 1);
+    // One run, so the site was searched once (the answer has one page).
+    EXPECT_EQ(simulator.requestsFor(QStringLiteral("/clipwell/posts/")).size(), 1);
     // Some of the site's posts come without a file: those have nothing to download.
     int downloaded = 0;
     for (const QVMediaItemPtr& item : smart->items()) {
@@ -128,6 +137,7 @@ TEST(SmartFolderEndToEnd, ANewSmartFolderFindsAndDownloads)
     }
     EXPECT_GE(downloaded, 3);
 
+    NotificationCenter::defaultCenter().removeObserver(scheduleWatch);
     smart->cancelDataRequest();
     registry->checkForOrCancelIncompleteDownloadedFilesWithOption(2);
     manager.shutdown();
