@@ -198,11 +198,22 @@ void onEndElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
     xmlSAX2EndElementNs(ctx, localname, prefix, uri);
     if (!state || !state->handler || !element || depth < 0)
         return;
-    if (!state->handler->elementEnded(XmlNode(element), depth) && element->parent
-        && element->parent->type == XML_ELEMENT_NODE) {
-        xmlUnlinkNode(element);
-        recycleNode(ctxt, element);
+    if (state->handler->elementEnded(XmlNode(element), depth) || !element->parent
+        || element->parent->type != XML_ELEMENT_NODE)
+        return;
+    xmlNodePtr before = element->prev;
+    xmlUnlinkNode(element);
+    recycleNode(ctxt, element);
+    // The white space before a released element goes with it: an indented file would otherwise leave all of its
+    // indentation in one text node of the parent, appended to once for every element.
+    if (before && before->type == XML_TEXT_NODE && xmlIsBlankNode(before)) {
+        xmlUnlinkNode(before);
+        recycleNode(ctxt, before);
     }
+    // libxml2 appends the next text to the parent's last child when that is text, at the length it noted for the
+    // text it wrote last: text inside the element just released. Zero tells it the length is not known, so that it
+    // measures the text it appends to instead of writing past its end.
+    ctxt->nodemem = 0;
 }
 
 // Entity declarations are how entity bombs and external-entity reads get in; no file of ours has any.

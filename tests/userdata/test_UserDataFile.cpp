@@ -22,6 +22,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <gtest/gtest.h>
 
@@ -375,6 +377,65 @@ TEST_F(UserDataFileTest, ALoadedLibrarySavesTheSameFileAgain)
     ASSERT_NE(expected, bytes);
     EXPECT_EQ(readAll(folder + QStringLiteral("/.~Save.xml")), expected);
 }
+
+// A library file laid out by hand or by a formatter: indented with spaces or with tabs, with Windows line ends, or
+// all of these mixed.
+enum class Layout { Spaces, Tabs, WindowsLineEnds, Mixed };
+
+QByteArray laidOut(const QByteArray& compact, Layout layout)
+{
+    QXmlStreamReader reader(compact);
+    QByteArray indented;
+    QXmlStreamWriter writer(&indented);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(layout == Layout::Tabs ? -1 : 2);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.hasError())
+            writer.writeCurrentToken(reader);
+    }
+    if (layout == Layout::WindowsLineEnds)
+        indented.replace("\n", "\r\n");
+    if (layout != Layout::Mixed)
+        return indented;
+    QList<QByteArray> lines = indented.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray& line = lines[i];
+        const qsizetype depth = line.size() - line.trimmed().size();
+        if (i % 3 == 0)
+            line = QByteArray(depth, '\t') + line.trimmed();
+        else if (i % 3 == 1)
+            line += "\r";
+        else
+            line += "\n \t";
+    }
+    return lines.join('\n');
+}
+
+class UserDataLayoutTest : public UserDataFileTest, public ::testing::WithParamInterface<Layout> { };
+
+TEST_P(UserDataLayoutTest, AnIndentedFileLoadsAsTheCompactOne)
+{
+    const UserDataRegistry original = fresh();
+    buildFullLibrary(*original.registry);
+    const Snapshot before = snapshot(*original.registry);
+    {
+        QVSaveDataConversion adapter;
+        ASSERT_EQ(original.registry->serializeWithObjectToTemp(adapter, false), 0);
+    }
+    const QString path = folder + QStringLiteral("/Save.xml");
+    const QByteArray text = laidOut(readAll(path), GetParam());
+    ASSERT_TRUE(text.contains("\n  <") || text.contains("\n\t<")) << text.left(400).toStdString();
+    write(QStringLiteral("Save.xml"), text);
+
+    const UserDataRegistry loaded = load();
+    EXPECT_EQ(loaded.store->loadedFilePath(), path);
+    EXPECT_EQ(describeDifferences(expectedAfterLoad(before), snapshot(*loaded.registry)), "");
+    EXPECT_EQ(postedCount(kQVUserDataFileUnreadableNotification), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, UserDataLayoutTest,
+    ::testing::Values(Layout::Spaces, Layout::Tabs, Layout::WindowsLineEnds, Layout::Mixed));
 
 // ---- choosing the file and the versions ----
 

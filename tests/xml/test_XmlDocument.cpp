@@ -466,16 +466,27 @@ public:
 
 } // namespace
 
-TEST(XmlDocumentStreaming, ElementsReadAfterReleasedOnesCarryNothingOfThem)
+// The white space a file is laid out with, put between its elements: none, indentation by spaces and by tabs,
+// Windows line ends, and all of these mixed.
+class XmlDocumentStreamingLayout : public ::testing::TestWithParam<const char*> { };
+
+TEST_P(XmlDocumentStreamingLayout, ElementsReadAfterReleasedOnesCarryNothingOfThem)
 {
     // Released elements are built again from the same memory: long and short values, values with references,
-    // more and fewer attributes and children from one element to the next must all read as written.
+    // more and fewer attributes and children from one element to the next must all read as written, with white
+    // space between the elements or without.
+    const QList<QByteArray> layouts = QByteArray(GetParam()).split('|');
+    int next = 0;
+    const auto space = [&layouts, &next](int depth) {
+        const QByteArray& layout = layouts.at(next++ % layouts.size());
+        return layout.isEmpty() ? layout : layout + layout.right(1).repeated(depth);
+    };
     const QString longValue = QStringLiteral("a value long enough to be kept outside the node, %1");
     QByteArray text = "<r>";
     QStringList expected;
     for (int i = 0; i < 300; ++i) {
         const QString a = i % 3 == 0 ? QString::number(i) : longValue.arg(i);
-        QByteArray element = "<e a=\"" + a.toUtf8() + "\"";
+        QByteArray element = space(1) + "<e a=\"" + a.toUtf8() + "\"";
         QString b = QStringLiteral("-");
         QString c = QStringLiteral("-");
         if (i % 2 == 0) {
@@ -489,12 +500,12 @@ TEST(XmlDocumentStreaming, ElementsReadAfterReleasedOnesCarryNothingOfThem)
         const int children = i % 4;
         element += ">";
         for (int k = 0; k < children; ++k)
-            element += "<k v=\"" + QByteArray::number(k) + "\">text " + QByteArray::number(i) + "</k>";
-        element += "</e>";
+            element += space(2) + "<k v=\"" + QByteArray::number(k) + "\">text " + QByteArray::number(i) + "</k>";
+        element += (children > 0 ? space(1) : QByteArray()) + "</e>";
         text += element;
         expected.append(QStringList { QStringLiteral("e"), a, b, c, QString::number(children) }.join(u'|'));
     }
-    text += "</r>";
+    text += space(0) + "</r>" + space(0);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("many.xml"));
     writeFile(path, text);
@@ -503,3 +514,6 @@ TEST(XmlDocumentStreaming, ElementsReadAfterReleasedOnesCarryNothingOfThem)
     ASSERT_TRUE(XmlDocument::readStreaming(path, {}, recorder, &error)) << error.toStdString();
     EXPECT_EQ(recorder.seen, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, XmlDocumentStreamingLayout, ::testing::Values("", "\n ", "\n\t", "\r\n ", "\n |\r\n\t|| \t\n|\n\n\n "));
