@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <unistd.h>
 
@@ -139,6 +140,7 @@ struct QVUserDataFile::Choice {
     bool recovered = false; // the chosen file is damaged: only a repaired reading of it could be used
     bool newer = false; // a file was written by a newer version of the program: nothing is loaded
     QString path;
+    QString suspect; // the file the last start was reading when it ended: never read again
     QStringList unusable; // files that exist but could not be used
     std::unique_ptr<StreamLoader> loaded; // what the chosen file holds
 };
@@ -161,6 +163,45 @@ bool isMoreRecent(const Candidate& a, const Candidate& b)
         return a.saveCounter > b.saveCounter;
     return a.modified > b.modified;
 }
+
+// While a file of the folder is read, a note beside it names it. A start that ends inside the read (a parser's
+// crash, a kill) leaves the note behind, and the next start keeps that file aside instead of ending on it again.
+class LoadingNote {
+public:
+    explicit LoadingNote(const QString& path)
+        : mNote(notePathFor(path))
+    {
+        QSaveFile note(mNote);
+        if (note.open(QIODevice::WriteOnly)) {
+            note.write(QFileInfo(path).absoluteFilePath().toUtf8());
+            note.commit();
+        }
+    }
+    ~LoadingNote() { QFile::remove(mNote); }
+    LoadingNote(const LoadingNote&) = delete;
+    LoadingNote& operator=(const LoadingNote&) = delete;
+
+    // The file a read that never ended was reading, found by the note beside `path`; the note is let go of.
+    static QString takeSuspectBeside(const QString& path)
+    {
+        const QString notePath = notePathFor(path);
+        QFile note(notePath);
+        if (!note.open(QIODevice::ReadOnly))
+            return {};
+        const QString suspect = QString::fromUtf8(note.read(PATH_MAX));
+        note.close();
+        QFile::remove(notePath);
+        return suspect;
+    }
+
+private:
+    static QString notePathFor(const QString& path)
+    {
+        return QFileInfo(path).absolutePath() + QLatin1Char('/') + QVUserDataFile::kLoadingNoteFileName;
+    }
+
+    const QString mNote;
+};
 
 qint64 saveCounterOf(const QString& text)
 {
@@ -310,6 +351,7 @@ std::unique_ptr<QVUserDataFile::StreamLoader> QVUserDataFile::loadWholeFile(
     options.maxBytes = std::numeric_limits<qint64>::max();
     adapter.initializeXmlCursor();
     auto loader = std::make_unique<StreamLoader>(registry, adapter);
+    const LoadingNote note(path);
     const bool parsed = XmlDocument::readStreaming(path, options, *loader);
     adapter.terminateXmlReader();
     if (!parsed || (versionRequiresEnd(loader->version) && !loader->hasEnd))
@@ -321,13 +363,20 @@ QVUserDataFile::Choice QVUserDataFile::chooseFile(QVAggregateController& registr
 {
     Choice choice;
     QList<Candidate> candidates;
+    const QString suspect = LoadingNote::takeSuspectBeside(filePath(false));
     for (const bool alternate : { false, true }) {
         Candidate candidate;
         candidate.path = fileNameForReading(alternate);
         if (candidate.path.isEmpty())
             continue;
         const QFileInfo info(candidate.path);
+        if (!suspect.isEmpty() && info.absoluteFilePath() == suspect) {
+            // The last start ended while it read this file: read again, it may end this one too.
+            choice.suspect = candidate.path;
+            continue;
+        }
         candidate.modified = info.lastModified();
+        const LoadingNote note(candidate.path);
         if (const auto header = XmlDocument::firstChildAttributes(candidate.path)) {
             candidate.version = header->value(kVersionNumber);
             candidate.saveCounter = saveCounterOf(header->value(kSaveCounter));
@@ -350,6 +399,8 @@ QVUserDataFile::Choice QVUserDataFile::chooseFile(QVAggregateController& registr
     // The most recent whole file; a repaired reading only when no file is whole, since repairing silently
     // drops what it cannot make sense of.
     QStringList damaged;
+    if (!choice.suspect.isEmpty())
+        damaged.append(choice.suspect);
     for (const Candidate& candidate : std::as_const(candidates)) {
         choice.loaded = loadWholeFile(registry, adapter, candidate.path, false);
         if (choice.loaded) {
@@ -361,7 +412,7 @@ QVUserDataFile::Choice QVUserDataFile::chooseFile(QVAggregateController& registr
         damaged.append(candidate.path);
     }
     for (const QString& path : std::as_const(damaged)) {
-        if (!choice.used && (choice.loaded = loadWholeFile(registry, adapter, path, true))) {
+        if (!choice.used && path != choice.suspect && (choice.loaded = loadWholeFile(registry, adapter, path, true))) {
             choice.used = true;
             choice.recovered = true;
             choice.path = path;

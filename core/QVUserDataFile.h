@@ -50,6 +50,9 @@ class QVUserDataFile : public QVUserDataStore {
 public:
     inline static const QString kFileVersion = QStringLiteral("3.0");
     inline static const QString kKeyCountDefaultsKey = QStringLiteral("Aggregate_Key_Count");
+    // Beside the files while one is read: a start that ends during the read leaves it, naming the file to keep
+    // aside at the next start.
+    inline static const QString kLoadingNoteFileName = QStringLiteral(".Loading");
     // Up to this many items in all, prepareSave takes every collection's item list on the main thread (a few
     // milliseconds); a larger library is read by the write itself, so that the window never waits for it.
     static constexpr qsizetype kMaxItemsTakenAtOnce = 20000;

@@ -6,10 +6,14 @@
 #include "tests/userdata/UserDataTestKit.h"
 
 #include "core/QVSaveDataConversion.h"
+#include "core/QVUserDataFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/TestUtil.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -96,6 +100,76 @@ TEST(UserDataCrashTest, AKilledWriterLosesNoCompletedSave)
             break;
     }
     NotificationCenter::defaultCenter().removeObserver(token);
+    UserDefaults::standardUserDefaults().setStoragePathForTesting(QString());
+}
+
+TEST(UserDataCrashTest, AStartKilledWhileItReadsTheLibraryKeepsThatFileAsideNextTime)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    UserDefaults::standardUserDefaults().setStoragePathForTesting(dir.path() + QStringLiteral("/defaults.ini"));
+    const QString folder = dir.path() + QStringLiteral("/library");
+    const QString note = folder + QLatin1Char('/') + QVUserDataFile::kLoadingNoteFileName;
+
+    // Both files written, large enough that reading one takes a while.
+    QProcess writer;
+    writer.start(QStringLiteral(QUORVEL_CRASH_WRITER), { folder, QStringLiteral("10000") });
+    ASSERT_TRUE(writer.waitForStarted()) << writer.errorString().toStdString();
+    QByteArray output;
+    while (lastSave(output) < 2) {
+        ASSERT_TRUE(writer.waitForReadyRead(120000));
+        output += writer.readAllStandardOutput();
+    }
+    writer.kill();
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    output += writer.readAllStandardOutput();
+    // The last save is the more recent file, which a start reads first; the other holds the save before it.
+    const int last = lastSave(output);
+    const QString recent = folder + (last % 2 == 0 ? QStringLiteral("/.~Save.xml") : QStringLiteral("/Save.xml"));
+    const QString other = folder + (last % 2 == 0 ? QStringLiteral("/Save.xml") : QStringLiteral("/.~Save.xml"));
+    const QByteArray suspectBytes = [&recent] {
+        QFile file(recent);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(suspectBytes.isEmpty());
+
+    // A start killed while it reads the more recent file.
+    QProcess start;
+    start.start(QStringLiteral(QUORVEL_CRASH_WRITER), { QStringLiteral("--load"), folder });
+    ASSERT_TRUE(start.waitForStarted());
+    const auto readingRecent = [&note, &recent] {
+        QFile file(note);
+        return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()) == recent;
+    };
+    ASSERT_TRUE(qvtest::waitUntil(readingRecent, std::chrono::seconds(60)));
+    start.kill();
+    ASSERT_TRUE(start.waitForFinished(30000));
+    ASSERT_FALSE(start.readAllStandardOutput().contains("loaded")) << "the start ended before it was killed";
+    ASSERT_TRUE(QFileInfo::exists(note));
+
+    // The next start keeps that file aside, whole, and loads the other.
+    QList<QVNotification> unreadable;
+    const auto token = NotificationCenter::defaultCenter().addObserver(kQVUserDataFileUnreadableNotification, {},
+        [&unreadable](const QVNotification& notification) { unreadable.append(notification); });
+    const UserDataRegistry loaded = makeUserDataRegistry(folder);
+    loaded.registry->install();
+    QVSaveDataConversion adapter;
+    loaded.registry->deserializeWithObject(adapter);
+    NotificationCenter::defaultCenter().removeObserver(token);
+    const auto collection = loaded.registry->aggregateForKey(QStringLiteral("Aggregate2"));
+    ASSERT_TRUE(collection);
+    EXPECT_EQ(collection->aggregateName(), QStringLiteral("save %1").arg(last - 1));
+    EXPECT_EQ(loaded.store->loadedFilePath(), other);
+    ASSERT_EQ(unreadable.size(), 1);
+    EXPECT_EQ(unreadable.first().userInfo.value(kUserDataFilePathKey).toString(), recent);
+    const QString keptAside = unreadable.first().userInfo.value(kUserDataMovedAsidePathKey).toString();
+    QFile kept(keptAside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << keptAside.toStdString();
+    EXPECT_EQ(kept.readAll(), suspectBytes);
+    EXPECT_FALSE(QFileInfo::exists(recent));
+    EXPECT_FALSE(QFileInfo::exists(note));
+    loaded.registry->waitForThumbnailPasses();
+    loaded.registry->uninstall();
     UserDefaults::standardUserDefaults().setStoragePathForTesting(QString());
 }
 
