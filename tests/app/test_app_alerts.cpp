@@ -4,6 +4,7 @@
 
 #include "app/Middleware/QVQuitCheck.h"
 #include "app/QVMessageBoxPresenter.h"
+#include "app/QVScriptedAlertPresenter.h"
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
 #include "core/QVItemHandler.h"
@@ -181,6 +182,22 @@ TEST(MessageBoxAlerts, EscapeAndReturnPressTheButtonsTheAlertNames)
                 qvtest::waitUntil([&] { return answered.has_value() && !shownBox(QStringLiteral("Buttons")); }));
             EXPECT_EQ(*answered, way.proposed ? row.returnAnswer : row.escapeAnswer);
         }
+    }
+}
+
+TEST(ScriptedAlerts, EscapeAndReturnAnswerAsOnTheBox)
+{
+    EXPECT_EQ(QVScriptedAlertPresenter::answersFromText(QStringLiteral("escape, 1,Return,x")),
+        (QList<int> { QVScriptedAlertPresenter::kEscape, 1, QVScriptedAlertPresenter::kReturn }));
+    for (const ButtonRow& row : kButtonRows) {
+        SCOPED_TRACE(row.name);
+        // Escape, Return, then the list used up.
+        QVScriptedAlertPresenter presenter({ QVScriptedAlertPresenter::kEscape, QVScriptedAlertPresenter::kReturn });
+        QList<int> answered;
+        for (int turn = 0; turn < 3; ++turn)
+            presenter.showAlert(alertOf(row), nullptr, [&answered](int button) { answered.append(button); });
+        ASSERT_TRUE(qvtest::waitUntil([&] { return answered.size() == 3; }));
+        EXPECT_EQ(answered, (QList<int> { row.escapeAnswer, row.returnAnswer, row.returnAnswer }));
     }
 }
 
