@@ -28,16 +28,20 @@ void QVMessageBoxPresenter::showAlert(const Alert& alert, QWidget* parent, Answe
         grid->addItem(new QSpacerItem(kReadingWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
             1, grid->columnCount());
     }
+    // One role for every button keeps them in the alert's order on every desktop; which one Return and which one
+    // Escape press is the alert's to say, never the roles' (they would let Escape confirm a deletion).
     QList<QAbstractButton*> buttons;
     for (const QString& text : alert.buttons)
-        buttons.append(box->addButton(text, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+        buttons.append(box->addButton(text, QMessageBox::ActionRole));
     if (buttons.isEmpty())
         buttons.append(box->addButton(QMessageBox::Ok));
-    box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
-    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answer](int) {
+    const int escape = alert.escapeAnswer();
+    box->setDefaultButton(qobject_cast<QPushButton*>(buttons.at(alert.returnAnswer())));
+    box->setEscapeButton(buttons.at(escape));
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answer, escape](int) {
         const qsizetype index = buttons.indexOf(box->clickedButton());
         if (answer)
-            answer(index < 0 ? 0 : int(index));
+            answer(index < 0 ? escape : int(index));
     });
     box->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     box->open();

@@ -17,10 +17,15 @@ QList<int> QVScriptedAlertPresenter::answersFromText(const QString& text)
     QList<int> answers;
     const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
+        const QString word = part.trimmed().toLower();
         bool ok = false;
-        const int value = part.trimmed().toInt(&ok);
+        const int value = word.toInt(&ok);
         if (ok)
             answers.append(value);
+        else if (word == QStringLiteral("escape"))
+            answers.append(kEscape);
+        else if (word == QStringLiteral("return"))
+            answers.append(kReturn);
     }
     return answers;
 }
@@ -35,7 +40,11 @@ void QVScriptedAlertPresenter::showAlert(const Alert& alert, QWidget*, Answer an
     mShown.append(alert.key);
     mTones.append(alert.tone);
     QVSpyLog::note(QStringLiteral("alert ") + alert.key);
-    const int chosen = nextAnswer(0);
+    int chosen = nextAnswer(kReturn);
+    if (chosen == kEscape)
+        chosen = alert.escapeAnswer();
+    else if (chosen == kReturn)
+        chosen = alert.returnAnswer();
     QTimer::singleShot(0, QCoreApplication::instance(), [answer, chosen] {
         if (answer)
             answer(chosen);
@@ -50,7 +59,11 @@ void QVScriptedAlertPresenter::openDialog(QDialog* dialog, Answer answer)
         if (answer)
             answer(result);
     });
-    const int chosen = nextAnswer(QDialog::Accepted);
+    int chosen = nextAnswer(QDialog::Accepted);
+    if (chosen == kEscape)
+        chosen = QDialog::Rejected;
+    else if (chosen == kReturn)
+        chosen = QDialog::Accepted;
     QTimer::singleShot(0, dialog, [dialog = QPointer<QDialog>(dialog), chosen] {
         if (dialog)
             dialog->done(chosen);

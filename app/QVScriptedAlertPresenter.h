@@ -6,12 +6,16 @@
 #include <QStringList>
 
 // Answers alerts and dialogs without a person: each gets the next answer of its list (the button index, or a
-// dialog's result code); once the list is used up alerts get button 0 and dialogs are accepted. Every alert's
-// key and every dialog's object name is recorded, and noted in the spy log. The program uses it when
-// QUORVEL_TEST_ANSWERS is set (a comma-separated list), so that process tests can drive it. Main thread only.
+// dialog's result code, or a key pressed as on the message box: Escape or Return); once the list is used up
+// alerts get what Return gives and dialogs are accepted. Every alert's key and every dialog's object name is
+// recorded, and noted in the spy log. The program uses it when QUORVEL_TEST_ANSWERS is set (a comma-separated
+// list; "escape" and "return" name the keys), so that process tests can drive it. Main thread only.
 class QVScriptedAlertPresenter : public AlertPresenter {
 public:
     inline static constexpr const char* kEnvironment = "QUORVEL_TEST_ANSWERS";
+    // Answers that press a key: an alert's cancel or default button; a dialog rejected or accepted.
+    inline static constexpr int kEscape = -1;
+    inline static constexpr int kReturn = -2;
 
     explicit QVScriptedAlertPresenter(QList<int> answers = {});
     static QList<int> answersFromText(const QString& text);

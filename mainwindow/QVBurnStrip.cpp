@@ -25,6 +25,7 @@ namespace {
 
 const QString kBurnCollectionName = QStringLiteral("Burn Collection");
 constexpr int kYesButton = 0;
+constexpr int kNoButton = 1;
 constexpr int kEndSheetButton = 0;
 
 } // namespace
@@ -227,6 +228,8 @@ void QVBurnStrip::removeBurnUI()
     alert.message = mBurnService != nullptr ? mBurnService->getBurningStatus() : QString();
     alert.buttons = QStringList { Localization::string(QStringLiteral("Yes_Button_Title")),
         Localization::string(QStringLiteral("No_Button_Title")) };
+    // Return stops the burn the person asked to stop; Escape lets it go on.
+    alert.cancelButton = kNoButton;
     const QString key = mPane.getAggregate() ? mPane.getAggregate()->aggregateKey() : QString();
     AlertPresenter::shared().showAlert(alert, mPane.getMainWindow(), [this, key](int button) {
         if (button != kYesButton)

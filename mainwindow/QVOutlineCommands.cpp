@@ -27,6 +27,8 @@ namespace {
 // Schedule states (beyond those the registry names) that the menus look at.
 constexpr int kScheduleNoResults = 4;
 constexpr int kScheduleScheduledWhileDownloading = 7;
+// The buttons of the two alerts that remove things: Cancel first, and the one that removes.
+constexpr int kCancelButton = 0;
 constexpr int kDeleteButton = 1;
 constexpr int kOkButton = 1;
 
@@ -143,6 +145,9 @@ void QVOutlineCommands::putUpDeleteConfirmationSheetforNode(const QVOutlineViewN
         alert.message += QLatin1Char(' ');
     alert.message += QStringLiteral("'%1'?").arg(node->nameOfNode());
     alert.buttons = QStringList { localized("Cancel"), localized("Delete") };
+    // Neither key deletes: the collection and its items go only on a click of Delete.
+    alert.cancelButton = kCancelButton;
+    alert.defaultButton = kCancelButton;
     AlertPresenter::shared().showAlert(alert, mController.outlineView()->window(), [this, key](int button) {
         if (button != kDeleteButton)
             return;
@@ -210,8 +215,11 @@ void QVOutlineCommands::emptyTrash()
 {
     if (!validateMenuItem(Command::EmptyTrash))
         return;
-    const Alert alert = Alert::fromKeys(QStringLiteral("Empty_Trash_Title"), QStringLiteral("Empty_Trash_Message"),
+    Alert alert = Alert::fromKeys(QStringLiteral("Empty_Trash_Title"), QStringLiteral("Empty_Trash_Message"),
         { QStringLiteral("Cancel"), QStringLiteral("Ok_Msg") });
+    // Emptying removes the files from disk, so it takes a click of OK; neither key does it.
+    alert.cancelButton = kCancelButton;
+    alert.defaultButton = kCancelButton;
     const std::weak_ptr<QVAggregateController> weakRegistry = mController.registry();
     AlertPresenter::shared().showAlert(alert, mController.outlineView()->window(), [weakRegistry](int button) {
         const std::shared_ptr<QVAggregateController> registry = weakRegistry.lock();

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -16,7 +17,8 @@ public:
     {
         qWarning("Alert: %s %s", qUtf8Printable(alert.title), qUtf8Printable(alert.message));
         if (answer)
-            QTimer::singleShot(0, QCoreApplication::instance(), [answer] { answer(0); });
+            QTimer::singleShot(
+                0, QCoreApplication::instance(), [answer, chosen = alert.returnAnswer()] { answer(chosen); });
     }
     void openDialog(QDialog*, Answer answer) override
     {
@@ -29,6 +31,19 @@ std::mutex gLock; // guards gPresenter
 std::shared_ptr<AlertPresenter> gPresenter;
 
 } // namespace
+
+int Alert::returnAnswer() const
+{
+    return defaultButton >= 0 && defaultButton < buttons.size() ? defaultButton : 0;
+}
+
+int Alert::escapeAnswer() const
+{
+    if (cancelButton && *cancelButton >= 0 && *cancelButton < buttons.size())
+        return *cancelButton;
+    const qsizetype cancel = buttons.indexOf(Localization::string(QStringLiteral("Cancel")));
+    return int(cancel >= 0 ? cancel : std::max<qsizetype>(buttons.size() - 1, 0));
+}
 
 Alert Alert::fromKeys(const QString& titleKey, const QString& messageKey, const QStringList& buttonKeys)
 {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -14,11 +15,21 @@ struct Alert {
     QString key; // the message's string-table key
     QString title;
     QString message;
-    QStringList buttons; // left to right as read; index 0 is the default button
+    QStringList buttons; // left to right as read; none shows one OK button
     // A warning for what went wrong or asks for care; information for news that is good or neutral (an export
     // done, an update found or installed), which must not read as a warning.
     enum class Tone { Warning, Information };
     Tone tone = Tone::Warning;
+    // The button Return presses: the answer the alert proposes.
+    int defaultButton = 0;
+    // The button Escape presses, also the answer of an alert closed without a button: the one that changes
+    // nothing. Unset, it is the button that reads "Cancel", else the last one; an alert that offers a loss names
+    // it rather than rely on that.
+    std::optional<int> cancelButton;
+
+    // The answers Return and Escape give, as indexes among the buttons shown.
+    int returnAnswer() const;
+    int escapeAnswer() const;
 
     // An alert whose texts are the string table's entries for the keys; an empty title key gives no title.
     static Alert fromKeys(const QString& titleKey, const QString& messageKey, const QStringList& buttonKeys);
@@ -39,7 +50,7 @@ public:
     // Opens the dialog (window-modal when it has a parent); answer gets its result code.
     virtual void openDialog(QDialog* dialog, Answer answer) = 0;
 
-    // The installed presenter. Before one is installed, alerts are only logged and answered with button 0.
+    // The installed presenter. Before one is installed, alerts are only logged and answered as Return would.
     static AlertPresenter& shared();
     static void setShared(std::shared_ptr<AlertPresenter> presenter);
 };

@@ -6,6 +6,13 @@
 
 namespace {
 
+// The buttons of the alert for work under way, [OK] [Cancel], and of the one for a library not written,
+// [Cancel] [Proceed].
+constexpr int kQuitAnywayButton = 0;
+constexpr int kLetWorkGoOnButton = 1;
+constexpr int kStayButton = 0;
+constexpr int kQuitUnsavedButton = 1;
+
 QString localized(const char* key)
 {
     return Localization::string(QString::fromLatin1(key));
@@ -115,10 +122,12 @@ void QVQuitCheck::putAlertForProgressAlertMessage(const QString& title, const QS
     alert.key = QStringLiteral("App_progress_Message");
     alert.title = title;
     alert.message = message;
+    alert.cancelButton = kLetWorkGoOnButton;
+    alert.defaultButton = kQuitAnywayButton;
     mChecking = true;
     AlertPresenter::shared().showAlert(alert, alertParent(), [this, goOn, saveThenAnswer](int answer) {
         mChecking = false;
-        if (answer != 0) {
+        if (answer != kQuitAnywayButton) {
             // Nothing has changed yet: the downloads go on as they were.
             QVSpyLog::note(QStringLiteral("quit cancelled"));
             goOn(false);
@@ -151,10 +160,13 @@ void QVQuitCheck::saveAggregates(Decision stop)
     Alert alert = Alert::fromKeys(QStringLiteral("read only error"), QStringLiteral("read only message"),
         { QStringLiteral("Cancel_Msg"), QStringLiteral("Proceed") });
     alert.message = alert.message.arg(mParts.documentsPath ? mParts.documentsPath() : QString());
+    // Proceed loses the changes: it takes a click, and both keys stay.
+    alert.cancelButton = kStayButton;
+    alert.defaultButton = kStayButton;
     mChecking = true;
     AlertPresenter::shared().showAlert(alert, alertParent(), [this, stop](int answer) {
         mChecking = false;
-        if (answer == 1) {
+        if (answer == kQuitUnsavedButton) {
             QVSpyLog::note(QStringLiteral("quit unsaved"));
             stop(false);
             return;
