@@ -761,6 +761,8 @@ bool QVAppController::applicationShouldHandleReopen()
         showMainWindow();
     }
     if (mAppIsLaunched && mMainWindow) {
+        // A minimized window is shown again, not only raised behind its icon.
+        mMainWindow->setWindowState(mMainWindow->windowState() & ~Qt::WindowMinimized);
         mMainWindow->show();
         mMainWindow->raise();
         mMainWindow->activateWindow();

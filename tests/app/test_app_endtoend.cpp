@@ -14,6 +14,7 @@
 #include "app/Middleware/QVAppController.h"
 #include "app/Middleware/QVMenuCommands.h"
 #include "app/Middleware/QVPreferenceDefaults.h"
+#include "app/Middleware/QVSingleInstance.h"
 #include "app/QVPreferenceWindowController.h"
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
@@ -42,6 +43,7 @@
 #include "mainwindow/SmartFolders/QVCriterionController.h"
 #include "mainwindow/SmartFolders/QVRuleEditor.h"
 #include "mainwindow/SmartFolders/QVSmartFolderEditor.h"
+#include "platform/AppPaths.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowFrameText.h"
@@ -75,7 +77,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -546,6 +550,30 @@ TEST_F(ProgramEndToEnd, StartedAgainTheListingComesBackInTheViewItWasLeftIn)
     EXPECT_FALSE(list->sortIndicatorAscending());
     EXPECT_FALSE(pane()->zoomControl()->box()->isVisible());
     EXPECT_EQ(pane()->thumbnailGrid()->layoutManager().imagePositionOnScreen(0).height(), kDefaultCell);
+    mSession->app().quitWithoutDialogs();
+}
+
+// Started again while its window is minimized, the program brings the window back, not only its icon.
+TEST_F(ProgramEndToEnd, StartedAgainWhileMinimizedTheWindowComesBack)
+{
+    mSession = std::make_unique<qvtest::AppSession>(sSettings);
+    ASSERT_TRUE(mSession->start());
+    window()->showMinimized();
+    ASSERT_TRUE(waitUntil([this] { return window()->isMinimized(); }, 10s));
+
+    // The second start, as bin/quorvel makes it: on a connection of its own, answered by this process's loop.
+    std::atomic<int> claim { -1 };
+    std::thread second([&claim] {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
+        QVSingleInstance instance(bus, QDir::cleanPath(AppPaths::binDir() + QStringLiteral("/..")));
+        claim = int(instance.claim());
+        QDBusConnection::disconnectFromBus(QStringLiteral("second"));
+    });
+    const bool answered = waitUntil([&claim] { return claim.load() >= 0; }, 20s);
+    second.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(claim.load(), int(QVSingleInstance::Claim::Reopened));
+    EXPECT_TRUE(waitUntil([this] { return !window()->isMinimized() && window()->isVisible(); }, 10s));
     mSession->app().quitWithoutDialogs();
 }
 
