@@ -92,7 +92,7 @@ endfunction()
 # One GoogleTest program, registered with CTest; its main comes from tests/support. PLATFORM leaves out the
 # engine part of the test kit, so a test of the platform layer links no engine library.
 function(quorvel_add_test)
-  cmake_parse_arguments(T "WIDGETS;PLATFORM;XVFB" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WIDGETS;PLATFORM;XVFB;DESKTOP" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_WIDGETS)
     target_link_libraries(${T_NAME} PRIVATE quorvel_test_main_widgets)
@@ -104,9 +104,13 @@ function(quorvel_add_test)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quorvel_flags)
   # XVFB: the test needs a real X server (window activation, focus between programs): it runs under a virtual
-  # display of its own with the xcb platform.
+  # display of its own with the xcb platform. DESKTOP: the same with a window manager (openbox), for stacking and
+  # focus as a desktop makes them.
   set(_platform offscreen)
-  if(T_XVFB)
+  if(T_DESKTOP)
+    set(_platform xcb)
+    add_test(NAME ${T_NAME} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/desktop-session.sh $<TARGET_FILE:${T_NAME}>)
+  elseif(T_XVFB)
     find_program(QUORVEL_XVFB_RUN xvfb-run)
     if(NOT QUORVEL_XVFB_RUN)
       message(FATAL_ERROR "${T_NAME} needs xvfb-run (apt-get install xvfb)")

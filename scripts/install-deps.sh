@@ -55,6 +55,9 @@ build_packages=(
   clang-tidy
   xvfb
   xauth
+  openbox
+  xdotool
+  x11-utils
   imagemagick
   python3
   desktop-file-utils

@@ -136,8 +136,9 @@ void QVFullScreenInfoController::setPlayItemWithAggregate(
         mAggregate = aggregate;
 }
 
-void QVFullScreenInfoController::showItemInfo()
+void QVFullScreenInfoController::showItemInfo(const QWidget* host)
 {
+    QVFullscreenWindow::keepOver(mShowInfoPanel, host);
     mResponderAdjustingField->setFocus();
     mDescriptionField->setMediaItemType(mItem ? mItem->itemType() : QVMediaItem::kVideoItem);
     validateFields();

@@ -38,7 +38,8 @@ public:
         const std::shared_ptr<QVMediaItem>& item, const std::shared_ptr<QVAggregate>& aggregate);
     std::shared_ptr<QVMediaItem> playItem() const { return mItem; }
 
-    void showItemInfo();
+    // host: the window the item plays in, which the panel stays above.
+    void showItemInfo(const QWidget* host = nullptr);
     bool isInfoPanelVisible() const;
     void removeInfoPanel();
     // Writes the description and the name shown into the item.

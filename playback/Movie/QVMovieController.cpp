@@ -925,7 +925,8 @@ void QVMovieController::displayVisualFeedback(int index)
 {
     if (mPlayMode != kModeFullScreen || !mQTmovieDisplayView || mQTmovieDisplayView->isMouseExited())
         return;
-    mAppleRemoteWindow->showPicture(getImage(index), mQTmovieDisplayView->window()->geometry());
+    mAppleRemoteWindow->showPicture(
+        getImage(index), mQTmovieDisplayView->window()->geometry(), mQTmovieDisplayView->window());
 }
 
 void QVMovieController::removeVisualFeedbackWindow()

@@ -1,5 +1,7 @@
 #include "playback/Movie/QVRemoteFeedbackWindow.h"
 
+#include "playback/Shared/QVFullscreenWindow.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPixmap>
@@ -35,7 +37,7 @@ QRect QVRemoteFeedbackWindow::calculateWindowFrame(const QRect& hostFrame, const
     return QRect(QPoint(x, bottom - size.height()), size);
 }
 
-void QVRemoteFeedbackWindow::showPicture(const QImage& picture, const QRect& hostFrame)
+void QVRemoteFeedbackWindow::showPicture(const QImage& picture, const QRect& hostFrame, const QWidget* host)
 {
     removeVisualFeedbackWindow();
     if (!mAppleRemoteWindow) {
@@ -54,6 +56,7 @@ void QVRemoteFeedbackWindow::showPicture(const QImage& picture, const QRect& hos
     mPictureView->setPixmap(QPixmap::fromImage(picture));
     const QSize size = picture.isNull() ? QSize(1, 1) : picture.deviceIndependentSize().toSize();
     mAppleRemoteWindow->setGeometry(calculateWindowFrame(hostFrame, size));
+    QVFullscreenWindow::keepOver(mAppleRemoteWindow, host);
     mAppleRemoteWindow->show();
     mAppleRemoteWindow->raise();
     createTimerForAppleRemote();

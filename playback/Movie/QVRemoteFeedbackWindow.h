@@ -25,7 +25,8 @@ public:
     ~QVRemoteFeedbackWindow() override;
 
     // Shows the picture over the window whose frame is given and starts the display timer.
-    void showPicture(const QImage& picture, const QRect& hostFrame);
+    // host: the window the movie plays in, which the picture stays above.
+    void showPicture(const QImage& picture, const QRect& hostFrame, const QWidget* host = nullptr);
     // The feedback window's place for a host window frame and the picture's size: centred across plus 30
     // points, half its height above the host's bottom edge.
     static QRect calculateWindowFrame(const QRect& hostFrame, const QSize& size);

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QWindow>
 
 QVFullscreenWindow::QVFullscreenWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -13,6 +14,23 @@ QVFullscreenWindow::QVFullscreenWindow(QWidget* parent)
     setAutoFillBackground(true);
     setWindowOpacity(1.0);
     setGeometry(mainScreenFrame());
+}
+
+void QVFullscreenWindow::keepOver(QWidget* window, const QWidget* host)
+{
+    if (!window || !window->isWindow())
+        return;
+    QWindow* hostHandle = host ? host->window()->windowHandle() : nullptr;
+    window->winId(); // its native window, which carries the transient parent
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle == hostHandle || handle->transientParent() == hostHandle)
+        return;
+    const bool shown = window->isVisible();
+    if (shown)
+        window->hide();
+    handle->setTransientParent(hostHandle);
+    if (shown)
+        window->show();
 }
 
 QRect QVFullscreenWindow::mainScreenFrame()

@@ -11,4 +11,8 @@ public:
 
     // The main screen's whole area.
     static QRect mainScreenFrame();
+    // Makes the panel `window` (the information panel, the remote's feedback, the channel list) a transient of the
+    // window `host` lies in, so that a window manager keeps it above that window: a full-screen window raised by a
+    // click would otherwise cover it. A shown panel is shown again for the window manager to take the change.
+    static void keepOver(QWidget* window, const QWidget* host);
 };

@@ -16,6 +16,7 @@
 #include "playback/Shared/QVFullscreenWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -113,6 +114,9 @@ void QVPlayController::playItemOfAggregate(const std::shared_ptr<QVMediaItem>& i
 {
     setMediaItem(item);
     setAggregate(list);
+    // Where the keyboard was when playing began (the next item of a playback keeps the first one's).
+    if (!(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kPlaying))
+        mFocusBeforePlay = QApplication::focusWidget();
     QVAppStatus::appStatus().setAppStatus(QVAppStatus::kPlaying);
     setMediaTitle();
     // Reports the view to the item handler and sets state 4; an item already viewed is not reported again.
@@ -335,6 +339,14 @@ QWidget* QVPlayController::displayWindow() const
     return mDisplayWindow.data();
 }
 
+QWidget* QVPlayController::playWindow() const
+{
+    if (mDisplayWindow)
+        return mDisplayWindow.data();
+    const QWidget* view = getDisplayView();
+    return view ? view->window() : nullptr;
+}
+
 void QVPlayController::addSubviewToDisplayWindow(QWidget* view)
 {
     if (!mDisplayWindow || !view)
@@ -363,7 +375,7 @@ void QVPlayController::showItemInfo()
         collection = mPlayHandler->getSelectedAggregate();
     infoController()->setPlayItemWithAggregate(mMediaItem, collection);
     shareMenuShortcuts(mInfoController->panel());
-    mInfoController->showItemInfo();
+    mInfoController->showItemInfo(playWindow());
 }
 
 void QVPlayController::showNextPreviousInfo()
@@ -409,6 +421,7 @@ void QVPlayController::onChannelModeBtnClk()
     removeAnimationWindow();
     if (QWidget* view = getDisplayView())
         view->clearFocus();
+    QVFullscreenWindow::keepOver(channel->channelWindow(), playWindow());
     channel->displayChannelModeList(mMediaItem, mAggregate);
     shareMenuShortcuts(channel->channelWindow());
 }
@@ -490,10 +503,17 @@ void QVPlayController::changeToBrowserView()
     if (mPlayHandler)
         mPlayHandler->selectThumbnilAggregate(mMediaItem, mAggregate);
     if (mPlayHandler) {
-        if (QWidget* mainWindow = mPlayHandler->getMainWindow())
+        // The keyboard goes back to the view playing started from, so its arrows and Return work at once.
+        QWidget* mainWindow = mPlayHandler->getMainWindow();
+        if (mFocusBeforePlay && mainWindow && mFocusBeforePlay->window() == mainWindow)
+            mFocusBeforePlay->setFocus(Qt::OtherFocusReason);
+        else if (mainWindow)
             mainWindow->setFocus();
-        mPlayHandler->makeOrderFront();
+        // After a switch to another program the window stays behind that program, whose focus it is.
+        if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+            mPlayHandler->makeOrderFront();
     }
+    mFocusBeforePlay.clear();
     // Full screen took no chat status to give back and hid no menu bar here, so only the window goes.
     if (mPlayMode == kModeFullScreen)
         removeFullScreenWindow();

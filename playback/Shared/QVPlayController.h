@@ -99,6 +99,8 @@ public:
     void createFullScreenWindow();
     void removeFullScreenWindow();
     QWidget* displayWindow() const;
+    // The window the item plays in: the full-screen one, or the one that holds the display view.
+    QWidget* playWindow() const;
     void addSubviewToDisplayWindow(QWidget* view);
 
     // ---- the full-screen information panel ----
@@ -233,6 +235,7 @@ private:
 
     QPointer<QVFullscreenWindow> mDisplayWindow; // owned
     QPointer<QVFullscreenWindow> mFadeWindow; // owned
+    QPointer<QWidget> mFocusBeforePlay; // the focus when playing began, given back when it ends
     QTimer* mFadeOutTimer = nullptr; // child while running
     QTimer* mFadeInTimer = nullptr; // child while running
     double mFadeAlpha = 0.0;

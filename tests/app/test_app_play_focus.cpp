@@ -1,9 +1,11 @@
-// Full-screen playback when the person switches to another program: a real change of the keyboard focus to
-// another X client's window, under a virtual X display (the test runs through xvfb-run with the xcb platform).
-// Qt reports the switch from inside its own activation handling; the player must not end full screen (and
-// delete its window) in there.
+// Full-screen playback on a desktop: under a virtual X display with a window manager (openbox), the xcb platform.
+// A real change of the keyboard focus to another X client's window, as a taskbar makes it: Qt reports the switch
+// from inside its own activation handling, and the player must not end full screen (and delete its window) in
+// there, nor take the focus back afterwards. The windows over the picture stay over it when it is clicked, as the
+// window manager stacks them; and after the movie the keyboard is back in the view it was played from.
 
 #include "support/ContentPaneTestKit.h"
+#include "support/QuietWait.h"
 #include "support/TestUtil.h"
 
 #include "app/Middleware/QVPlayHost.h"
@@ -15,10 +17,13 @@
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVContentPaneController.h"
 #include "platform/UserDefaults.h"
+#include "playback/Channel/QVChannelController.h"
 #include "playback/Handler/QVPlayHandler.h"
 #include "playback/Handler/QVPlaybackDefaults.h"
+#include "playback/Info/QVFullScreenInfoController.h"
 #include "playback/Movie/QVMovieController.h"
 #include "playback/Photo/QVImageController.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 
 #include <QApplication>
 #include <QFile>
@@ -29,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+
+#include <cstring>
 
 #include <memory>
 
@@ -55,7 +62,7 @@ public:
 
     bool connected() const { return xcb_connection_has_error(mConnection) == 0; }
 
-    // Opens the window and gives it the focus, as the window manager does on alt-tab.
+    // Opens the window and asks the window manager to activate it, as a taskbar does when it is clicked.
     void takeFocus()
     {
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
@@ -64,8 +71,70 @@ public:
             XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
         xcb_map_window(mConnection, mWindow);
         xcb_aux_sync();
-        xcb_set_input_focus(mConnection, XCB_INPUT_FOCUS_POINTER_ROOT, mWindow, XCB_CURRENT_TIME);
+        xcb_client_message_event_t activate {};
+        activate.response_type = XCB_CLIENT_MESSAGE;
+        activate.format = 32;
+        activate.window = mWindow;
+        activate.type = atom("_NET_ACTIVE_WINDOW");
+        activate.data.data32[0] = 2; // from a pager or taskbar
+        xcb_send_event(mConnection, 0, screen->root,
+            XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+            reinterpret_cast<const char*>(&activate));
         xcb_aux_sync();
+    }
+
+    // Whether this program's window has the keyboard focus.
+    bool hasFocus()
+    {
+        xcb_get_input_focus_reply_t* reply
+            = xcb_get_input_focus_reply(mConnection, xcb_get_input_focus(mConnection), nullptr);
+        const bool focused = reply && mWindow != 0 && reply->focus == mWindow;
+        free(reply);
+        return focused;
+    }
+
+    // The client windows from the bottom of the stack to its top, as the window manager keeps them.
+    QList<quint32> stacking()
+    {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(mConnection,
+            xcb_get_property(mConnection, 0, screen->root, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 0, 4096),
+            nullptr);
+        QList<quint32> windows;
+        if (reply) {
+            const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+                windows.append(ids[i]);
+        }
+        free(reply);
+        return windows;
+    }
+
+    // Whether the window manager keeps `upper` above `lower` (both of them listed).
+    bool isAbove(const QWidget* upper, const QWidget* lower)
+    {
+        const QList<quint32> order = stacking();
+        const qsizetype top = order.indexOf(quint32(upper->winId()));
+        const qsizetype bottom = order.indexOf(quint32(lower->winId()));
+        return top >= 0 && bottom >= 0 && top > bottom;
+    }
+
+    // A press and release of the first button at a point of the screen, as the mouse makes them.
+    void click(const QPoint& at)
+    {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+            { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                QStringLiteral("1") });
+        xdotool.waitForFinished(10000);
+    }
+
+    // A key as the keyboard gives it to the window that has the focus.
+    void key(const QString& name)
+    {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), { QStringLiteral("key"), name });
+        xdotool.waitForFinished(10000);
     }
 
     // Resizes one of our windows from outside, as a drag of its edge in the window manager does.
@@ -79,6 +148,14 @@ public:
 
 private:
     void xcb_aux_sync() { free(xcb_get_input_focus_reply(mConnection, xcb_get_input_focus(mConnection), nullptr)); }
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            mConnection, xcb_intern_atom(mConnection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return value;
+    }
 
     xcb_connection_t* mConnection;
     xcb_window_t mWindow = 0;
@@ -89,7 +166,7 @@ protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display (ctest runs it through xvfb-run)";
+            GTEST_SKIP() << "needs an X display with a window manager (ctest runs it through desktop-session.sh)";
         QVAppStatus::appStatus().resetAppStatus(QVAppStatus::appStatus().getAppStatus());
         ContentPaneFixture::SetUp();
         UserDefaults::standardUserDefaults().setValue(kWindowForVideoDisplay, QVPlayController::kModeFullScreen);
@@ -136,6 +213,28 @@ protected:
 
     QVMovieController* movie() const { return dynamic_cast<QVMovieController*>(mHandler.movieController()); }
 
+    // Plays the video full screen from the grid, which has the keyboard; waits until its window has it.
+    ::testing::AssertionResult playFullScreen(const QVMediaItemPtr& video)
+    {
+        mPaneView->activateWindow();
+        grid()->setFocus();
+        if (!qvtest::waitUntil([this] { return QApplication::focusWidget() == grid(); }, 20s))
+            return ::testing::AssertionFailure() << "the grid never had the keyboard";
+        mPane->playMovie(video);
+        if (!movie())
+            return ::testing::AssertionFailure() << "no movie player";
+        if (!qvtest::waitUntil(
+                [this] {
+                    return movie()->displayWindow() && movie()->displayWindow()->isVisible() && !movie()->fadeWindow()
+                        && QApplication::activeWindow() == movie()->displayWindow();
+                },
+                20s))
+            return ::testing::AssertionFailure() << "full screen never came up with the keyboard";
+        return ::testing::AssertionSuccess();
+    }
+
+    QWidget* grid() const { return mPane->thumbnailGrid(); }
+
     QVPlayHandler mHandler;
     std::unique_ptr<QVPlayHost> mHost;
 };
@@ -160,11 +259,13 @@ TEST_F(PlayFocusTest, SwitchingToAnotherProgramEndsFullScreenPlaybackAndTheProgr
         20s));
     EXPECT_TRUE(movie()->isInFullScreen());
 
-    // Alt-tab: the other program takes the focus. Full screen ends, and this program lives on to show it.
+    // A taskbar's click: the other program takes the focus. Full screen ends, and this program lives on to show it.
     other.takeFocus();
     ASSERT_TRUE(qvtest::waitUntil(
         [this] { return QGuiApplication::applicationState() != Qt::ApplicationActive && !movie()->displayWindow(); },
         20s));
+    // The focus stays with the program the person chose.
+    EXPECT_TRUE(qvtest::staysTrueFor([&other] { return other.hasFocus(); }, 1500ms));
     EXPECT_EQ(movie()->getPlayMode(), QVPlayController::kModeIdle);
     EXPECT_EQ(movie()->getState(), QVPlayController::kStateNothingLoaded);
     EXPECT_FALSE(mPane->isPlaying());
@@ -173,6 +274,53 @@ TEST_F(PlayFocusTest, SwitchingToAnotherProgramEndsFullScreenPlaybackAndTheProgr
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), nullptr);
+}
+
+TEST_F(PlayFocusTest, WindowsOverTheFullScreenMovieStayOverItWhenThePictureIsClicked)
+{
+    OtherProgram desktop;
+    ASSERT_TRUE(desktop.connected());
+    const QVMediaItemPtr video = showOneVideo();
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(playFullScreen(video));
+    QWidget* display = movie()->displayWindow();
+    const QPoint picture = display->geometry().center() + QPoint(0, display->height() / 4);
+
+    // The information panel, as Show Info brings it up, and a click on the picture beside it.
+    movie()->showItemInfo();
+    QWidget* panel = movie()->infoController()->panel();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return panel->isVisible() && desktop.isAbove(panel, display); }, 20s))
+        << "the panel never came up over the picture";
+    desktop.click(picture);
+    EXPECT_TRUE(qvtest::staysTrueFor([&] { return panel->isVisible() && desktop.isAbove(panel, display); }, 1500ms))
+        << "the panel sank under the picture";
+    movie()->removeInfoPanel();
+
+    // The channel list over the picture.
+    movie()->onChannelModeBtnClk();
+    QWidget* channels = movie()->channelController()->channelWindow();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return channels->isVisible() && desktop.isAbove(channels, display); }, 20s))
+        << "the channel list never came up over the picture";
+    desktop.click(picture);
+    EXPECT_TRUE(qvtest::staysTrueFor([&] { return desktop.isAbove(channels, display); }, 1500ms))
+        << "the channel list sank under the picture";
+}
+
+TEST_F(PlayFocusTest, AfterTheMovieTheKeyboardIsBackInTheView)
+{
+    OtherProgram desktop;
+    ASSERT_TRUE(desktop.connected());
+    const QVMediaItemPtr video = showOneVideo();
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(playFullScreen(video));
+
+    // Escape, as the keyboard gives it to the full-screen window.
+    desktop.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(qvtest::waitUntil([this] { return !movie()->displayWindow(); }, 20s));
+    EXPECT_TRUE(qvtest::waitUntil(
+        [this] { return QApplication::activeWindow() == mPaneView.get() && QApplication::focusWidget() == grid(); },
+        20s))
+        << "focus: " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
 }
 
 TEST_F(PlayFocusTest, TheSeparateWindowTakesOnlyTheHeightOfADragAndNotBelowItsSmallestSize)
