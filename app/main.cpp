@@ -3,6 +3,7 @@
 
 #include "app/Middleware/QVAppController.h"
 #include "app/Middleware/QVLaunchMode.h"
+#include "app/Middleware/QVLauncherEntry.h"
 #include "app/QVAppIcon.h"
 #include "app/QVMessageBoxPresenter.h"
 #include "app/QVScriptedAlertPresenter.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv)
     const Teardown::AtExit sharedObjectsEnd;
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("org.quorvel.Quorvel"));
+    QApplication::setDesktopFileName(QVLauncherEntry::kDesktopEntryId);
     QApplication::setWindowIcon(QVAppIcon::icon());
 
     if (qEnvironmentVariableIsSet(QVScriptedAlertPresenter::kEnvironment))

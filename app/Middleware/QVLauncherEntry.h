@@ -9,10 +9,13 @@
 // installed desktop entry by its id. Main thread.
 class QVLauncherEntry {
 public:
+    // One name for the program on the desktop: the installed entry's file name without ".desktop", the
+    // application id of its windows (a Wayland shell finds the entry by it) and the launcher entry's address.
+    static inline const QString kDesktopEntryId = QStringLiteral("org.quorvel.Quorvel");
     static inline const QString kInterface = QStringLiteral("com.canonical.Unity.LauncherEntry");
     static inline const QString kUpdate = QStringLiteral("Update");
     static inline const QString kPath = QStringLiteral("/org/quorvel/Quorvel/LauncherEntry");
-    static inline const QString kApplicationUri = QStringLiteral("application://quorvel.desktop");
+    static inline const QString kApplicationUri = QStringLiteral("application://%1.desktop").arg(kDesktopEntryId);
 
     struct State {
         double progress = 0; // 0..1

@@ -6,6 +6,7 @@
 #include "support/ProgramProcesses.h"
 #include "support/TestUtil.h"
 
+#include "app/Middleware/QVLauncherEntry.h"
 #include "core/QVScheduleDaemonProtocol.h"
 #include "platform/AppPaths.h"
 
@@ -142,7 +143,9 @@ TEST_F(Installed, TheProgramFolderHoldsThePartsAndThePrefixOnlyWhatTheDesktopRea
 
 TEST_F(Installed, TheDesktopEntryAndThePolkitActionsNameTheInstalledPrograms)
 {
-    const QString entry = file(QStringLiteral("share/applications/quorvel.desktop"));
+    // Named as the program's windows name themselves and as its launcher entry addresses it.
+    const QString entry = file(QStringLiteral("share/applications/%1.desktop").arg(QVLauncherEntry::kDesktopEntryId));
+    EXPECT_EQ(QVLauncherEntry::kApplicationUri, QStringLiteral("application://") + QFileInfo(entry).fileName());
     const QString text = QString::fromUtf8(readFile(entry));
     const QString link = sPrefix + QStringLiteral("/bin/quorvel");
     // The scratch prefix has a space: the command is quoted.
