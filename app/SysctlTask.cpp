@@ -114,6 +114,12 @@ AdminAuthority::Answer PolkitAuthority::checkAdministrator(bool interactive, QSt
     result.beginStructure();
     result >> authorized >> challenge >> details;
     result.endStructure();
+    // Asked to let the person answer, polkit still says "challenge" only when no agent could put the question:
+    // nobody refused, there was just no password prompt to answer.
+    if (!authorized && challenge && interactive) {
+        *message = Localization::string(QStringLiteral("Parental_Lock_No_Agent"));
+        return Answer::Unavailable;
+    }
     return authorized ? Answer::Granted : Answer::Refused;
 }
 

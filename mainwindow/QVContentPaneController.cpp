@@ -200,6 +200,7 @@ void QVContentPaneController::resetFlagsForAggregate()
     mbForAlbumora = false;
     mbCancelDownload = false;
     mEmptyState.reset();
+    mViews->grid()->setNoResultsFromSmartFolder(false);
     mAlbumoraUserIdExists = true;
 }
 
@@ -302,7 +303,7 @@ void QVContentPaneController::setSmartFolderFlags()
     if (foundNothing) {
         if (time.isEmpty() || itemCount() == 0) {
             scheduled->setScheduledDownloadState(kScheduleNoResults);
-            mEmptyState.report(QVContentEmptyState::kNoSmartFolderResults);
+            reportNoSmartFolderResults();
         }
         return;
     }
@@ -767,8 +768,10 @@ void QVContentPaneController::modifyDrawingStateForStateChangeOfItem(const QList
 void QVContentPaneController::updateColumnForStateControls()
 {
     // The grid asks on every idle tick while items download: only the list repaints (its cells read the states
-    // live), so the grid keeps its anchor, its rubber band and its own progress cells.
+    // live), so the grid keeps its anchor, its rubber band and its own progress cells. The status line counts the
+    // downloads that started or ended since, as the grid's own tick does.
     mViews->listView()->viewport()->update();
+    showStatusWithTheString({});
 }
 
 void QVContentPaneController::addSubViewToContentView(QWidget* view)
@@ -1029,11 +1032,19 @@ void QVContentPaneController::showNoResultsFound(const QVNotification& notificat
     } else if (empty->aggregateKey() == mAggregate->aggregateKey()) {
         // Only the shown smart folder's own run may say that it found nothing.
         mbForSmartFolder = false;
-        mEmptyState.report(QVContentEmptyState::kNoSmartFolderResults);
+        reportNoSmartFolderResults();
     }
     modifyViewDrawingFromToolbarhandlr(false);
     mStrip->nextPageButton()->setEnabled(false);
     mStrip->previousPageButton()->setEnabled(false);
+}
+
+void QVContentPaneController::reportNoSmartFolderResults()
+{
+    mEmptyState.report(QVContentEmptyState::kNoSmartFolderResults);
+    // The grid keeps its own word of it, as it draws its empty state; the cover flow asks the pane.
+    mViews->grid()->setNoResultsFromSmartFolder(true);
+    mViews->grid()->refreshTheDateDisplayInView();
 }
 
 void QVContentPaneController::invalidUser(const QVNotification&)
@@ -1376,6 +1387,11 @@ void QVContentPaneController::showStatusWithTheString(const QString& selectionTe
     state.shownCount = itemCount();
     state.hasGridText = !selectionText.isNull();
     state.gridText = selectionText;
+    if (!state.hasGridText && state.viewType == kThumbnailView) {
+        // The grid alone is shown: the list may still hold a selection the grid has since dropped.
+        state.hasGridText = true;
+        state.gridText = QString::number(mViews->grid()->getSelectedIndexArray().count());
+    }
     state.listSelectedRows = static_cast<int>(mViews->listView()->selectedRows().size());
     state.aggregateType = mAggregate ? mAggregate->aggregateType() : -1;
     state.requestType = mAggregateInfo.value(kAggrType, -1).toInt();

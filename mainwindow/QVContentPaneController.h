@@ -308,6 +308,8 @@ private:
     void onHierarchySelectionChanged(const QVNotification& notification);
     void onConnectionError(const QVNotification& notification);
     void showNoResultsFound(const QVNotification& notification);
+    // The shown smart folder's run found nothing: every view says so.
+    void reportNoSmartFolderResults();
     void invalidUser(const QVNotification& notification);
     void removeCancelStrip(const QVNotification& notification);
     void refreshTheView(const QVNotification& notification);

@@ -422,3 +422,33 @@ TEST_F(ContentPaneSitesTest, ASmartFolderWaitingForItsRunOffersDownloadNow)
     EXPECT_FALSE(mPane->isItForSmartFolder());
     EXPECT_TRUE(mPane->isNoResultsFromSmartFolder());
 }
+
+TEST_F(ContentPaneSitesTest, ASmartFolderWhoseRunFoundNothingSaysSoInEveryView)
+{
+    // No download time: once its run finds nothing, there is nothing else to say about it.
+    const QVariantMap row { { kAggrType, QVAggregate::kSmartAggregate }, { kAggrCategory, QVAggregate::kVideoCategory },
+        { kAggrName, QStringLiteral("Nothing") }, { C::kSiteId, kClipwell },
+        { R::kFilters,
+            QVariantList { QVariantMap { { R::kFilterKey, R::kFilterTitle }, { R::kOptionKey, R::kTextOption },
+                { R::kValueKey, QStringLiteral("sim-empty") } } } },
+        { R::kFilterSelectionKey, 0 }, { R::kTransferOptionKey, 0 }, { R::kActions, QVariantList {} } };
+    offerSite(kClipwell, true);
+    select(row);
+    const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(mPane->getAggregate());
+    ASSERT_NE(smart, nullptr);
+    ASSERT_TRUE(smart->scheduledDownloadTimeString().isEmpty());
+    mPane->setViewType(Pane::kThumbnailView);
+    QVThumnailBrowserView* grid = mPane->thumbnailGrid();
+    EXPECT_EQ(grid->displayMessageForSmartFolder(), QString()) << "nothing is known of its run yet";
+
+    // The site answers the folder's run with nothing found, as the plug-in reports it.
+    smart->postNotificationError(C::kErrorNoResultsFound);
+    ASSERT_TRUE(mPane->isNoResultsFromSmartFolder());
+    const QString noResults = Localization::string(QStringLiteral("No Results found"));
+    EXPECT_EQ(message(), noResults) << "the cover flow";
+    EXPECT_EQ(grid->displayMessageForSmartFolder(), noResults) << "the grid";
+
+    // Another collection shown: the grid no longer speaks of the folder's run.
+    select(siteRow(kClipwell, QVAggregate::kVideoCategory));
+    EXPECT_NE(grid->displayMessageForSmartFolder(), noResults);
+}

@@ -407,3 +407,59 @@ TEST_F(ShownItems, AnEmptyCollectionDropsTheScrollRangeOfTheListBeforeIt)
     EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
 }
+
+TEST_F(ShownItems, EscapeInTheGridLeavesTheStatusLineWithNothingSelected)
+{
+    struct Way {
+        const char* name;
+        int firstView; // where the item is selected before the grid shows
+    };
+    const Way ways[]
+        = { { "selected in the grid", Pane::kThumbnailView }, { "selected in the list", Pane::kListView } };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        TearDown();
+        SetUp();
+        showLibrary(5, way.firstView);
+        QApplication::processEvents();
+        QVThumnailBrowserView* grid = mPane->thumbnailGrid();
+        if (way.firstView == Pane::kThumbnailView) {
+            const QPointF centre = grid->pictureRectForIndex(2).center() - QPointF(0, grid->visibleRect().top());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre.toPoint());
+        } else {
+            mPane->listView()->selectIndexes({ 2 });
+            mPane->setViewType(Pane::kThumbnailView);
+        }
+        ASSERT_EQ(mPane->statusField()->text(), QStringLiteral("1 of 5 selected"));
+
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Escape);
+        EXPECT_TRUE(grid->getSelectedIndexArray().isEmpty());
+        EXPECT_EQ(mPane->statusField()->text(), QStringLiteral("5 items"))
+            << mPane->statusField()->text().toStdString();
+    }
+}
+
+TEST_F(ShownItems, TheListsIdleStepCountsTheDownloadsThatStartedSince)
+{
+    // (The list with thumbnails is counted by the grid's own tick.)
+    const int views[] = { Pane::kListView, Pane::kListAndCoverFlowView };
+    for (const int view : views) {
+        SCOPED_TRACE(view);
+        TearDown();
+        SetUp();
+        const auto shown = showLibrary(4, Pane::kListView);
+        mPane->listView()->selectIndexes({ 1 });
+        mPane->setViewType(view);
+        ASSERT_EQ(mPane->statusField()->text(), QStringLiteral("1 of 4 selected"));
+
+        // Two downloads start; only the first tells the window, the second is for the idle step to find.
+        for (int i = 0; i < 2; ++i) {
+            mPane->itemAtIndex(2 + i)->setState(QVMediaItem::kDownloading);
+            shown->incrementItemsDownloadingCount();
+        }
+        mPane->updateColumnForStateControls(); // the idle timer's step for the lists
+        EXPECT_EQ(mPane->statusField()->text(), QStringLiteral("1 of 4 selected, 2 downloading"))
+            << mPane->statusField()->text().toStdString();
+    }
+}

@@ -277,7 +277,7 @@ TEST_F(GridView, SelectAllSelectNoneStatusAndMenus)
     EXPECT_EQ(mPane.mCalls, QStringList { QStringLiteral("showStatusWithTheString:3") });
     mGrid->clearSelection();
     mGrid->updateStatus();
-    EXPECT_EQ(mPane.mCalls.last(), QStringLiteral("showStatusWithTheString:"));
+    EXPECT_EQ(mPane.mCalls.last(), QStringLiteral("showStatusWithTheString:0"));
     // In the list-with-thumbnails view Select All reaches the list too.
     mPane.mViewType = QVContentPane::kListAndThumbnailView;
     mGrid->selectAll();

@@ -606,8 +606,8 @@ void QVThumnailBrowserView::updateStatus()
 {
     if (!mContenthandlr)
         return;
-    const int selected = mSelectionIndexArray.count();
-    mContenthandlr->showStatusWithTheString(selected > 0 ? QString::number(selected) : QString());
+    // "0" rather than no text: the list's own selection may be an old one the grid no longer shows.
+    mContenthandlr->showStatusWithTheString(QString::number(mSelectionIndexArray.count()));
     const std::shared_ptr<QVAggregate> shown = mContenthandlr->getAggregate();
     mStatusCountsDownloads = shown && (shown->itemsDownloadingCount() > 0 || shown->initialItemsDownloadingCount() > 0);
 }
@@ -736,6 +736,7 @@ void QVThumnailBrowserView::keyPressEvent(QKeyEvent* event)
                 mContenthandlr->deselectRowsInListView();
             mContenthandlr->enableOrDisableButtons(false);
         }
+        updateStatus();
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
