@@ -49,6 +49,19 @@ void QVSlideShowWindow::showOnScreen(QScreen* screen)
         mContentView->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+void QVSlideShowWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!mScreenOn.isHeld())
+        mScreenOn = ScreenSaver::shared().hold(QStringLiteral("Playing a slideshow"));
+}
+
+void QVSlideShowWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    mScreenOn = {};
+}
+
 void QVSlideShowWindow::closeEvent(QCloseEvent* event)
 {
     Q_EMIT windowWillClose();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScreenSaver.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -26,7 +28,11 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The screen stays on while the show is on screen.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QPointer<QVSlideshowView> mContentView;
+    ScreenSaver::Hold mScreenOn;
 };

@@ -16,6 +16,19 @@ QVFullscreenWindow::QVFullscreenWindow(QWidget* parent)
     setGeometry(mainScreenFrame());
 }
 
+void QVFullscreenWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!mScreenOn.isHeld())
+        mScreenOn = ScreenSaver::shared().hold(QStringLiteral("Playing full screen"));
+}
+
+void QVFullscreenWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    mScreenOn = {};
+}
+
 void QVFullscreenWindow::keepOver(QWidget* window, const QWidget* host)
 {
     if (!window || !window->isWindow())

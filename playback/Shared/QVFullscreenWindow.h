@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScreenSaver.h"
+
 #include <QWidget>
 
 // The black borderless window that fills the main screen, one level above ordinary windows: the players'
@@ -15,4 +17,12 @@ public:
     // window `host` lies in, so that a window manager keeps it above that window: a full-screen window raised by a
     // click would otherwise cover it. A shown panel is shown again for the window manager to take the change.
     static void keepOver(QWidget* window, const QWidget* host);
+
+protected:
+    // The screen stays on while the window is shown.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    ScreenSaver::Hold mScreenOn;
 };

@@ -5,6 +5,7 @@
 // window manager stacks them; and after the movie the keyboard is back in the view it was played from.
 
 #include "support/ContentPaneTestKit.h"
+#include "support/FakeScreenSaver.h"
 #include "support/QuietWait.h"
 #include "support/TestUtil.h"
 
@@ -306,17 +307,23 @@ TEST_F(PlayFocusTest, WindowsOverTheFullScreenMovieStayOverItWhenThePictureIsCli
         << "the channel list sank under the picture";
 }
 
-TEST_F(PlayFocusTest, AfterTheMovieTheKeyboardIsBackInTheView)
+TEST_F(PlayFocusTest, AfterTheMovieTheKeyboardIsBackInTheViewAndTheScreenMaySleepAgain)
 {
     OtherProgram desktop;
     ASSERT_TRUE(desktop.connected());
+    qvtest::FakeScreenSaver screenSaver;
+    ASSERT_TRUE(screenSaver.isServing());
     const QVMediaItemPtr video = showOneVideo();
     ASSERT_NE(video, nullptr);
     ASSERT_TRUE(playFullScreen(video));
+    // The screen stays on while the movie plays full screen.
+    EXPECT_TRUE(qvtest::waitUntil([&] { return screenSaver.held().size() == 1; }, 20s));
 
     // Escape, as the keyboard gives it to the full-screen window.
     desktop.key(QStringLiteral("Escape"));
     ASSERT_TRUE(qvtest::waitUntil([this] { return !movie()->displayWindow(); }, 20s));
+    EXPECT_TRUE(qvtest::waitUntil([&] { return screenSaver.held().isEmpty(); }, 20s));
+    EXPECT_GE(screenSaver.inhibitCount(), 1);
     EXPECT_TRUE(qvtest::waitUntil(
         [this] { return QApplication::activeWindow() == mPaneView.get() && QApplication::focusWidget() == grid(); },
         20s))
