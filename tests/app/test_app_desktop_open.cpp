@@ -12,6 +12,7 @@
 #include "platform/Localization.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -93,7 +94,13 @@ TEST_F(DesktopOpenInTheProgram, EachWayAsksTheDesktopOnceAndTellsWhenNoProgramTa
             } else {
                 ASSERT_EQ(mAlerts->shown.size(), 1);
                 EXPECT_EQ(mAlerts->shown.front().key, QStringLiteral("Open_Failed_Msg"));
-                EXPECT_EQ(mAlerts->shown.front().message, Localization::string(QStringLiteral("Open_Failed_Msg")));
+                // It names what did not open, and what opening it needs.
+                const QString message = mAlerts->shown.front().message;
+                const QString name = mAsked.front().isLocalFile() ? QFileInfo(mAsked.front().toLocalFile()).fileName()
+                                                                  : mAsked.front().toString();
+                EXPECT_TRUE(message.contains(name)) << message.toStdString();
+                EXPECT_TRUE(message.contains(QStringLiteral("web browser"))) << message.toStdString();
+                EXPECT_TRUE(message.contains(QStringLiteral("xdg-open"))) << message.toStdString();
             }
         }
     }

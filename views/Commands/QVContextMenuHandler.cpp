@@ -12,6 +12,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
+#include "views/Commands/QVDesktopOpen.h"
 #include "views/Commands/QVItemCommandMenu.h"
 #include "views/Commands/QVParentalLock.h"
 #include "views/Commands/QVRestrictionClip.h"
@@ -576,8 +577,9 @@ void QVContextMenuHandler::openWithDefaultApplication()
         showError(kCommandFailedTitle, Localization::string(QStringLiteral("Open_Not_Media_Msg")));
         return;
     }
-    if (!mSystemCalls.openUrl(QUrl::fromLocalFile(item->filePath())))
-        showError(kCommandFailedTitle, Localization::string(QStringLiteral("Open_Failed_Msg")));
+    const QUrl file = QUrl::fromLocalFile(item->filePath());
+    if (!mSystemCalls.openUrl(file))
+        showError(kCommandFailedTitle, QVDesktopOpen::failureText(file));
 }
 
 void QVContextMenuHandler::openLinkInSite()
@@ -592,7 +594,7 @@ void QVContextMenuHandler::openLinkInSite()
         return;
     }
     if (!mSystemCalls.openUrl(page))
-        showError(kCommandFailedTitle, Localization::string(QStringLiteral("Open_Failed_Msg")));
+        showError(kCommandFailedTitle, QVDesktopOpen::failureText(page));
 }
 
 void QVContextMenuHandler::setAsWallPaper()

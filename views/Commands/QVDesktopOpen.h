@@ -13,4 +13,7 @@ namespace QVDesktopOpen {
 // so.
 bool openOrTell(const QUrl& address, QWidget* alertParent);
 
+// What the user is told when no program took the address: which page or file, and what opening it needs.
+QString failureText(const QUrl& address);
+
 } // namespace QVDesktopOpen
