@@ -34,6 +34,7 @@ void QVScriptedAlertPresenter::showAlert(const Alert& alert, QWidget*, Answer an
 {
     mShown.append(alert.key);
     mTones.append(alert.tone);
+    mMessages.append(alert.message);
     QVSpyLog::note(QStringLiteral("alert ") + alert.key);
     const int chosen = nextAnswer(0);
     QTimer::singleShot(0, QCoreApplication::instance(), [answer, chosen] {

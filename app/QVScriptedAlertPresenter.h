@@ -21,6 +21,7 @@ public:
 
     const QStringList& shown() const { return mShown; }
     const QList<Alert::Tone>& tones() const { return mTones; } // of the alerts among them, in turn
+    const QStringList& messages() const { return mMessages; } // of the alerts among them, in turn
 
 private:
     int nextAnswer(int fallback);
@@ -28,4 +29,5 @@ private:
     QList<int> mAnswers;
     QStringList mShown;
     QList<Alert::Tone> mTones;
+    QStringList mMessages;
 };
