@@ -39,6 +39,7 @@ void QVScriptedAlertPresenter::showAlert(const Alert& alert, QWidget*, Answer an
 {
     mShown.append(alert.key);
     mTones.append(alert.tone);
+    mMessages.append(alert.message);
     QVSpyLog::note(QStringLiteral("alert ") + alert.key);
     int chosen = nextAnswer(kReturn);
     if (chosen == kEscape)

@@ -25,6 +25,7 @@ public:
 
     const QStringList& shown() const { return mShown; }
     const QList<Alert::Tone>& tones() const { return mTones; } // of the alerts among them, in turn
+    const QStringList& messages() const { return mMessages; } // of the alerts among them, in turn
 
 private:
     int nextAnswer(int fallback);
@@ -32,4 +33,5 @@ private:
     QList<int> mAnswers;
     QStringList mShown;
     QList<Alert::Tone> mTones;
+    QStringList mMessages;
 };

@@ -66,7 +66,6 @@ void QVSoftwareUpdateUI::makeUpdateAvailableDialog()
         return;
     auto* dialog = new QDialog(mParent);
     dialog->setObjectName(QStringLiteral("UpdateAvailableDialog"));
-    dialog->setWindowTitle(Localization::string(QStringLiteral("Update_Available_Title")));
     auto* text = new QVBoxLayout;
     mUpdateDialogTitle = boldLabel(QString(), dialog);
     text->addWidget(mUpdateDialogTitle);
@@ -105,7 +104,9 @@ void QVSoftwareUpdateUI::displayUpdateAvailableDialogWithMessage(const QString& 
     makeUpdateAvailableDialog();
     mMoreInfoButton->setVisible(true);
     mInstallButton->setVisible(installable);
-    mUpdateDialogTitle->setText(Localization::string(QStringLiteral("Update_Available_Title")));
+    mDownloadType = kApplication;
+    mUpdateAvailableDialog->setWindowTitle(titleText());
+    mUpdateDialogTitle->setText(titleText());
     mUpdateMsgField->setText(description);
     runUpdateAvailableDialog();
 }
@@ -115,7 +116,9 @@ void QVSoftwareUpdateUI::displayPluginUpdateAvailableDialog()
     makeUpdateAvailableDialog();
     mMoreInfoButton->setVisible(false);
     mInstallButton->setVisible(true);
-    mUpdateDialogTitle->setText(Localization::string(QStringLiteral("Plugin_Update_Available_Title")));
+    mDownloadType = kPlugins;
+    mUpdateAvailableDialog->setWindowTitle(titleText());
+    mUpdateDialogTitle->setText(titleText());
     mUpdateMsgField->setText(Localization::string(QStringLiteral("PluginUpdateAvailableMsg")));
     runUpdateAvailableDialog();
 }
@@ -179,7 +182,6 @@ void QVSoftwareUpdateUI::makeProgressWindow()
         return;
     auto* window = new QDialog(mParent);
     window->setObjectName(QStringLiteral("UpdateProgressWindow"));
-    window->setWindowTitle(Localization::string(QStringLiteral("Update_Available_Title")));
     mUpdateTitleField = boldLabel(QString(), window);
     mProgressBar = new QProgressBar(window);
     mProgressBar->setTextVisible(false);
@@ -232,6 +234,7 @@ void QVSoftwareUpdateUI::displayProgressDialogWithProgressDelegate(const std::sh
 void QVSoftwareUpdateUI::displayProgressDialogWithSource(ProgressSource source)
 {
     makeProgressWindow();
+    mProgressWindow->setWindowTitle(titleText());
     mProgressWindowButton->setVisible(true);
     mProgressWindowButton->setDefault(true);
     mInstallUpdateButton->setVisible(false);
@@ -290,6 +293,7 @@ void QVSoftwareUpdateUI::downloadCompleted(int type)
     endDisplay();
     makeProgressWindow();
     mDownloadType = type;
+    mProgressWindow->setWindowTitle(titleText());
     mProgressBar->setRange(0, kBarSteps);
     mProgressBar->setValue(kBarSteps);
     mProgressWindowButton->setVisible(false);
@@ -326,6 +330,12 @@ void QVSoftwareUpdateUI::networkErrorOccured()
         mProgressWindow->hide();
     }
     mUpdater.reset();
+}
+
+QString QVSoftwareUpdateUI::titleText() const
+{
+    return Localization::string(mDownloadType == kPlugins ? QStringLiteral("Plugin_Update_Available_Title")
+                                                          : QStringLiteral("Update_Available_Title"));
 }
 
 bool QVSoftwareUpdateUI::isProgressWindow(const QWidget* window) const

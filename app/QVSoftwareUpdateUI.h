@@ -79,6 +79,8 @@ private:
     void makeProgressWindow();
     void runUpdateAvailableDialog();
     void endDisplay();
+    // The windows speak of the program or of its plug-ins, as the update under way is.
+    QString titleText() const;
 
     QVPluginUpdateManager* mManager;
     QWidget* mParent;
@@ -96,7 +98,7 @@ private:
     ProgressSource mDelegate;
     std::shared_ptr<QVPluginUpdater> mUpdater; // kept while its figures are shown
     QTimer mUpdateTimer;
-    int mDownloadType = kApplication;
+    int mDownloadType = kApplication; // what the update under way brings
     bool mIsUpdateRequired = false;
     bool mDialogOpen = false;
 

@@ -1,5 +1,6 @@
 #include "core/QVMailLink.h"
 
+#include "core/QVItemPage.h"
 #include "core/QVMediaItem.h"
 
 namespace QVMailLink {
@@ -11,7 +12,7 @@ QString previewLinkText(const QList<std::shared_ptr<QVMediaItem>>& items,
     for (const std::shared_ptr<QVMediaItem>& item : items) {
         if (!item || !valid(item) || item->isRestricted() || item->previewURL().isEmpty())
             continue;
-        text += item->previewURL() + QLatin1Char(' ') + lineEnd;
+        text += QVItemPage::pageAddress(item->previewURL()) + QLatin1Char(' ') + lineEnd;
     }
     return text;
 }

@@ -20,8 +20,8 @@ inline const QString kFooterText = QStringLiteral("Use Quorvel to locate your fa
 // The longest address handed to the desktop: the program that opens it gets it as one argument.
 inline constexpr int kMaxMailtoLength = 32 * 1024;
 
-// One line per item that may be shared (valid, not restricted, with a preview address): the address, a space
-// and the line end. valid(item) says whether the item is usable at all.
+// One line per item that may be shared (valid, not restricted, with a preview address): the item's page
+// address, a space and the line end. valid(item) says whether the item is usable at all.
 QString previewLinkText(const QList<std::shared_ptr<QVMediaItem>>& items,
     bool (*valid)(const std::shared_ptr<QVMediaItem>&), const QString& lineEnd = kLineEnd);
 

@@ -358,8 +358,9 @@ void QVContentItemCommands::showButtonsForCollection(const std::shared_ptr<QVAgg
     const qreal ratio = mTransferButton->devicePixelRatioF();
     mTransferButton->setIcon(QPixmap::fromImage(images.imageNamed(
         photos ? QStringLiteral("transferIPhoto_enable.tiff") : QStringLiteral("transferITunes_enable.tiff"), ratio)));
+    // In the menus' words for the same command.
     mTransferButton->setToolTip(
-        Localization::string(photos ? QStringLiteral("Transfer to iPhoto") : QStringLiteral("Transfer to iTunes")));
+        Localization::string(photos ? QStringLiteral("Transfer_Photo_Title") : QStringLiteral("Transfer_Video_Title")));
     if (photos)
         mCreateSlideshowButton->setIcon(
             QPixmap::fromImage(images.imageNamed(QStringLiteral("slideShow_enable.tiff"), ratio)));

@@ -193,6 +193,11 @@ void QVSlideshowHandler::buildViews()
     connect(mStepper, &QVStepper::valueChanged, this, [this](int value) { timeDelayStepperUpdate(value); });
     connect(mTimeDelayDisplayTextField, &QLineEdit::textEdited, this, [this] { controlTextDidChange(); });
     connect(mTimeDelayDisplayTextField, &QLineEdit::editingFinished, this, [this] { controlTextDidEndEditing(); });
+    // The unit follows whatever sets the delay: "1 second", "2 seconds".
+    connect(mTimeDelayDisplayTextField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        mSecondsLabel->setText(Localization::string(
+            leadingInteger(text) == 1 ? QStringLiteral("Slideshow_Second") : QStringLiteral("Slideshow_Seconds")));
+    });
     connect(mAudioButton, &QAbstractButton::clicked, this, [this] { loadSoundOpenPanel(); });
     connect(mNextButton, &QAbstractButton::clicked, this, [this] { nextSelection(); });
     connect(mPreviousButton, &QAbstractButton::clicked, this, [this] { previousSelection(); });

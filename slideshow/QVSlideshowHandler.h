@@ -171,6 +171,7 @@ public:
     QVSlideshowPopUpButton* transitionPopUp() const { return mTransitionSelectorPopUpButton; }
     QLineEdit* delayField() const { return mTimeDelayDisplayTextField; }
     QVStepper* stepper() const { return mStepper; }
+    QLabel* secondsLabel() const { return mSecondsLabel; }
     QAbstractButton* playButton() const { return mPlayButton; }
     QAbstractButton* previewButton() const { return mPreviewButton; }
     QAbstractButton* musicButton() const { return mAudioButton; }

@@ -81,12 +81,13 @@ void QVQuitCheck::checkForApplicationProgressAndDisplayAlertPanel(Decision goOn)
     QStringList activities;
     if (status & kUpdateBit)
         activities.append(localized("Update_State"));
-    if (mParts.downloadsInProgress && mParts.downloadsInProgress())
+    const bool downloading = mParts.downloadsInProgress && mParts.downloadsInProgress();
+    if (downloading)
         activities.append(localized("Download_State"));
     if (status & kExportBit)
         activities.append(localized("Export_State"));
     if (!activities.isEmpty()) {
-        displayProgessAlert(activities, std::move(goOn));
+        displayProgessAlert(activities, downloading, std::move(goOn));
         return;
     }
     saveAggregates([goOn](bool stop) { goOn(!stop); });
@@ -104,11 +105,13 @@ QString QVQuitCheck::activityPhrase(const QStringList& names)
     return phrase + names.constLast() + localized("Are");
 }
 
-void QVQuitCheck::displayProgessAlert(const QStringList& activities, Decision goOn)
+void QVQuitCheck::displayProgessAlert(const QStringList& activities, bool downloading, Decision goOn)
 {
     const QString phrase = activityPhrase(activities);
-    putAlertForProgressAlertMessage(
-        localized("App_progress_Title").arg(phrase), localized("App_progress_Message").arg(phrase), std::move(goOn));
+    // Only downloads are cancelled to be downloaded again; other work just stops.
+    const QString message
+        = localized(downloading ? "App_progress_Message" : "App_progress_Message_Without_Downloads").arg(phrase);
+    putAlertForProgressAlertMessage(localized("App_progress_Title").arg(phrase), message, std::move(goOn));
 }
 
 void QVQuitCheck::putAlertForProgressAlertMessage(const QString& title, const QString& message, Decision goOn)

@@ -62,7 +62,8 @@ public:
     // The steps, as the quit runs them; public so that each can be driven on its own.
     void putSheetForBurnInProgress();
     void checkForApplicationProgressAndDisplayAlertPanel(Decision goOn);
-    void displayProgessAlert(const QStringList& activities, Decision goOn);
+    // downloading: downloads are among the activities (the message then says they can be downloaded again).
+    void displayProgessAlert(const QStringList& activities, bool downloading, Decision goOn);
     void putAlertForProgressAlertMessage(const QString& title, const QString& message, Decision goOn);
     // `stop` gets true when the quit must stop.
     void saveAggregates(Decision stop);

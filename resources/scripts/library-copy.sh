@@ -6,9 +6,18 @@
 # One file-name component from outside text: no "/" and no control characters, no leading dots (no hidden files,
 # no "." or ".."), at most 200 bytes; $2 when nothing is left.
 safe_name() {
-    name=$(printf '%s' "$1" | tr -d '\000-\037' | tr '/' '-' | sed 's/^\.*//' | cut -c1-200)
+    name=$(printf '%s' "$1" | tr -d '\000-\037' | tr '/' '-' | sed 's/^\.*//' | cut -b1-200 | whole_characters)
     [ -n "$name" ] || name=$2
     printf '%s' "$name"
+}
+
+# Drops a UTF-8 character cut short at the end of the text (a lead byte without all of its continuation bytes),
+# so that a name cut to a number of bytes still ends on a whole character.
+whole_characters() {
+    continuation=$(printf '\200-\277')
+    LC_ALL=C sed -e "s/[$(printf '\300-\337')]\$//" \
+        -e "s/[$(printf '\340-\357')][$continuation]\{0,1\}\$//" \
+        -e "s/[$(printf '\360-\367')][$continuation]\{0,2\}\$//"
 }
 
 # copy_into_library SOURCE FOLDER BASENAME EXTENSION: copies SOURCE to LIBRARY/FOLDER/BASENAME EXTENSION, or to

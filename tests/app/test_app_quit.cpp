@@ -274,6 +274,34 @@ TEST(QuitCheck, CancellingTheAlertForRunningDownloadsChangesNothing)
     EXPECT_FALSE(rig.check->shouldTerminate());
 }
 
+TEST(QuitCheck, TheQuestionSpeaksOfDownloadsOnlyWhileThereAreAny)
+{
+    const struct {
+        const char* name;
+        bool downloading;
+        int status;
+        const char* message;
+    } cases[] = {
+        { "an export alone", false, QVQuitCheck::kExportBit,
+            "Quorvel is still working: a movie export is in progress. If you quit now, that work stops before it is "
+            "finished." },
+        { "an update alone", false, QVQuitCheck::kUpdateBit,
+            "Quorvel is still working: an update is in progress. If you quit now, that work stops before it is "
+            "finished." },
+        { "an export and downloads", true, QVQuitCheck::kExportBit,
+            "Quorvel is still working: downloading and a movie export are in progress. If you quit now, that work "
+            "stops and unfinished downloads are cancelled; you can download them again later." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuitRig rig({ 1 });
+        rig.downloading = c.downloading;
+        rig.status = c.status;
+        EXPECT_FALSE(rig.quit());
+        EXPECT_EQ(rig.presenter->messages(), QStringList { QString::fromUtf8(c.message) });
+    }
+}
+
 TEST(QuitCheck, ConfirmingCancelsTheDownloadsSavesAndQuits)
 {
     QuitRig rig({ 0 });

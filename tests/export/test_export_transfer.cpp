@@ -212,6 +212,32 @@ TEST_F(Transfer, NamesThatCollideGetNumberedAndNothingIsOverwritten)
     EXPECT_EQ(QFileInfo(videoLibrary.filePath(QStringLiteral("My Films/clip 3.mp4"))).size(), 10);
 }
 
+// A long name is cut to what a library folder takes, after a whole character and before its extension.
+TEST_F(Transfer, ALongNameIsCutOnACharacterAndKeepsItsExtension)
+{
+    const QString film = QString(70, QChar(0x65E5)); // 210 bytes in UTF-8
+    const QString accents = QStringLiteral("a") + QString(120, QChar(0xE9)); // 241 bytes
+    const struct {
+        const char* name;
+        QString file;
+        int type;
+        QString kept;
+    } cases[] = {
+        { "a video", film + QStringLiteral(".mp4"), QVTranferFiles::kVideoLibrary,
+            QString(66, QChar(0x65E5)) + QStringLiteral(".mp4") },
+        { "a photo", accents + QStringLiteral(".jpg"), QVTranferFiles::kPhotoLibrary,
+            QStringLiteral("a") + QString(99, QChar(0xE9)) + QStringLiteral(".jpg") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemPtr item = downloads.itemWithFile(c.file, 16);
+        item->setItemType(c.type == QVTranferFiles::kVideoLibrary ? QVMediaItem::kVideoItem : QVMediaItem::kPhotoItem);
+        const QTemporaryDir& library = c.type == QVTranferFiles::kVideoLibrary ? videoLibrary : photoLibrary;
+        EXPECT_EQ(transfer({ item }, c.type, QStringLiteral("Long")), 1);
+        EXPECT_EQ(libraryFiles(library, QStringLiteral("Long")), QStringList { c.kept });
+    }
+}
+
 TEST_F(Transfer, ACollectionNameCannotLeadOutOfTheLibrary)
 {
     EXPECT_EQ(

@@ -420,12 +420,13 @@ TEST_F(ItemCommandsTest, OnlyALibraryWithItemsShowsCreateSlideshowAndTransfer)
     select(videos);
     EXPECT_EQ(shown(), (Shown { false, true })) << "videos make no slideshow";
     EXPECT_FALSE(commands.transferButton()->isEnabled());
-    EXPECT_EQ(commands.transferButton()->toolTip(), L("Transfer to iTunes"));
+    // The menus' words for the command, never a key of the string table.
+    EXPECT_EQ(commands.transferButton()->toolTip(), QStringLiteral("Send to Music Library"));
 
     photoLibrary({ item(QStringLiteral("p1"), QStringLiteral("One"), 1, QVMediaItem::kDownloaded, true) });
     select(photos);
     EXPECT_EQ(shown(), (Shown { true, true }));
-    EXPECT_EQ(commands.transferButton()->toolTip(), L("Transfer to iPhoto"));
+    EXPECT_EQ(commands.transferButton()->toolTip(), QStringLiteral("Send to Photo Library"));
     pane->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay({ 0 }, false);
     pane->handleTheButtonsBasedOnSelectedItems();
     ASSERT_TRUE(commands.createSlideshowButton()->isEnabled());

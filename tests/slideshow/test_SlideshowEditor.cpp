@@ -50,6 +50,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -542,6 +543,38 @@ TEST_F(EditorTest, TheStepperAndTheFieldSetTheDelayOfEverySelectedPhoto)
     EXPECT_EQ(mEditor->delayField()->text(), QStringLiteral("1"));
     EXPECT_DOUBLE_EQ(delayOf(QStringLiteral("B")), 1.0);
     EXPECT_EQ(mEditor->stepper()->value(), 1);
+}
+
+TEST_F(EditorTest, TheUnitAfterTheDelayIsSingularForOneSecond)
+{
+    select({ 1 });
+    const struct {
+        const char* name;
+        std::function<void()> set;
+        const char* unit;
+    } cases[] = {
+        { "stepped to 2", [&] { Q_EMIT mEditor->stepper()->valueChanged(2); }, "seconds" },
+        { "stepped to 1", [&] { Q_EMIT mEditor->stepper()->valueChanged(1); }, "second" },
+        { "typed 12",
+            [&] {
+                mEditor->delayField()->selectAll();
+                QTest::keyClicks(mEditor->delayField(), QStringLiteral("12"));
+            },
+            "seconds" },
+        { "typed 1",
+            [&] {
+                mEditor->delayField()->selectAll();
+                QTest::keyClicks(mEditor->delayField(), QStringLiteral("1"));
+            },
+            "second" },
+        { "the defaults", [&] { mEditor->defaultValues(); }, "second" },
+    };
+    mEditor->delayField()->setFocus();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set();
+        EXPECT_EQ(mEditor->secondsLabel()->text(), QString::fromLatin1(c.unit));
+    }
 }
 
 struct DelayCase {

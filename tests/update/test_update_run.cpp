@@ -6,6 +6,7 @@
 #include "core/ThreadPool/QVThreadPool.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
+#include "support/QtPrinters.h"
 #include "support/TestUtil.h"
 #include "tools/sitesim/SiteSimulator.h"
 #include "tools/sitesim/sites/UpdateSite.h"
@@ -49,6 +50,12 @@ public:
     void noUpdatesAvailable() override { calls << QStringLiteral("noUpdatesAvailable"); }
     void startTheUpdateTimer() override { calls << QStringLiteral("startTheUpdateTimer"); }
     void connectiontoTheSiteFailed() override { calls << QStringLiteral("connectiontoTheSiteFailed"); }
+    void updateRejected(Rejection why, const QString& what) override
+    {
+        const char* names[] = { "UnverifiedList", "DamagedArchive", "UnpackableArchive" };
+        calls
+            << (QStringLiteral("updateRejected ") + QLatin1String(names[int(why)]) + QLatin1Char(' ') + what).trimmed();
+    }
     void replacePluginAtPathWithIdType(const QString& path, const QString& id, const QString& type) override
     {
         calls << QStringLiteral("replacePluginAtPathWithIdType");
@@ -256,16 +263,22 @@ TEST_F(UpdateRun, AListAddressThatIsNotHttpsIsAFailedConnection)
 
 // ---- bad lists
 
+constexpr const char* kUnverified = "updateRejected UnverifiedList";
+constexpr const char* kDamaged = "updateRejected DamagedArchive Support";
+constexpr const char* kUnpackable = "updateRejected UnpackableArchive Support";
+constexpr const char* kConnection = "connectiontoTheSiteFailed";
+
 enum class ListFault { Unsigned, MisSigned, Tampered, OtherKey, Truncated, Oversized, HtmlPage };
 
 struct BadList {
     const char* name;
     ListFault fault;
+    const char* told; // what the manager hears
 };
 
 class UpdateRunBadList : public UpdateRun, public ::testing::WithParamInterface<BadList> { };
 
-TEST_P(UpdateRunBadList, IsAFailedConnectionAndTheStagingFolderIsRemoved)
+TEST_P(UpdateRunBadList, IsRefusedAndTheStagingFolderIsRemoved)
 {
     setPluginList();
     const QString listPath = QString::fromLatin1(UpdateSite::kListPath);
@@ -307,16 +320,20 @@ TEST_P(UpdateRunBadList, IsAFailedConnectionAndTheStagingFolderIsRemoved)
     }
     makeUpdater()->handleUpdates();
     ASSERT_TRUE(waitForCalls(1));
-    EXPECT_EQ(mManager.calls, QStringList { QStringLiteral("connectiontoTheSiteFailed") });
+    // A list that arrived but cannot be trusted is no failed connection: the network worked.
+    EXPECT_EQ(mManager.calls, QStringList { QString::fromLatin1(GetParam().told) });
     EXPECT_TRUE(runFolders().isEmpty());
     EXPECT_TRUE(mSimulator.requestsFor(QStringLiteral("/updates/plugins/Support.zip")).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UpdateRunBadList,
-    ::testing::Values(BadList { "Unsigned", ListFault::Unsigned }, BadList { "MisSigned", ListFault::MisSigned },
-        BadList { "Tampered", ListFault::Tampered }, BadList { "OtherKey", ListFault::OtherKey },
-        BadList { "Truncated", ListFault::Truncated }, BadList { "Oversized", ListFault::Oversized },
-        BadList { "HtmlPageAsList", ListFault::HtmlPage }),
+    ::testing::Values(BadList { "Unsigned", ListFault::Unsigned, kUnverified },
+        BadList { "MisSigned", ListFault::MisSigned, kUnverified },
+        BadList { "Tampered", ListFault::Tampered, kUnverified },
+        BadList { "OtherKey", ListFault::OtherKey, kUnverified },
+        BadList { "Truncated", ListFault::Truncated, kUnverified },
+        BadList { "Oversized", ListFault::Oversized, kConnection },
+        BadList { "HtmlPageAsList", ListFault::HtmlPage, kUnverified }),
     [](const ::testing::TestParamInfo<BadList>& row) { return std::string(row.param.name); });
 
 // ---- bad archives
@@ -326,6 +343,7 @@ enum class ArchiveFault { Tampered, Truncated, Oversized, ZipSlip, LinkOutside, 
 struct BadArchive {
     const char* name;
     ArchiveFault fault;
+    const char* told; // what the manager hears last
 };
 
 class UpdateRunBadArchive : public UpdateRun, public ::testing::WithParamInterface<BadArchive> { };
@@ -366,7 +384,7 @@ TEST_P(UpdateRunBadArchive, EndsTheRunInstallsNothingAndRemovesTheStagingFolder)
     ASSERT_EQ(mManager.calls, QStringList { QStringLiteral("newPluginsAvailable") });
     updater->downloadNewPlugins(mManager.offeredPlugins);
     ASSERT_TRUE(waitForCalls(2));
-    EXPECT_EQ(mManager.calls.last(), QStringLiteral("connectiontoTheSiteFailed"));
+    EXPECT_EQ(mManager.calls.last(), QString::fromLatin1(GetParam().told));
     EXPECT_TRUE(mManager.replaced.isEmpty());
     EXPECT_TRUE(runFolders().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(mDir.filePath(QStringLiteral("evil"))));
@@ -374,10 +392,12 @@ TEST_P(UpdateRunBadArchive, EndsTheRunInstallsNothingAndRemovesTheStagingFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UpdateRunBadArchive,
-    ::testing::Values(BadArchive { "Tampered", ArchiveFault::Tampered },
-        BadArchive { "Truncated", ArchiveFault::Truncated }, BadArchive { "Oversized", ArchiveFault::Oversized },
-        BadArchive { "ZipSlip", ArchiveFault::ZipSlip }, BadArchive { "LinkOutside", ArchiveFault::LinkOutside },
-        BadArchive { "HtmlPageAsArchive", ArchiveFault::HtmlPage }),
+    ::testing::Values(BadArchive { "Tampered", ArchiveFault::Tampered, kDamaged },
+        BadArchive { "Truncated", ArchiveFault::Truncated, kDamaged },
+        BadArchive { "Oversized", ArchiveFault::Oversized, kConnection },
+        BadArchive { "ZipSlip", ArchiveFault::ZipSlip, kUnpackable },
+        BadArchive { "LinkOutside", ArchiveFault::LinkOutside, kUnpackable },
+        BadArchive { "HtmlPageAsArchive", ArchiveFault::HtmlPage, kDamaged }),
     [](const ::testing::TestParamInfo<BadArchive>& row) { return std::string(row.param.name); });
 
 TEST_F(UpdateRun, AnInterruptedDownloadLeavesNothingAndTheNextRunStartsCleanAndSucceeds)
@@ -388,11 +408,12 @@ TEST_F(UpdateRun, AnInterruptedDownloadLeavesNothingAndTheNextRunStartsCleanAndS
     updater->handleUpdates();
     ASSERT_TRUE(waitForCalls(1));
     updater->downloadNewPlugins(mManager.offeredPlugins);
-    ASSERT_TRUE(waitUntil([&] { return mManager.calls.contains(QStringLiteral("connectiontoTheSiteFailed")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return mManager.calls.contains(QStringLiteral("updateRejected DamagedArchive Clipwell")); }));
     EXPECT_LT(mManager.replaced.size(), 2);
     EXPECT_TRUE(runFolders().isEmpty());
 
-    // The manager keeps the updater after a failed connection and starts the next run with it.
+    // The manager keeps the updater after a failed run and starts the next run with it.
     mManager.calls.clear();
     mManager.replaced.clear();
     updater->handleUpdates();

@@ -76,6 +76,12 @@ protected:
     QSignalSpy mActions { &mControl, &QVSegmentedControl::changeTheType };
 };
 
+TEST_F(SegmentedControlTest, ItsTooltipSaysWhatItSwitchesNotAKey)
+{
+    EXPECT_EQ(mControl.toolTip(),
+        QStringLiteral("Show the items as a list, as a list with thumbnails, as thumbnails or as Cover Flow"));
+}
+
 TEST_F(SegmentedControlTest, AConfirmedClickSendsTheViewType)
 {
     EXPECT_EQ(mControl.selectedSegment(), 2);

@@ -376,6 +376,33 @@ TEST_F(ItemCommands, LinksMailAndClipboardLeaveRestrictedItemsOut)
     EXPECT_EQ(mAlerts->shown[0].key, QStringLiteral("Mail_Too_Long_Title"));
 }
 
+// A site's preview address may ask for its player's pop-up skin: the person is given the page itself.
+TEST_F(ItemCommands, LinksAndTheSitesPageGiveThePageNotThePopUp)
+{
+    const auto item = addItem(QVMediaItem::kViewed);
+    item->setPreviewURL(QStringLiteral("https://127.0.0.1/posts/cw-7/?SKIN=popup"));
+    selectAll();
+    QMenu* menu = openMenu();
+    const struct {
+        const char* entry;
+        const char* given;
+        bool clipboard; // else what the desktop was asked to open
+    } cases[] = {
+        { "Copy_Link_Title", "https://127.0.0.1/posts/cw-7/ \n", true },
+        { "Mail_Link_Video_Title", "https%3A%2F%2F127.0.0.1%2Fposts%2Fcw-7%2F%20%0A", false },
+        { "Open_Item_Page_Title", "open https://127.0.0.1/posts/cw-7/", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        mDesktop.calls.clear();
+        QGuiApplication::clipboard()->clear();
+        EXPECT_TRUE(mHandler->perform(entry(menu, QString::fromLatin1(c.entry))));
+        const QString given = c.clipboard ? QGuiApplication::clipboard()->text() : mDesktop.calls.value(0);
+        EXPECT_TRUE(given.contains(QString::fromLatin1(c.given))) << qPrintable(given);
+        EXPECT_FALSE(given.contains(QStringLiteral("skin"), Qt::CaseInsensitive)) << qPrintable(given);
+    }
+}
+
 TEST_F(ItemCommands, OpeningRefusesWhatIsNotMediaOrNotAWebPage)
 {
     const auto item = addItem(QVMediaItem::kViewed);

@@ -6,6 +6,7 @@
 #include "core/QVAppStatus.h"
 #include "core/QVDesktopPicture.h"
 #include "core/QVFileReveal.h"
+#include "core/QVItemPage.h"
 #include "core/QVMailLink.h"
 #include "core/QVMediaItem.h"
 #include "core/QVVideoItem.h"
@@ -588,7 +589,7 @@ void QVContextMenuHandler::openLinkInSite()
     if (!item)
         return;
     // The address comes from the site: only a web page may be opened, never another kind of handler.
-    const QUrl page(item->previewURL(), QUrl::StrictMode);
+    const QUrl page(QVItemPage::pageAddress(item->previewURL()), QUrl::StrictMode);
     if (!QVWebAddress::isWebPage(page)) {
         showError(kCommandFailedTitle, Localization::string(QStringLiteral("Item_Page_Invalid_Msg")));
         return;

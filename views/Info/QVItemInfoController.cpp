@@ -1,6 +1,7 @@
 #include "views/Info/QVItemInfoController.h"
 
 #include "core/QVAggregateRegistryInterface.h"
+#include "core/QVItemPage.h"
 #include "core/QVMediaItem.h"
 #include "core/QVSharedHelpers.h"
 #include "core/QVThumbnailImageReceiver.h"
@@ -277,7 +278,7 @@ void QVItemInfoController::fillWindow()
     setWindowTitle(item.titleForDisplay());
     mItemImageView->setDisplayImage(mCurrentItem->getThumbnailImageForDelegate(mThumbnailReceiver));
 
-    const QString preview = QVWebAddress::pageAddress(item.previewURL());
+    const QString preview = QVItemPage::pageAddress(item.previewURL());
     mItemURLField->setText(mItemURLField->fontMetrics().elidedText(preview, Qt::ElideMiddle, mItemURLField->width()));
     mItemURLField->setToolTip(preview);
 
@@ -456,7 +457,7 @@ void QVItemInfoController::finish(bool accepted)
 void QVItemInfoController::showPreview()
 {
     if (mCurrentItem)
-        openLink(QUrl(QVWebAddress::pageAddress(mCurrentItem->previewURL()), QUrl::StrictMode));
+        openLink(QUrl(QVItemPage::pageAddress(mCurrentItem->previewURL()), QUrl::StrictMode));
 }
 
 void QVItemInfoController::openLink(const QUrl& address) const

@@ -188,16 +188,41 @@ void QVPluginUpdateManager::noUpdatesAvailable()
 void QVPluginUpdateManager::connectiontoTheSiteFailed()
 {
     if ((mUpdateState & kManual) != 0) {
-        if (mSoftwareUpdateUI)
-            mSoftwareUpdateUI->networkErrorOccured();
+        closeManualRun();
         if (!(mHooks.downloadsInProgress && mHooks.downloadsInProgress()))
             showAlert(QStringLiteral("Network Disconnection"), Localization::string(QStringLiteral("Network Error")),
                 { QStringLiteral("OK_Button_Title") }, {});
-        if (QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kUpdateInstalling)
-            QVAppStatus::appStatus().resetAppStatus(QVAppStatus::kUpdateInstalling);
     }
     // The updater stays, and the timer waits for the next start or the preference switched on again.
     mUpdateState = kIdle;
+}
+
+void QVPluginUpdateManager::updateRejected(Rejection why, const QString& what)
+{
+    // Automatic runs stay quiet, as after a failed connection: the next one tries again.
+    if ((mUpdateState & kManual) != 0) {
+        closeManualRun();
+        switch (why) {
+        case Rejection::UnverifiedList:
+            showNotice(QStringLiteral("Update_List_Unverified"), QString());
+            break;
+        case Rejection::DamagedArchive:
+            showNotice(QStringLiteral("Update_Archive_Damaged"), what);
+            break;
+        case Rejection::UnpackableArchive:
+            showNotice(QStringLiteral("Update_Archive_Unpack_Failed"), what);
+            break;
+        }
+    }
+    mUpdateState = kIdle;
+}
+
+void QVPluginUpdateManager::closeManualRun()
+{
+    if (mSoftwareUpdateUI)
+        mSoftwareUpdateUI->networkErrorOccured();
+    if (QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kUpdateInstalling)
+        QVAppStatus::appStatus().resetAppStatus(QVAppStatus::kUpdateInstalling);
 }
 
 void QVPluginUpdateManager::cancelUpdate()
@@ -526,14 +551,18 @@ void QVPluginUpdateManager::putUpInstallNewPluginsWindow()
     mPluginUpdateInstallWindowDisplayIsPending = false;
     const bool anyInstalled = mFailedPlugins.size() + mUndeliveredPlugins < mPluginToBeReplaced.size();
     mUndeliveredPlugins = 0;
-    if (!mFailedPlugins.isEmpty()) {
+    const bool failureReported = !mFailedPlugins.isEmpty();
+    if (failureReported) {
         reportInstallFailure(mFailedPlugins.join(QStringLiteral(", ")));
         mFailedPlugins.clear();
     }
     if (!anyInstalled) {
-        // Nothing changed, so there is nothing to restart for.
-        if (mSoftwareUpdateUI && (mUpdateState & kManual) != 0)
+        // Nothing changed, so there is nothing to restart for; a person who asked is told why.
+        if (mSoftwareUpdateUI && (mUpdateState & kManual) != 0) {
             mSoftwareUpdateUI->networkErrorOccured();
+            if (!failureReported)
+                showNotice(QStringLiteral("Plugin_Update_Not_Delivered"), QString());
+        }
         QVAppStatus::appStatus().resetAppStatus(QVAppStatus::kUpdateInstalling);
         if (mUpdateHelper)
             mUpdateHelper->removeStagingFolder();
@@ -708,7 +737,8 @@ void QVPluginUpdateManager::showNotice(const QString& key, const QString& first,
     Alert alert = Alert::fromKeys(
         key + QStringLiteral("_Title"), key + QStringLiteral("_Msg"), { QStringLiteral("OK_Button_Title") });
     alert.key = key + QStringLiteral("_Title");
-    alert.message = second.isNull() ? alert.message.arg(first) : alert.message.arg(first, second);
+    if (!first.isNull())
+        alert.message = second.isNull() ? alert.message.arg(first) : alert.message.arg(first, second);
     AlertPresenter::shared().showAlert(alert, mHooks.alertParent ? mHooks.alertParent() : nullptr, {});
 }
 

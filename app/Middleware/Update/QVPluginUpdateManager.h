@@ -108,6 +108,7 @@ public:
     void newPluginsAvailable(const QStringList& pluginIds) override;
     void noUpdatesAvailable() override;
     void connectiontoTheSiteFailed() override;
+    void updateRejected(Rejection why, const QString& what) override;
     void replacePluginAtPathWithIdType(const QString& path, const QString& pluginId, const QString& type) override;
     void pluginNotDelivered(const QString& pluginId) override;
     void appUpdateAvailable(const QVariantMap& appInfo);
@@ -157,6 +158,8 @@ private:
     void stopWaitingForStatusChanges();
     bool showFirstWaitingWindow();
     void letUpdaterGo();
+    // A run the person asked for ended without an update: its progress window goes, and the update bit.
+    void closeManualRun();
     void endRun();
     // Puts the unpacked program (path + ".app") in place of the installed one; then gets false (and the person
     // is told) when it could not be. Later when the administrator's helper does it (at once with atQuit).
@@ -174,7 +177,8 @@ private:
     void showAlert(const QString& titleKey, const QString& message, const QStringList& buttonKeys,
         std::function<void(int)> answer, Alert::Tone tone = Alert::Tone::Warning);
     void reportInstallFailure(const QString& what);
-    // An alert with only an OK button: "<key>_Title", and "<key>_Msg" filled in with the arguments.
+    // An alert with only an OK button: "<key>_Title", and "<key>_Msg" filled in with the arguments (none when
+    // first is null).
     void showNotice(const QString& key, const QString& first, const QString& second = QString());
 
     const QVUpdateConfiguration mConfiguration;

@@ -11,6 +11,13 @@ class QVThreadPool;
 // from inside a call the manager made into the updater; the manager may let the updater go from within any of them.
 class QVPluginUpdateManagerInterface {
 public:
+    // Why a run refused what it downloaded.
+    enum class Rejection {
+        UnverifiedList, // not signed with the program's key, too large, or unreadable
+        DamagedArchive, // its digest is not the one the signed list gives
+        UnpackableArchive, // it does not unpack to its one expected entry
+    };
+
     virtual ~QVPluginUpdateManagerInterface() = default;
 
     // The pool that runs the downloads (the plug-in manager's download pool).
@@ -21,9 +28,12 @@ public:
     virtual void newPluginsAvailable(const QStringList& pluginIds) = 0;
     virtual void noUpdatesAvailable() = 0;
     virtual void startTheUpdateTimer() = 0;
-    // The run failed: no usable list, or an archive that did not arrive whole, verify or unpack. The run's
-    // downloads are stopped and its staging folder is gone.
+    // The run failed: the list or an archive did not arrive whole. The run's downloads are stopped and its
+    // staging folder is gone.
     virtual void connectiontoTheSiteFailed() = 0;
+    // The run ended because it refused what arrived; `what` names the refused archive's program or plug-in
+    // (empty for the list). The run's downloads are stopped and its staging folder is gone.
+    virtual void updateRejected(Rejection why, const QString& what) = 0;
     // One verified plug-in is unpacked at `path`; `type` is "plugin" or "folder".
     virtual void replacePluginAtPathWithIdType(const QString& path, const QString& pluginId, const QString& type) = 0;
     // The archive of one offered plug-in is not on the server: that plug-in is not updated in this run.

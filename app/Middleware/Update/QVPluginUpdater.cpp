@@ -108,6 +108,8 @@ bool isMissingFile(const QVError& error)
     return error.localizedDescription() == QVKitTransport::kErrorFileDoesntExist;
 }
 
+using Rejection = QVPluginUpdateManagerInterface::Rejection;
+
 } // namespace
 
 QVPluginUpdater::QVPluginUpdater(QVPluginUpdateManagerInterface* manager, QVUpdateConfiguration configuration)
@@ -364,7 +366,13 @@ void QVPluginUpdater::listOutcomeArrived()
         return;
     }
     if (signature.error) {
-        failRun(QStringLiteral("the update list's signature: %1").arg(signature.error->localizedDescription()));
+        const QString reason
+            = QStringLiteral("the update list's signature: %1").arg(signature.error->localizedDescription());
+        // A list the server offers without its signature cannot be trusted; any other error is the transfer's.
+        if (isMissingFile(*signature.error))
+            rejectRun(Rejection::UnverifiedList, QString(), reason);
+        else
+            failRun(reason);
         return;
     }
     readDataFromPlistAtPath(list.path);
@@ -384,11 +392,13 @@ void QVPluginUpdater::downloadCompletedAtPath(const QString& path)
     const QString digest
         = mSitePluginInfoDictonary.value(QVUpdateKeys::kAppInfoKey).toMap().value(QVUpdateKeys::kAppSHA256).toString();
     if (!QVUpdateSignature::fileMatchesDigest(path, digest)) {
-        failRun(QStringLiteral("the application archive does not match the update list's digest"));
+        rejectRun(Rejection::DamagedArchive, mConfiguration.bundleName,
+            QStringLiteral("the application archive does not match the update list's digest"));
         return;
     }
     if (unArchieveFileAtPathToPath(path, mStagingFolder, mConfiguration.bundleName + QStringLiteral(".app")) != 0) {
-        failRun(QStringLiteral("the application archive does not unpack"));
+        rejectRun(Rejection::UnpackableArchive, mConfiguration.bundleName,
+            QStringLiteral("the application archive does not unpack"));
         return;
     }
     if (!mConfiguration.keepApplicationArchive)
@@ -408,12 +418,14 @@ void QVPluginUpdater::readDataFromPlistAtPath(const QString& path)
         = readAtMost(path + QVUpdateKeys::kSignatureSuffix, kMaximumSignatureSize, &signatureTooLarge);
     // The very bytes that were verified are the ones read: the file is not opened again.
     if (listTooLarge || signatureTooLarge || !QVUpdateSignature::verify(list, signature, mConfiguration.publicKey)) {
-        failRun(QStringLiteral("the update list is not signed with the application's key"));
+        rejectRun(Rejection::UnverifiedList, QString(),
+            QStringLiteral("the update list is not signed with the application's key"));
         return;
     }
     const PropertyList::ReadResult read = PropertyList::readData(list);
     if (!read.ok() || read.value.typeId() != QMetaType::QVariantMap) {
-        failRun(QStringLiteral("the update list is unreadable: %1").arg(read.error));
+        rejectRun(
+            Rejection::UnverifiedList, QString(), QStringLiteral("the update list is unreadable: %1").arg(read.error));
         return;
     }
     mSitePluginInfoDictonary = read.value.toMap();
@@ -517,14 +529,16 @@ void QVPluginUpdater::pluginDownloadCompleted(const QVariantMap& completion)
     if (!mPluginDownloaders.contains(pluginId))
         return; // cancelled, or the run failed meanwhile
     const QVariantMap entry = mSitePluginInfoDictonary.value(pluginId).toMap();
+    const QString name = entry.value(QVUpdateKeys::kPluginName).toString();
     if (!QVUpdateSignature::fileMatchesDigest(path, entry.value(QVUpdateKeys::kSHA256).toString())) {
-        failRun(QStringLiteral("the archive of %1 does not match the update list's digest").arg(pluginId));
+        rejectRun(Rejection::DamagedArchive, name,
+            QStringLiteral("the archive of %1 does not match the update list's digest").arg(pluginId));
         return;
     }
-    const QString name = entry.value(QVUpdateKeys::kPluginName).toString();
     const QString unpacked = type == QVUpdateKeys::kTypePlugin ? name + QStringLiteral(".plugin") : name;
     if (unArchieveFileAtPathToPath(path, mStagingFolder, unpacked) != 0) {
-        failRun(QStringLiteral("the archive of %1 does not unpack").arg(pluginId));
+        rejectRun(
+            Rejection::UnpackableArchive, name, QStringLiteral("the archive of %1 does not unpack").arg(pluginId));
         return;
     }
     QFile::remove(path);
@@ -559,11 +573,22 @@ int QVPluginUpdater::unArchieveFileAtPathToPath(
 
 void QVPluginUpdater::failRun(const QString& reason)
 {
+    endFailedRun(reason);
+    mManager->connectiontoTheSiteFailed();
+}
+
+void QVPluginUpdater::rejectRun(Rejection why, const QString& what, const QString& reason)
+{
+    endFailedRun(reason);
+    mManager->updateRejected(why, what);
+}
+
+void QVPluginUpdater::endFailedRun(const QString& reason)
+{
     qCWarning(lcUpdate).noquote() << "update run failed:" << reason;
     stopDownloads();
     mCurrentDownloadType = kDownloadNothing;
     removeStagingFolder();
-    mManager->connectiontoTheSiteFailed();
 }
 
 void QVPluginUpdater::postFailure(const QString& reason)

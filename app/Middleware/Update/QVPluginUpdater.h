@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Middleware/Update/QVPluginUpdateManagerInterface.h"
 #include "app/Middleware/Update/QVUpdateConfiguration.h"
 #include "core/contract/QVError.h"
 #include "core/contract/QVRequestProtocol.h"
@@ -16,7 +17,6 @@
 
 class QVPluginDownloadHelper;
 class QVPluginDownloader;
-class QVPluginUpdateManagerInterface;
 class QVThreadPool;
 
 // One update run: downloads the signed update list, decides whether a newer application or newer (or new)
@@ -24,8 +24,8 @@ class QVThreadPool;
 // digest in the signed list and unpacks it there. The manager decides what happens next and installs.
 //
 // Nothing downloaded is trusted before it is proven: a list without a valid signature, an archive whose SHA-256
-// differs from the list's, and an archive holding anything but its one expected entry all end the run as a failed
-// connection, with the staging folder removed.
+// differs from the list's, and an archive holding anything but its one expected entry each end the run as refused,
+// for that reason, with the staging folder removed.
 //
 // Threads: made, driven and let go on the main thread. The transfers run on the download pool's worker; every
 // outcome is handed to the main thread before anything is done with it. The manager must outlive the updater.
@@ -99,6 +99,9 @@ private:
     void endRunWithoutUpdates();
     // Stops every download, removes the staging folder and tells the manager the run failed.
     void failRun(const QString& reason);
+    // The same for a run that refused what it downloaded.
+    void rejectRun(QVPluginUpdateManagerInterface::Rejection why, const QString& what, const QString& reason);
+    void endFailedRun(const QString& reason);
     void postFailure(const QString& reason);
     void stopDownloads();
     std::shared_ptr<QVPluginDownloadHelper> takeHelper();
