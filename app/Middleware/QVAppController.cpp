@@ -7,6 +7,7 @@
 #include "app/Middleware/QVIdleTimer.h"
 #include "app/Middleware/QVIdleWork.h"
 #include "app/Middleware/QVItemCommandServices.h"
+#include "app/Middleware/QVLauncherEntry.h"
 #include "app/Middleware/QVMenuCommands.h"
 #include "app/Middleware/QVPlayHost.h"
 #include "app/Middleware/QVPreferenceDefaults.h"
@@ -32,12 +33,14 @@
 #include "core/QVConversion.h"
 #include "core/QVDynamicItemGenerator.h"
 #include "core/QVExternalTool.h"
+#include "core/QVFavoriteAggregate.h"
 #include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
 #include "core/QVPluginManager.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVScheduleDaemonProtocol.h"
 #include "core/QVScheduleDownloadDirector.h"
+#include "core/QVSmartAggregate.h"
 #include "core/QVUserDataFile.h"
 #include "mainwindow/QVBurnStrip.h"
 #include "mainwindow/QVContentItemCommands.h"
@@ -50,6 +53,7 @@
 #include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AppPaths.h"
+#include "platform/DesktopNotification.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TerminationSignal.h"
@@ -499,8 +503,47 @@ void QVAppController::showTrayIcon()
         });
     }
     mTrayIcon->show();
-    QVSpyLog::note(
-        QSystemTrayIcon::isSystemTrayAvailable() ? QStringLiteral("tray shown") : QStringLiteral("tray unavailable"));
+    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    QVSpyLog::note(tray ? QStringLiteral("tray shown") : QStringLiteral("tray unavailable"));
+    if (!tray)
+        showDownloadingNotice();
+}
+
+void QVAppController::showDownloadingNotice()
+{
+    // Without a tray (a desktop with no host for its icons) nothing would show that the program runs: the
+    // desktop's notification says so until the run ends, and opens the window.
+    if (!mDownloadingNotice) {
+        mDownloadingNotice
+            = new DesktopNotification(QVLauncherEntry::kDesktopEntryId, QStringLiteral("quorvel"), this, mBus);
+        connect(mDownloadingNotice, &DesktopNotification::activated, this, [this] { applicationShouldHandleReopen(); });
+        for (const QLatin1String name : { kQVSmartFolderDownloadCompletedNotification,
+                 kQVSmartFolderDownloadCancelledNotification, kQVDownloadingIsCompletedNotification })
+            observe(name, &QVAppController::scheduledRunEnded);
+    }
+    mDownloadingNotice->show(Localization::string(QStringLiteral("Scheduled_Downloading_Notice_Title")),
+        Localization::string(QStringLiteral("Scheduled_Downloading_Notice_Msg")),
+        Localization::string(QStringLiteral("Show_Main_Window_Menu_Title")));
+    QVSpyLog::note(QStringLiteral("downloading notice shown"));
+}
+
+void QVAppController::scheduledRunEnded(const QVNotification& notification)
+{
+    if (!mDownloadingNotice || !mDownloadingNotice->isShown())
+        return;
+    // The favourites' downloads ending count too; another collection's do not.
+    if (notification.name == kQVDownloadingIsCompletedNotification
+        && !dynamic_cast<QVFavoriteAggregate*>(notification.object.value<std::shared_ptr<QVAggregate>>().get()))
+        return;
+    withdrawDownloadingNotice();
+}
+
+void QVAppController::withdrawDownloadingNotice()
+{
+    if (!mDownloadingNotice || !mDownloadingNotice->isShown())
+        return;
+    mDownloadingNotice->withdraw();
+    QVSpyLog::note(QStringLiteral("downloading notice withdrawn"));
 }
 
 void QVAppController::makePlayHandler()
@@ -753,6 +796,7 @@ bool QVAppController::applicationShouldHandleReopen()
         mLaunchMode = QVLaunchMode::Normal;
         if (mTrayIcon)
             mTrayIcon->hide();
+        withdrawDownloadingNotice();
         if (mDockHandler) {
             mDockHandler->setHidden(true);
             mDockHandler->unregisterNotifications();

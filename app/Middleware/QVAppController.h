@@ -17,6 +17,7 @@
 #include <mutex>
 
 class QSystemTrayIcon;
+class DesktopNotification;
 class QVAboutController;
 class QVAppleRemoteController;
 class QVPreferenceWindowController;
@@ -154,6 +155,9 @@ public:
 private:
     void continueStartup(bool firstRun);
     void observe(const QString& name, void (QVAppController::*handler)(const QVNotification&));
+    void showDownloadingNotice();
+    void scheduledRunEnded(const QVNotification& notification);
+    void withdrawDownloadingNotice();
     void lowerVersionOfApplication(const QVNotification& notification);
     void userDataFileUnreadable(const QVNotification& notification);
     void checkPreferencesFile();
@@ -192,6 +196,7 @@ private:
     QVPreferenceWindowController* mPrefWindowController = nullptr; // made once, in putUpMainWindow
     QPointer<QVHUDPanel> mErrorPanel;
     QSystemTrayIcon* mTrayIcon = nullptr;
+    DesktopNotification* mDownloadingNotice = nullptr; // a hidden launch's notice where no tray shows its icon
     QVDockIconStatusHandler* mDockHandler = nullptr;
     bool mAppIsLaunched = false;
     bool mStartupRefused = false;

@@ -5,6 +5,7 @@
 
 #include "support/AppSession.h"
 #include "support/DialogShowingAlerts.h"
+#include "support/FakeNotificationServer.h"
 #include "support/ProgramWorld.h"
 #include "support/SiteKeys.h"
 #include "support/TestUtil.h"
@@ -12,6 +13,7 @@
 #include "app/Middleware/QVDockIconStatusHandler.h"
 #include "app/Middleware/QVIdleTimer.h"
 #include "app/Middleware/QVIdleWork.h"
+#include "app/Middleware/QVLauncherEntry.h"
 #include "app/QVAppIcon.h"
 #include "app/QVULA.h"
 #include "core/QVAggregate.h"
@@ -316,6 +318,29 @@ TEST_F(ShellEndToEnd, TheNetworkFailureIconReachesTheWindowAndTheTray)
     EXPECT_EQ(iconPicture(tray->icon()), failure) << "the tray shows the plain icon";
     Reachability::shared().setStateForTesting(Reachability::State::Reachable);
     EXPECT_TRUE(waitUntil([&] { return iconPicture(tray->icon()) != failure; }));
+    endSession();
+}
+
+// A scheduled start on a desktop that shows no tray icons: the desktop's notification tells that the program is
+// downloading, and its action opens the window, which takes the notice away.
+TEST_F(ShellEndToEnd, AScheduledStartWithoutATrayIsToldInANoticeThatOpensTheWindow)
+{
+    qvtest::FakeNotificationServer desktop;
+    ASSERT_TRUE(desktop.isServing());
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "this bus has a tray host";
+    ASSERT_TRUE(startSession(QVLaunchMode::Scheduled));
+    ASSERT_TRUE(waitUntil([&] { return desktop.shown().size() == 1; }));
+    const uint id = desktop.shown().firstKey();
+    const qvtest::FakeNotificationServer::Notice notice = desktop.shown().first();
+    EXPECT_EQ(notice.summary, Localization::string(QStringLiteral("Scheduled_Downloading_Notice_Title")));
+    EXPECT_TRUE(notice.actions.contains(QStringLiteral("default"))) << notice.actions.join(u',').toStdString();
+    EXPECT_EQ(notice.hints.value(QStringLiteral("desktop-entry")).toString(), QVLauncherEntry::kDesktopEntryId);
+    EXPECT_FALSE(session().window()->isVisible());
+
+    desktop.invoke(id, QStringLiteral("default"));
+    EXPECT_TRUE(waitUntil([] { return session().window()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return desktop.shown().isEmpty(); }));
+    EXPECT_EQ(desktop.closedCount(), 1);
     endSession();
 }
 
