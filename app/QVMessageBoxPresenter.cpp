@@ -2,14 +2,64 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QEvent>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 
+namespace {
+
+// Moves an alert shown while the window it belongs to was hidden (a scheduled start) onto that window once it
+// comes: in front of it and modal for it, so that no click on the window sends the alert behind it.
+class FollowWindowOnShow : public QObject {
+public:
+    FollowWindowOnShow(QMessageBox* box, QWidget* window)
+        : QObject(box)
+        , mBox(box)
+        , mWindow(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == mWindow && event->type() == QEvent::Show && mBox) {
+            mWindow->removeEventFilter(this);
+            QMessageBox* box = mBox;
+            QWidget* window = mWindow;
+            // After the window's own show is done, so that the box is placed over a window on screen.
+            QMetaObject::invokeMethod(
+                box,
+                [box, window] {
+                    if (!window || !box->isVisible())
+                        return;
+                    box->hide();
+                    box->setParent(window, box->windowFlags());
+                    box->setWindowModality(Qt::WindowModal);
+                    box->show();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QMessageBox> mBox;
+    QPointer<QWidget> mWindow;
+};
+
+} // namespace
+
 void QVMessageBoxPresenter::showAlert(const Alert& alert, QWidget* parent, Answer answer)
 {
+    QWidget* const owner = parent;
+    if (parent && !parent->isVisible())
+        parent = nullptr; // shown now, on its own, and moved onto its window when that comes
     auto* box = new QMessageBox(parent);
+    if (owner && !parent)
+        new FollowWindowOnShow(box, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(alert.key);
     box->setIcon(alert.tone == Alert::Tone::Information ? QMessageBox::Information : QMessageBox::Warning);

@@ -27,7 +27,8 @@ void tell(QVMainWindow* window, const QString& titleKey, const QString& message)
     Alert alert = Alert::fromKeys(titleKey, QString(), { QStringLiteral("OK") });
     alert.key = titleKey;
     alert.message = message;
-    AlertPresenter::shared().showAlert(alert, shownWindow(window), {});
+    // On the window even while it is hidden: the alert then comes over the window when the window comes.
+    AlertPresenter::shared().showAlert(alert, window, {});
 }
 
 } // namespace

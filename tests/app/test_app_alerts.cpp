@@ -111,6 +111,31 @@ TEST(MessageBoxAlerts, NewsIsNotShownAsAWarning)
     }
 }
 
+// An alert for a window that is hidden (a scheduled start's end of run) shows at once, and when its window comes it
+// moves onto it: modal for it, so that a click on the window does not send the alert behind.
+TEST(MessageBoxAlerts, AnAlertForAHiddenWindowComesOverItWhenTheWindowComes)
+{
+    QWidget window;
+    window.resize(600, 400);
+    Alert alert;
+    alert.key = QStringLiteral("HiddenWindow");
+    alert.title = QStringLiteral("Some items could not be downloaded.");
+    alert.message = QStringLiteral("Two items of the smart folder were not downloaded.");
+    QVMessageBoxPresenter presenter;
+    presenter.showAlert(alert, &window, {});
+    QMessageBox* box = shownBox(alert.key);
+    ASSERT_NE(box, nullptr);
+    // Seen at once, on its own: a window manager need not show a dialog of a window that is not on screen.
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->parentWidget(), nullptr);
+
+    window.show();
+    EXPECT_TRUE(qvtest::waitUntil([&] {
+        return box->parentWidget() == &window && box->isVisible() && box->windowModality() == Qt::WindowModal;
+    }));
+    box->buttons().first()->click();
+}
+
 // ---- which buttons Escape and Return press ----
 
 struct ButtonRow {
