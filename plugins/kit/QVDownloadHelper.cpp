@@ -183,6 +183,7 @@ void QVDownloadHelper::startDownloading(bool resuming)
             request.setRawHeader("If-Range", mResumeData->validator);
     }
     QNetworkReply* reply = QVNetworkAccessManager::forCurrentThread()->get(request);
+    reply->setReadBufferSize(QVKitTransport::kDownloadReadBufferSize);
     mURLDownload = reply;
     QObject::connect(reply, &QNetworkReply::metaDataChanged, mContext.data(), [weakSelf, generation, reply] {
         if (auto self = weakSelf.lock())

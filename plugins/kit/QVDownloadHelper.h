@@ -25,7 +25,8 @@ class QObject;
 // taken as the download without a transfer. A transfer can be paused and resumed (a range
 // request from the byte reached); it fails when the server announces no length, answers an error status, sends
 // fewer bytes than announced or too slowly (below QVKitTransport's minimum rate), both "timed out", or more than
-// the size limit allows. A failed or cancelled transfer leaves no file.
+// the size limit allows. The network layer holds at most QVKitTransport::kDownloadReadBufferSize of the body, so
+// a server sends no faster than the file is written. A failed or cancelled transfer leaves no file.
 //
 // Always held by std::shared_ptr (its transfer callbacks hold it weakly). downloadURLDestinationDelegate runs the
 // transfer on the calling thread's event loop; pause, resume and cancel may come from any thread and are carried

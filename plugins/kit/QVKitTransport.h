@@ -43,6 +43,11 @@ void setMinimumDownloadRate(qint64 bytesPerSecond);
 int downloadRateWindowMs();
 void setDownloadRateWindowMs(int ms);
 
+// How much of a download's body the network layer holds for the reader. Without a bound Qt reads the socket as
+// fast as the server sends, whatever the file keeps up with; with it, a slow disk slows the transfer instead of
+// filling the memory.
+inline constexpr qint64 kDownloadReadBufferSize = qint64(1) << 20;
+
 // The address of a text as given: http or https, with a host. Anything else gives an invalid QUrl, which
 // fetchers report as "bad URL". Feeds parse strictly (a space in a search address is a malformed address);
 // downloads parse tolerantly, because sites hand out file addresses with their escapes undone.
