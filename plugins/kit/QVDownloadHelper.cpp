@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -243,8 +244,8 @@ void QVDownloadHelper::didReceiveResponse(std::uint64_t generation, QNetworkRepl
     if (validator.isEmpty() || validator.startsWith("W/"))
         validator = reply->rawHeader("Last-Modified");
     const qint64 limit = mMaximumContentLength >= 0
-        ? std::min(mMaximumContentLength, QVKitTransport::maximumDownloadSize())
-        : QVKitTransport::maximumDownloadSize();
+        ? mMaximumContentLength
+        : QVKitTransport::maximumDownloadSize(QVKitTransport::DownloadKind::Video);
 
     if (mResuming && answerResume(status, reply, validator, limit))
         return;
@@ -304,7 +305,7 @@ void QVDownloadHelper::continueResumedBody(qint64 offset, qint64 total, const QB
         }
         mBody.truncate(offset);
         mBodyOpen = true;
-    } else if (!reopenForResume(offset)) {
+    } else if (!hasRoomFor(total - offset) || !reopenForResume(offset)) {
         return;
     }
     mWritten = offset;
@@ -334,9 +335,20 @@ void QVDownloadHelper::beginWholeBody(QNetworkReply* reply, const QByteArray& va
         mIsFileCreated = true; // there is a body to resume
         return;
     }
-    if (adoptExistingFile(reply, announced))
+    if (adoptExistingFile(reply, announced) || !hasRoomFor(announced))
         return;
     setDestinationPath();
+}
+
+bool QVDownloadHelper::hasRoomFor(qint64 bytes)
+{
+    const QString folder = mDestPath.left(mDestPath.lastIndexOf(QLatin1Char('/')) + 1);
+    const QStorageInfo volume(folder);
+    if (!volume.isValid() || !volume.isReady() || bytes <= volume.bytesAvailable())
+        return true;
+    // The item's failure path tells a full disk from a folder that cannot be written.
+    failWithText(QVContract::kErrorCannotWriteFile);
+    return false;
 }
 
 bool QVDownloadHelper::adoptExistingFile(QNetworkReply* reply, qint64 announced)

@@ -9,7 +9,10 @@ namespace QVKitTransport {
 namespace {
 std::atomic<int> gTransferTimeoutMs { 60000 };
 std::atomic<qint64> gMaximumFeedSize { qint64(32) * 1024 * 1024 };
-std::atomic<qint64> gMaximumDownloadSize { qint64(16) * 1024 * 1024 * 1024 };
+constexpr qint64 kDefaultDownloadSizes[]
+    = { kDefaultMaximumVideoSize, kDefaultMaximumPhotoSize, kDefaultMaximumThumbnailSize };
+std::atomic<qint64> gMaximumDownloadSizes[]
+    = { { kDefaultMaximumVideoSize }, { kDefaultMaximumPhotoSize }, { kDefaultMaximumThumbnailSize } };
 std::atomic<int> gMaximumRedirects { 5 };
 constexpr int kDefaultFeedDeadlineMs = 120000;
 constexpr qint64 kDefaultMinimumDownloadRate = 1024;
@@ -35,13 +38,13 @@ void setMaximumFeedSize(qint64 bytes)
 {
     gMaximumFeedSize.store(bytes);
 }
-qint64 maximumDownloadSize()
+qint64 maximumDownloadSize(DownloadKind kind)
 {
-    return gMaximumDownloadSize.load();
+    return gMaximumDownloadSizes[int(kind)].load();
 }
-void setMaximumDownloadSize(qint64 bytes)
+void setMaximumDownloadSize(DownloadKind kind, qint64 bytes)
 {
-    gMaximumDownloadSize.store(bytes);
+    gMaximumDownloadSizes[int(kind)].store(bytes >= 0 ? bytes : kDefaultDownloadSizes[int(kind)]);
 }
 int maximumRedirects()
 {

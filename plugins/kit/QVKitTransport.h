@@ -28,8 +28,14 @@ int transferTimeoutMs(); // default 60 s; Qt has none, so a hanging server would
 void setTransferTimeoutMs(int ms);
 qint64 maximumFeedSize(); // a feed body larger than this is refused (default 32 MiB)
 void setMaximumFeedSize(qint64 bytes);
-qint64 maximumDownloadSize(); // a media file larger than this is refused (default 16 GiB)
-void setMaximumDownloadSize(qint64 bytes);
+// What a download is of. Each kind has a size limit of its own, so that a server announcing (or sending) a huge
+// body for a photo or a thumbnail is refused long before the video limit.
+enum class DownloadKind { Video, Photo, Thumbnail };
+inline constexpr qint64 kDefaultMaximumVideoSize = qint64(16) << 30; // hours of high-definition video
+inline constexpr qint64 kDefaultMaximumPhotoSize = qint64(256) << 20; // a large panorama or raw file
+inline constexpr qint64 kDefaultMaximumThumbnailSize = qint64(8) << 20; // held in memory whole, then decoded
+qint64 maximumDownloadSize(DownloadKind kind); // a body larger than this is refused
+void setMaximumDownloadSize(DownloadKind kind, qint64 bytes); // below 0: back to the kind's default
 int maximumRedirects(); // default 5
 void setMaximumRedirects(int count);
 // The transfer time-out counts silence only: a server sending a byte a second would hold a fetch for good. A feed
