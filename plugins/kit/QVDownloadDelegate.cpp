@@ -66,6 +66,7 @@ void QVDownloadDelegate::executeRequest()
         getDownloadLocation(location);
     auto helper = std::make_shared<QVDownloadHelper>();
     helper->setMaximumContentLength(QVKitTransport::maximumDownloadSize(mDownloadKind));
+    helper->setRefusesWebPages(true);
     helper->setKeepsBodyInMemory(inMemory);
     if (const QVRequestInfoPtr info = requestInfo()) {
         const QVariant check = info->value(QVContract::kAdoptableFileCheckKey);

@@ -14,9 +14,10 @@ class QVDownloadHelper;
 
 // Serves a media download (request type 3): fetches "MediaUrlKey" into "DownloadLocationKey" (with the address's
 // extension added when the destination has none) through one QVDownloadHelper per execution, and tells the
-// request's "Responder" the path of the file as written, or the error. A body beyond the limit of the download's
-// kind (QVKitTransport::DownloadKind, a video unless told otherwise) is refused. Subclasses change only how the
-// address, the destination or the completion are found.
+// request's "Responder" the path of the file as written, or the error. An answer that is a web page is refused
+// ("Download File Not Found"), and a body beyond the limit of the download's kind (QVKitTransport::DownloadKind,
+// a video unless told otherwise) too. Subclasses change only how the address, the destination or the
+// completion are found.
 //
 // Made on any thread and held by std::shared_ptr; executeRequest runs on a worker with an event loop, where the
 // transfer and every callback happen; pause, resume and cancel may come from any thread.

@@ -106,6 +106,12 @@ void QVDownloadHelper::setMaximumContentLength(qint64 bytes)
     mMaximumContentLength = bytes;
 }
 
+void QVDownloadHelper::setRefusesWebPages(bool refuses)
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    mRefusesWebPages = refuses;
+}
+
 void QVDownloadHelper::setKeepsBodyInMemory(bool inMemory)
 {
     std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
@@ -163,6 +169,8 @@ void QVDownloadHelper::startDownloading(bool resuming)
         mWritten = 0;
         mResumeData.reset();
         mBody.clear();
+        mHead.clear();
+        mHeadJudged = false;
     }
     mDownloadStartTime.start();
 
@@ -247,6 +255,10 @@ void QVDownloadHelper::didReceiveResponse(std::uint64_t generation, QNetworkRepl
         ? mMaximumContentLength
         : QVKitTransport::maximumDownloadSize(QVKitTransport::DownloadKind::Video);
 
+    if (status < 300 && mRefusesWebPages && QVKitTransport::isWebPageType(announcedType(reply))) {
+        failWithText(QVContract::kErrorDownloadFileNotFound);
+        return;
+    }
     if (mResuming && answerResume(status, reply, validator, limit))
         return;
     if (status >= 400) {
@@ -308,6 +320,7 @@ void QVDownloadHelper::continueResumedBody(qint64 offset, qint64 total, const QB
     } else if (!hasRoomFor(total - offset) || !reopenForResume(offset)) {
         return;
     }
+    mHead.truncate(offset); // a head still undecided goes on from the byte reached
     mWritten = offset;
     mExpectedContentLength = double(total);
     mReceivedContentLength = double(offset);
@@ -478,11 +491,35 @@ void QVDownloadHelper::didReceiveData(std::uint64_t generation, QNetworkReply* r
         failWithText(QVContract::kErrorTimedOut); // more than announced
         return;
     }
+    if (isWebPageSoFar(chunk)) {
+        failWithText(QVContract::kErrorDownloadFileNotFound);
+        return;
+    }
     if (!writeChunk(chunk)) {
         failWithText(QVContract::kErrorCannotWriteFile);
         return;
     }
     mReceivedContentLength = double(mWritten);
+}
+
+bool QVDownloadHelper::isWebPageSoFar(const QByteArray& chunk)
+{
+    if (!mRefusesWebPages || mHeadJudged)
+        return false;
+    mHead.append(chunk.first(std::min(chunk.size(), QVKitTransport::kWebPageSniffBytes - mHead.size())));
+    switch (QVKitTransport::sniffWebPage(mHead)) {
+    case QVKitTransport::WebPageSniff::WebPage:
+        return true;
+    case QVKitTransport::WebPageSniff::NeedMore:
+        if (mHead.size() < QVKitTransport::kWebPageSniffBytes)
+            return false;
+        break; // that much white space is no page
+    case QVKitTransport::WebPageSniff::NotWebPage:
+        break;
+    }
+    mHeadJudged = true;
+    mHead = QByteArray();
+    return false;
 }
 
 bool QVDownloadHelper::writeChunk(const QByteArray& chunk)

@@ -59,6 +59,10 @@ public:
 
     // The largest body accepted; without one, the kit's limit for videos.
     void setMaximumContentLength(qint64 bytes);
+    // Refuse an answer that is a web page (QVKitTransport::isWebPageType or sniffWebPage) as "Download File Not
+    // Found": a site that answers a media address with a page of its own has not sent the file. Set before
+    // downloadURLDestinationDelegate.
+    void setRefusesWebPages(bool refuses);
     // Keep the body in memory instead of a file (the destination is then ignored) and hand it to the delegate's
     // downloadDidFinishWithData. Pause and resume work the same; the limit above bounds the memory. Set before
     // downloadURLDestinationDelegate.
@@ -120,6 +124,8 @@ private:
     // Whether the destination's disk has room for `bytes` more; fails the download with "Cannot write file"
     // when not. A disk whose space cannot be told is taken to have room.
     bool hasRoomFor(qint64 bytes);
+    // Whether the body's first bytes so far make it a web page (only with setRefusesWebPages).
+    bool isWebPageSoFar(const QByteArray& chunk);
     bool writeChunk(const QByteArray& chunk);
     void closeFile();
     bool isSinkOpen() const { return mInMemory ? mBodyOpen : mFd >= 0; }
@@ -149,6 +155,9 @@ private:
     qint64 mWritten = 0; // bytes in the file
     QByteArray mValidator;
     qint64 mMaximumContentLength = -1;
+    bool mRefusesWebPages = false;
+    QByteArray mHead; // the body's first bytes while it is not yet told whether they are a web page
+    bool mHeadJudged = false;
     bool mInMemory = false; // the body goes to mBody, not to a file
     bool mBodyOpen = false; // in memory: the running transfer appends to mBody
     QByteArray mBody;

@@ -2,6 +2,9 @@
 
 #include "plugins/kit/StringComparison.h"
 
+#include <QByteArrayView>
+
+#include <algorithm>
 #include <atomic>
 
 namespace QVKitTransport {
@@ -86,6 +89,34 @@ QUrl urlFromText(const QString& text, UrlParsing parsing)
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
         return QUrl();
     return url;
+}
+
+bool isWebPageType(const QString& mimeType)
+{
+    const QString type = mimeType.section(QLatin1Char(';'), 0, 0).trimmed();
+    return type.compare(QLatin1String("text/html"), Qt::CaseInsensitive) == 0
+        || type.compare(QLatin1String("application/xhtml+xml"), Qt::CaseInsensitive) == 0;
+}
+
+WebPageSniff sniffWebPage(const QByteArray& head)
+{
+    QByteArrayView rest(head);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    while (!rest.isEmpty() && (rest.front() == ' ' || (rest.front() >= '\t' && rest.front() <= '\r')))
+        rest = rest.sliced(1);
+    if (rest.isEmpty())
+        return WebPageSniff::NeedMore;
+    bool undecided = false;
+    for (const QByteArrayView start : { QByteArrayView("<!doctype html"), QByteArrayView("<html") }) {
+        const qsizetype n = std::min(start.size(), rest.size());
+        if (rest.first(n).compare(start.first(n), Qt::CaseInsensitive) != 0)
+            continue;
+        if (n == start.size())
+            return WebPageSniff::WebPage;
+        undecided = true;
+    }
+    return undecided ? WebPageSniff::NeedMore : WebPageSniff::NotWebPage;
 }
 
 QString searchQueryValue(const QString& searchText)

@@ -54,6 +54,16 @@ void setDownloadRateWindowMs(int ms);
 // filling the memory.
 inline constexpr qint64 kDownloadReadBufferSize = qint64(1) << 20;
 
+// Whether an answer is a web page rather than the file asked for (a captive portal, a login wall, a rate limit
+// answering 200): by its type, without parameters ("text/html", "application/xhtml+xml"), or by its first bytes
+// (after an optional UTF-8 byte-order mark and white space, "<!doctype html" or "<html", ignoring case).
+// sniffWebPage answers NeedMore while `head` is too short to tell; a body that ends undecided, or that is still
+// undecided after kWebPageSniffBytes (all white space), is no web page.
+enum class WebPageSniff { WebPage, NotWebPage, NeedMore };
+bool isWebPageType(const QString& mimeType);
+WebPageSniff sniffWebPage(const QByteArray& head);
+inline constexpr qsizetype kWebPageSniffBytes = 1024;
+
 // The address of a text as given: http or https, with a host. Anything else gives an invalid QUrl, which
 // fetchers report as "bad URL". Feeds parse strictly (a space in a search address is a malformed address);
 // downloads parse tolerantly, because sites hand out file addresses with their escapes undone.

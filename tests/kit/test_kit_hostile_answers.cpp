@@ -103,6 +103,99 @@ protected:
     WorkerThread worker;
 };
 
+struct MediaPath {
+    Kind kind;
+    const char* path;
+};
+const MediaPath kMediaPaths[] = {
+    { Kind::Photo, "/media/photo-320x240.jpg" },
+    { Kind::Video, "/media/clip.flv" },
+    { Kind::Thumbnail, "/media/thumb-120x90.jpg" },
+};
+
+Fault withType(Fault fault, const QByteArray& type)
+{
+    fault.contentType = type;
+    return fault;
+}
+
+TEST_F(HostileAnswerTest, aWebPageIsNeverKeptAsAPhotoAVideoOrAThumbnail)
+{
+    struct Case {
+        const char* what;
+        Fault fault;
+    };
+    const Case cases[] = {
+        { "a page as a page", Fault::doctypeHtml() },
+        { "a page without a type", withType(Fault::htmlPage(), "") },
+        { "a page sent as a photo", withType(Fault::shortHtml(), "image/jpeg") },
+        { "a page sent as a video", withType(Fault::doctypeHtml(), "video/x-flv") },
+        { "a page in pieces", Fault::slow(3, 5) },
+        { "the real file sent as a page", withType(Fault(), "text/html; charset=utf-8") },
+        { "the real file sent as XHTML", withType(Fault(), "application/xhtml+xml") },
+    };
+    // "a page in pieces" trickles the maintenance page three bytes at a time, as a slow portal would.
+    sim.addRoute(QStringLiteral("/media/pieces"), [](const qvsim::Request&) {
+        return qvsim::Response::bytes(
+            200, "image/jpeg", "\xEF\xBB\xBF \r\n <HtMl lang=\"en\"><body>Sign in</body></html>");
+    });
+    for (const MediaPath& media : kMediaPaths) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kindName(media.kind)) + ": " + c.what);
+            const bool pieces = QByteArray(c.what) == "a page in pieces";
+            const QString path = pieces ? QStringLiteral("/media/pieces") : QString::fromLatin1(media.path);
+            sim.setFault(path, c.fault);
+            expectRefused(download(media.kind, path), QVContract::kErrorDownloadFileNotFound);
+        }
+    }
+}
+
+TEST_F(HostileAnswerTest, filesThatMerelyMentionAPageAreStillDownloaded)
+{
+    // Only the start of the body counts: a text file or a video whose later bytes hold "<html" is what it is.
+    sim.addRoute(QStringLiteral("/media/notes.txt"), [](const qvsim::Request&) {
+        return qvsim::Response::bytes(200, "text/plain", "  notes: see <html> for the page\n");
+    });
+    sim.addRoute(QStringLiteral("/media/blank"),
+        [](const qvsim::Request&) { return qvsim::Response::bytes(200, "application/octet-stream", "   \n\t"); });
+    for (const char* path : { "/media/notes.txt", "/media/blank", "/media/clip.flv" }) {
+        SCOPED_TRACE(path);
+        const Run run = download(Kind::Video, QString::fromLatin1(path));
+        EXPECT_EQ(run.responder->outcome().kind, Callback::End)
+            << run.responder->outcome().error.localizedDescription().toStdString();
+    }
+}
+
+TEST_F(HostileAnswerTest, theFirstBytesTellAWebPage)
+{
+    using QVKitTransport::WebPageSniff;
+    struct Case {
+        QByteArray head;
+        WebPageSniff sniff;
+    };
+    const Case cases[] = {
+        { "<!DOCTYPE html>\n<html>", WebPageSniff::WebPage },
+        { "<!doctype HTML><title>x", WebPageSniff::WebPage },
+        { "\xEF\xBB\xBF<html>", WebPageSniff::WebPage },
+        { " \t\r\n\f\v<HTML lang=en>", WebPageSniff::WebPage },
+        { "<htm", WebPageSniff::NeedMore },
+        { "  <!DOC", WebPageSniff::NeedMore },
+        { "\xEF\xBB\xBF   ", WebPageSniff::NeedMore },
+        { "", WebPageSniff::NeedMore },
+        { "<!DOCTYPE plist>", WebPageSniff::NotWebPage },
+        { "<?xml version=\"1.0\"?><html>", WebPageSniff::NotWebPage },
+        { "\xff\xd8\xff\xe0", WebPageSniff::NotWebPage },
+        { "FLV\x01", WebPageSniff::NotWebPage },
+        { "x<html>", WebPageSniff::NotWebPage },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QVKitTransport::sniffWebPage(c.head), c.sniff) << c.head.toStdString();
+    for (const char* type : { "text/html", "TEXT/HTML; charset=utf-8", " application/xhtml+xml " })
+        EXPECT_TRUE(QVKitTransport::isWebPageType(QString::fromLatin1(type))) << type;
+    for (const char* type : { "", "image/jpeg", "text/plain", "text/htmlx", "application/xml" })
+        EXPECT_FALSE(QVKitTransport::isWebPageType(QString::fromLatin1(type))) << type;
+}
+
 TEST_F(HostileAnswerTest, eachKindHasItsOwnLimit)
 {
     EXPECT_EQ(QVKitTransport::maximumDownloadSize(Kind::Video), qint64(16) << 30);
