@@ -9,6 +9,11 @@ QVDownloadDelegate::QVDownloadDelegate() = default;
 
 QVDownloadDelegate::~QVDownloadDelegate() = default;
 
+void QVDownloadDelegate::setDownloadKind(QVKitTransport::DownloadKind kind)
+{
+    mDownloadKind = kind;
+}
+
 void QVDownloadDelegate::setRequestInfo(const QVRequestInfoPtr& requestInfo)
 {
     std::lock_guard<std::recursive_mutex> guard(mDownloadWithCancelCR);
@@ -60,7 +65,8 @@ void QVDownloadDelegate::executeRequest()
     if (!inMemory)
         getDownloadLocation(location);
     auto helper = std::make_shared<QVDownloadHelper>();
-    helper->setMaximumContentLength(maximumContentLength());
+    helper->setMaximumContentLength(QVKitTransport::maximumDownloadSize(mDownloadKind));
+    helper->setRefusesWebPages(true);
     helper->setKeepsBodyInMemory(inMemory);
     if (const QVRequestInfoPtr info = requestInfo()) {
         const QVariant check = info->value(QVContract::kAdoptableFileCheckKey);
@@ -155,11 +161,6 @@ QString QVDownloadDelegate::downloadLocationWithExtension(const QString& fallbac
 void QVDownloadDelegate::urlNotFound()
 {
     didDownloadErrorOccured(QVError::pluginError(QVContract::kErrorURLNotFound));
-}
-
-qint64 QVDownloadDelegate::maximumContentLength() const
-{
-    return -1;
 }
 
 bool QVDownloadDelegate::keepsBodyInMemory() const

@@ -2,6 +2,7 @@
 
 #include "core/contract/QVPluginDelegate.h"
 #include "plugins/kit/QVDownloadHelperDelegate.h"
+#include "plugins/kit/QVKitTransport.h"
 
 #include <QString>
 
@@ -13,8 +14,10 @@ class QVDownloadHelper;
 
 // Serves a media download (request type 3): fetches "MediaUrlKey" into "DownloadLocationKey" (with the address's
 // extension added when the destination has none) through one QVDownloadHelper per execution, and tells the
-// request's "Responder" the path of the file as written, or the error. Subclasses change only how the address,
-// the destination or the completion are found.
+// request's "Responder" the path of the file as written, or the error. An answer that is a web page is refused
+// ("Download File Not Found"), and a body beyond the limit of the download's kind (QVKitTransport::DownloadKind,
+// a video unless told otherwise) too. Subclasses change only how the address, the destination or the
+// completion are found.
 //
 // Made on any thread and held by std::shared_ptr; executeRequest runs on a worker with an event loop, where the
 // transfer and every callback happen; pause, resume and cancel may come from any thread.
@@ -24,6 +27,9 @@ class QVDownloadDelegate : public QVPluginDelegate,
 public:
     QVDownloadDelegate();
     ~QVDownloadDelegate() override;
+
+    // What this delegate downloads; set before executeRequest.
+    void setDownloadKind(QVKitTransport::DownloadKind kind);
 
     // QVPluginDelegate
     void setRequestInfo(const QVRequestInfoPtr& requestInfo) override;
@@ -45,8 +51,6 @@ protected:
     // The request's "DownloadLocation", with the address's plain extension added when the name has none.
     virtual void getDownloadLocation(QString& location) const;
     virtual void urlNotFound();
-    // The largest file this delegate accepts, -1 for the kit's download limit.
-    virtual qint64 maximumContentLength() const;
     // Whether the body is kept in memory and handed to downloadDidFinishWithData instead of written to the
     // download location (which is then not asked for).
     virtual bool keepsBodyInMemory() const;
@@ -68,4 +72,5 @@ private:
     QVRequestInfoPtr mMediaInfo;
     std::shared_ptr<QVDownloadHelper> mDownloadDelegate;
     std::atomic<bool> mIsDownloadCancelled { false }; // cancelled, or failed: progress reads 1.0
+    std::atomic<QVKitTransport::DownloadKind> mDownloadKind { QVKitTransport::DownloadKind::Video };
 };

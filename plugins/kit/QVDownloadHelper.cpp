@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -105,6 +106,12 @@ void QVDownloadHelper::setMaximumContentLength(qint64 bytes)
     mMaximumContentLength = bytes;
 }
 
+void QVDownloadHelper::setRefusesWebPages(bool refuses)
+{
+    std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
+    mRefusesWebPages = refuses;
+}
+
 void QVDownloadHelper::setKeepsBodyInMemory(bool inMemory)
 {
     std::lock_guard<std::recursive_mutex> guard(mCriticalRegion);
@@ -162,6 +169,8 @@ void QVDownloadHelper::startDownloading(bool resuming)
         mWritten = 0;
         mResumeData.reset();
         mBody.clear();
+        mHead.clear();
+        mHeadJudged = false;
     }
     mDownloadStartTime.start();
 
@@ -183,6 +192,7 @@ void QVDownloadHelper::startDownloading(bool resuming)
             request.setRawHeader("If-Range", mResumeData->validator);
     }
     QNetworkReply* reply = QVNetworkAccessManager::forCurrentThread()->get(request);
+    reply->setReadBufferSize(QVKitTransport::kDownloadReadBufferSize);
     mURLDownload = reply;
     QObject::connect(reply, &QNetworkReply::metaDataChanged, mContext.data(), [weakSelf, generation, reply] {
         if (auto self = weakSelf.lock())
@@ -242,9 +252,13 @@ void QVDownloadHelper::didReceiveResponse(std::uint64_t generation, QNetworkRepl
     if (validator.isEmpty() || validator.startsWith("W/"))
         validator = reply->rawHeader("Last-Modified");
     const qint64 limit = mMaximumContentLength >= 0
-        ? std::min(mMaximumContentLength, QVKitTransport::maximumDownloadSize())
-        : QVKitTransport::maximumDownloadSize();
+        ? mMaximumContentLength
+        : QVKitTransport::maximumDownloadSize(QVKitTransport::DownloadKind::Video);
 
+    if (status < 300 && mRefusesWebPages && QVKitTransport::isWebPageType(announcedType(reply))) {
+        failWithText(QVContract::kErrorDownloadFileNotFound);
+        return;
+    }
     if (mResuming && answerResume(status, reply, validator, limit))
         return;
     if (status >= 400) {
@@ -303,9 +317,10 @@ void QVDownloadHelper::continueResumedBody(qint64 offset, qint64 total, const QB
         }
         mBody.truncate(offset);
         mBodyOpen = true;
-    } else if (!reopenForResume(offset)) {
+    } else if (!hasRoomFor(total - offset) || !reopenForResume(offset)) {
         return;
     }
+    mHead.truncate(offset); // a head still undecided goes on from the byte reached
     mWritten = offset;
     mExpectedContentLength = double(total);
     mReceivedContentLength = double(offset);
@@ -333,9 +348,20 @@ void QVDownloadHelper::beginWholeBody(QNetworkReply* reply, const QByteArray& va
         mIsFileCreated = true; // there is a body to resume
         return;
     }
-    if (adoptExistingFile(reply, announced))
+    if (adoptExistingFile(reply, announced) || !hasRoomFor(announced))
         return;
     setDestinationPath();
+}
+
+bool QVDownloadHelper::hasRoomFor(qint64 bytes)
+{
+    const QString folder = mDestPath.left(mDestPath.lastIndexOf(QLatin1Char('/')) + 1);
+    const QStorageInfo volume(folder);
+    if (!volume.isValid() || !volume.isReady() || bytes <= volume.bytesAvailable())
+        return true;
+    // The item's failure path tells a full disk from a folder that cannot be written.
+    failWithText(QVContract::kErrorCannotWriteFile);
+    return false;
 }
 
 bool QVDownloadHelper::adoptExistingFile(QNetworkReply* reply, qint64 announced)
@@ -465,11 +491,35 @@ void QVDownloadHelper::didReceiveData(std::uint64_t generation, QNetworkReply* r
         failWithText(QVContract::kErrorTimedOut); // more than announced
         return;
     }
+    if (isWebPageSoFar(chunk)) {
+        failWithText(QVContract::kErrorDownloadFileNotFound);
+        return;
+    }
     if (!writeChunk(chunk)) {
         failWithText(QVContract::kErrorCannotWriteFile);
         return;
     }
     mReceivedContentLength = double(mWritten);
+}
+
+bool QVDownloadHelper::isWebPageSoFar(const QByteArray& chunk)
+{
+    if (!mRefusesWebPages || mHeadJudged)
+        return false;
+    mHead.append(chunk.first(std::min(chunk.size(), QVKitTransport::kWebPageSniffBytes - mHead.size())));
+    switch (QVKitTransport::sniffWebPage(mHead)) {
+    case QVKitTransport::WebPageSniff::WebPage:
+        return true;
+    case QVKitTransport::WebPageSniff::NeedMore:
+        if (mHead.size() < QVKitTransport::kWebPageSniffBytes)
+            return false;
+        break; // that much white space is no page
+    case QVKitTransport::WebPageSniff::NotWebPage:
+        break;
+    }
+    mHeadJudged = true;
+    mHead = QByteArray();
+    return false;
 }
 
 bool QVDownloadHelper::writeChunk(const QByteArray& chunk)

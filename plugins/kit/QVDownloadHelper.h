@@ -25,7 +25,10 @@ class QObject;
 // taken as the download without a transfer. A transfer can be paused and resumed (a range
 // request from the byte reached); it fails when the server announces no length, answers an error status, sends
 // fewer bytes than announced or too slowly (below QVKitTransport's minimum rate), both "timed out", or more than
-// the size limit allows. A failed or cancelled transfer leaves no file.
+// the size limit allows. An announced length beyond the size limit fails with "Download File Not Found", one
+// beyond the free space of the destination's disk with "Cannot write file", both before a byte is written. The
+// network layer holds at most QVKitTransport::kDownloadReadBufferSize of the body, so a server sends no faster
+// than the file is written. A failed or cancelled transfer leaves no file.
 //
 // Always held by std::shared_ptr (its transfer callbacks hold it weakly). downloadURLDestinationDelegate runs the
 // transfer on the calling thread's event loop; pause, resume and cancel may come from any thread and are carried
@@ -54,8 +57,12 @@ public:
     QString destinationPath() const;
     bool isPaused() const;
 
-    // A smaller limit than the kit's download limit, for transfers that should be small (thumbnails).
+    // The largest body accepted; without one, the kit's limit for videos.
     void setMaximumContentLength(qint64 bytes);
+    // Refuse an answer that is a web page (QVKitTransport::isWebPageType or sniffWebPage) as "Download File Not
+    // Found": a site that answers a media address with a page of its own has not sent the file. Set before
+    // downloadURLDestinationDelegate.
+    void setRefusesWebPages(bool refuses);
     // Keep the body in memory instead of a file (the destination is then ignored) and hand it to the delegate's
     // downloadDidFinishWithData. Pause and resume work the same; the limit above bounds the memory. Set before
     // downloadURLDestinationDelegate.
@@ -114,6 +121,11 @@ private:
     void didReceiveData(std::uint64_t generation, QNetworkReply* reply);
     void didFinish(std::uint64_t generation, QNetworkReply* reply);
     void restartFromScratch();
+    // Whether the destination's disk has room for `bytes` more; fails the download with "Cannot write file"
+    // when not. A disk whose space cannot be told is taken to have room.
+    bool hasRoomFor(qint64 bytes);
+    // Whether the body's first bytes so far make it a web page (only with setRefusesWebPages).
+    bool isWebPageSoFar(const QByteArray& chunk);
     bool writeChunk(const QByteArray& chunk);
     void closeFile();
     bool isSinkOpen() const { return mInMemory ? mBodyOpen : mFd >= 0; }
@@ -143,6 +155,9 @@ private:
     qint64 mWritten = 0; // bytes in the file
     QByteArray mValidator;
     qint64 mMaximumContentLength = -1;
+    bool mRefusesWebPages = false;
+    QByteArray mHead; // the body's first bytes while it is not yet told whether they are a web page
+    bool mHeadJudged = false;
     bool mInMemory = false; // the body goes to mBody, not to a file
     bool mBodyOpen = false; // in memory: the running transfer appends to mBody
     QByteArray mBody;

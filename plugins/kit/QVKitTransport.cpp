@@ -2,6 +2,9 @@
 
 #include "plugins/kit/StringComparison.h"
 
+#include <QByteArrayView>
+
+#include <algorithm>
 #include <atomic>
 
 namespace QVKitTransport {
@@ -9,7 +12,10 @@ namespace QVKitTransport {
 namespace {
 std::atomic<int> gTransferTimeoutMs { 60000 };
 std::atomic<qint64> gMaximumFeedSize { qint64(32) * 1024 * 1024 };
-std::atomic<qint64> gMaximumDownloadSize { qint64(16) * 1024 * 1024 * 1024 };
+constexpr qint64 kDefaultDownloadSizes[]
+    = { kDefaultMaximumVideoSize, kDefaultMaximumPhotoSize, kDefaultMaximumThumbnailSize };
+std::atomic<qint64> gMaximumDownloadSizes[]
+    = { { kDefaultMaximumVideoSize }, { kDefaultMaximumPhotoSize }, { kDefaultMaximumThumbnailSize } };
 std::atomic<int> gMaximumRedirects { 5 };
 constexpr int kDefaultFeedDeadlineMs = 120000;
 constexpr qint64 kDefaultMinimumDownloadRate = 1024;
@@ -35,13 +41,13 @@ void setMaximumFeedSize(qint64 bytes)
 {
     gMaximumFeedSize.store(bytes);
 }
-qint64 maximumDownloadSize()
+qint64 maximumDownloadSize(DownloadKind kind)
 {
-    return gMaximumDownloadSize.load();
+    return gMaximumDownloadSizes[int(kind)].load();
 }
-void setMaximumDownloadSize(qint64 bytes)
+void setMaximumDownloadSize(DownloadKind kind, qint64 bytes)
 {
-    gMaximumDownloadSize.store(bytes);
+    gMaximumDownloadSizes[int(kind)].store(bytes >= 0 ? bytes : kDefaultDownloadSizes[int(kind)]);
 }
 int maximumRedirects()
 {
@@ -83,6 +89,34 @@ QUrl urlFromText(const QString& text, UrlParsing parsing)
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
         return QUrl();
     return url;
+}
+
+bool isWebPageType(const QString& mimeType)
+{
+    const QString type = mimeType.section(QLatin1Char(';'), 0, 0).trimmed();
+    return type.compare(QLatin1String("text/html"), Qt::CaseInsensitive) == 0
+        || type.compare(QLatin1String("application/xhtml+xml"), Qt::CaseInsensitive) == 0;
+}
+
+WebPageSniff sniffWebPage(const QByteArray& head)
+{
+    QByteArrayView rest(head);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    while (!rest.isEmpty() && (rest.front() == ' ' || (rest.front() >= '\t' && rest.front() <= '\r')))
+        rest = rest.sliced(1);
+    if (rest.isEmpty())
+        return WebPageSniff::NeedMore;
+    bool undecided = false;
+    for (const QByteArrayView start : { QByteArrayView("<!doctype html"), QByteArrayView("<html") }) {
+        const qsizetype n = std::min(start.size(), rest.size());
+        if (rest.first(n).compare(start.first(n), Qt::CaseInsensitive) != 0)
+            continue;
+        if (n == start.size())
+            return WebPageSniff::WebPage;
+        undecided = true;
+    }
+    return undecided ? WebPageSniff::NeedMore : WebPageSniff::NotWebPage;
 }
 
 QString searchQueryValue(const QString& searchText)

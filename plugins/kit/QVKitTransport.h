@@ -28,8 +28,14 @@ int transferTimeoutMs(); // default 60 s; Qt has none, so a hanging server would
 void setTransferTimeoutMs(int ms);
 qint64 maximumFeedSize(); // a feed body larger than this is refused (default 32 MiB)
 void setMaximumFeedSize(qint64 bytes);
-qint64 maximumDownloadSize(); // a media file larger than this is refused (default 16 GiB)
-void setMaximumDownloadSize(qint64 bytes);
+// What a download is of. Each kind has a size limit of its own, so that a server announcing (or sending) a huge
+// body for a photo or a thumbnail is refused long before the video limit.
+enum class DownloadKind { Video, Photo, Thumbnail };
+inline constexpr qint64 kDefaultMaximumVideoSize = qint64(16) << 30; // hours of high-definition video
+inline constexpr qint64 kDefaultMaximumPhotoSize = qint64(256) << 20; // a large panorama or raw file
+inline constexpr qint64 kDefaultMaximumThumbnailSize = qint64(8) << 20; // held in memory whole, then decoded
+qint64 maximumDownloadSize(DownloadKind kind); // a body larger than this is refused
+void setMaximumDownloadSize(DownloadKind kind, qint64 bytes); // below 0: back to the kind's default
 int maximumRedirects(); // default 5
 void setMaximumRedirects(int count);
 // The transfer time-out counts silence only: a server sending a byte a second would hold a fetch for good. A feed
@@ -42,6 +48,21 @@ qint64 minimumDownloadRate();
 void setMinimumDownloadRate(qint64 bytesPerSecond);
 int downloadRateWindowMs();
 void setDownloadRateWindowMs(int ms);
+
+// How much of a download's body the network layer holds for the reader. Without a bound Qt reads the socket as
+// fast as the server sends, whatever the file keeps up with; with it, a slow disk slows the transfer instead of
+// filling the memory.
+inline constexpr qint64 kDownloadReadBufferSize = qint64(1) << 20;
+
+// Whether an answer is a web page rather than the file asked for (a captive portal, a login wall, a rate limit
+// answering 200): by its type, without parameters ("text/html", "application/xhtml+xml"), or by its first bytes
+// (after an optional UTF-8 byte-order mark and white space, "<!doctype html" or "<html", ignoring case).
+// sniffWebPage answers NeedMore while `head` is too short to tell; a body that ends undecided, or that is still
+// undecided after kWebPageSniffBytes (all white space), is no web page.
+enum class WebPageSniff { WebPage, NotWebPage, NeedMore };
+bool isWebPageType(const QString& mimeType);
+WebPageSniff sniffWebPage(const QByteArray& head);
+inline constexpr qsizetype kWebPageSniffBytes = 1024;
 
 // The address of a text as given: http or https, with a host. Anything else gives an invalid QUrl, which
 // fetchers report as "bad URL". Feeds parse strictly (a space in a search address is a malformed address);

@@ -6,6 +6,11 @@
 #include <QImage>
 #include <QImageReader>
 
+QVThumbnailDelegate::QVThumbnailDelegate()
+{
+    setDownloadKind(QVKitTransport::DownloadKind::Thumbnail);
+}
+
 void QVThumbnailDelegate::downloadDidFinishWithData(const QByteArray& data)
 {
     QImage image;
@@ -28,11 +33,6 @@ void QVThumbnailDelegate::downloadDidFinishWithData(const QByteArray& data)
 int QVThumbnailDelegate::getRequestType() const
 {
     return QVContract::kRequestThumbnail;
-}
-
-qint64 QVThumbnailDelegate::maximumContentLength() const
-{
-    return kMaximumThumbnailSize;
 }
 
 bool QVThumbnailDelegate::keepsBodyInMemory() const

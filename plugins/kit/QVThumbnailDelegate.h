@@ -7,13 +7,11 @@
 // an empty image.
 class QVThumbnailDelegate : public QVDownloadDelegate {
 public:
+    // Thumbnails are small: the kind's limit bounds the memory a fetch takes.
+    QVThumbnailDelegate();
     void downloadDidFinishWithData(const QByteArray& data) override;
-
-    // Thumbnails are small; anything larger than this is refused (it also bounds the memory a fetch takes).
-    static constexpr qint64 kMaximumThumbnailSize = qint64(32) * 1024 * 1024;
 
 protected:
     int getRequestType() const override;
-    qint64 maximumContentLength() const override;
     bool keepsBodyInMemory() const override;
 };

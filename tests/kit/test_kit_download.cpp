@@ -45,7 +45,7 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         QVKitTransport::setTransferTimeoutMs(2000);
-        QVKitTransport::setMaximumDownloadSize(qint64(16) * 1024 * 1024 * 1024);
+        QVKitTransport::setMaximumDownloadSize(QVKitTransport::DownloadKind::Video, -1);
         sim.serveDirectory(QStringLiteral("/media/"), qvtest::fixturesDir() + QStringLiteral("/media"));
         sim.addPrefixRoute(
             QStringLiteral("/gen/"), [](const qvsim::Request&) { return Response::generated(kBigSize, kBigSeed); });
@@ -350,7 +350,7 @@ TEST_F(DownloadTest, transportFailuresAreTheContractsTexts)
 
 TEST_F(DownloadTest, aFileOverTheSizeLimitIsRefused)
 {
-    QVKitTransport::setMaximumDownloadSize(1024 * 1024);
+    QVKitTransport::setMaximumDownloadSize(QVKitTransport::DownloadKind::Video, 1024 * 1024);
     const Run run = download(QStringLiteral("/gen/big.bin"), dest(QStringLiteral("big")));
     EXPECT_EQ(run.responder->outcome().error.localizedDescription(), QVContract::kErrorDownloadFileNotFound);
     EXPECT_TRUE(files().isEmpty());

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -485,6 +486,27 @@ TEST_F(ImbrookPluginTest, ThumbnailAndPhotoOfAnItemAreFetched)
     ASSERT_EQ(call.kind, FakeResponder::Kind::End) << call.error.localizedDescription().toStdString();
     EXPECT_EQ(call.data.toString(), folder.filePath(QStringLiteral("Beach day.jpg")));
     EXPECT_EQ(QImage(call.data.toString()).size(), QSize(640, 480));
+}
+
+TEST_F(ImbrookPluginTest, APhotoLargerThanAPhotoCanBeIsRefused)
+{
+    // Well within what a video may be, beyond the photo limit: the site's downloads are photos.
+    const QVRequestPtr listing = makeRequest(C::kRequestSiteListing, { { C::kResultCountKey, 1 } });
+    ASSERT_TRUE(runToEnd(listing, 1));
+    const QString address = lastCall().data.toList().value(0).toMap().value(C::kMediaDownloadUrl).toString();
+    ASSERT_FALSE(address.isEmpty());
+    sSimulator->setFault(QUrl(address).path(), qvsim::Fault::hugeBody((qint64(256) << 20) + 1));
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    mResponder = std::make_shared<FakeResponder>();
+    const QVRequestPtr download = makeRequest(C::kRequestDownload,
+        { { C::kMediaUrlKey, address }, { C::kDownloadLocationKey, folder.filePath(QStringLiteral("Huge")) } });
+    ASSERT_TRUE(runToEnd(download, 2));
+    ASSERT_EQ(lastCall().kind, FakeResponder::Kind::Error);
+    EXPECT_EQ(lastCall().error.localizedDescription(), C::kErrorDownloadFileNotFound);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    sSimulator->clearFaults();
 }
 
 } // namespace

@@ -62,6 +62,36 @@ TEST_F(SiteFaultsTest, ReplacedAnswers)
     }
 }
 
+TEST_F(SiteFaultsTest, AReplacedContentTypeDisguisesAWebPageOrAFile)
+{
+    const struct {
+        const char* what;
+        Fault fault;
+        QByteArray bodyStart;
+        QByteArray type; // empty: no Content-Type at all
+    } cases[] = {
+        { "page as a photo", Fault::doctypeHtml(), "<!DOCTYPE html>", "image/jpeg" },
+        { "page without a type", Fault::shortHtml(), "<HTML>", "" },
+        { "file as a page", Fault(), "\xff\xd8", "text/html" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim->clearRequests();
+        Fault fault = c.fault;
+        fault.contentType = c.type;
+        sim->setFault(kJpeg, fault);
+        const RawExchange raw = exchange(sim->port(), rawGet(kJpeg));
+        EXPECT_EQ(raw.status(), 200);
+        EXPECT_TRUE(raw.body().startsWith(c.bodyStart)) << raw.body().left(40).constData();
+        EXPECT_EQ(raw.hasHeader("Content-Type"), !c.type.isEmpty());
+        EXPECT_EQ(raw.header("Content-Type"), c.type);
+        EXPECT_EQ(raw.head().count("Content-Type"), c.type.isEmpty() ? 0 : 1);
+        ASSERT_TRUE(sim->waitForRequests(1));
+        EXPECT_EQ(sim->requests().first().fault, fault.describe());
+        EXPECT_TRUE(sim->requests().first().fault.contains(QStringLiteral("type ")));
+    }
+}
+
 TEST_F(SiteFaultsTest, ShortBodyAnnouncesTheWholeLengthAndCloses)
 {
     sim->setFault(kJpeg, Fault::shortBodyAfter(100));

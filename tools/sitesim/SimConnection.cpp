@@ -372,6 +372,12 @@ void SimConnection::send(Response response, const Fault& fault)
 
     const Validators validators = takeSource(response);
     Answer answer { response.status, validators.total, handlerHeaders(response) };
+    if (fault.contentType) {
+        answer.headers.removeIf(
+            [](const auto& item) { return item.first.compare("Content-Type", Qt::CaseInsensitive) == 0; });
+        if (!fault.contentType->isEmpty())
+            answer.headers.append({ QByteArray("Content-Type"), *fault.contentType });
+    }
     m_pos = 0;
     if (validators.resource && answer.status == 200)
         answerConditions(validators, fault, answer);

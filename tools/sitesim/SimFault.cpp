@@ -135,6 +135,9 @@ QString Fault::describe() const
         parts << QStringLiteral("ignore-range");
     if (slowBytes > 0)
         parts << QStringLiteral("slow %1/%2ms").arg(slowBytes).arg(slowIntervalMs);
+    if (contentType)
+        parts << QStringLiteral("type %1").arg(
+            contentType->isEmpty() ? QStringLiteral("none") : QString::fromLatin1(*contentType));
     return parts.join(QLatin1Char(' '));
 }
 

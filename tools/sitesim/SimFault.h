@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace qvsim {
 
 // A misbehaviour the simulator puts on an answer, armed with SiteSimulator::setFault.
@@ -33,6 +35,9 @@ struct Fault {
     bool ignoreRange = false; // answer a Range request with 200 and the whole resource
     qint64 slowBytes = -1; // trickle: this many body bytes ...
     int slowIntervalMs = 0; // ... every this many milliseconds
+    // Replaces the answer's Content-Type; an empty value sends none. A captive portal or a login wall answers a
+    // media address with a web page, often under the type the address would have had.
+    std::optional<QByteArray> contentType;
 
     static Fault statusCode(int status);
     static Fault htmlPage();

@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
 
 namespace qvsim {
 
@@ -290,11 +294,15 @@ QByteArray SiteSimulator::generatedBytes(quint64 seed, qint64 offset, qint64 len
         return out;
     out.resize(length);
     const quint64 key = mix(seed);
+    // A word at a time: huge bodies are made while sending, as fast as a client can take them.
+    char* data = out.data();
     for (qint64 i = 0; i < length;) {
         const quint64 position = quint64(offset + i);
-        const quint64 word = mix(key ^ (position / 8));
-        for (quint64 b = position % 8; b < 8 && i < length; ++b, ++i)
-            out[i] = char((word >> (8 * b)) & 0xff);
+        const quint64 word = qToLittleEndian(mix(key ^ (position / 8)));
+        const qint64 skip = qint64(position % 8);
+        const qint64 n = std::min<qint64>(8 - skip, length - i);
+        std::memcpy(data + i, reinterpret_cast<const char*>(&word) + skip, size_t(n));
+        i += n;
     }
     return out;
 }
