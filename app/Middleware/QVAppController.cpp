@@ -262,7 +262,14 @@ QVAppController::Start QVAppController::init()
             nullptr, [](int) { QCoreApplication::exit(0); });
         return Start::ExitAfterAlert;
     }
-    connect(mSingleInstance, &QVSingleInstance::reopenRequested, this, [this] { applicationShouldHandleReopen(); });
+    connect(mSingleInstance, &QVSingleInstance::reopenRequested, this, [this](const QString& activationToken) {
+        // Where Qt's platform plug-ins look for it when the window asks to come forward.
+        if (!activationToken.isEmpty()) {
+            qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+            qputenv("DESKTOP_STARTUP_ID", activationToken.toUtf8());
+        }
+        applicationShouldHandleReopen();
+    });
 
     observe(kQVLowerVersionOfApplication, &QVAppController::lowerVersionOfApplication);
     observe(kQVUserDataFileUnreadableNotification, &QVAppController::userDataFileUnreadable);

@@ -1,6 +1,7 @@
 #include "app/Middleware/QVSingleInstance.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDeadlineTimer>
@@ -40,17 +41,37 @@ QVSingleInstance::Claim QVSingleInstance::claim(std::chrono::milliseconds grace)
     }
     mBus.unregisterObject(kObjectPath);
 
-    QDBusMessage call = QDBusMessage::createMethodCall(kBusName, kObjectPath, kInterface, QStringLiteral("Reopen"));
-    call << mInstallPath;
-    const QDBusReply<bool> reopened = mBus.call(call, QDBus::Block, kReopenTimeoutMs);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kBusName, kObjectPath, kInterface, QStringLiteral("ReopenWithActivationToken"));
+    call << mInstallPath << activationTokenOfThisLaunch();
+    QDBusReply<bool> reopened = mBus.call(call, QDBus::Block, kReopenTimeoutMs);
+    if (!reopened.isValid() && reopened.error().type() == QDBusError::UnknownMethod) {
+        // A running copy of a version before tokens.
+        QDBusMessage plain
+            = QDBusMessage::createMethodCall(kBusName, kObjectPath, kInterface, QStringLiteral("Reopen"));
+        plain << mInstallPath;
+        reopened = mBus.call(plain, QDBus::Block, kReopenTimeoutMs);
+    }
     return reopened.isValid() && reopened.value() ? Claim::Reopened : Claim::Refused;
 }
 
 bool QVSingleInstance::Reopen(const QString& installPath)
 {
+    return ReopenWithActivationToken(installPath, QString());
+}
+
+bool QVSingleInstance::ReopenWithActivationToken(const QString& installPath, const QString& activationToken)
+{
     if (installPath != mInstallPath)
         return false;
     // Answer the caller first; the window comes forward from the event loop.
-    QMetaObject::invokeMethod(this, &QVSingleInstance::reopenRequested, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, activationToken] { Q_EMIT reopenRequested(activationToken); }, Qt::QueuedConnection);
     return true;
+}
+
+QString QVSingleInstance::activationTokenOfThisLaunch()
+{
+    const QString wayland = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    return wayland.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : wayland;
 }

@@ -35,9 +35,16 @@ public Q_SLOTS:
     // Called over the bus by a later launch: true, and reopenRequested() soon after, when it is this
     // installation.
     Q_SCRIPTABLE bool Reopen(const QString& installPath);
+    // The same with the launcher's activation token of the later launch ("XDG_ACTIVATION_TOKEN", or
+    // "DESKTOP_STARTUP_ID" on X11), without which a compositor need not let the window come forward.
+    Q_SCRIPTABLE bool ReopenWithActivationToken(const QString& installPath, const QString& activationToken);
+
+    // The token a launch handed over, from the environment it was started with.
+    static QString activationTokenOfThisLaunch();
 
 Q_SIGNALS:
-    void reopenRequested();
+    // activationToken: empty when the launch had none (or the running copy is of a version that takes none).
+    void reopenRequested(const QString& activationToken);
 
 private:
     QDBusConnection mBus;

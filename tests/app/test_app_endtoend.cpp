@@ -72,6 +72,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -553,13 +554,19 @@ TEST_F(ProgramEndToEnd, StartedAgainTheListingComesBackInTheViewItWasLeftIn)
     mSession->app().quitWithoutDialogs();
 }
 
-// Started again while its window is minimized, the program brings the window back, not only its icon.
+// Started again while its window is minimized, the program brings the window back, not only its icon, with the
+// launcher's activation token of the second start.
 TEST_F(ProgramEndToEnd, StartedAgainWhileMinimizedTheWindowComesBack)
 {
     mSession = std::make_unique<qvtest::AppSession>(sSettings);
     ASSERT_TRUE(mSession->start());
     window()->showMinimized();
     ASSERT_TRUE(waitUntil([this] { return window()->isMinimized(); }, 10s));
+    auto* running = mSession->app().findChild<QVSingleInstance*>();
+    ASSERT_NE(running, nullptr);
+    QSignalSpy reopened(running, &QVSingleInstance::reopenRequested);
+    const QByteArray tokenBefore = qgetenv("XDG_ACTIVATION_TOKEN");
+    qputenv("XDG_ACTIVATION_TOKEN", "launcher-token-7");
 
     // The second start, as bin/quorvel makes it: on a connection of its own, answered by this process's loop.
     std::atomic<int> claim { -1 };
@@ -571,8 +578,11 @@ TEST_F(ProgramEndToEnd, StartedAgainWhileMinimizedTheWindowComesBack)
     });
     const bool answered = waitUntil([&claim] { return claim.load() >= 0; }, 20s);
     second.join();
+    qputenv("XDG_ACTIVATION_TOKEN", tokenBefore);
     ASSERT_TRUE(answered);
     EXPECT_EQ(claim.load(), int(QVSingleInstance::Claim::Reopened));
+    ASSERT_TRUE(reopened.count() > 0 || reopened.wait(10000));
+    EXPECT_EQ(reopened.first().value(0).toString(), QStringLiteral("launcher-token-7"));
     EXPECT_TRUE(waitUntil([this] { return !window()->isMinimized() && window()->isVisible(); }, 10s));
     mSession->app().quitWithoutDialogs();
 }
