@@ -9,6 +9,7 @@
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "views/Controls/QVDeviceImage.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -52,22 +53,20 @@ UserDefaults& defaults()
 QIcon padlockIcon(bool locked)
 {
     constexpr int kSize = 32;
-    QPixmap pixmap(kSize, kSize);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(90, 90, 90), 3));
-    painter.setBrush(Qt::NoBrush);
-    const QRectF shackle = locked ? QRectF(9, 3, 14, 18) : QRectF(15, 1, 14, 18);
-    painter.drawArc(shackle, 0, 180 * 16);
-    painter.drawLine(QPointF(shackle.left(), 12), QPointF(shackle.left(), 15));
-    painter.drawLine(QPointF(shackle.right(), 12), QPointF(shackle.right(), locked ? 15 : 12));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(196, 150, 40));
-    painter.drawRoundedRect(QRectF(5, 14, 22, 16), 3, 3);
-    painter.setBrush(QColor(70, 50, 10));
-    painter.drawEllipse(QPointF(16, 21), 2.5, 2.5);
-    return QIcon(pixmap);
+    return QVDeviceImage::icon(QSize(kSize, kSize), [locked](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(90, 90, 90), 3));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF shackle = locked ? QRectF(9, 3, 14, 18) : QRectF(15, 1, 14, 18);
+        painter.drawArc(shackle, 0, 180 * 16);
+        painter.drawLine(QPointF(shackle.left(), 12), QPointF(shackle.left(), 15));
+        painter.drawLine(QPointF(shackle.right(), 12), QPointF(shackle.right(), locked ? 15 : 12));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(196, 150, 40));
+        painter.drawRoundedRect(QRectF(5, 14, 22, 16), 3, 3);
+        painter.setBrush(QColor(70, 50, 10));
+        painter.drawEllipse(QPointF(16, 21), 2.5, 2.5);
+    });
 }
 
 // The folder chooser lists only what the person may write to.

@@ -88,11 +88,12 @@ function(quorvel_no_undefined target)
   target_link_options(${target} PRIVATE "LINKER:-z,defs")
 endfunction()
 
-# quorvel_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [WIDGETS] [PLATFORM] [LABELS l])
+# quorvel_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [WIDGETS] [PLATFORM] [XVFB|DESKTOP] [SCALED]
+#                  [LABELS l])
 # One GoogleTest program, registered with CTest; its main comes from tests/support. PLATFORM leaves out the
 # engine part of the test kit, so a test of the platform layer links no engine library.
 function(quorvel_add_test)
-  cmake_parse_arguments(T "WIDGETS;PLATFORM;XVFB;DESKTOP" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WIDGETS;PLATFORM;XVFB;DESKTOP;SCALED" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_WIDGETS)
     target_link_libraries(${T_NAME} PRIVATE quorvel_test_main_widgets)
@@ -107,28 +108,39 @@ function(quorvel_add_test)
   # display of its own with the xcb platform. DESKTOP: the same with a window manager (openbox), for stacking and
   # focus as a desktop makes them.
   set(_platform offscreen)
+  set(_command ${T_NAME})
   if(T_DESKTOP)
     set(_platform xcb)
-    add_test(NAME ${T_NAME} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/desktop-session.sh $<TARGET_FILE:${T_NAME}>)
+    set(_command bash ${CMAKE_SOURCE_DIR}/tests/support/desktop-session.sh $<TARGET_FILE:${T_NAME}>)
   elseif(T_XVFB)
     find_program(QUORVEL_XVFB_RUN xvfb-run)
     if(NOT QUORVEL_XVFB_RUN)
       message(FATAL_ERROR "${T_NAME} needs xvfb-run (apt-get install xvfb)")
     endif()
     set(_platform xcb)
-    add_test(NAME ${T_NAME} COMMAND ${QUORVEL_XVFB_RUN} --auto-servernum "--server-args=-screen 0 1280x800x24"
-      $<TARGET_FILE:${T_NAME}>)
-  else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set(_command ${QUORVEL_XVFB_RUN} --auto-servernum "--server-args=-screen 0 1280x800x24" $<TARGET_FILE:${T_NAME}>)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   # Without GL: the program draws its windows in software, and the GL driver's own allocations, made in a
   # library unloaded before the leak check, stay out of it.
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=${_platform};QT_XCB_GL_INTEGRATION=none;QUORVEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(_environment "QT_QPA_PLATFORM=${_platform};QT_XCB_GL_INTEGRATION=none;QUORVEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  add_test(NAME ${T_NAME} COMMAND ${_command})
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_environment}")
   quorvel_label_test(${T_NAME} ${T_LABELS})
+  # SCALED: the program runs a second time as <name>_scale2, with Qt scaling the whole screen by 2, so that its
+  # windows start and draw at a device pixel ratio of 2 as on a HiDPI screen (label `hidpi`).
+  if(T_SCALED)
+    set(_scaled_labels ${T_LABELS} hidpi)
+    if(T_NAME IN_LIST QUORVEL_SLOW_TESTS)
+      list(APPEND _scaled_labels slow)
+    endif()
+    add_test(NAME ${T_NAME}_scale2 COMMAND ${_command})
+    set_tests_properties(${T_NAME}_scale2 PROPERTIES TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "${_environment};QT_SCALE_FACTOR=2")
+    quorvel_label_test(${T_NAME}_scale2 ${_scaled_labels})
+  endif()
 endfunction()
 
 # The tests that take longest (real programs, real tools, wall-clock waits): labelled `slow`, so

@@ -37,13 +37,16 @@ public:
     // The square shown for a name nothing answers.
     static QImage missingImage();
 
-    // The main window's frame and the scroller knob, by their accessors.
-    QImage bottomLeftImageForAppWindow() { return imageNamed(QStringLiteral("bottom_left")); }
-    QImage bottomMiddleImageForAppWindow() { return imageNamed(QStringLiteral("bottom_middle")); }
-    QImage bottomRightImageForAppWindow() { return imageNamed(QStringLiteral("bottom_right")); }
-    QImage topLeftImageForAppWindow() { return imageNamed(QStringLiteral("top_left")); }
-    QImage topMiddleImageForAppWindow() { return imageNamed(QStringLiteral("top_middle")); }
-    QImage topRightImageForAppWindow() { return imageNamed(QStringLiteral("top_right")); }
+    // The main window's frame (for a device of the given pixel ratio) and the scroller knob, by their accessors.
+    QImage bottomLeftImageForAppWindow(qreal ratio = 1.0) { return imageNamed(QStringLiteral("bottom_left"), ratio); }
+    QImage bottomMiddleImageForAppWindow(qreal ratio = 1.0)
+    {
+        return imageNamed(QStringLiteral("bottom_middle"), ratio);
+    }
+    QImage bottomRightImageForAppWindow(qreal ratio = 1.0) { return imageNamed(QStringLiteral("bottom_right"), ratio); }
+    QImage topLeftImageForAppWindow(qreal ratio = 1.0) { return imageNamed(QStringLiteral("top_left"), ratio); }
+    QImage topMiddleImageForAppWindow(qreal ratio = 1.0) { return imageNamed(QStringLiteral("top_middle"), ratio); }
+    QImage topRightImageForAppWindow(qreal ratio = 1.0) { return imageNamed(QStringLiteral("top_right"), ratio); }
     QImage topScrollBarEnableImage() { return imageNamed(QStringLiteral("scrollBar_enable_top")); }
     QImage topScrollBarDisableImage() { return imageNamed(QStringLiteral("scrollBar_disable_top")); }
     QImage bottomScrollBarEnableImage() { return imageNamed(QStringLiteral("scrollBar_enable_bottom")); }

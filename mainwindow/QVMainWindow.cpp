@@ -6,6 +6,7 @@
 #include "mainwindow/QVSupportInfo.h"
 #include "mainwindow/QVToolBarHandlr.h"
 #include "mainwindow/QVUserProfileHandler.h"
+#include "views/Controls/QVDeviceImage.h"
 #include "views/Controls/QVProgressIndicatorView.h"
 #include "views/Controls/QVTextView.h"
 #include "views/Grid/QVThumnailBrowserView.h"
@@ -55,7 +56,7 @@ QVMainWindow::QVMainWindow(QWidget* parent)
     mToolBar->setMovable(false);
     mToolBar->setFloatable(false);
     mToolBar->toggleViewAction()->setEnabled(false);
-    mToolBar->setMinimumHeight(mFrameImages.topMiddle.height());
+    mToolBar->setMinimumHeight(QVFrameImages::pointSize(mFrameImages.topMiddle).height());
     mToolBar->setStyleSheet(QStringLiteral("QToolBar { background: transparent; border: none; }"));
     addToolBar(Qt::TopToolBarArea, mToolBar);
 
@@ -77,7 +78,7 @@ QVMainWindow::QVMainWindow(QWidget* parent)
     layout->addWidget(mSplitter, 1);
     mStatusPlace = new QWidget(central);
     mStatusPlace->setObjectName(QStringLiteral("StatusPlace"));
-    mStatusPlace->setFixedHeight(std::max(kStatusHeight, mFrameImages.bottomMiddle.height()));
+    mStatusPlace->setFixedHeight(std::max(kStatusHeight, QVFrameImages::pointSize(mFrameImages.bottomMiddle).height()));
     layout->addWidget(mStatusPlace);
     setCentralWidget(central);
 
@@ -251,17 +252,26 @@ int QVMainWindow::frameTop() const
 
 void QVMainWindow::updateBackground()
 {
-    const QSize framed(width(), std::max(0, height() - frameTop()));
-    if (mBackground.size() != framed)
-        mBackground = composeFramedBackground(framed, mFrameImages);
+    composeBackgroundIfNeeded();
     update();
+}
+
+void QVMainWindow::composeBackgroundIfNeeded()
+{
+    // At the screen's pixels, so that the frame stays sharp on a HiDPI screen; a move to a screen of another
+    // ratio composes it again.
+    const qreal ratio = devicePixelRatioF();
+    if (mFrameImages.devicePixelRatio != ratio)
+        mFrameImages = QVFrameImages::load(ratio);
+    const QSize framed(width(), std::max(0, height() - frameTop()));
+    if (mBackground.size() != QVDeviceImage::pixelSize(framed, ratio) || mBackground.devicePixelRatio() != ratio)
+        mBackground = composeFramedBackground(framed, mFrameImages);
 }
 
 void QVMainWindow::paintEvent(QPaintEvent* event)
 {
     QMainWindow::paintEvent(event);
-    if (mBackground.size() != QSize(width(), std::max(0, height() - frameTop())))
-        mBackground = composeFramedBackground(QSize(width(), std::max(0, height() - frameTop())), mFrameImages);
+    composeBackgroundIfNeeded();
     QPainter painter(this);
     painter.drawImage(0, frameTop(), mBackground);
 }

@@ -63,11 +63,12 @@ private:
     // The toolbar's switch, filter and searches drive the pane; the pane's view type and shown collection come back.
     void connectToolBarAndContentPane();
     void updateBackground();
+    void composeBackgroundIfNeeded();
     int frameTop() const;
     QWidget* replaceInPlace(int index, QWidget* view);
 
     QVFrameImages mFrameImages;
-    QImage mBackground; // the framed background below the menu bar, recomposed when the size changes
+    QImage mBackground; // the framed background below the menu bar, recomposed when the size or pixel ratio changes
     QToolBar* mToolBar = nullptr;
     QSplitter* mSplitter = nullptr;
     QWidget* mStatusPlace = nullptr;

@@ -1,13 +1,13 @@
 #include "mainwindow/QVSearchField.h"
 
 #include "platform/Localization.h"
+#include "views/Controls/QVDeviceImage.h"
 
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QStyle>
 
 namespace {
@@ -17,21 +17,18 @@ constexpr int kIconSide = 16;
 // A magnifying glass with a small arrow: the button that opens the recent searches.
 QIcon recentSearchesIcon(const QColor& colour)
 {
-    QPixmap pixmap(kIconSide * 2, kIconSide * 2);
-    pixmap.setDevicePixelRatio(2.0);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour, 1.6));
-    painter.drawEllipse(QRectF(2.0, 2.5, 7.0, 7.0));
-    painter.drawLine(QPointF(8.2, 8.7), QPointF(11.0, 11.5));
-    QPainterPath arrow;
-    arrow.moveTo(11.5, 4.0);
-    arrow.lineTo(15.0, 4.0);
-    arrow.lineTo(13.25, 6.0);
-    arrow.closeSubpath();
-    painter.fillPath(arrow, colour);
-    return QIcon(pixmap);
+    return QVDeviceImage::icon(QSize(kIconSide, kIconSide), [colour](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colour, 1.6));
+        painter.drawEllipse(QRectF(2.0, 2.5, 7.0, 7.0));
+        painter.drawLine(QPointF(8.2, 8.7), QPointF(11.0, 11.5));
+        QPainterPath arrow;
+        arrow.moveTo(11.5, 4.0);
+        arrow.lineTo(15.0, 4.0);
+        arrow.lineTo(13.25, 6.0);
+        arrow.closeSubpath();
+        painter.fillPath(arrow, colour);
+    });
 }
 
 } // namespace

@@ -130,7 +130,10 @@ void setStyledText(QLabel& field, const QString& text)
     field.setToolTip(text);
     const int width = field.isVisible() ? field.contentsRect().width() : 0;
     field.setText(width > 0 ? field.fontMetrics().elidedText(text, Qt::ElideRight, width) : text);
-    field.repaint();
+    // Drawn at the next paint, never here: the grid sets the line from inside its own paint event, and on a scaled
+    // screen Qt makes the window a new paint device at every paint, so a nested paint would free the one the outer
+    // paint is still drawing on.
+    field.update();
 }
 
 } // namespace QVStatusLine

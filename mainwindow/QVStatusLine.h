@@ -42,7 +42,8 @@ QString statusText(const QVStatusLineState& state, bool* keepPrevious = nullptr)
 // What an empty collection's list says, the first case that applies; empty when none does.
 QString emptyStateMessage(const QVStatusLineState& state);
 // Sets the text into the field centred, cut at its end when too long, with the soft shadow of the status line:
-// black at 35 % under a white text, else white at 65 %.
+// black at 35 % under a white text, else white at 65 %. The field is drawn at the next paint (safe to call
+// from a paint event).
 void setStyledText(QLabel& field, const QString& text);
 QColor shadowColourForText(const QColor& textColour);
 

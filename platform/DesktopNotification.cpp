@@ -18,8 +18,8 @@ DesktopNotification::DesktopNotification(
     , mDesktopEntry(std::move(desktopEntry))
     , mIcon(std::move(icon))
 {
-    mBus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-        SLOT(onActionInvoked(uint, QString)));
+    mBus.connect(
+        kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
     mBus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
         SLOT(onNotificationClosed(uint, uint)));
 }

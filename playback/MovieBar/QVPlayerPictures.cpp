@@ -1,7 +1,9 @@
 #include "playback/MovieBar/QVPlayerPictures.h"
 
 #include "core/QVImageStore.h"
+#include "views/Controls/QVDeviceImage.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -9,11 +11,19 @@ namespace QVPlayerPictures {
 
 namespace {
 
+constexpr QSize kDrawnButtonSize(24, 24);
+
+// The bar is made before it is on a screen: its pictures are made for the sharpest screen there is, and drawn at
+// their size in points on any.
+qreal pictureRatio()
+{
+    return qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
 // The bar's forward and rewind buttons have no artwork of their own: two white triangles pointing their way.
 QImage drawnStepButton(bool forward)
 {
-    QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = QVDeviceImage::image(kDrawnButtonSize, pictureRatio());
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < 2; ++i) {
@@ -32,8 +42,7 @@ QImage drawnStepButton(bool forward)
 // the mode button beside it.
 QImage drawnChannelButton()
 {
-    QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = QVDeviceImage::image(kDrawnButtonSize, pictureRatio());
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor white(240, 240, 240);
@@ -54,7 +63,7 @@ QImage picture(const QString& name)
         return drawnStepButton(name == kForwardImage);
     if (!store.hasImageNamed(name) && name == kChannelModeImage)
         return drawnChannelButton();
-    return store.imageNamed(name);
+    return store.imageNamed(name, pictureRatio());
 }
 
 QString volumePictureName(int level)

@@ -24,6 +24,7 @@ inline const QString kAppleRemotePlay = QStringLiteral("18_play.tif");
 inline const QString kAppleRemoteForward = QStringLiteral("19_forward.tif");
 inline const QString kAppleRemoteRewind = QStringLiteral("20_rewind.tif");
 
+// Made for the sharpest screen in use (carrying its pixel ratio): draw it at its size in points.
 QImage picture(const QString& name);
 // The volume picture's name for level n ("%d.tif").
 QString volumePictureName(int level);

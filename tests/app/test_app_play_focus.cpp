@@ -285,7 +285,8 @@ TEST_F(PlayFocusTest, WindowsOverTheFullScreenMovieStayOverItWhenThePictureIsCli
     ASSERT_NE(video, nullptr);
     ASSERT_TRUE(playFullScreen(video));
     QWidget* display = movie()->displayWindow();
-    const QPoint picture = display->geometry().center() + QPoint(0, display->height() / 4);
+    // In the screen's pixels, as the mouse gives them.
+    const QPoint picture = (display->geometry().center() + QPoint(0, display->height() / 4)) * display->devicePixelRatioF();
 
     // The information panel, as Show Info brings it up, and a click on the picture beside it.
     movie()->showItemInfo();

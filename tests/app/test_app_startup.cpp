@@ -279,6 +279,30 @@ TEST(FrameBackground, NarrowWindowsStillCutFrom300PointStrips)
     EXPECT_EQ(composeFramedBackground(QSize(200, 400), images).size(), QSize(200, 400));
 }
 
+TEST(FrameBackground, OnAHiDpiScreenItHasThePixelsOfTheScreenAndTheSamePlacesInPoints)
+{
+    const QVFrameImages plain = QVFrameImages::load();
+    const QVFrameImages sharp = QVFrameImages::load(2.0);
+    EXPECT_DOUBLE_EQ(sharp.devicePixelRatio, 2.0);
+    EXPECT_EQ(sharp.topLeft.size(), plain.topLeft.size() * 2);
+    EXPECT_EQ(QVFrameImages::pointSize(sharp.topLeft), plain.topLeft.size());
+    EXPECT_EQ(QVFrameImages::pointSize(sharp.bottomMiddle), plain.bottomMiddle.size());
+    const QVFramePlacement atOne = QVFramePlacement::forSize(QSize(975, 630), plain);
+    const QVFramePlacement atTwo = QVFramePlacement::forSize(QSize(975, 630), sharp);
+    EXPECT_EQ(atTwo.topStrip, atOne.topStrip);
+    EXPECT_EQ(atTwo.topRight, atOne.topRight);
+    EXPECT_EQ(atTwo.bottomStrip, atOne.bottomStrip);
+    EXPECT_EQ(atTwo.bottomLeft, atOne.bottomLeft);
+
+    const QImage background = composeFramedBackground(QSize(975, 630), sharp);
+    EXPECT_EQ(background.size(), QSize(1950, 1260));
+    EXPECT_DOUBLE_EQ(background.devicePixelRatio(), 2.0);
+    // The strips reach the corner pieces: the top strip's last column is drawn, in the frame's colours.
+    const QImage atPoints = composeFramedBackground(QSize(975, 630), plain);
+    EXPECT_EQ(
+        background.pixelColor(2 * atOne.topRight.left() - 1, 60), atPoints.pixelColor(atOne.topRight.left() - 1, 30));
+}
+
 TEST(SupportInfo, TheTextHasTheBuildPluginsAndAReportWithoutPersonalLines)
 {
     const QByteArray plugins

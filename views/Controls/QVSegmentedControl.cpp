@@ -41,18 +41,20 @@ int QVSegmentedControl::segmentOriginX(int index, int width)
     return x;
 }
 
+// The setters are called by the pane and the toolbar in the midst of their own changes: the switch is drawn
+// at the next paint with everything else, not painted on the spot.
 void QVSegmentedControl::setSelectedSegment(int viewType)
 {
     mPressedSegment = kNoSegment;
     mSelectedSegment = viewType;
-    repaint();
+    update();
 }
 
 void QVSegmentedControl::setListSegmentsDisabled(bool disabled)
 {
     mPressedSegment = kNoSegment;
     mIsListViewDisable = disabled;
-    repaint();
+    update();
 }
 
 void QVSegmentedControl::setControlDisabled(bool disabled)

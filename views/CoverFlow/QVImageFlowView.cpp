@@ -2,6 +2,7 @@
 
 #include "core/QVImageStore.h"
 #include "views/Commands/QVItemDragPasteboard.h"
+#include "views/Controls/QVDeviceImage.h"
 #include "views/CoverFlow/QVImageFlowProtocols.h"
 
 #include <QApplication>
@@ -242,25 +243,29 @@ QImage QVImageFlowView::placeholderPicture() const
 const QImage& QVImageFlowView::preparedCover(Cell& cell)
 {
     const qreal size = coverSize();
-    if (!cell.cover.isNull() && cell.coverSizeMade == size)
+    // Made at the screen's pixels, so the covers stay sharp on a HiDPI screen.
+    const qreal ratio = devicePixelRatioF();
+    if (!cell.cover.isNull() && cell.coverSizeMade == size && cell.cover.devicePixelRatio() == ratio)
         return cell.cover;
     const QImage picture = cell.picture.isNull() ? placeholderPicture() : cell.picture;
     const QSize pictureSize = pictureSizeFor(cell.picture).toSize().expandedTo(QSize(1, 1));
     const int reflection = std::max(1, static_cast<int>(pictureSize.height() * kReflectionShare));
-    const QImage scaled = picture.scaled(pictureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage cover(pictureSize.width(), pictureSize.height() + reflection, QImage::Format_ARGB32_Premultiplied);
-    cover.fill(Qt::transparent);
+    const QImage scaled
+        = picture.scaled(QVDeviceImage::pixelSize(pictureSize, ratio), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage cover = QVDeviceImage::image(QSize(pictureSize.width(), pictureSize.height() + reflection), ratio);
     QPainter painter(&cover);
-    painter.drawImage(0, 0, scaled);
+    const QRectF pictureRect(QPointF(0, 0), QSizeF(pictureSize));
+    painter.drawImage(pictureRect, scaled);
     // The reflection: the picture's lower part upside down, fading into the floor.
-    painter.drawImage(
-        QPointF(0, pictureSize.height()), scaled.mirrored(false, true), QRectF(0, 0, pictureSize.width(), reflection));
+    const QRectF reflectionRect(0, pictureSize.height(), pictureSize.width(), reflection);
+    painter.drawImage(reflectionRect, scaled.mirrored(false, true),
+        QRectF(0, 0, scaled.width(), std::min<qreal>(scaled.height(), reflection * ratio)));
     QLinearGradient fade(0, pictureSize.height(), 0, pictureSize.height() + reflection);
     fade.setColorAt(0, QColor(0, 0, 0, static_cast<int>(255 * kReflectionAlpha)));
     fade.setColorAt(1, QColor(0, 0, 0, 0));
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.fillRect(QRectF(0, pictureSize.height(), pictureSize.width(), reflection), fade);
+    painter.fillRect(reflectionRect, fade);
     painter.end();
     cell.cover = cover;
     cell.coverSizeMade = size;
@@ -281,7 +286,7 @@ void QVImageFlowView::paintEvent(QPaintEvent*)
         const QImage& cover = preparedCover(cell);
         const CoverGeometry geometry = coverGeometry(index, pictureSizeFor(cell.picture));
         painter.setTransform(geometry.transform);
-        painter.drawImage(QRectF(geometry.imageRect.topLeft(), QSizeF(cover.size())), cover);
+        painter.drawImage(QRectF(geometry.imageRect.topLeft(), cover.deviceIndependentSize()), cover);
     }
     painter.resetTransform();
 
