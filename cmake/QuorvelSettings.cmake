@@ -137,8 +137,9 @@ function(quorvel_add_test)
       list(APPEND _scaled_labels slow)
     endif()
     add_test(NAME ${T_NAME}_scale2 COMMAND ${_command})
+    # A virtual desktop twice as large, so that it holds as many points as at a ratio of 1.
     set_tests_properties(${T_NAME}_scale2 PROPERTIES TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "${_environment};QT_SCALE_FACTOR=2")
+      ENVIRONMENT "${_environment};QT_SCALE_FACTOR=2;QUORVEL_DESKTOP_SCREEN=2560x1600")
     quorvel_label_test(${T_NAME}_scale2 ${_scaled_labels})
   endif()
 endfunction()

@@ -138,10 +138,12 @@ public:
         xdotool.waitForFinished(10000);
     }
 
-    // Resizes one of our windows from outside, as a drag of its edge in the window manager does.
+    // Resizes one of our windows from outside, as a drag of its edge in the window manager does (`size` in points,
+    // as the window counts them; the window manager counts the screen's pixels).
     void resize(const QWidget* window, const QSize& size)
     {
-        const uint32_t values[] = { uint32_t(size.width()), uint32_t(size.height()) };
+        const QSize pixels = size * window->devicePixelRatioF();
+        const uint32_t values[] = { uint32_t(pixels.width()), uint32_t(pixels.height()) };
         xcb_configure_window(
             mConnection, xcb_window_t(window->winId()), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
         xcb_aux_sync();
@@ -286,7 +288,8 @@ TEST_F(PlayFocusTest, WindowsOverTheFullScreenMovieStayOverItWhenThePictureIsCli
     ASSERT_TRUE(playFullScreen(video));
     QWidget* display = movie()->displayWindow();
     // In the screen's pixels, as the mouse gives them.
-    const QPoint picture = (display->geometry().center() + QPoint(0, display->height() / 4)) * display->devicePixelRatioF();
+    const QPoint picture
+        = (display->geometry().center() + QPoint(0, display->height() / 4)) * display->devicePixelRatioF();
 
     // The information panel, as Show Info brings it up, and a click on the picture beside it.
     movie()->showItemInfo();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a test program as a desktop shows its windows: under a virtual X display of its own (Xvfb), with a window
 # manager (openbox) that stacks, focuses and decorates them. The display is chosen by Xvfb, so that tests run side
-# by side each have their own.
+# by side each have their own. QUORVEL_DESKTOP_SCREEN sets the screen's size in pixels (1280x800 unless set).
 #   tests/support/desktop-session.sh PROGRAM [ARGUMENTS...]
 set -euo pipefail
 work="$(mktemp -d)"
@@ -13,7 +13,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${QUORVEL_DESKTOP_SCREEN:-1280x800}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 1 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 if [ ! -s "$work/display" ]; then
