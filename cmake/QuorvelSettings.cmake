@@ -89,11 +89,11 @@ function(quorvel_no_undefined target)
 endfunction()
 
 # quorvel_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [WIDGETS] [PLATFORM] [XVFB|DESKTOP] [SCALED]
-#                  [LABELS l])
+#                  [OWNBUS] [LABELS l])
 # One GoogleTest program, registered with CTest; its main comes from tests/support. PLATFORM leaves out the
 # engine part of the test kit, so a test of the platform layer links no engine library.
 function(quorvel_add_test)
-  cmake_parse_arguments(T "WIDGETS;PLATFORM;XVFB;DESKTOP;SCALED" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WIDGETS;PLATFORM;XVFB;DESKTOP;SCALED;OWNBUS" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_WIDGETS)
     target_link_libraries(${T_NAME} PRIVATE quorvel_test_main_widgets)
@@ -119,6 +119,10 @@ function(quorvel_add_test)
     endif()
     set(_platform xcb)
     set(_command ${QUORVEL_XVFB_RUN} --auto-servernum "--server-args=-screen 0 1280x800x24" $<TARGET_FILE:${T_NAME}>)
+  elseif(T_OWNBUS)
+    # A session bus of its own: the test stands in for a desktop service by its well-known name, which the
+    # programs run beside it on the shared bus must not meet.
+    set(_command dbus-run-session -- $<TARGET_FILE:${T_NAME}>)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a test program as a desktop shows its windows: under a virtual X display of its own (Xvfb), with a window
-# manager (openbox) that stacks, focuses and decorates them. The display is chosen by Xvfb, so that tests run side
+# manager (openbox) that stacks, focuses and decorates them, and a session bus of its own. The display is chosen by Xvfb, so that tests run side
 # by side each have their own. QUORVEL_DESKTOP_SCREEN sets the screen's size in pixels (1280x800 unless set).
 #   tests/support/desktop-session.sh PROGRAM [ARGUMENTS...]
 set -euo pipefail
@@ -36,6 +36,7 @@ if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; the
   exit 1
 fi
 
+# And a session bus of its own, as a desktop session has: stand-ins for its services take their names there.
 status=0
-"$@" || status=$?
+dbus-run-session -- "$@" || status=$?
 exit "$status"
