@@ -36,6 +36,7 @@
 #include "core/QVFavoriteAggregate.h"
 #include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
+#include "core/QVPartFileRecord.h"
 #include "core/QVPluginManager.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVScheduleDaemonProtocol.h"
@@ -415,6 +416,10 @@ void QVAppController::putUpMainWindow()
     const int partials = QVMediaItem::removeLeftoverPartialDownloads();
     if (partials > 0)
         QVSpyLog::note(QStringLiteral("partial-downloads removed=%1").arg(partials));
+    // The same for exports, transfers and conversions, wherever they were writing.
+    const int parts = QVPartFileRecord::sharedPartFileRecord().removeLeftoverPartFiles();
+    if (parts > 0)
+        QVSpyLog::note(QStringLiteral("part-files removed=%1").arg(parts));
 
     startUpdateManager();
     NotificationCenter::defaultCenter().post(kQVAggregatesDidLoadNotification, QVariant::fromValue<QObject*>(this));
