@@ -1204,9 +1204,9 @@ void QVAppController::downloadCouldNotBeSaved(const QString& folder)
 {
     if (mDiskSpaceAlertUp)
         return; // one alert at a time: the other downloads of a batch fail alike
-    // The download location, its downloads folder, the folder of the kind: the first that is not a folder or
-    // cannot be written is at fault (the ones below it could not be made). With all of them usable, the file
-    // could not be written for want of room.
+    // The download location, its downloads folder, the folder of the kind: the first that is missing, is not a
+    // folder or cannot be written is at fault (a folder removed while the download ran is missing, not full).
+    // With all of them usable, the file could not be written for want of room.
     const QString location = QDir::cleanPath(mediaDownloadPath());
     QStringList folders { QDir::cleanPath(folder) };
     while (folders.front().startsWith(location + QLatin1Char('/')))
@@ -1214,8 +1214,6 @@ void QVAppController::downloadCouldNotBeSaved(const QString& folder)
     Alert alert = Alert::fromKeys(
         QStringLiteral("Disk_space_title"), QStringLiteral("Disk_space_desc"), { QStringLiteral("OK") });
     for (const QString& each : std::as_const(folders)) {
-        if (each != folders.front() && !QFileInfo::exists(each))
-            break;
         const QString messageKey = downloadFolderProblem(each);
         if (!messageKey.isEmpty()) {
             alert = downloadFolderAlert(messageKey, each);
