@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -44,6 +45,9 @@ QVariantMap volatileSettings()
 
 int main(int argc, char** argv)
 {
+    // A file-size limit (ulimit -f) makes a write fail with EFBIG, told as any failed write, rather than end the
+    // program in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Before anything starts: this may start the program again, as the same process, with a heap that reads a
     // large library faster.
     LargeHeapPages::startAgainWithThemIfUseful(argv);

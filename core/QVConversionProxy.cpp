@@ -1,6 +1,7 @@
 #include "core/QVConversionProxy.h"
 
 #include "core/QVExternalTool.h"
+#include "core/QVPartFileRecord.h"
 #include "core/contract/QVError.h"
 #include "core/contract/QVPluginContract.h"
 #include "platform/TextValue.h"
@@ -28,8 +29,8 @@ QVConversionProxy::~QVConversionProxy()
 {
     releaseTask();
     // A conversion that never reported leaves no half-written output behind.
-    if (!mReported && mOutputChosen)
-        QFile::remove(mDestPath);
+    if (!mReported)
+        removePartFile();
 }
 
 void QVConversionProxy::setRequestInfo(const QVRequestInfoPtr& info)
@@ -114,7 +115,10 @@ void QVConversionProxy::executeRequest()
         return;
     }
     createOutputFilePath();
-    mOutputChosen = true;
+    // The encoder writes a part file, recorded before it exists, and the converted file takes its name only when
+    // whole: a kill at any moment leaves the original and nothing that looks converted.
+    mPartPath = QVPartFileRecord::partFilePath(mDestPath, true);
+    QVPartFileRecord::sharedPartFileRecord().add(mPartPath);
     const QString encoder = QVExternalTool::ffmpegPath();
     if (encoder.isEmpty()) {
         failToStart(QStringLiteral("the encoder (ffmpeg) is not installed"));
@@ -136,12 +140,12 @@ void QVConversionProxy::executeRequest()
     QVExternalTool::Options options;
     options.timeoutMs = 0; // a long film takes long; the stall watchdog catches one that hangs
     options.stallMs = stallMs();
-    options.watchedFile = mDestPath;
+    options.watchedFile = mPartPath;
     options.keepOutput = false;
     options.stopGraceMs = kTerminateGraceMs;
     // The output is the one place the encoder shows its progress: "-v 0" keeps it silent.
     task->start(encoder,
-        { QStringLiteral("-i"), QFileInfo(mSourcePath).absoluteFilePath(), mDestPath, QStringLiteral("-v"),
+        { QStringLiteral("-i"), QFileInfo(mSourcePath).absoluteFilePath(), mPartPath, QStringLiteral("-v"),
             QStringLiteral("0") },
         options);
 }
@@ -161,10 +165,17 @@ void QVConversionProxy::didConversionEnd(const QVExternalTool::RunResult& result
     bool ok = result.ok();
     if (!ok) {
         qCWarning(lcConversion).noquote() << "conversion failed:" << result.errorText;
-    } else if (QFileInfo(mDestPath).size() <= 0) {
+    } else if (QFileInfo(mPartPath).size() <= 0) {
         // An encoder that claims success but left no output must not pass for a converted file.
-        qCWarning(lcConversion).noquote() << "the encoder reported success but wrote nothing to" << mDestPath;
+        qCWarning(lcConversion).noquote() << "the encoder reported success but wrote nothing to" << mPartPath;
         ok = false;
+    } else if (!QFile::rename(mPartPath, mDestPath)) {
+        // Never replaces a file that took the name meanwhile.
+        qCWarning(lcConversion).noquote() << "cannot move the converted file to" << mDestPath;
+        ok = false;
+    } else {
+        QVPartFileRecord::sharedPartFileRecord().remove(mPartPath);
+        mPartPath.clear();
     }
     informConversionCompletionWithStatus(ok ? 0 : 1);
     releaseTask();
@@ -175,7 +186,6 @@ void QVConversionProxy::failToStart(const QString& why)
     if (mReported)
         return;
     qCWarning(lcConversion).noquote() << "cannot start the encoder:" << why;
-    mOutputChosen = false; // nothing was written; a file there now is not ours to remove
     informConversionCompletionWithStatus(1);
     releaseTask();
 }
@@ -191,14 +201,23 @@ void QVConversionProxy::informConversionCompletionWithStatus(int status)
             delegate->didConversionEndAtPath(mDestPath);
     } else {
         // A half-written output is never left to be taken for a converted file.
-        if (mOutputChosen && pathTaken(mDestPath) && !QFile::remove(mDestPath))
-            qCWarning(lcConversion).noquote() << "cannot remove the unfinished output" << mDestPath;
+        removePartFile();
         if (delegate) {
             const QVariantMap info { { kFileNameKey, QFileInfo(mDestPath).completeBaseName() } };
             delegate->didConversionErrorOccured(QVError(kCannotConvert, -1, kCannotConvert, info));
         }
     }
     mProgress.store(1.0);
+}
+
+void QVConversionProxy::removePartFile()
+{
+    if (mPartPath.isEmpty())
+        return;
+    if (pathTaken(mPartPath) && !QFile::remove(mPartPath))
+        qCWarning(lcConversion).noquote() << "cannot remove the unfinished output" << mPartPath;
+    QVPartFileRecord::sharedPartFileRecord().remove(mPartPath);
+    mPartPath.clear();
 }
 
 void QVConversionProxy::releaseTask()

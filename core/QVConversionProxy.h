@@ -14,6 +14,8 @@
 // converting and, when it does, runs the encoder (ffmpeg) as a child process with the argument list
 // "-i", source, output, "-v", "0", then tells its QVConversionDelegate how it ended. A conversion whose output
 // stops growing for the stall time is ended and reported as failed; the downloaded original is never touched.
+// The output is a hidden part file beside the chosen name (listed in the QVPartFileRecord while it exists), renamed
+// to that name only when the encoder has succeeded.
 //
 // Threads: setRequestInfo runs on the builder's thread before the request is queued; executeRequest,
 // unexecuteRequest and the process callbacks run on the worker thread that executes the request (the process
@@ -67,6 +69,7 @@ private:
     void didConversionEnd(const QVExternalTool::RunResult& result);
     void failToStart(const QString& why);
     void releaseTask();
+    void removePartFile();
 
     QString mSourcePath;
     QString mDestPath;
@@ -75,5 +78,5 @@ private:
     QVExternalTool::Job* mConversionTask = nullptr; // worker thread only; lives on that thread
     std::atomic<double> mProgress { 0.0 };
     bool mReported = false; // worker thread only
-    bool mOutputChosen = false; // worker thread only: mDestPath names a file this run creates
+    QString mPartPath; // worker thread only: the file the encoder writes, renamed to mDestPath when whole
 };

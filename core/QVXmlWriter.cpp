@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -279,8 +280,9 @@ void QVXmlWriter::flushToFile()
         return;
     // No cap on the whole streamed file: its reader streams too, so a library is bounded by memory, not by a size.
     mBytesWritten += qint64(mOutput.size());
+    errno = 0;
     if (!mFailed && !mOutput.empty() && mFile->write(mOutput.data(), qint64(mOutput.size())) != qint64(mOutput.size()))
-        fail(mFile->errorString());
+        failWriting(errno);
     mOutput.clear(); // keeps the capacity for the next piece
 }
 
@@ -509,6 +511,17 @@ void QVXmlWriter::fail(const QString& reason)
     mFailed = true;
 }
 
+void QVXmlWriter::failWriting(int writeErrno)
+{
+    // QSaveFile keeps a failed write's cause to itself until the commit (its text meanwhile is "Unknown error"),
+    // so the cause is read from errno right after the call.
+    mNoSpace = writeErrno == ENOSPC || (mFile && mFile->error() == QFileDevice::ResourceError);
+    if (mNoSpace)
+        fail(QStringLiteral("there is no space left on the disk"));
+    else
+        fail(writeErrno != 0 ? qt_error_string(writeErrno) : (mFile ? mFile->errorString() : QString()));
+}
+
 void QVXmlWriter::setAttribute(Node* element, const QString& key, const QVariant& value, bool isString)
 {
     if (isString)
@@ -624,12 +637,17 @@ int QVXmlWriter::writeDataToXml(const QString& path)
     if (!mFile || mFailed || path != mFilePath) {
         mFile.reset(); // discards the temporary file
         mFailed = true;
-        return -1;
+        return mNoSpace ? kNoSpaceLeft : -1;
     }
     mOutput += tail();
     flushToFile();
+    errno = 0;
     const bool written = !mFailed && mFile->commit();
+    if (!written && !mFailed)
+        failWriting(errno);
     mFile.reset();
     mFailed = true; // the document is complete: nothing more goes anywhere
-    return written ? 0 : -1;
+    if (written)
+        return 0;
+    return mNoSpace ? kNoSpaceLeft : -1;
 }

@@ -71,11 +71,14 @@ public:
     // temporary file cannot be made or there is no root.
     bool streamTo(const QString& path);
 
-    // Completes the document and writes it atomically: 0, or -1 when there is no root or the write failed (an
-    // earlier file at the path is then left whole). After streamTo, the path must be the one streamed to.
-    // A document that a reader would refuse (an attribute value larger than XmlDocument::Limits) fails too, with
-    // a warning, and so does a symbolic link at the path that cannot be replaced (a link is
-    // replaced by the file, never written through).
+    // What writeDataToXml answers when the disk had no room for the file.
+    static constexpr int kNoSpaceLeft = -2;
+
+    // Completes the document and writes it atomically: 0, kNoSpaceLeft when the disk is full, or -1 when there is
+    // no root or the write failed otherwise (an earlier file at the path is then left whole). After streamTo, the path
+    // must be the one streamed to. A document that a reader would refuse (an attribute value larger than
+    // XmlDocument::Limits) fails too, with a warning, and so does a symbolic link at the path that cannot be replaced
+    // (a link is replaced by the file, never written through).
     int writeDataToXml(const QString& path);
 
     // The whole document as it would be written now; for tests and diagnostics. Empty once streaming to a file
@@ -106,6 +109,7 @@ private:
     std::string tail() const;
     void flushToFile();
     void fail(const QString& reason);
+    void failWriting(int writeErrno);
     void reset();
 
     std::unique_ptr<Node> mRoot;
@@ -114,6 +118,7 @@ private:
     std::unique_ptr<QSaveFile> mFile;
     QString mFilePath;
     bool mFailed = false;
+    bool mNoSpace = false; // the file's write failed for want of room
     qint64 mBytesWritten = 0; // handed to the file so far
     std::vector<std::string> mSpareText; // attribute text of finished elements, for reuse
     std::unordered_map<QString, std::unique_ptr<std::string>> mKeyBytes; // as UTF-8; null for an invalid name

@@ -13,6 +13,7 @@
 #include <QDBusConnection>
 #include <QDir>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -31,6 +32,8 @@ std::chrono::milliseconds milliseconds(
 
 int main(int argc, char** argv)
 {
+    // A file-size limit (ulimit -f) makes writing the schedule file fail with EFBIG rather than end the daemon.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     // The shared objects end before the application object, last made first, on every way out of main.
     const Teardown::AtExit sharedObjectsEnd;

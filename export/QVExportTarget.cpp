@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 namespace {
 
@@ -57,12 +56,4 @@ QString QVExportTarget::targetPath(const QString& chosenPath, const QString& ext
         ++mCounter;
     }
     return candidate;
-}
-
-QString QVExportTarget::temporaryPath(const QString& targetPath)
-{
-    const QFileInfo target(targetPath);
-    const QString unique = QString::number(QRandomGenerator::global()->generate64(), 36);
-    return QDir(target.absolutePath())
-        .filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".") + unique + QStringLiteral(".part"));
 }

@@ -21,8 +21,6 @@ public:
     static QString safeFileName(const QString& name);
     // The name the panel proposes for a source: its file name without the extension, made safe.
     static QString defaultName(const QString& sourcePath);
-    // A hidden name next to the target for the file being written, renamed into place when complete.
-    static QString temporaryPath(const QString& targetPath);
 
 private:
     int mCounter = 1;

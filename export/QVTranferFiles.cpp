@@ -1,6 +1,7 @@
 #include "export/QVTranferFiles.h"
 
 #include "core/QVMediaItem.h"
+#include "core/QVPartFileRecord.h"
 #include "export/QVRestrictedQuestionPanel.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
@@ -243,6 +244,8 @@ void QVTranferFiles::startCopy(const ItemPtr& item, const QVScriptArguments& arg
         = QDir(mLibraryFolder)
               .filePath(
                   QStringLiteral(".quorvel-transfer-%1.part").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    // Recorded before the script makes it: the next start removes it if this run is killed meanwhile.
+    QVPartFileRecord::sharedPartFileRecord().add(mPartialFile);
     mRunner.setWatchedFile(mPartialFile);
     mCopy = mRunner.callScriptLater(arguments, { { kPartialFileVariable, mPartialFile } }, this,
         [this, name, then = std::move(then)](const QVScriptCommunicator::Outcome& outcome) {
@@ -250,6 +253,7 @@ void QVTranferFiles::startCopy(const ItemPtr& item, const QVScriptArguments& arg
             // Whatever the script managed before it ended, a part of a file is never left behind.
             if (QFile::exists(mPartialFile))
                 QFile::remove(mPartialFile);
+            QVPartFileRecord::sharedPartFileRecord().remove(mPartialFile);
             mPartialFile.clear();
             if (outcome.result) {
                 ++mTransferred;

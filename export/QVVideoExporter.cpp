@@ -1,7 +1,7 @@
 #include "export/QVVideoExporter.h"
 
 #include "core/QVExternalTool.h"
-#include "export/QVExportTarget.h"
+#include "core/QVPartFileRecord.h"
 #include "platform/Localization.h"
 
 #include <QFile>
@@ -61,7 +61,9 @@ bool QVVideoExporter::start(const QString& sourcePath, const QString& targetPath
                 mDurationSeconds = *info->duration;
         },
         kProbeTimeoutMs);
-    mTemporaryPath = QVExportTarget::temporaryPath(targetPath);
+    // Recorded before ffmpeg makes it: the next start removes it if this run is killed meanwhile.
+    mTemporaryPath = QVPartFileRecord::partFilePath(targetPath);
+    QVPartFileRecord::sharedPartFileRecord().add(mTemporaryPath);
 
     mEncoder = new QVExternalTool::Job(this);
     connect(mEncoder, &QVExternalTool::Job::outputReceived, this, &QVVideoExporter::readProgress);
@@ -190,6 +192,7 @@ void QVVideoExporter::checkWritten(const std::optional<QVExternalTool::MediaInfo
         finishLater(kFailed, {}, reason);
         return;
     }
+    QVPartFileRecord::sharedPartFileRecord().remove(mTemporaryPath);
     mTemporaryPath.clear();
     finishLater(kExported, mTargetPath, {});
 }
@@ -207,7 +210,9 @@ void QVVideoExporter::finishLater(int outcome, const QString& path, const QStrin
 
 void QVVideoExporter::removeTemporaryFile()
 {
-    if (!mTemporaryPath.isEmpty())
+    if (!mTemporaryPath.isEmpty()) {
         QFile::remove(mTemporaryPath);
+        QVPartFileRecord::sharedPartFileRecord().remove(mTemporaryPath);
+    }
     mTemporaryPath.clear();
 }

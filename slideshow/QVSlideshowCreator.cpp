@@ -1,13 +1,15 @@
 #include "slideshow/QVSlideshowCreator.h"
 
 #include "core/QVExternalTool.h"
+#include "core/QVPartFileRecord.h"
 #include "slideshow/QVImageLayer.h"
 #include "slideshow/QVTransitionHelper.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QTemporaryFile>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cmath>
@@ -145,14 +147,26 @@ std::pair<bool, QString> QVSlideshowCreator::writeMovie(const Job& job, const st
         return finish(false, tr("The movie cannot be made because ffmpeg is not installed."));
 
     const QFileInfo destination(job.path);
-    QTemporaryFile temporary(
-        destination.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(destination.fileName())));
-    if (!temporary.open()) {
+    // Recorded before it exists, so that a kill at any moment leaves nothing the next start does not remove.
+    QVPartFileRecord& record = QVPartFileRecord::sharedPartFileRecord();
+    const QString partPath = QVPartFileRecord::partFilePath(job.path);
+    record.add(partPath);
+    bool created = false;
+    bool moved = false;
+    const auto partGone = qScopeGuard([&] {
+        if (created && !moved)
+            QFile::remove(partPath);
+        record.remove(partPath);
+    });
+    QFile part(partPath);
+    if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         return finish(false,
             tr("The movie cannot be written in the folder \"%1\": %2")
-                .arg(QDir::toNativeSeparators(destination.absolutePath()), temporary.errorString()));
+                .arg(QDir::toNativeSeparators(destination.absolutePath()), part.errorString()));
     }
-    temporary.close();
+    created = true;
+    part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner); // the user's alone until it is whole
+    part.close();
 
     // Music without a sound track, or that cannot be read, leaves the movie silent.
     bool withMusic = false;
@@ -184,7 +198,7 @@ std::pair<bool, QString> QVSlideshowCreator::writeMovie(const Job& job, const st
         arguments << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
                   << QStringLiteral("192k");
     arguments << QStringLiteral("-t") << seconds << QStringLiteral("-f") << QStringLiteral("mov")
-              << QVExternalTool::fileArgument(temporary.fileName());
+              << QVExternalTool::fileArgument(partPath);
 
     // The export thread owns this wait: the runner's waiting form, with the stall watchdog fed by ffmpeg taking
     // frames and by the movie file growing.
@@ -192,7 +206,7 @@ std::pair<bool, QString> QVSlideshowCreator::writeMovie(const Job& job, const st
     QVExternalTool::Options options;
     options.timeoutMs = 0;
     options.stallMs = job.watchdogMs;
-    options.watchedFile = temporary.fileName();
+    options.watchedFile = partPath;
     options.feedInput = true;
     options.keepOutput = false;
     options.stopGraceMs = 0;
@@ -277,17 +291,17 @@ std::pair<bool, QString> QVSlideshowCreator::writeMovie(const Job& job, const st
         return fail(Wait::Exited);
 
     // A movie is an ordinary document: readable by others like any file the user saves.
-    temporary.setPermissions(
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::setPermissions(
+        partPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     std::error_code error;
     // Replaces a file of that name in one step: the user chose to replace it in the save panel.
     std::filesystem::rename(
-        QFile::encodeName(temporary.fileName()).toStdString(), QFile::encodeName(job.path).toStdString(), error);
+        QFile::encodeName(partPath).toStdString(), QFile::encodeName(job.path).toStdString(), error);
     if (error) {
         return finish(false,
             tr("The finished movie cannot be moved to \"%1\": %2")
                 .arg(QDir::toNativeSeparators(job.path), QString::fromStdString(error.message())));
     }
-    temporary.setAutoRemove(false);
+    moved = true;
     return finish(true, QString());
 }

@@ -21,7 +21,8 @@ class QThread;
 // The frames are drawn by the slideshow's own renderer and piped to ffmpeg at 20 frames a second, so a still of
 // 3.0 s is 60 frames and a transition frame lasts exactly 50 ms. The movie is written to a hidden temporary file
 // in the destination's folder and renamed into place only when ffmpeg has succeeded, so a failed or cancelled
-// export never leaves a half movie under the chosen name (nor replaces a file that was there).
+// export never leaves a half movie under the chosen name (nor replaces a file that was there). The part file is
+// listed in the QVPartFileRecord while it exists, so the next start removes one that a kill left.
 //
 // One creator serves one export. Configure it on the main thread, then createMovieAt: the work runs on a thread
 // of its own; progress and finished arrive on the creator's thread. Destroying the creator cancels a running

@@ -36,6 +36,7 @@
 #include "core/QVFavoriteAggregate.h"
 #include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
+#include "core/QVPartFileRecord.h"
 #include "core/QVPluginManager.h"
 #include "core/QVSaveDataConversion.h"
 #include "core/QVScheduleDaemonProtocol.h"
@@ -422,6 +423,10 @@ void QVAppController::putUpMainWindow()
     const int partials = QVMediaItem::removeLeftoverPartialDownloads();
     if (partials > 0)
         QVSpyLog::note(QStringLiteral("partial-downloads removed=%1").arg(partials));
+    // The same for exports, transfers and conversions, wherever they were writing.
+    const int parts = QVPartFileRecord::sharedPartFileRecord().removeLeftoverPartFiles();
+    if (parts > 0)
+        QVSpyLog::note(QStringLiteral("part-files removed=%1").arg(parts));
 
     startUpdateManager();
     NotificationCenter::defaultCenter().post(kQVAggregatesDidLoadNotification, QVariant::fromValue<QObject*>(this));
@@ -1206,9 +1211,9 @@ void QVAppController::downloadCouldNotBeSaved(const QString& folder)
 {
     if (mDiskSpaceAlertUp)
         return; // one alert at a time: the other downloads of a batch fail alike
-    // The download location, its downloads folder, the folder of the kind: the first that is not a folder or
-    // cannot be written is at fault (the ones below it could not be made). With all of them usable, the file
-    // could not be written for want of room.
+    // The download location, its downloads folder, the folder of the kind: the first that is missing, is not a
+    // folder or cannot be written is at fault (a folder removed while the download ran is missing, not full).
+    // With all of them usable, the file could not be written for want of room.
     const QString location = QDir::cleanPath(mediaDownloadPath());
     QStringList folders { QDir::cleanPath(folder) };
     while (folders.front().startsWith(location + QLatin1Char('/')))
@@ -1216,8 +1221,6 @@ void QVAppController::downloadCouldNotBeSaved(const QString& folder)
     Alert alert = Alert::fromKeys(
         QStringLiteral("Disk_space_title"), QStringLiteral("Disk_space_desc"), { QStringLiteral("OK") });
     for (const QString& each : std::as_const(folders)) {
-        if (each != folders.front() && !QFileInfo::exists(each))
-            break;
         const QString messageKey = downloadFolderProblem(each);
         if (!messageKey.isEmpty()) {
             alert = downloadFolderAlert(messageKey, each);

@@ -1,6 +1,7 @@
 #include "app/Middleware/QVQuitCheck.h"
 
 #include "app/Middleware/QVSpyLog.h"
+#include "core/QVXmlWriter.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 
@@ -146,7 +147,8 @@ bool QVQuitCheck::writeLibrary()
         QVSpyLog::note(QStringLiteral("save nothing-changed"));
         return true;
     }
-    const bool written = mParts.save && mParts.save() == 0;
+    mLastSaveResult = mParts.save ? mParts.save() : -1;
+    const bool written = mLastSaveResult == 0;
     QVSpyLog::note(written ? QStringLiteral("save written") : QStringLiteral("save failed"));
     return written;
 }
@@ -160,8 +162,12 @@ void QVQuitCheck::saveAggregates(Decision stop)
         stop(false);
         return;
     }
-    Alert alert = Alert::fromKeys(QStringLiteral("read only error"), QStringLiteral("read only message"),
-        { QStringLiteral("Cancel_Msg"), QStringLiteral("Proceed") });
+    // A full disk is said as such; otherwise the folder may be full or not writable, which cannot be told apart.
+    const QString messageKey = mLastSaveResult == QVXmlWriter::kNoSpaceLeft
+        ? QStringLiteral("Library_Not_Saved_Disk_Full")
+        : QStringLiteral("read only message");
+    Alert alert = Alert::fromKeys(
+        QStringLiteral("read only error"), messageKey, { QStringLiteral("Cancel_Msg"), QStringLiteral("Proceed") });
     alert.message = alert.message.arg(mParts.documentsPath ? mParts.documentsPath() : QString());
     // Proceed loses the changes: it takes a click, and both keys stay.
     alert.cancelButton = kStayButton;

@@ -28,7 +28,7 @@ public:
         std::function<void()> storeOpenWork;
         std::function<void()> cancelDownloads;
         std::function<int()> unsavedChanges;
-        // Writes "Save.xml": 0 written, anything else not.
+        // Writes "Save.xml": 0 written, QVXmlWriter::kNoSpaceLeft not for want of room, anything else not.
         std::function<int()> save;
         std::function<QWidget*()> alertParent;
         std::function<QString()> documentsPath;
@@ -78,4 +78,5 @@ private:
     bool mIsSaved = false;
     bool mShouldTerminate = false;
     bool mChecking = false; // an alert of the check is up
+    int mLastSaveResult = 0; // what the last save answered
 };

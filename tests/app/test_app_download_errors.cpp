@@ -169,6 +169,28 @@ TEST_F(DownloadErrors, AFolderInTheWayIsNamedAndAFullDiskIsToldOncePerBatch)
         EXPECT_EQ(pane()->getAggregate()->itemsDownloadingCount(), 0);
     }
 
+    // The videos folder removed while a download runs: the file has nowhere to go, and the alert names the
+    // folder as missing, not the disk as full.
+    {
+        SCOPED_TRACE("the folder removed during the download");
+        mAlerts->shown.clear();
+        mAlerts->answerWith = 0;
+        sSimulator->setFault(
+            QStringLiteral("/clipwell/files/*"), qvsim::Fault::slow(1024, 50), qvsim::SiteSimulator::kSticky);
+        const QList<QVMediaItemPtr> items = selectInGrid({ videos.at(3) });
+        ASSERT_EQ(items.size(), 1);
+        pane()->thumbnailGrid()->downloadItems();
+        ASSERT_TRUE(waitUntil([&] { return !filesIn(folder).isEmpty(); }, kNetworkWait)) << "the download never wrote";
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        sSimulator->clearFaults();
+        ASSERT_TRUE(waitUntil([&] { return items.front()->state() == QVMediaItem::kNotDownloaded; }, kNetworkWait));
+        EXPECT_TRUE(items.front()->filePath().isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return !mAlerts->shown.isEmpty(); }, 5s));
+        EXPECT_EQ(mAlerts->shown.front().key,
+            QStringLiteral("Please_choose_an_alternate_location_to_save_the_media_downloads_in_Preferences"));
+        EXPECT_TRUE(mAlerts->shown.front().message.contains(folder)) << mAlerts->shown.front().message.toStdString();
+    }
+
     // The folders are there but the files cannot grow: the disk is full. Two downloads fail while the alert is
     // up, and the person is told once.
     {

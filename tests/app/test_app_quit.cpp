@@ -6,6 +6,7 @@
 #include "app/Middleware/QVMenuCommands.h"
 #include "app/Middleware/QVQuitCheck.h"
 #include "app/QVScriptedAlertPresenter.h"
+#include "core/QVXmlWriter.h"
 #include "mainwindow/QVMainWindow.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
@@ -324,14 +325,22 @@ TEST(QuitCheck, WithoutChangesNothingIsWrittenButDownloadsAreStillCancelled)
 
 TEST(QuitCheck, AFailedSaveAsksAndCancelKeepsTheProgramRunning)
 {
-    QuitRig rig({ 0, 1 });
-    rig.saveResult = -1;
-    EXPECT_FALSE(rig.quit()); // Cancel: stay
-    EXPECT_EQ(rig.presenter->shown(), names({ "read only message" }));
-    // The next quit checks and writes again; Proceed then quits without the changes.
-    EXPECT_TRUE(rig.quit());
-    EXPECT_EQ(rig.saves, 2);
-    EXPECT_EQ(rig.presenter->shown().size(), 2);
+    struct Case {
+        int saveResult;
+        const char* message; // a full disk is named as such
+    };
+    const Case cases[] = { { -1, "read only message" }, { QVXmlWriter::kNoSpaceLeft, "Library_Not_Saved_Disk_Full" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        QuitRig rig({ 0, 1 });
+        rig.saveResult = c.saveResult;
+        EXPECT_FALSE(rig.quit()); // Cancel: stay
+        EXPECT_EQ(rig.presenter->shown(), names({ c.message }));
+        // The next quit checks and writes again; Proceed then quits without the changes.
+        EXPECT_TRUE(rig.quit());
+        EXPECT_EQ(rig.saves, 2);
+        EXPECT_EQ(rig.presenter->shown().size(), 2);
+    }
 }
 
 TEST(QuitCheck, ABurnOrASheetRefusesTheQuit)

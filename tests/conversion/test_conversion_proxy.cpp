@@ -184,11 +184,16 @@ TEST_F(ConversionProxy, ATakenOutputNameUsesTheProgramWideCounter)
     EXPECT_EQ(QVConversionProxy::peekNameCounter(), n + 3) << "never reset, shared by every proxy";
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere"))));
 
-    // The command line, exactly.
+    // The command line, exactly: the output is the hidden part file of the chosen name, with its extension.
     const QStringList log = convkit::fakeEncoderLog(encoder);
     ASSERT_GE(log.size(), 5);
-    EXPECT_EQ(
-        log.mid(0, 5), (QStringList { QStringLiteral("-i"), flv, first, QStringLiteral("-v"), QStringLiteral("0") }));
+    const QFileInfo output(log.at(2));
+    EXPECT_EQ(output.absolutePath(), QFileInfo(first).absolutePath());
+    EXPECT_TRUE(output.fileName().startsWith(QLatin1Char('.') + QFileInfo(first).fileName() + QLatin1Char('.')))
+        << log.at(2).toStdString();
+    EXPECT_TRUE(output.fileName().endsWith(QStringLiteral(".part.mp4"))) << log.at(2).toStdString();
+    EXPECT_EQ(log.mid(0, 5),
+        (QStringList { QStringLiteral("-i"), flv, log.at(2), QStringLiteral("-v"), QStringLiteral("0") }));
 }
 
 TEST_F(ConversionProxy, EncoderFailuresAreReportedAndLeaveNoOutput)

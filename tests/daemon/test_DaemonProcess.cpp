@@ -88,7 +88,9 @@ protected:
             ::kill(pid_t(event.value(QStringLiteral("pid")).toInteger()), SIGKILL);
     }
 
-    QProcess* startDaemon(const QString& appMode = QStringLiteral("record"), const QString& busAddress = {})
+    // fileSizeBlocks: started under "ulimit -f" with that many 1 KiB blocks, so a longer file cannot be written.
+    QProcess* startDaemon(
+        const QString& appMode = QStringLiteral("record"), const QString& busAddress = {}, int fileSizeBlocks = 0)
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -102,11 +104,20 @@ protected:
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         const QString bin = QCoreApplication::applicationDirPath();
-        process->start(AppPaths::programDir() + QStringLiteral("/bin/QVScheduleDaemon"),
-            { QStringLiteral("--app"), bin + QStringLiteral("/quorvel_fake_scheduled_app"), QStringLiteral("--watch"),
-                mInstall, QStringLiteral("--bus-name"), mBusName, QStringLiteral("--alive-first-ms"),
-                QStringLiteral("300"), QStringLiteral("--alive-interval-ms"), QStringLiteral("300"),
-                QStringLiteral("--relaunch-delay-ms"), QStringLiteral("100") });
+        const QString daemon = AppPaths::programDir() + QStringLiteral("/bin/QVScheduleDaemon");
+        const QStringList arguments { QStringLiteral("--app"), bin + QStringLiteral("/quorvel_fake_scheduled_app"),
+            QStringLiteral("--watch"), mInstall, QStringLiteral("--bus-name"), mBusName,
+            QStringLiteral("--alive-first-ms"), QStringLiteral("300"), QStringLiteral("--alive-interval-ms"),
+            QStringLiteral("300"), QStringLiteral("--relaunch-delay-ms"), QStringLiteral("100") };
+        if (fileSizeBlocks > 0) {
+            // The limit is set in the shell, which then becomes the daemon (same process, same limit).
+            process->start(QStringLiteral("bash"),
+                QStringList { QStringLiteral("-c"),
+                    QStringLiteral("ulimit -f %1 && exec \"$0\" \"$@\"").arg(fileSizeBlocks), daemon }
+                    + arguments);
+        } else {
+            process->start(daemon, arguments);
+        }
         EXPECT_TRUE(process->waitForStarted(5000));
         QProcess* started = process.get();
         mDaemons.push_back(std::move(process));
@@ -114,9 +125,9 @@ protected:
     }
 
     // Started and serving its name.
-    QProcess* startServingDaemon(const QString& appMode = QStringLiteral("record"))
+    QProcess* startServingDaemon(const QString& appMode = QStringLiteral("record"), int fileSizeBlocks = 0)
     {
-        QProcess* process = startDaemon(appMode);
+        QProcess* process = startDaemon(appMode, {}, fileSizeBlocks);
         EXPECT_TRUE(qvtest::waitUntil([&] {
             return process->state() == QProcess::NotRunning
                 || QDBusConnection::sessionBus().interface()->isServiceRegistered(mBusName).value();
@@ -364,6 +375,23 @@ TEST_F(DaemonProcess, ScheduleFileSurvivesAKillAndAQuit)
     ASSERT_EQ(call(QVScheduleDaemonProtocol::kQuit).type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(mDaemons.back()->waitForFinished(10000));
     EXPECT_EQ(mDaemons.back()->exitCode(), 0);
+}
+
+TEST_F(DaemonProcess, AFileSizeLimitFailsTheWriteNotTheDaemon)
+{
+    QProcess* daemon = startServingDaemon(QStringLiteral("record"), 1);
+    // Far longer than the limit's 1 KiB as a file.
+    const QDateTime year = fromNow(std::chrono::hours(24 * 365));
+    WireList list;
+    for (int i = 0; i < 60; ++i)
+        list.append(wire(QStringLiteral("aggregate-with-a-long-key-%1").arg(i), 8, { year, year.addDays(i + 1) }));
+    ASSERT_EQ(set(list, false).type(), QDBusMessage::ReplyMessage) << "the daemon did not live through the write";
+    EXPECT_EQ(get(), list);
+    EXPECT_FALSE(QFileInfo::exists(scheduleFile())) << "a file cut short at the limit was kept";
+    // The quit path writes the file again, fails again, and still ends normally.
+    ASSERT_TRUE(stopWith(daemon, SIGTERM));
+    EXPECT_EQ(daemon->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(daemon->exitCode(), 0);
 }
 
 TEST_F(DaemonProcess, QuitsWhenTheInstallationGoesToTheTrash)

@@ -10,6 +10,7 @@
 #include "core/QVSlideShowAggregate.h"
 #include "core/QVSmartAggregate.h"
 #include "core/QVVideoItem.h"
+#include "core/QVXmlWriter.h"
 #include "core/contract/QVSmartFolderRules.h"
 #include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -896,6 +898,58 @@ TEST_F(UserDataFileTest, ALinkAtTheFilesPlaceIsReplacedNotWrittenThrough)
     EXPECT_EQ(readAll(target), QByteArray("precious"));
     EXPECT_FALSE(QFileInfo(folder + QStringLiteral("/Save.xml")).isSymLink());
     EXPECT_TRUE(readAll(folder + QStringLiteral("/Save.xml")).contains("<End/>"));
+}
+
+} // namespace
+
+namespace {
+
+// A full disk: a small memory file system of the test's own. Mounting one takes the right to (root, or a
+// namespace that grants it); without it the test is skipped.
+class FullDisk {
+public:
+    explicit FullDisk(const QString& folder)
+        : mFolder(folder)
+    {
+        mMounted = QDir().mkpath(folder)
+            && QProcess::execute(QStringLiteral("mount"),
+                   { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=64k"),
+                       QStringLiteral("tmpfs"), folder })
+                == 0;
+    }
+    ~FullDisk()
+    {
+        if (mMounted)
+            QProcess::execute(QStringLiteral("umount"), { mFolder });
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    bool isMounted() const { return mMounted; }
+
+private:
+    QString mFolder;
+    bool mMounted = false;
+};
+
+TEST(UserDataFullDiskTest, ASaveRefusedByAFullDiskSaysSo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    UserDefaults::standardUserDefaults().setStoragePathForTesting(dir.path() + QStringLiteral("/defaults.ini"));
+    const QString folder = dir.path() + QStringLiteral("/disk");
+    const FullDisk disk(folder);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "a memory file system cannot be mounted here";
+    {
+        const UserDataRegistry made = makeUserDataRegistry(folder);
+        buildPlainLibrary(*made.registry, 3000); // far more than the disk holds
+        QVSaveDataConversion adapter;
+        EXPECT_EQ(made.registry->serializeWithObjectToTemp(adapter, false), QVXmlWriter::kNoSpaceLeft);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList())
+            << "nothing half-written is left";
+        made.registry->waitForThumbnailPasses();
+    }
+    UserDefaults::standardUserDefaults().setStoragePathForTesting(QString());
 }
 
 } // namespace
