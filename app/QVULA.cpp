@@ -7,12 +7,15 @@
 #include "platform/UserDefaults.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -68,17 +71,77 @@ void QVULA::decline()
     Q_EMIT declined();
 }
 
+void QVULA::saveAsPDF()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) {
+        savePDF(desktop);
+        return;
+    }
+    // No desktop folder to put it on (many desktops have none): the person says where it goes.
+    auto* panel = new QFileDialog(mWindow, Localization::string(QStringLiteral("ULA_Save_As_PDF_Button")));
+    panel->setObjectName(QStringLiteral("AgreementSavePanel"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    // Never over a file: one that is there is told of when saving, not offered for replacing here.
+    panel->setOption(QFileDialog::DontConfirmOverwrite);
+    panel->setNameFilter(Localization::string(QStringLiteral("ULA_PDF_Files")) + QStringLiteral(" (*.pdf)"));
+    panel->setDefaultSuffix(QStringLiteral("pdf"));
+    panel->setDirectory(QDir::homePath());
+    panel->selectFile(pdfFileName());
+    QPointer<QFileDialog> guard(panel);
+    QPointer<QVULA> self(this);
+    AlertPresenter::shared().openDialog(panel, [self, guard](int result) {
+        if (self && guard && result == QDialog::Accepted && !guard->selectedFiles().isEmpty())
+            self->savePDFAs(guard->selectedFiles().constFirst());
+    });
+}
+
 bool QVULA::savePDF(const QString& desktopFolder)
 {
-    const QString path = desktopFolder + Localization::string(QStringLiteral("ULA_SAVE_AS_PDF"));
-    if (QFileInfo::exists(path))
+    return savePDFAs(desktopFolder + Localization::string(QStringLiteral("ULA_SAVE_AS_PDF")));
+}
+
+bool QVULA::savePDFAs(const QString& path)
+{
+    const QFileInfo target(path);
+    if (target.exists() || target.isSymLink()) {
+        tellNotSaved(QStringLiteral("ULA_PDF_Exists_Msg"), path, {});
         return false;
-    QPdfWriter writer(path);
-    writer.setTitle(Localization::string(QStringLiteral("ULA_Window_Title")));
-    QTextDocument document;
-    document.setHtml(agreementText());
-    document.print(&writer);
-    return QFileInfo(path).size() > 0;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        tellNotSaved(QStringLiteral("ULA_PDF_Not_Written_Msg"), path, file.errorString());
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(Localization::string(QStringLiteral("ULA_Window_Title")));
+        QTextDocument document;
+        document.setHtml(agreementText());
+        document.print(&writer);
+    }
+    if (file.error() != QFileDevice::NoError || file.size() == 0 || !file.commit()) {
+        tellNotSaved(QStringLiteral("ULA_PDF_Not_Written_Msg"), path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString QVULA::pdfFileName()
+{
+    return Localization::string(QStringLiteral("ULA_SAVE_AS_PDF")).section(QLatin1Char('/'), -1);
+}
+
+void QVULA::tellNotSaved(const QString& messageKey, const QString& path, const QString& reason)
+{
+    Alert alert = Alert::fromKeys(QStringLiteral("ULA_PDF_Not_Saved_Title"), messageKey, { QStringLiteral("OK") });
+    const QFileInfo target(path);
+    alert.message = alert.message.arg(target.fileName(), QDir::toNativeSeparators(target.absolutePath()));
+    if (!reason.isEmpty())
+        alert.message += QStringLiteral("\n\n") + reason;
+    AlertPresenter::shared().showAlert(alert, mWindow, [](int) {});
 }
 
 QDialog* QVULA::makeWindow()
@@ -125,7 +188,6 @@ QDialog* QVULA::makeWindow()
     // Closing the window declines, as nothing else can go on without an answer.
     connect(agreeButton, &QPushButton::clicked, window, &QDialog::accept);
     connect(declineButton, &QPushButton::clicked, window, &QDialog::reject);
-    connect(save, &QPushButton::clicked, this,
-        [this] { savePDF(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)); });
+    connect(save, &QPushButton::clicked, this, &QVULA::saveAsPDF);
     return window;
 }

@@ -26,9 +26,13 @@ public:
 
     void agree();
     void decline();
+    // What the window's Save as PDF does: saves to the desktop, or, with no desktop folder, asks where.
+    void saveAsPDF();
     // Writes the agreement as a PDF to the desktop, under the file name of "ULA_SAVE_AS_PDF"; never over an
-    // existing file. False when nothing was written.
+    // existing file. False when nothing was written, which the person is told, with why.
     bool savePDF(const QString& desktopFolder);
+    // The same, to this file.
+    bool savePDFAs(const QString& path);
 
     QDialog* window() const { return mWindow; }
     // The agreement's text (HTML) from the resources.
@@ -40,6 +44,8 @@ Q_SIGNALS:
 
 private:
     QDialog* makeWindow();
+    static QString pdfFileName();
+    void tellNotSaved(const QString& messageKey, const QString& path, const QString& reason);
 
     const QString mVersion;
     QPointer<QDialog> mWindow;

@@ -693,7 +693,7 @@ void QVMediaItem::startDownload(bool retry, std::uint64_t retryJob)
     const QString destination = downloadDestination();
     if (destination.isEmpty()) {
         qCWarning(lcItem).noquote() << "cannot make the download folders below" << downloadLocation();
-        failDownloadLater(*job, true);
+        failDownloadLater(*job, DownloadFailure::NotSaved);
         return;
     }
     mDownloadType.store(kFileTransfer);
@@ -763,12 +763,12 @@ void QVMediaItem::queueDownloadRequest(const QVRequestPtr& request, std::uint64_
 {
     const std::shared_ptr<QVRequestRouter> router = requestRouter();
     if (!router) {
-        failDownloadLater(job, false);
+        failDownloadLater(job, DownloadFailure::Other);
         return;
     }
     router->processRequest(request);
     if (!router->addRequestToPool(request)) {
-        failDownloadLater(job, false);
+        failDownloadLater(job, DownloadFailure::Other);
         return;
     }
     // Cancelled while it was being queued: the cancel found it unbound, so stop it now.
@@ -781,10 +781,10 @@ void QVMediaItem::queueDownloadRequest(const QVRequestPtr& request, std::uint64_
         request->cancelRequest();
 }
 
-void QVMediaItem::failDownloadLater(std::uint64_t job, bool countError)
+void QVMediaItem::failDownloadLater(std::uint64_t job, DownloadFailure failure)
 {
     const std::shared_ptr<QVMediaItem> self = shared_from_this();
-    MainThread::post([self, job, countError] { self->endDownloadAsFailed(job, countError); });
+    MainThread::post([self, job, failure] { self->endDownloadAsFailed(job, failure); });
 }
 
 void QVMediaItem::pauseDownload()
@@ -899,13 +899,13 @@ void QVMediaItem::downloadDidEnd(std::uint64_t job, const QString& path)
 void QVMediaItem::mediaItemDownloadIsCompleted(std::uint64_t job, const QString& path)
 {
     if (path.isEmpty()) {
-        endDownloadAsFailed(job, false);
+        endDownloadAsFailed(job, DownloadFailure::Other);
         return;
     }
     // Never downloaded at a path where nothing is (its folder went away meanwhile).
     if (!QFileInfo(path).isFile()) {
         qCWarning(lcItem).noquote() << "the download of" << itemID() << "ended, but no file is at" << path;
-        endDownloadAsFailed(job, true);
+        endDownloadAsFailed(job, DownloadFailure::NotSaved);
         return;
     }
     const bool photo = isPhoto();
@@ -966,15 +966,19 @@ void QVMediaItem::downloadDidFail(std::uint64_t job, const QVError& error)
             return;
         }
         mDownloadCountOfReq.store(0);
-        failDownloadLater(job, false);
+        failDownloadLater(job, DownloadFailure::Other);
         return;
     }
-    const bool fileError = error.hasDescription(QVContract::kErrorCannotWriteFile)
-        || error.hasDescription(QVContract::kErrorCannotOpenFile);
-    failDownloadLater(job, fileError);
+    if (error.hasDescription(QVContract::kErrorCannotWriteFile)
+        || error.hasDescription(QVContract::kErrorCannotOpenFile))
+        failDownloadLater(job, DownloadFailure::NotSaved);
+    else if (error.hasDescription(QVContract::kErrorURLNotFound))
+        failDownloadLater(job, DownloadFailure::NoAddress);
+    else
+        failDownloadLater(job, DownloadFailure::Other);
 }
 
-void QVMediaItem::endDownloadAsFailed(std::uint64_t job, bool countError)
+void QVMediaItem::endDownloadAsFailed(std::uint64_t job, DownloadFailure failure)
 {
     {
         std::lock_guard lock(mDownloadLock);
@@ -988,10 +992,17 @@ void QVMediaItem::endDownloadAsFailed(std::uint64_t job, bool countError)
     }
     mProgressOfDownload.store(0.0);
     mDownloadType.store(kNoTransfer);
-    if (countError)
+    if (failure == DownloadFailure::NotSaved)
         errorInDownload();
+    // A looked-up link tells of its own failure, and a smart folder's run names the items it could not
+    // download; any other item would end with nothing said, as if the command had been lost.
+    const bool toldElsewhere = hasParentAggregateWithKey(QVDynamicItemLookupInterface::kErrorHandlingMarker)
+        || !smartAggregateKeys().isEmpty();
     didErrorOccureForURLDownload(true);
     mediaItemDownloadOrConversionTerminated();
+    if (failure == DownloadFailure::NoAddress && !toldElsewhere)
+        NotificationCenter::defaultCenter().post(
+            kQVItemCannotBeDownloadedNotification, {}, { { kDownloadFailedTitleKey, titleForDisplay() } });
 }
 
 void QVMediaItem::mediaItemDownloadOrConversionTerminated()

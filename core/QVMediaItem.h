@@ -27,6 +27,10 @@ inline constexpr QLatin1String kQVItemDownloadCouldNotBeSavedNotification {
     "QVItemDownloadCouldNotBeSavedNotification"
 };
 inline const QString kDownloadFailedFolderKey = QStringLiteral("Folder");
+// Posted on the main thread when a download ended because the site gave no address to download the item from;
+// object empty, userInfo {"Title": the item's title}.
+inline constexpr QLatin1String kQVItemCannotBeDownloadedNotification { "QVItemCannotBeDownloadedNotification" };
+inline const QString kDownloadFailedTitleKey = QStringLiteral("Title");
 
 class QVPreviewURLReceiver;
 class QVRequestRouter;
@@ -290,7 +294,9 @@ private:
     std::optional<std::uint64_t> claimDownloadJob(bool retry, std::uint64_t retryJob, const QVRequestPtr& request);
     QVRequestInfoPtr downloadRequestInfo(std::uint64_t job, const QString& destination);
     void queueDownloadRequest(const QVRequestPtr& request, std::uint64_t job);
-    void failDownloadLater(std::uint64_t job, bool countError);
+    // Why a download ended without a file, for what the person is told.
+    enum class DownloadFailure { Other, NotSaved, NoAddress };
+    void failDownloadLater(std::uint64_t job, DownloadFailure failure);
     bool isCurrentJob(std::uint64_t job) const;
 
     // Callbacks of one request, tagged with its job.
@@ -312,7 +318,7 @@ private:
     void errorInConversion(std::uint64_t job);
     void didErrorOccureForURLDownload(bool failed);
     void parentsBookkeeping();
-    void endDownloadAsFailed(std::uint64_t job, bool countError);
+    void endDownloadAsFailed(std::uint64_t job, DownloadFailure failure);
 
     // Moves the file into "Original Videos" beside it under a free name; answers the new path or empty.
     static QString keepOriginalVideos(const QString& path);

@@ -11,6 +11,7 @@
 #include "views/Controls/QVProgressIndicatorController.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -27,6 +28,16 @@ void showFailure(const QString& fileName, const QString& reason, QWidget* parent
     alert.message = alert.message.arg(fileName);
     if (!reason.isEmpty())
         alert.message += QStringLiteral("\n\n") + reason;
+    AlertPresenter::shared().showAlert(alert, parent, [](int) {});
+}
+
+// Told as news, not as a warning: the copy is written and here is where it went.
+void showSuccess(const QString& path, QWidget* parent)
+{
+    Alert alert = Alert::fromKeys(
+        QStringLiteral("Export_done_title"), QStringLiteral("Export_done_message"), { QStringLiteral("OK") });
+    alert.message = alert.message.arg(QDir::toNativeSeparators(path));
+    alert.tone = Alert::Tone::Information;
     AlertPresenter::shared().showAlert(alert, parent, [](int) {});
 }
 
@@ -116,6 +127,8 @@ void QVVideoExport::exportFinished(int outcome, const QString& path, const QStri
     QVAppStatus::appStatus().resetAppStatus(QVAppStatus::kVideoExporting);
     if (outcome == QVVideoExporter::kFailed)
         showFailure(mFileName, reason, mAlertParent);
+    else if (outcome == QVVideoExporter::kExported)
+        showSuccess(path, mAlertParent);
     mIsExportVideo = false;
     Q_EMIT exportCompleted(outcome, path);
 }

@@ -16,7 +16,8 @@ class QWidget;
 // The Export command: writes a copy of one downloaded video in another movie format. The user picks folder,
 // name and format in the "Save As" panel; while the copy is written the main window's spinner says
 // "Exporting", the application status carries the export bit and the spinner's stop button ends the export;
-// a failure ends in an alert naming the file and the cause, and leaves no file behind. One export at a time.
+// the end is told in an alert: where the copy went, or the file and the cause of a failure, which leaves no
+// file behind. One export at a time.
 // The shared instance lives as long as the program. Main thread only.
 class QVVideoExport : public QObject {
     Q_OBJECT

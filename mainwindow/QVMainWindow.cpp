@@ -6,6 +6,8 @@
 #include "mainwindow/QVSupportInfo.h"
 #include "mainwindow/QVToolBarHandlr.h"
 #include "mainwindow/QVUserProfileHandler.h"
+#include "platform/AlertPresenter.h"
+#include "views/Commands/QVItemDragPasteboard.h"
 #include "views/Controls/QVDeviceImage.h"
 #include "views/Controls/QVProgressIndicatorView.h"
 #include "views/Controls/QVTextView.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -108,6 +111,7 @@ QVMainWindow::QVMainWindow(QWidget* parent)
     setMinSize(kDefaultMinimumSize);
     updateBackground();
     qApp->installEventFilter(this);
+    setAcceptDrops(true); // the views take no drags of other programs: the window answers them
     // The window's text fields (the search field) edit through the shared field editor.
     QVTextView::fieldEditor().manageLineEditsOf(this);
 }
@@ -229,8 +233,42 @@ void QVMainWindow::resizeEvent(QResizeEvent* event)
     updateBackground();
 }
 
+bool QVMainWindow::isDropFromAnotherProgram(QObject* watched, QEvent* event) const
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        break;
+    default:
+        return false;
+    }
+    // A drag has no source here only when it comes from another program. The views handle the program's own,
+    // and drags of items in the program's format (the slideshow strip takes those wherever they come from).
+    const auto* drop = static_cast<QDropEvent*>(event);
+    return watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this && drop->source() == nullptr
+        && !QVItemDragPasteboard::hasItems(drop->mimeData());
+}
+
+void QVMainWindow::tellWhatCanBeDropped()
+{
+    AlertPresenter::shared().showAlert(Alert::fromKeys(QStringLiteral("Drop_Not_Taken_Title"),
+                                           QStringLiteral("Drop_Not_Taken_Msg"), { QStringLiteral("OK") }),
+        this, [](int) {});
+}
+
 bool QVMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // Nothing another program drags is taken here (only the program's own items are). The drag is let in
+    // wherever it goes, so that letting go of it says what can be dropped instead of doing nothing.
+    if (isDropFromAnotherProgram(watched, event)) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        if (event->type() == QEvent::Drop)
+            tellWhatCanBeDropped();
+        return true;
+    }
     // The chord is heard whichever view of this window has the focus.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()
         && static_cast<QWidget*>(watched)->window() == this) {

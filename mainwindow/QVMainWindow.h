@@ -17,7 +17,8 @@ class QVToolBarHandlr;
 // The program's main window: a framed background composed from the frame images (recomposed at every resize),
 // a minimum size of at least 150 points a side, and the places the toolbar, the source list (left), the
 // content pane (right) and the status line (the bottom band) fill. Command-Option-Control-I (here
-// Ctrl+Alt+Meta+I, other modifiers aside) puts the support information on the clipboard. Main thread only.
+// Ctrl+Alt+Meta+I, other modifiers aside) puts the support information on the clipboard. A drop of another
+// program (text, files) is taken nowhere in it: the person is told what can be dropped. Main thread only.
 class QVMainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -66,6 +67,9 @@ private:
     void composeBackgroundIfNeeded();
     int frameTop() const;
     QWidget* replaceInPlace(int index, QWidget* view);
+    // A drag or drop event of another program's drag over any view of this window.
+    bool isDropFromAnotherProgram(QObject* watched, QEvent* event) const;
+    void tellWhatCanBeDropped();
 
     QVFrameImages mFrameImages;
     QImage mBackground; // the framed background below the menu bar, recomposed when the size or pixel ratio changes

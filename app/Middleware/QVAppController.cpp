@@ -289,6 +289,12 @@ QVAppController::Start QVAppController::init()
             downloadCouldNotBeSaved(notification.userInfo.value(kDownloadFailedFolderKey).toString());
         },
         this);
+    center.addObserver(
+        kQVItemCannotBeDownloadedNotification, {},
+        [this](const QVNotification& notification) {
+            itemCannotBeDownloaded(notification.userInfo.value(kDownloadFailedTitleKey).toString());
+        },
+        this);
     installIdleTimer();
     gController = this;
     mDaemonLauncher = std::make_unique<QVDaemonLauncher>(mBus);
@@ -1230,6 +1236,18 @@ void QVAppController::downloadCouldNotBeSaved(const QString& folder)
     mDiskSpaceAlertUp = true;
     QVSpyLog::note(QStringLiteral("download not saved: ") + alert.key);
     AlertPresenter::shared().showAlert(alert, alertParent(), [this](int) { mDiskSpaceAlertUp = false; });
+}
+
+void QVAppController::itemCannotBeDownloaded(const QString& title)
+{
+    if (mCannotDownloadAlertUp)
+        return; // the other items of a batch fail alike
+    Alert alert = Alert::fromKeys(QStringLiteral("Item_Cannot_Be_Downloaded_Title"),
+        QStringLiteral("Item_Cannot_Be_Downloaded_Msg"), { QStringLiteral("OK") });
+    alert.message = alert.message.arg(title);
+    mCannotDownloadAlertUp = true;
+    QVSpyLog::note(QStringLiteral("download not possible: ") + title);
+    AlertPresenter::shared().showAlert(alert, alertParent(), [this](int) { mCannotDownloadAlertUp = false; });
 }
 
 void QVAppController::checkDiskSpace()

@@ -114,6 +114,8 @@ public:
     // A download could not be saved in `folder`: the person is told why (a download folder missing or not
     // writable, else a full disk), one alert at a time.
     void downloadCouldNotBeSaved(const QString& folder);
+    // The site gave no address to download the item of this title from: the person is told, one alert at a time.
+    void itemCannotBeDownloaded(const QString& title);
     // The download location, else the user-data folder, with a closing "/".
     static QString mediaDownloadPath();
     // Bytes free on the volume holding path; -1 when it cannot be read.
@@ -205,6 +207,7 @@ private:
     bool mTerminated = false;
     bool mFirstPaintNoted = false;
     bool mDiskSpaceAlertUp = false;
+    bool mCannotDownloadAlertUp = false;
     QList<Alert> mAlertsWaitingForMainWindow;
     QVIdleTimer* mIdleTimer = nullptr;
     std::unique_ptr<QVIdleWork> mIdleWork;

@@ -18,6 +18,7 @@
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVMainWindow.h"
+#include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVOutlineViewNode.h"
 #include "mainwindow/QVSearchField.h"
@@ -30,16 +31,24 @@
 #include "views/Controls/QVProgressWheel.h"
 #include "views/Controls/QVSegmentedControl.h"
 #include "views/Grid/QVThumnailBrowserView.h"
+#include "views/List/QVListViewClass.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -216,6 +225,76 @@ TEST_F(ContentPaneInTheProgram, TheViewSwitchRestsWhileASlideshowIsShown)
     EXPECT_NE(viewSwitch()->imageNameForSegment(Pane::kThumbnailView, true), QStringLiteral("Disable-3.tif"));
     ASSERT_TRUE(sSession->show(sSession->siteRow(kClipwell), kClipwell));
     EXPECT_EQ(pane()->viewType(), Pane::kListView);
+}
+
+// Where Qt delivers a drag over this view: the nearest widget from it up that takes drops.
+QWidget* dropTargetOf(QWidget* view)
+{
+    QWidget* widget = view;
+    while (widget != nullptr && !widget->acceptDrops())
+        widget = widget->isWindow() ? nullptr : widget->parentWidget();
+    return widget;
+}
+
+// Drags the data of another program (a drag with no source here) over the view and lets go of it: whether the
+// drag was let in, and whether the drop was taken.
+std::pair<bool, bool> dropFromAnotherProgram(QWidget* view, const QMimeData& data)
+{
+    QWidget* target = dropTargetOf(view);
+    if (target == nullptr)
+        return { false, false };
+    const QPoint centre = view->mapTo(target, view->rect().center());
+    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    move.setAccepted(false);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QApplication::sendEvent(target, &drop);
+    return { enter.isAccepted() && move.isAccepted(), drop.isAccepted() };
+}
+
+TEST_F(ContentPaneInTheProgram, ADropOfAnotherProgramSaysWhatCanBeDropped)
+{
+    mDialogs->answerWith = 0;
+    ASSERT_TRUE(sSession->show(sSession->siteRow(kClipwell), kClipwell));
+    const struct {
+        const char* name;
+        int viewType; // the view shown in the pane
+        QWidget* (*view)();
+    } places[] = {
+        { "the grid", Pane::kThumbnailView, [] { return static_cast<QWidget*>(grid()); } },
+        { "the list", Pane::kListView, [] { return pane()->listView()->viewport(); } },
+        { "the source list", Pane::kThumbnailView, [] { return sSession->sourceList()->outlineView()->viewport(); } },
+    };
+    QMimeData text;
+    text.setText(QStringLiteral("a few words"));
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(QDir::home().filePath(QStringLiteral("notes.txt"))) });
+    const struct {
+        const char* name;
+        const QMimeData* data;
+    } drags[] = { { "plain text", &text }, { "a file that is no video or photo", &files } };
+
+    for (const auto& place : places) {
+        if (pane()->viewType() != place.viewType)
+            sSession->chooseView(place.viewType);
+        QWidget* view = place.view();
+        ASSERT_NE(view, nullptr) << place.name;
+        ASSERT_TRUE(view->isVisible()) << place.name;
+        for (const auto& drag : drags) {
+            SCOPED_TRACE(std::string(place.name) + ", " + drag.name);
+            mDialogs->shown.clear();
+            const auto [letIn, taken] = dropFromAnotherProgram(view, *drag.data);
+            EXPECT_TRUE(letIn);
+            EXPECT_TRUE(taken);
+            ASSERT_EQ(mDialogs->shown.size(), 1);
+            EXPECT_EQ(mDialogs->shown.constFirst().key, QStringLiteral("Drop_Not_Taken_Msg"));
+            EXPECT_EQ(mDialogs->shown.constFirst().title, Localization::string(QStringLiteral("Drop_Not_Taken_Title")));
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// Downloads that cannot be saved, in the running program: the person is told at once why (a download folder
-// that is not one, a disk with no room for the file), once for a batch that fails alike, and nothing is left
-// behind.
+// Downloads that cannot be saved or made, in the running program: the person is told at once why (a download
+// folder that is not one, a disk with no room for the file, an item the site gives no address for), once for a
+// batch that fails alike, and nothing is left behind.
 
 #include "support/AppSessionTest.h"
 #include "support/SiteKeys.h"
@@ -132,6 +132,16 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Of these videos, the ones the site listed with no address to download them from, or with one.
+    static QStringList withAddress(const QStringList& ids, bool address)
+    {
+        QStringList found;
+        for (const QVMediaItemPtr& item : selectInGrid(ids))
+            if (item->downloadURL().isEmpty() != address)
+                found.append(item->itemID());
+        return found;
+    }
+
     // What the download folder holds, hidden files (partial downloads) included.
     static QStringList filesIn(const QString& folder)
     {
@@ -228,6 +238,37 @@ TEST_F(DownloadErrors, AFolderInTheWayIsNamedAndAFullDiskIsToldOncePerBatch)
     ASSERT_TRUE(waitUntil([&] { return last.front()->state() == QVMediaItem::kDownloaded; }, kNetworkWait));
     EXPECT_TRUE(QFileInfo(last.front()->filePath()).isFile());
     EXPECT_EQ(mAlerts->shown.size(), 2);
+}
+
+TEST_F(DownloadErrors, AnItemTheSiteGivesNoAddressForIsToldOfOncePerBatch)
+{
+    const QStringList videos = notDownloadedVideos();
+    const QStringList noAddress = withAddress(videos, false);
+    ASSERT_GE(noAddress.size(), 2) << "the site lists no videos without a file";
+    QStringList titles;
+    for (const QVMediaItemPtr& item : selectInGrid(noAddress.mid(0, 2)))
+        titles.append(item->titleForDisplay());
+
+    // Two fail while the alert is up: the person is told once, with the item named.
+    mAlerts->answerWith = -1;
+    ASSERT_TRUE(downloadFails(noAddress.mid(0, 2)));
+    ASSERT_TRUE(waitUntil([&] { return !mAlerts->shown.isEmpty(); }, 5s));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(mAlerts->shown.size(), 1);
+    const Alert& told = mAlerts->shown.front();
+    EXPECT_EQ(told.key, QStringLiteral("Item_Cannot_Be_Downloaded_Msg"));
+    EXPECT_EQ(told.title, Localization::string(QStringLiteral("Item_Cannot_Be_Downloaded_Title")));
+    EXPECT_TRUE(std::any_of(titles.cbegin(), titles.cend(), [&told](const QString& title) {
+        return told.message.contains(QStringLiteral(u"“") + title + u'”');
+    })) << told.message.toStdString();
+    EXPECT_EQ(pane()->getAggregate()->itemsDownloadingCount(), 0);
+
+    // Once answered, the next is told of again.
+    mAlerts->answerPending(0);
+    ASSERT_TRUE(downloadFails(noAddress.mid(0, 1)));
+    ASSERT_TRUE(waitUntil([&] { return mAlerts->shown.size() == 2; }, 5s));
+    EXPECT_EQ(mAlerts->shown.back().key, QStringLiteral("Item_Cannot_Be_Downloaded_Msg"));
+    mAlerts->answerPending(0);
 }
 
 } // namespace

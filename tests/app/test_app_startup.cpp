@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/WindowFrameText.h"
 
+#include "support/DialogShowingAlerts.h"
 #include "support/TestUtil.h"
 
 #include <memory>
@@ -26,8 +27,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -189,18 +193,103 @@ TEST_F(AgreementTest, EachVersionIsAgreedToOnceAndDeclineIsReported)
     EXPECT_EQ(mPresenter->shown().count(QStringLiteral("AgreementWindow")), 3);
 }
 
-TEST_F(AgreementTest, SavingAsPdfNeverWritesOverAFile)
+TEST_F(AgreementTest, SavingAsPdfNeverWritesOverAFileAndSaysWhyNothingWasSaved)
 {
     QVULA agreement(QStringLiteral("1.0"));
     const QString target = mFolder.path() + QStringLiteral("/Quorvel Licence Agreement.pdf");
     EXPECT_TRUE(agreement.savePDF(mFolder.path()));
     EXPECT_TRUE(readFirstBytes(target).startsWith("%PDF"));
+    EXPECT_TRUE(mPresenter->shown().isEmpty());
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("mine");
     file.close();
-    EXPECT_FALSE(agreement.savePDF(mFolder.path()));
+    // A file where the folder should be: nothing can be written below it, whoever runs the test.
+    const QString notAFolder = mFolder.filePath(QStringLiteral("plain file"));
+    QFile blocker(notAFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const struct {
+        const char* name;
+        QString folder;
+        QString alertKey;
+    } rows[] = {
+        { "a file of that name is there", mFolder.path(), QStringLiteral("ULA_PDF_Exists_Msg") },
+        { "the folder cannot be written", notAFolder, QStringLiteral("ULA_PDF_Not_Written_Msg") },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const qsizetype before = mPresenter->shown().size();
+        EXPECT_FALSE(agreement.savePDF(row.folder));
+        ASSERT_EQ(mPresenter->shown().size(), before + 1);
+        EXPECT_EQ(mPresenter->shown().constLast(), row.alertKey);
+        EXPECT_EQ(mPresenter->tones().constLast(), Alert::Tone::Warning);
+    }
     EXPECT_EQ(readFirstBytes(target), QByteArray("mine"));
+}
+
+// The file panel the agreement window has open, once it is shown.
+QFileDialog* shownSavePanel()
+{
+    QFileDialog* shown = nullptr;
+    qvtest::waitUntil([&] {
+        for (QWidget* each : QApplication::topLevelWidgets())
+            if (auto* panel = qobject_cast<QFileDialog*>(each); panel && panel->isVisible())
+                shown = panel;
+        return shown != nullptr;
+    });
+    return shown;
+}
+
+TEST_F(AgreementTest, WithoutADesktopFolderSavingAsPdfAsksWhere)
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    ASSERT_FALSE(desktop.isEmpty());
+    ASSERT_TRUE(QDir(desktop).removeRecursively());
+    auto alerts = qvtest::DialogShowingAlerts::install();
+    QVULA agreement(QStringLiteral("1.0"));
+    EXPECT_FALSE(agreement.agredForLicense());
+    ASSERT_NE(agreement.window(), nullptr);
+    auto* save = agreement.window()->findChild<QPushButton*>(QStringLiteral("savePDF"));
+    ASSERT_NE(save, nullptr);
+    const QString chosen = mFolder.filePath(QStringLiteral("agreement.pdf"));
+
+    const struct {
+        const char* name;
+        bool accept;
+        bool written;
+    } rows[] = {
+        { "the panel is cancelled", false, false },
+        { "a file is chosen", true, true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QFileDialog* panel = shownSavePanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
+        if (row.accept) {
+            panel->selectFile(chosen);
+            static_cast<QDialog*>(panel)->accept(); // as its Save button does
+        } else {
+            panel->reject();
+        }
+        EXPECT_EQ(readFirstBytes(chosen).startsWith("%PDF"), row.written);
+    }
+    EXPECT_FALSE(QFileInfo::exists(desktop));
+    EXPECT_TRUE(alerts->shown.isEmpty());
+
+    // The same file again: it is kept, and the person is told.
+    QTest::mouseClick(save, Qt::LeftButton);
+    QFileDialog* panel = shownSavePanel();
+    ASSERT_NE(panel, nullptr);
+    panel->selectFile(chosen);
+    static_cast<QDialog*>(panel)->accept();
+    ASSERT_EQ(alerts->shown.size(), 1);
+    EXPECT_EQ(alerts->shown.constFirst().key, QStringLiteral("ULA_PDF_Exists_Msg"));
+    EXPECT_TRUE(alerts->shown.constFirst().message.contains(QStringLiteral("agreement.pdf")));
+    agreement.window()->reject();
 }
 
 TEST(About, TheVersionLineNamesTheVersion)

@@ -273,13 +273,19 @@ TEST_F(VideoExportTest, aDownloadedVideoExportsToEachFormat)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.format.toStdString());
+        script->alerts.clear();
         ASSERT_EQ(exportTo(inFolder(QStringLiteral("My Clip.flv")), row.format), QVVideoExporter::kExported);
         const Probe written = probe(inFolder(row.file));
         EXPECT_EQ(written.videoCodec, QStringLiteral("h264"));
         EXPECT_EQ(written.audioCodec, QStringLiteral("aac"));
         EXPECT_EQ(written.brand, row.brand);
+        // The end is told as news, naming where the copy went.
+        ASSERT_EQ(script->alerts.size(), 1);
+        EXPECT_EQ(script->alerts.constFirst().title, QStringLiteral("Export Finished"));
+        EXPECT_EQ(script->alerts.constFirst().tone, Alert::Tone::Information);
+        EXPECT_TRUE(script->alerts.constFirst().message.contains(inFolder(row.file)))
+            << script->alerts.constFirst().message.toStdString();
     }
-    EXPECT_TRUE(script->alerts.isEmpty());
     EXPECT_EQ(entries(folder.path()),
         QStringList({ QStringLiteral("My Clip.3gp"), QStringLiteral("My Clip.m4v"), QStringLiteral("My Clip.mov") }));
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringValue(QVVideoExportPanel::kExportLocationKey),
@@ -401,6 +407,7 @@ TEST_F(VideoExportTest, badInputEndsInAClearAlertAndLeavesNothing)
             exportTo(inFolder(QStringLiteral("clip")), QStringLiteral("MOV"), row.source), QVVideoExporter::kFailed);
         ASSERT_EQ(script->alerts.size(), 1);
         EXPECT_EQ(script->alerts.constFirst().title, QStringLiteral("Export Failed"));
+        EXPECT_EQ(script->alerts.constFirst().tone, Alert::Tone::Warning);
         EXPECT_TRUE(script->alerts.constFirst().message.contains(QStringLiteral("“clip”")));
         EXPECT_TRUE(script->alerts.constFirst().message.contains(row.reasonContains))
             << script->alerts.constFirst().message.toStdString();
