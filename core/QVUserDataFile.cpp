@@ -188,7 +188,7 @@ public:
         QFile note(notePath);
         if (!note.open(QIODevice::ReadOnly))
             return {};
-        const QString suspect = QString::fromUtf8(note.read(PATH_MAX));
+        QString suspect = QString::fromUtf8(note.read(PATH_MAX));
         note.close();
         QFile::remove(notePath);
         return suspect;

@@ -601,7 +601,7 @@ QByteArray QVXmlWriter::documentBytes() const
         return {};
     const std::string rest = tail();
     QByteArray text;
-    text.reserve(qsizetype(mOutput.size() + rest.size()));
+    text.reserve(qsizetype(mOutput.size()) + qsizetype(rest.size()));
     text.append(mOutput.data(), qsizetype(mOutput.size())).append(rest.data(), qsizetype(rest.size()));
     return text;
 }

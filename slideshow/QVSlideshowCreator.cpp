@@ -16,12 +16,13 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace {
 Q_LOGGING_CATEGORY(lcCreator, "quorvel.slideshow.export", QtInfoMsg)
 
 // Frame data queued for ffmpeg beyond this is waited for, so memory stays bounded whatever the movie's length.
-constexpr qint64 kMaxPendingBytes = 8 * 1024 * 1024;
+constexpr qint64 kMaxPendingBytes = qint64(8) * 1024 * 1024;
 // How often a wait for ffmpeg looks at the cancel flag.
 constexpr int kWaitSliceMs = 100;
 constexpr qsizetype kErrorTextKeep = 2048;
@@ -127,10 +128,12 @@ bool QVSlideshowCreator::isRunning() const
 // posted only after writeMovie has returned, when its temporary file is gone.
 void QVSlideshowCreator::run(const std::shared_ptr<Job>& job, QVSlideshowCreator* creator)
 {
-    const auto [ok, text] = writeMovie(*job, [creator](int percent) {
+    const std::pair<bool, QString> result = writeMovie(*job, [creator](int percent) {
         QMetaObject::invokeMethod(
             creator, [creator, percent] { Q_EMIT creator->progress(percent); }, Qt::QueuedConnection);
     });
+    const bool ok = result.first;
+    const QString text = result.second;
     if (!ok)
         qCWarning(lcCreator).noquote() << "slideshow export to" << job->path << "failed:" << text;
     QMetaObject::invokeMethod(
@@ -278,8 +281,7 @@ std::pair<bool, QString> QVSlideshowCreator::writeMovie(const Job& job, const st
             }
             transition.stopTransition();
         }
-        current = std::move(next);
-        next.reset();
+        current = std::exchange(next, std::nullopt);
 
         progress((100 * i + 100) / photoCount);
     }

@@ -42,7 +42,7 @@ int QVQuitCheck::appStatus() const
     return mParts.appStatus ? mParts.appStatus() : 0;
 }
 
-void QVQuitCheck::applicationShouldTerminate(Decision decided)
+void QVQuitCheck::applicationShouldTerminate(const Decision& decided)
 {
     if (mChecking || (mParts.mainWindowHasSheet && mParts.mainWindowHasSheet())) {
         decided(false);
@@ -75,7 +75,7 @@ void QVQuitCheck::putSheetForBurnInProgress()
         alertParent(), {});
 }
 
-void QVQuitCheck::checkForApplicationProgressAndDisplayAlertPanel(Decision goOn)
+void QVQuitCheck::checkForApplicationProgressAndDisplayAlertPanel(const Decision& goOn)
 {
     call(mParts.switchToNormalModeWhileDisplayingWindow);
     const int status = appStatus();
@@ -88,7 +88,7 @@ void QVQuitCheck::checkForApplicationProgressAndDisplayAlertPanel(Decision goOn)
     if (status & kExportBit)
         activities.append(localized("Export_State"));
     if (!activities.isEmpty()) {
-        displayProgessAlert(activities, downloading, std::move(goOn));
+        displayProgessAlert(activities, downloading, goOn);
         return;
     }
     saveAggregates([goOn](bool stop) { goOn(!stop); });
@@ -106,16 +106,16 @@ QString QVQuitCheck::activityPhrase(const QStringList& names)
     return phrase + names.constLast() + localized("Are");
 }
 
-void QVQuitCheck::displayProgessAlert(const QStringList& activities, bool downloading, Decision goOn)
+void QVQuitCheck::displayProgessAlert(const QStringList& activities, bool downloading, const Decision& goOn)
 {
     const QString phrase = activityPhrase(activities);
     // Only downloads are cancelled to be downloaded again; other work just stops.
     const QString message
         = localized(downloading ? "App_progress_Message" : "App_progress_Message_Without_Downloads").arg(phrase);
-    putAlertForProgressAlertMessage(localized("App_progress_Title").arg(phrase), message, std::move(goOn));
+    putAlertForProgressAlertMessage(localized("App_progress_Title").arg(phrase), message, goOn);
 }
 
-void QVQuitCheck::putAlertForProgressAlertMessage(const QString& title, const QString& message, Decision goOn)
+void QVQuitCheck::putAlertForProgressAlertMessage(const QString& title, const QString& message, const Decision& goOn)
 {
     const auto saveThenAnswer = [this, goOn] { saveAggregates([goOn](bool stop) { goOn(!stop); }); };
     if (title.isEmpty() || message.isEmpty()) {
@@ -153,7 +153,7 @@ bool QVQuitCheck::writeLibrary()
     return written;
 }
 
-void QVQuitCheck::saveAggregates(Decision stop)
+void QVQuitCheck::saveAggregates(const Decision& stop)
 {
     call(mParts.storeOpenWork);
     mIsSaved = true;

@@ -39,9 +39,9 @@ public:
 
     // May the application terminate? `decided` gets true to quit now, false to stay. A quit asked for while
     // the check's own alert is up is refused quietly, as is one while the main window shows a sheet.
-    void applicationShouldTerminate(Decision decided);
+    void applicationShouldTerminate(const Decision& decided);
     // The same for the main window's close button: closing it quits.
-    void windowShouldClose(Decision decided) { applicationShouldTerminate(std::move(decided)); }
+    void windowShouldClose(const Decision& decided) { applicationShouldTerminate(decided); }
 
     // The session ends or the system asks the program to end: no one can answer an alert. Cancels the
     // unfinished downloads and writes the library when it changed; false when it changed and could not be
@@ -61,12 +61,12 @@ public:
 
     // The steps, as the quit runs them; public so that each can be driven on its own.
     void putSheetForBurnInProgress();
-    void checkForApplicationProgressAndDisplayAlertPanel(Decision goOn);
+    void checkForApplicationProgressAndDisplayAlertPanel(const Decision& goOn);
     // downloading: downloads are among the activities (the message then says they can be downloaded again).
-    void displayProgessAlert(const QStringList& activities, bool downloading, Decision goOn);
-    void putAlertForProgressAlertMessage(const QString& title, const QString& message, Decision goOn);
+    void displayProgessAlert(const QStringList& activities, bool downloading, const Decision& goOn);
+    void putAlertForProgressAlertMessage(const QString& title, const QString& message, const Decision& goOn);
     // `stop` gets true when the quit must stop.
-    void saveAggregates(Decision stop);
+    void saveAggregates(const Decision& stop);
 
 private:
     QWidget* alertParent() const;

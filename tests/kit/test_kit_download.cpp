@@ -176,7 +176,7 @@ TEST_F(DownloadTest, aNameInUseGivesTheFirstFreeNumberedNameNeverAPileOfDigits)
 
 TEST_F(DownloadTest, aDownloadIsWrittenUnderAHiddenTemporaryNameUntilWhole)
 {
-    sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(32 * 1024, 10), SiteSimulator::kSticky);
+    sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(qint64(32) * 1024, 10), SiteSimulator::kSticky);
     const QString path = dest(QStringLiteral("clip.bin"));
     const Run run = start(QStringLiteral("/gen/clip.bin"), dest(QStringLiteral("clip")));
     ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo(qvtest::partialDownloadOf(path)).size() > 0; }));
@@ -195,7 +195,7 @@ TEST_F(DownloadTest, aFolderThatVanishesDuringTheTransferFailsTheDownload)
 {
     const QString inner = folder.path() + QStringLiteral("/Photos");
     ASSERT_TRUE(QDir().mkpath(inner));
-    sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(64 * 1024, 10), SiteSimulator::kSticky);
+    sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(qint64(64) * 1024, 10), SiteSimulator::kSticky);
     const QString path = inner + QStringLiteral("/clip.bin");
     const Run run = start(QStringLiteral("/gen/clip.bin"), inner + QStringLiteral("/clip"));
     ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo(qvtest::partialDownloadOf(path)).size() > 0; }));
@@ -314,7 +314,7 @@ TEST_F(DownloadTest, aServerTricklingBelowTheMinimumRateTimesOut)
     EXPECT_TRUE(files().isEmpty()) << files().join(QLatin1Char(' ')).toStdString();
 
     // A transfer faster than the minimum is left alone, however many windows it takes.
-    sim.setFault(QStringLiteral("/gen/clip.flv"), Fault::slow(64 * 1024, 20), SiteSimulator::kSticky);
+    sim.setFault(QStringLiteral("/gen/clip.flv"), Fault::slow(qint64(64) * 1024, 20), SiteSimulator::kSticky);
     const Run fast = download(QStringLiteral("/gen/clip.flv"), dest(QStringLiteral("clip")));
     EXPECT_EQ(fast.responder->outcome().kind, Callback::End);
     QVKitTransport::setMinimumDownloadRate(-1);
@@ -350,7 +350,7 @@ TEST_F(DownloadTest, transportFailuresAreTheContractsTexts)
 
 TEST_F(DownloadTest, aFileOverTheSizeLimitIsRefused)
 {
-    QVKitTransport::setMaximumDownloadSize(QVKitTransport::DownloadKind::Video, 1024 * 1024);
+    QVKitTransport::setMaximumDownloadSize(QVKitTransport::DownloadKind::Video, qint64(1024) * 1024);
     const Run run = download(QStringLiteral("/gen/big.bin"), dest(QStringLiteral("big")));
     EXPECT_EQ(run.responder->outcome().error.localizedDescription(), QVContract::kErrorDownloadFileNotFound);
     EXPECT_TRUE(files().isEmpty());
@@ -373,7 +373,7 @@ qint64 pauseMidway(const std::shared_ptr<QVDownloadDelegate>& delegate, const QS
 
 TEST_F(DownloadTest, pauseAndResumeContinueFromTheByteReached)
 {
-    sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(32 * 1024, 10), SiteSimulator::kSticky);
+    sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(qint64(32) * 1024, 10), SiteSimulator::kSticky);
     const QString path = dest(QStringLiteral("clip.bin"));
     const Run run = start(QStringLiteral("/gen/clip.bin"), dest(QStringLiteral("clip")));
     const qint64 reached = pauseMidway(run.delegate, path);
@@ -409,7 +409,7 @@ TEST_F(DownloadTest, pauseAndResumeContinueFromTheByteReached)
 
 TEST_F(DownloadTest, aServerThatIgnoresTheRangeStartsTheFileOver)
 {
-    sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(32 * 1024, 10), SiteSimulator::kSticky);
+    sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(qint64(32) * 1024, 10), SiteSimulator::kSticky);
     const QString path = dest(QStringLiteral("clip.bin"));
     const Run run = start(QStringLiteral("/gen/clip.bin"), dest(QStringLiteral("clip")));
     pauseMidway(run.delegate, path);
@@ -451,7 +451,7 @@ TEST_F(DownloadTest, aPauseBeforeAnyByteResumesFromTheStart)
 
 TEST_F(DownloadTest, cancelMidTransferLeavesNothingAndIsFinal)
 {
-    sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(32 * 1024, 10), SiteSimulator::kSticky);
+    sim.setFault(QStringLiteral("/gen/clip.bin"), Fault::slow(qint64(32) * 1024, 10), SiteSimulator::kSticky);
     const QString path = dest(QStringLiteral("clip.bin"));
     const Run run = start(QStringLiteral("/gen/clip.bin"), dest(QStringLiteral("clip")));
     ASSERT_TRUE(qvtest::waitUntil([&] { return QFileInfo(qvtest::partialDownloadOf(path)).size() > 0; }));

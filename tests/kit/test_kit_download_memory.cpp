@@ -32,7 +32,7 @@ using qvsim::SiteSimulator;
 
 namespace {
 
-constexpr qint64 kMiB = 1024 * 1024;
+constexpr qint64 kMiB = qint64(1024) * 1024;
 
 // A "Name:   123 kB" figure of /proc/self/status, in bytes; -1 when missing.
 qint64 statusFigure(const char* name)

@@ -217,7 +217,7 @@ TEST_F(HostileAnswerTest, aBodyBeyondTheKindsLimitIsRefusedBeforeAByteIsWritten)
         Fault f = Fault::hugeBody(size);
         f.noLength = noLength;
         f.chunked = chunked;
-        f.slowBytes = 16 * 1024;
+        f.slowBytes = qint64(16) * 1024;
         f.slowIntervalMs = 5;
         return f;
     };
@@ -247,7 +247,7 @@ TEST_F(HostileAnswerTest, aLengthBeyondTheFreeSpaceOfTheDiskIsRefusedAsAFullDisk
     ASSERT_GT(free, 0);
     QVKitTransport::setMaximumDownloadSize(Kind::Video, std::numeric_limits<qint64>::max());
     Fault f = Fault::hugeBody(2 * free + (qint64(1) << 30)); // room that other programs free meanwhile aside
-    f.slowBytes = 16 * 1024;
+    f.slowBytes = qint64(16) * 1024;
     f.slowIntervalMs = 5;
     sim.setFault(QStringLiteral("/media/huge"), f);
     expectRefused(download(Kind::Video, QStringLiteral("/media/huge")), QVContract::kErrorCannotWriteFile);

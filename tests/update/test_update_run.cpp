@@ -107,8 +107,8 @@ protected:
         mConfiguration.bundleVersion = QStringLiteral("2.0");
         mConfiguration.publicKey = mSite.publicKey();
         mConfiguration.stagingRoot = mDir.filePath(QStringLiteral("cache/Updates"));
-        mConfiguration.maximumListSize = 64 * 1024;
-        mConfiguration.maximumArchiveSize = 64 * 1024;
+        mConfiguration.maximumListSize = qint64(64) * 1024;
+        mConfiguration.maximumArchiveSize = qint64(64) * 1024;
         mManager.pool = makeUpdateTestPool();
         mSite.addArchive(QStringLiteral("Clipwell.plugin.zip"), clipwellZip());
         mSite.addArchive(QStringLiteral("Support.zip"), supportZip());
@@ -359,7 +359,7 @@ TEST_P(UpdateRunBadArchive, EndsTheRunInstallsNothingAndRemovesTheStagingFolder)
         mSimulator.setFault(archivePath, qvsim::Fault::shortBodyAfter(30));
         break;
     case ArchiveFault::Oversized:
-        served = UpdateSite::makeZip({ { QStringLiteral("Support/big"), QByteArray(100 * 1024, 'b') } });
+        served = UpdateSite::makeZip({ { QStringLiteral("Support/big"), QByteArray(qsizetype(100) * 1024, 'b') } });
         break;
     case ArchiveFault::ZipSlip:
         served = UpdateSite::makeZip({ { QStringLiteral("Support/../../../evil"), "x" } });

@@ -269,7 +269,7 @@ TEST(XmlDocument, SizeCapRefusesLargerInputUnread)
 TEST(XmlDocument, HugeAttributeGivesAnErrorOrItsValueNeverACrash)
 {
     // Beyond libxml2's own limit for one value (without the "huge" option, which we never set).
-    const QByteArray bytes = "<r><a v=\"" + QByteArray(12 * 1000 * 1000, 'x') + "\"/><b v=\"after\"/></r>";
+    const QByteArray bytes = "<r><a v=\"" + QByteArray(qsizetype(12) * 1000 * 1000, 'x') + "\"/><b v=\"after\"/></r>";
     EXPECT_TRUE(XmlDocument::fromBytes(bytes, strict()).isNull());
     const XmlDocument recovered = XmlDocument::fromBytes(bytes, lenient());
     if (!recovered.isNull()) {

@@ -20,10 +20,10 @@ namespace qvsim {
 
 namespace {
 
-constexpr qsizetype kMaxHead = 64 * 1024;
-constexpr qint64 kMaxRequestBody = 8 * 1024 * 1024;
-constexpr qint64 kChunk = 64 * 1024;
-constexpr qint64 kHighWater = 256 * 1024;
+constexpr qsizetype kMaxHead = qsizetype(64) * 1024;
+constexpr qint64 kMaxRequestBody = qint64(8) * 1024 * 1024;
+constexpr qint64 kChunk = qint64(64) * 1024;
+constexpr qint64 kHighWater = qint64(256) * 1024;
 constexpr int kHeadDeadlineMs = 30000; // a client that never finishes its request is dropped
 constexpr int kClosingGraceMs = 3000; // how long a finished answer waits for the client to hang up
 
