@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
@@ -18,6 +19,8 @@
 #include <mutex>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcTransfer, "quorvel.transfer")
 
 inline const QString kVideoScript = QStringLiteral("TransferToiTunes");
 inline const QString kPhotoScript = QStringLiteral("TransferToiPhoto");
@@ -258,10 +261,11 @@ void QVTranferFiles::startCopy(const ItemPtr& item, const QVScriptArguments& arg
             if (outcome.result) {
                 ++mTransferred;
             } else {
-                const QString why = outcome.stopped || outcome.reason.isEmpty()
-                    ? Localization::string(outcome.stopped ? QStringLiteral("Transfer_Copy_Stopped")
-                                                           : QStringLiteral("Transfer_Copy_Failed"))
-                    : outcome.reason;
+                // The person reads what happened in words; what the script said is for the log.
+                if (!outcome.reason.isEmpty())
+                    qCWarning(lcTransfer).noquote() << "the copy of" << name << "failed:" << outcome.reason;
+                const QString why = Localization::string(
+                    outcome.stopped ? QStringLiteral("Transfer_Copy_Stopped") : QStringLiteral("Transfer_Copy_Failed"));
                 mFailures.append(Localization::string(QStringLiteral("Transfer_Failed_Item")).arg(name, why));
             }
             then();
@@ -284,6 +288,8 @@ void QVTranferFiles::tellTheOutcome()
     const bool failed = !mFailures.isEmpty() || mCancelled;
     Alert alert;
     alert.key = failed ? QStringLiteral("Transfer_Incomplete_Title") : QStringLiteral("Transfer_Done_Title");
+    // Every file in its library is news, not a warning.
+    alert.tone = failed ? Alert::Tone::Warning : Alert::Tone::Information;
     alert.title = Localization::string(alert.key);
     alert.message = Localization::string(QStringLiteral("Transfer_Done_Message"))
                         .arg(mTransferred)

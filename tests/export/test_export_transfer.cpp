@@ -399,6 +399,31 @@ TEST_F(Transfer, TheLibraryScriptNamesACopyOnlyWhenItIsWhole)
     EXPECT_TRUE(QDir(videoLibrary.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
 }
 
+// A copy the script could not make is told in words, not in the script's own output; a transfer that worked is
+// news, not a warning.
+TEST_F(Transfer, TheEndIsToldInWordsAsNewsOrAsAWarning)
+{
+    scripts.writeScript(QStringLiteral("TransferToiTunes"),
+        QStringLiteral("echo 'cp: cannot create regular file: Permission denied' >&2; exit 1"));
+    EXPECT_EQ(transfer({ video(QStringLiteral("refused.mp4")) }), 0);
+    ASSERT_EQ(answerer->outcomes.size(), 1);
+    const Alert failed = answerer->outcomes.first();
+    EXPECT_EQ(failed.key, QStringLiteral("Transfer_Incomplete_Title"));
+    EXPECT_EQ(failed.tone, Alert::Tone::Warning);
+    EXPECT_TRUE(failed.message.contains(Localization::string(QStringLiteral("Transfer_Copy_Failed"))))
+        << failed.message.toStdString();
+    EXPECT_FALSE(failed.message.contains(QStringLiteral("Permission denied"))) << failed.message.toStdString();
+    EXPECT_FALSE(failed.message.contains(QStringLiteral("exited with status"))) << failed.message.toStdString();
+
+    // The photo library's script is the shipped one.
+    answerer->outcomes.clear();
+    ItemPtr photo = downloads.itemWithFile(QStringLiteral("kept.jpg"), 8);
+    EXPECT_EQ(transfer({ photo }, QVTranferFiles::kPhotoLibrary, QStringLiteral("Kept")), 1);
+    ASSERT_EQ(answerer->outcomes.size(), 1);
+    EXPECT_EQ(answerer->outcomes.first().key, QStringLiteral("Transfer_Done_Title"));
+    EXPECT_EQ(answerer->outcomes.first().tone, Alert::Tone::Information);
+}
+
 TEST_F(Transfer, TheEndIsToldAndAMissingVideosFolderIsMade)
 {
     QTemporaryDir home;
