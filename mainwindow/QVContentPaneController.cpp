@@ -945,6 +945,9 @@ QStringList QVContentPaneController::tableViewWriteRowsToPasteboard(const QList<
 
 void QVContentPaneController::tableViewSelectionDidChange(const QList<int>& selectedRows)
 {
+    // A click that changed the selection starts the count towards a rename afresh: only a second click on the
+    // same row renames.
+    mViews->listView()->setClickCount(0);
     if (itemCount() == 0)
         return;
     if (selectedRows.isEmpty()) {
