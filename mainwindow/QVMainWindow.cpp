@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -209,6 +211,25 @@ bool QVMainWindow::isSupportInfoChord(int key, Qt::KeyboardModifiers modifiers)
     return key == Qt::Key_I && (modifiers & needed) == needed;
 }
 
+bool QVMainWindow::isContextMenuKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    return (key == Qt::Key_Menu && modifiers == Qt::NoModifier)
+        || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+}
+
+bool QVMainWindow::openKeyboardMenu()
+{
+    // Only some platforms turn the menu key into a menu, and none Shift+F10: the focused view is asked here, as
+    // the platform would ask it, and opens its menu at its chosen item.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus->window() != this)
+        return false;
+    const QPoint middle(focus->width() / 2, focus->height() / 2);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, middle, focus->mapToGlobal(middle));
+    QCoreApplication::sendEvent(focus, &menuEvent);
+    return true;
+}
+
 void QVMainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -238,6 +259,8 @@ bool QVMainWindow::eventFilter(QObject* watched, QEvent* event)
             copyInfo();
             return true;
         }
+        if (isContextMenuKey(key->key(), key->modifiers()) && openKeyboardMenu())
+            return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -285,6 +285,17 @@ void QVOutlineView::abandonEditing()
 
 void QVOutlineView::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key's menu is for the selected row, wherever the mouse or the middle of the list is.
+        const QModelIndex selected = indexAtRow(selectedRow());
+        if (QVOutlineViewNode* node = QVOutlineViewModel::nodeForIndex(selected)) {
+            scrollTo(selected);
+            const QRect row = visualRect(selected);
+            Q_EMIT contextMenuRequested(
+                node, viewport()->mapToGlobal(QPoint(row.left() + kIndentation, row.center().y())));
+        }
+        return;
+    }
     const QModelIndex index = indexAt(event->pos());
     QVOutlineViewNode* node = QVOutlineViewModel::nodeForIndex(index.siblingAtColumn(0));
     if (node == nullptr)

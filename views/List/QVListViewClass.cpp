@@ -48,6 +48,7 @@ constexpr int kRenameDelayMs = 500;
 constexpr int kVideoSiteInformationTag = 15;
 constexpr int kPhotoSiteInformationTag = 14;
 constexpr int kPressedImageMs = 150;
+constexpr int kKeyboardMenuIndent = 120; // where the menu key's menu opens along its row
 
 // The header menus' items: the column identifier and the tag the pane's column chooser knows it by. The date
 // item is always third.
@@ -843,9 +844,22 @@ void QVListViewClass::stopDownloadItems()
 
 void QVListViewClass::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (QMenu* menu = menuForPoint(event->pos()))
-        menu->popup(event->globalPos());
     event->accept();
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        if (QMenu* menu = menuForPoint(event->pos()))
+            menu->popup(event->globalPos());
+        return;
+    }
+    // The menu key's menu is for the chosen row, wherever the mouse or the middle of the list is; with no row
+    // chosen there is nothing for it to act on.
+    const int row = selectedRow();
+    if (row < 0 || row >= count())
+        return;
+    scrollTo(mModel->index(row, 0));
+    const QPoint at(
+        std::min(viewport()->width() / 2, kKeyboardMenuIndent), rowViewportPosition(row) + rowHeight(row) / 2);
+    if (QMenu* menu = menuForPoint(at))
+        menu->popup(viewport()->mapToGlobal(at));
 }
 
 // ---- mouse ----

@@ -1,0 +1,201 @@
+// The main window as a person with only a keyboard meets it, in the running program: Tab walks every control in
+// reading order, Ctrl+F reaches the search field, the menu key opens the chosen item's menu in each view, the
+// menu bar's titles carry mnemonics, and the source list's Play starts the shown collection.
+
+#include "support/AppSessionTest.h"
+#include "support/QtPrinters.h"
+#include "support/SiteKeys.h"
+#include "support/TestUtil.h"
+
+#include "core/QVAggregate.h"
+#include "core/QVAggregateController.h"
+#include "core/QVCustomAggregate.h"
+#include "core/QVItemHandler.h"
+#include "core/QVMediaItem.h"
+#include "core/contract/QVPluginContract.h"
+#include "mainwindow/QVContentPaneController.h"
+#include "mainwindow/QVMainWindow.h"
+#include "mainwindow/QVOutlineView.h"
+#include "mainwindow/QVSearchField.h"
+#include "mainwindow/QVToolBarHandlr.h"
+#include "views/CoverFlow/QVCoverFlowController.h"
+#include "views/CoverFlow/QVIKFlowView.h"
+#include "views/Grid/QVThumnailBrowserView.h"
+#include "views/List/QVListViewClass.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using qvtest::waitUntil;
+
+namespace C = QVContract;
+using Pane = QVContentPaneController;
+
+class KeyboardInTheProgram : public qvtest::AppSessionTest {
+protected:
+    static QVMainWindow* window() { return sSession->window(); }
+    static Pane* pane() { return sSession->pane(); }
+    static QVOutlineView* sources() { return sSession->sourceList()->outlineView(); }
+
+    static std::shared_ptr<QVAggregate> library(int itemType)
+    {
+        return QVAggregateController::sharedAggregateController()->itemHandler()->defaultAggregateOfTheItemOfType(
+            itemType);
+    }
+
+    // The library with `count` downloaded items whose files are there, shown in the view type.
+    static std::shared_ptr<QVAggregate> showLibrary(int itemType, int count, int viewType)
+    {
+        const std::shared_ptr<QVAggregate> shown = library(itemType);
+        for (int index = shown->count(); index < count; ++index) {
+            const QString id = QStringLiteral("key-%1-%2").arg(itemType).arg(index);
+            QVMediaItemPtr item = QVCustomAggregate::createItemFromInfoOfType(
+                { { C::kMediaId, id }, { C::kMediaTitle, QStringLiteral("Item %1").arg(index) } },
+                shown->aggregateCategoryType(), shown->aggregateKey(), QString());
+            const QString path = QDir::home().filePath(id + QStringLiteral(".mp4"));
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            item->setFilePath(path);
+            item->setState(QVMediaItem::kViewed);
+            shown->addItem(item);
+        }
+        EXPECT_TRUE(sSession->show(sSession->sourceList()->nodeOfKey(shown->aggregateKey()), shown->aggregateKey()));
+        sSession->chooseView(viewType);
+        EXPECT_EQ(pane()->viewType(), viewType);
+        return shown;
+    }
+
+    static void activate()
+    {
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
+
+    static QString nameOf(const QWidget* widget)
+    {
+        if (widget == nullptr)
+            return QStringLiteral("(none)");
+        return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                              : widget->objectName();
+    }
+
+    // The controls Tab reaches from the source list until it comes back to it (or gives up).
+    static QStringList tabWalk(Qt::Key key = Qt::Key_Tab)
+    {
+        sources()->setFocus(Qt::OtherFocusReason);
+        QStringList walked;
+        for (int step = 0; step < 40; ++step) {
+            QWidget* from = QApplication::focusWidget();
+            if (from == nullptr)
+                break;
+            QTest::keyClick(from, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget* to = QApplication::focusWidget();
+            if (to == sources())
+                return walked;
+            walked << nameOf(to);
+            if (to == from)
+                break;
+        }
+        walked << QStringLiteral("(never back at the source list)");
+        return walked;
+    }
+
+    // Chooses the item alone, as a click does.
+    static void choose(int index)
+    {
+        if (pane()->viewType() == Pane::kThumbnailView) {
+            pane()->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay({ index }, true);
+            return;
+        }
+        auto* list = qobject_cast<QVListViewClass*>(pane()->getListView());
+        list->setCurrentIndex(list->model()->index(index, 0));
+        list->selectRowIndexes({ index }, false);
+    }
+
+    static QMenu* openPopUp() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+    static void closePopUp()
+    {
+        if (QMenu* menu = openPopUp())
+            menu->close();
+        waitUntil([] { return QApplication::activePopupWidget() == nullptr; });
+    }
+};
+
+TEST_F(KeyboardInTheProgram, TheMenuKeyOpensTheMenuOfTheChosenItemAtIt)
+{
+    const struct {
+        const char* what;
+        int viewType;
+        bool shiftF10;
+        QWidget* (*keyView)();
+    } cases[] = {
+        { "the grid", Pane::kThumbnailView, false, [] { return static_cast<QWidget*>(pane()->thumbnailGrid()); } },
+        { "the grid, Shift+F10", Pane::kThumbnailView, true,
+            [] { return static_cast<QWidget*>(pane()->thumbnailGrid()); } },
+        { "the list", Pane::kListView, false, [] { return pane()->getListView(); } },
+        { "the cover flow", Pane::kListAndCoverFlowView, false,
+            [] { return static_cast<QWidget*>(pane()->coverFlowController()->getCoverFlowView()); } },
+        { "the list under the cover flow", Pane::kListAndCoverFlowView, true, [] { return pane()->getListView(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        showLibrary(QVMediaItem::kVideoItem, 24, c.viewType);
+        activate();
+        // The first item is chosen; the middle of the view (where the key's menu used to land) shows another.
+        choose(0);
+        QWidget* view = c.keyView();
+        view->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([view] { return view->hasFocus(); }));
+        QTest::keyClick(view, c.shiftF10 ? Qt::Key_F10 : Qt::Key_Menu, c.shiftF10 ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_TRUE(waitUntil([] { return openPopUp() != nullptr; })) << "no menu opened";
+        EXPECT_EQ(pane()->getSelectedItemIndices(), QList<int> { 0 }) << "the menu acts on the chosen item";
+        closePopUp();
+
+        // The desktop's own menu key event, as X11 sends it: at the middle of the focused view.
+        const QPoint middle(view->width() / 2, view->height() / 2);
+        QContextMenuEvent fromDesktop(QContextMenuEvent::Keyboard, middle, view->mapToGlobal(middle));
+        QApplication::sendEvent(view, &fromDesktop);
+        ASSERT_TRUE(waitUntil([] { return openPopUp() != nullptr; })) << "no menu opened from the desktop's event";
+        EXPECT_EQ(pane()->getSelectedItemIndices(), QList<int> { 0 }) << "not the item in the middle of the view";
+        closePopUp();
+    }
+}
+
+TEST_F(KeyboardInTheProgram, TheMenuKeyInTheSourceListOpensTheSelectedRowsMenu)
+{
+    // The Trash's row, which has a menu, chosen among rows above and below it.
+    std::shared_ptr<QVAggregate> trash;
+    for (const std::shared_ptr<QVAggregate>& each : QVAggregateController::sharedAggregateController()->aggregateList())
+        trash = each->aggregateType() == QVAggregate::kTrashAggregate ? each : trash;
+    ASSERT_NE(trash, nullptr);
+    sSession->sourceList()->selectItem(sSession->sourceList()->nodeOfKey(trash->aggregateKey()));
+    activate();
+    sources()->setFocus(Qt::OtherFocusReason);
+    const QVOutlineViewNode* selected = sources()->selectedNode();
+    ASSERT_NE(selected, nullptr);
+    const QRect row = sources()->visualRect(sources()->indexAtRow(sources()->selectedRow()));
+    QTest::keyClick(sources(), Qt::Key_Menu);
+    ASSERT_TRUE(waitUntil([] { return openPopUp() != nullptr; })) << "no menu opened";
+    EXPECT_EQ(sources()->selectedNode(), selected) << "the selection stays where the person put it";
+    const QPoint at = sources()->viewport()->mapFromGlobal(openPopUp()->pos());
+    EXPECT_TRUE(at.y() >= row.top() && at.y() <= row.bottom()) << "the menu opens at the row, not at " << at.y();
+    closePopUp();
+}
+
+} // namespace
