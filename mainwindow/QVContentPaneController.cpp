@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -1360,6 +1361,15 @@ void QVContentPaneController::placeItemCommands(QGridLayout* statusLayout)
     buttonsLayout->addWidget(mItemCommands->createSlideshowButton());
     buttonsLayout->addWidget(mItemCommands->transferButton());
     statusLayout->addWidget(buttons, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QList<QWidget*> QVContentPaneController::tabChain() const
+{
+    QList<QWidget*> chain = mStrip->tabControls();
+    chain << mViews->grid() << mViews->listView() << mItemCommands->createSlideshowButton()
+          << mItemCommands->transferButton() << mZoomControl->smallButton() << mZoomControl->slider()
+          << mZoomControl->bigButton();
+    return chain;
 }
 
 void QVContentPaneController::editShownSmartFolder()

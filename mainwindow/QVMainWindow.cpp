@@ -3,10 +3,12 @@
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewController.h"
+#include "mainwindow/QVSearchField.h"
 #include "mainwindow/QVSupportInfo.h"
 #include "mainwindow/QVToolBarHandlr.h"
 #include "mainwindow/QVUserProfileHandler.h"
 #include "views/Controls/QVProgressIndicatorView.h"
+#include "views/Controls/QVReturnKeyClicks.h"
 #include "views/Controls/QVTextView.h"
 #include "views/Grid/QVThumnailBrowserView.h"
 
@@ -19,8 +21,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPalette>
+#include <QShortcut>
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -105,6 +109,16 @@ QVMainWindow::QVMainWindow(QWidget* parent)
         [handler = mToolBarHandlr] { handler->writeRecentSearchInToUserDefaults(); });
     connectToolBarAndContentPane();
     mContentPaneController->setAccountChooser(mUserProfileHandler->switchUserButton());
+    updateTabChain();
+    // Ctrl+F goes to the search field from anywhere in the window.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        QLineEdit* field = mToolBarHandlr->searchField();
+        if (!field->isEnabled())
+            return;
+        field->setFocus(Qt::ShortcutFocusReason);
+        field->selectAll();
+    });
 
     setMinSize(kDefaultMinimumSize);
     updateBackground();
@@ -127,26 +141,52 @@ void QVMainWindow::connectToolBarAndContentPane()
     connect(pane, &QVContentPaneController::saveSearchRequested, toolBar, &QVToolBarHandlr::saveSearchResults);
     connect(
         pane, &QVContentPaneController::viewSwitchEnabled, toolBar, &QVToolBarHandlr::disableOrEnableSegmentControls);
-    // The switch follows what the pane shows without announcing it again. Tab goes from the source list to the
-    // search field and on to the shown items: the grid when it is shown alone, else the list.
+    // The switch follows what the pane shows without announcing it again. The search field hands the keyboard
+    // on to the shown items: the grid when it is shown alone, else the list.
     const auto keyViewFor = [pane](int type) -> QWidget* {
         return type == QVContentPaneController::kThumbnailView ? static_cast<QWidget*>(pane->thumbnailGrid())
                                                                : pane->getListView();
     };
-    const auto followKeyView = [toolBar, keyViewFor](int type) {
-        QWidget* view = keyViewFor(type);
-        toolBar->setContentKeyView(view);
-        if (view && toolBar->searchField())
-            QWidget::setTabOrder(toolBar->searchField(), view);
-    };
-    followKeyView(pane->viewType());
-    connect(pane, &QVContentPaneController::viewTypeShown, toolBar, [toolBar, followKeyView](int type) {
+    toolBar->setContentKeyView(keyViewFor(pane->viewType()));
+    connect(pane, &QVContentPaneController::viewTypeShown, this, [this, toolBar, keyViewFor](int type) {
         toolBar->changeTheSegmentControlTo(type);
-        followKeyView(type);
+        toolBar->setContentKeyView(keyViewFor(type));
+        // The views just moved into their split views: the chain is laid again over them.
+        updateTabChain();
     });
     toolBar->setShownAggregateSource([weakPane = QPointer<QVContentPaneController>(pane)] {
         return weakPane ? weakPane->getAggregate() : std::shared_ptr<QVAggregate>();
     });
+}
+
+QList<QWidget*> QVMainWindow::tabChain() const
+{
+    QList<QWidget*> chain { sourceListView() };
+    if (mToolBarHandlr)
+        chain << mToolBarHandlr->segmentedControl() << mToolBarHandlr->saveSearchButton()
+              << mToolBarHandlr->searchField();
+    if (mContentPaneController)
+        chain << mContentPaneController->tabChain();
+    if (mOutlineViewController)
+        chain << mOutlineViewController->addButton() << mOutlineViewController->deleteButton();
+    if (mContentPaneController)
+        chain << mContentPaneController->strip().accountChooser();
+    chain.removeAll(nullptr);
+    return chain;
+}
+
+void QVMainWindow::updateTabChain()
+{
+    // Tab reads the window as the eye does: the source list, the toolbar, the pane's strip, items and zoom, the
+    // buttons under the source list, the account pop-up. Controls not on show are passed over as Tab goes.
+    const QList<QWidget*> chain = tabChain();
+    for (qsizetype index = 0; index < chain.size(); ++index) {
+        QWidget* control = chain.at(index);
+        if (qobject_cast<QAbstractButton*>(control) != nullptr || qobject_cast<QComboBox*>(control) != nullptr)
+            QVReturnKeyClicks::install(control);
+        if (index > 0 && control->window() == this && chain.at(index - 1)->window() == this)
+            QWidget::setTabOrder(chain.at(index - 1), control);
+    }
 }
 
 QVMainWindow::~QVMainWindow()
@@ -182,12 +222,16 @@ QVContentPaneController* QVMainWindow::contentPaneController() const
 QWidget* QVMainWindow::setSourceListView(QWidget* view)
 {
     view->setMinimumWidth(std::max(view->minimumWidth(), kMinimumSide));
-    return replaceInPlace(kSourceListIndex, view);
+    QWidget* previous = replaceInPlace(kSourceListIndex, view);
+    updateTabChain();
+    return previous;
 }
 
 QWidget* QVMainWindow::setContentView(QWidget* view)
 {
-    return replaceInPlace(kContentIndex, view);
+    QWidget* previous = replaceInPlace(kContentIndex, view);
+    updateTabChain();
+    return previous;
 }
 
 QWidget* QVMainWindow::sourceListView() const

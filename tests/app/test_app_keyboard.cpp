@@ -43,6 +43,14 @@ namespace {
 
 using qvtest::waitUntil;
 
+QStringList names(std::initializer_list<const char*> texts)
+{
+    QStringList list;
+    for (const char* text : texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
+
 namespace C = QVContract;
 using Pane = QVContentPaneController;
 
@@ -136,6 +144,84 @@ protected:
         waitUntil([] { return QApplication::activePopupWidget() == nullptr; });
     }
 };
+
+TEST_F(KeyboardInTheProgram, TabWalksEveryControlInReadingOrderAndBack)
+{
+    const auto inLibrary = [](int itemType, int viewType) {
+        return [itemType, viewType] {
+            showLibrary(itemType, 3, viewType);
+            pane()->selectItemAtBottom(); // the item command buttons want a chosen item
+        };
+    };
+    // A search of the video site, with its strip of pages and Save Search under the items.
+    const auto siteSearch = [] {
+        ASSERT_TRUE(sSession->show(sSession->siteRow(qvtest::kClipwell), qvtest::kClipwell));
+        sSession->chooseView(Pane::kThumbnailView);
+        QVSearchField* field = window()->toolBarHandlr()->searchField();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("clip"));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil(
+            [] {
+                const std::shared_ptr<QVAggregate> shown = pane()->getAggregate();
+                return shown && shown->aggregateType() == QVAggregate::kSiteSearchAggregate && !pane()->isSearching()
+                    && pane()->stripMainButton()->isEnabled();
+            },
+            std::chrono::seconds(20)));
+        pane()->selectItemAtBottom();
+    };
+    // The photo album site, whose account pop-up shows in the strip.
+    const auto albumSite = [] {
+        sSession->sourceList()->selectItem(sSession->siteRow(qvtest::kAlbumora));
+        ASSERT_TRUE(waitUntil([] { return pane()->strip().accountChooser()->isVisible(); }));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> show;
+        std::initializer_list<const char*> chain;
+    } cases[] = {
+        { "videos as a list", inLibrary(QVMediaItem::kVideoItem, Pane::kListView),
+            { "ViewTypeControl", "SearchField", "ListView", "TransferButton", "SourceListAddButton" } },
+        { "videos as a list under thumbnails", inLibrary(QVMediaItem::kVideoItem, Pane::kListAndThumbnailView),
+            { "ViewTypeControl", "SearchField", "ThumbnailGrid", "ListView", "TransferButton",
+                "SourceListAddButton" } },
+        { "videos in cover flow", inLibrary(QVMediaItem::kVideoItem, Pane::kListAndCoverFlowView),
+            { "ViewTypeControl", "SearchField", "ListView", "TransferButton", "SourceListAddButton" } },
+        { "photos as thumbnails", inLibrary(QVMediaItem::kPhotoItem, Pane::kThumbnailView),
+            { "ViewTypeControl", "SearchField", "ThumbnailGrid", "CreateSlideshowButton", "TransferButton",
+                "ZoomSmallButton", "QVZoomSlider", "ZoomBigButton", "SourceListAddButton" } },
+        { "a site search", siteSearch,
+            { "ViewTypeControl", "SaveSearchButton", "SearchField", "NextPageButton", "StripMainButton",
+                "ThumbnailGrid", "SourceListAddButton" } }, // no earlier page: its button is off
+        { "the photo album site", albumSite,
+            { "ViewTypeControl", "SearchField", "ThumbnailGrid", "SourceListAddButton", "SwitchUserButton" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.show();
+        activate();
+        const QStringList chain = names(c.chain);
+        EXPECT_EQ(tabWalk().join(QLatin1Char(' ')), chain.join(QLatin1Char(' ')));
+        QStringList backwards = chain;
+        std::reverse(backwards.begin(), backwards.end());
+        EXPECT_EQ(tabWalk(Qt::Key_Backtab).join(QLatin1Char(' ')), backwards.join(QLatin1Char(' ')))
+            << "Shift+Tab walks the chain the other way";
+    }
+}
+
+TEST_F(KeyboardInTheProgram, CtrlFGoesToTheSearchFieldFromAnyView)
+{
+    showLibrary(QVMediaItem::kVideoItem, 3, Pane::kListView);
+    activate();
+    QVSearchField* field = window()->toolBarHandlr()->searchField();
+    for (QWidget* from : { static_cast<QWidget*>(sources()), pane()->getListView() }) {
+        SCOPED_TRACE(nameOf(from).toStdString());
+        from->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([from] { return from->hasFocus(); }));
+        QTest::keyClick(from, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(waitUntil([field] { return field->hasFocus(); }));
+    }
+}
 
 TEST_F(KeyboardInTheProgram, TheMenuKeyOpensTheMenuOfTheChosenItemAtIt)
 {

@@ -96,6 +96,7 @@ QVListViewClass::QVListViewClass(QVContentPane& pane, QWidget* parent)
     setHorizontalHeader(new QVListHeaderView(*this));
     setModel(mModel);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    setTabKeyNavigation(false); // Tab leaves the list along the window's chain; the arrows walk the rows
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Editing starts only from the rename timer.
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -989,19 +990,6 @@ bool QVListViewClass::actOnStoredPoint()
 
 // ---- keys ----
 
-bool QVListViewClass::event(QEvent* event)
-{
-    // Tab leaves the list for the source list through the pane, not through the focus chain.
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            keyPressEvent(key);
-            return true;
-        }
-    }
-    return QTableView::event(event);
-}
-
 void QVListViewClass::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
@@ -1014,7 +1002,8 @@ void QVListViewClass::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
-    // The table moves the selection first (its Tab would walk the cells: Tab is the pane's).
+    // The table moves the selection first. Tab goes on along the window's chain; it comes here only where the
+    // chain has nowhere to go, and then the pane hands the keyboard on.
     if (key != Qt::Key_Tab)
         QTableView::keyPressEvent(event);
     setFocus(Qt::OtherFocusReason);
