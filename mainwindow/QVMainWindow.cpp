@@ -18,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPalette>
@@ -267,6 +268,9 @@ bool QVMainWindow::openKeyboardMenu()
     // the platform would ask it, and opens its menu at its chosen item.
     QWidget* focus = QApplication::focusWidget();
     if (focus == nullptr || focus->window() != this)
+        return false;
+    // A text field keeps its keys, the menu key too.
+    if (qobject_cast<QLineEdit*>(focus) != nullptr)
         return false;
     const QPoint middle(focus->width() / 2, focus->height() / 2);
     QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, middle, focus->mapToGlobal(middle));
