@@ -284,4 +284,19 @@ TEST_F(KeyboardInTheProgram, TheMenuKeyInTheSourceListOpensTheSelectedRowsMenu)
     closePopUp();
 }
 
+TEST_F(KeyboardInTheProgram, EveryMenuOfTheBarHasItsOwnMnemonic)
+{
+    QSet<QChar> letters;
+    for (QAction* menu : window()->menuBar()->actions()) {
+        const QString title = menu->text();
+        const qsizetype amp = title.indexOf(QLatin1Char('&'));
+        ASSERT_GE(amp, 0) << title.toStdString();
+        ASSERT_LT(amp + 1, title.size());
+        const QChar letter = title.at(amp + 1).toLower();
+        EXPECT_FALSE(letters.contains(letter)) << title.toStdString();
+        letters.insert(letter);
+    }
+    EXPECT_GE(letters.size(), 6) << "Quorvel, File, Edit, View, Controls, Help";
+}
+
 } // namespace
