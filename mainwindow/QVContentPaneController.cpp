@@ -725,6 +725,20 @@ void QVContentPaneController::playItemFromMenu()
     mItemCommands->playItemFromMenu();
 }
 
+void QVContentPaneController::playShownCollection()
+{
+    // A movie on its way or a chosen item: the same as the Controls menu's Play.
+    if ((QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kPlaying) != 0
+        || !getDownloadedSelectedItemIndices().isEmpty()) {
+        playItemFromMenu();
+        return;
+    }
+    const QList<ItemPtr> items = itemArray();
+    const auto first = std::find_if(items.cbegin(), items.cend(), isDownloaded);
+    if (first != items.cend())
+        mItemCommands->playMovie(*first);
+}
+
 void QVContentPaneController::receivedThumbnailForItem(const ItemPtr& item)
 {
     if (mViews->viewType() == kListAndCoverFlowView)

@@ -184,6 +184,8 @@ public:
     void playSelectedItemAtIndex(int row) override;
     void playOrPreviewSelectedItem() override;
     void playItemFromMenu() override;
+    // The source list's Play: the shown collection plays from its chosen item, else from its first downloaded one.
+    void playShownCollection();
     void showPreviewForItem(const ItemPtr& item) override;
     void placeMediasInITunes() override;
     void createSlideShow() override;

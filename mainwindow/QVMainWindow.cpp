@@ -109,6 +109,8 @@ QVMainWindow::QVMainWindow(QWidget* parent)
     connect(qApp, &QCoreApplication::aboutToQuit, mToolBarHandlr,
         [handler = mToolBarHandlr] { handler->writeRecentSearchInToUserDefaults(); });
     connectToolBarAndContentPane();
+    connect(mOutlineViewController->outlineView(), &QVOutlineView::playRequested, mContentPaneController,
+        &QVContentPaneController::playShownCollection);
     mContentPaneController->setAccountChooser(mUserProfileHandler->switchUserButton());
     updateTabChain();
     // Ctrl+F goes to the search field from anywhere in the window.

@@ -20,6 +20,7 @@ const QString kPlaySoundEffects = QStringLiteral("PlaySoundEffects");
 const QString kSelectionSound = QStringLiteral("Cut");
 constexpr int kRemoteNext = 4;
 constexpr int kRemotePrevious = 2;
+constexpr int kRemotePlay = 16;
 constexpr int kPreferredWidth = 200; // room for the group names
 
 QLinearGradient selectionGradient(const QColor& top, const QColor& middle, const QColor& bottom)
@@ -172,6 +173,8 @@ void QVOutlineView::onRemoteButtonDown(int button)
         selectNextItem();
     else if (button == kRemotePrevious)
         selectPrevItem();
+    else if (button == kRemotePlay)
+        Q_EMIT playRequested();
 }
 
 void QVOutlineView::giveSoundEffect(const QString& soundName)

@@ -299,4 +299,32 @@ TEST_F(KeyboardInTheProgram, EveryMenuOfTheBarHasItsOwnMnemonic)
     EXPECT_GE(letters.size(), 6) << "Quorvel, File, Edit, View, Controls, Help";
 }
 
+TEST_F(KeyboardInTheProgram, TheSourceListsPlayStartsTheShownCollection)
+{
+    const std::shared_ptr<QVAggregate> videos = showLibrary(QVMediaItem::kVideoItem, 3, Pane::kListView);
+    const Pane::PlayHook kept = pane()->playHook();
+    QList<QVMediaItemPtr> played;
+    pane()->setPlayHook([&played](const QVMediaItemPtr& item, const QList<QVMediaItemPtr>&) { played << item; });
+    const struct {
+        const char* what;
+        int chosen;
+        int plays;
+    } cases[] = {
+        { "nothing chosen: from the first item", -1, 0 },
+        { "from the chosen item", 2, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        played.clear();
+        pane()->selectNone();
+        if (c.chosen >= 0)
+            choose(c.chosen);
+        sources()->setFocus(Qt::OtherFocusReason);
+        sources()->onRemoteButtonDown(16); // the remote's Play
+        ASSERT_EQ(played.size(), 1);
+        EXPECT_EQ(played.first(), pane()->itemAtIndex(c.plays));
+    }
+    pane()->setPlayHook(kept);
+}
+
 } // namespace
