@@ -59,7 +59,7 @@ QVContentItemCommands::QVContentItemCommands(QVContentPaneController& pane)
     for (QPushButton* button : { mCreateSlideshowButton, mTransferButton }) {
         button->hide(); // until a library is shown
         button->setEnabled(false);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus); // a click leaves the keyboard with the items
     }
     connect(mCreateSlideshowButton, &QPushButton::clicked, this, [this] { createSlideShow(); });
     connect(mTransferButton, &QPushButton::clicked, this, [this] { placeMediasInITunes(); });

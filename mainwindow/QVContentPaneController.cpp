@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -724,6 +725,20 @@ void QVContentPaneController::playItemFromMenu()
     mItemCommands->playItemFromMenu();
 }
 
+void QVContentPaneController::playShownCollection()
+{
+    // A movie on its way or a chosen item: the same as the Controls menu's Play.
+    if ((QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kPlaying) != 0
+        || !getDownloadedSelectedItemIndices().isEmpty()) {
+        playItemFromMenu();
+        return;
+    }
+    const QList<ItemPtr> items = itemArray();
+    const auto first = std::find_if(items.cbegin(), items.cend(), isDownloaded);
+    if (first != items.cend())
+        mItemCommands->playMovie(*first);
+}
+
 void QVContentPaneController::receivedThumbnailForItem(const ItemPtr& item)
 {
     if (mViews->viewType() == kListAndCoverFlowView)
@@ -945,6 +960,9 @@ QStringList QVContentPaneController::tableViewWriteRowsToPasteboard(const QList<
 
 void QVContentPaneController::tableViewSelectionDidChange(const QList<int>& selectedRows)
 {
+    // A click that changed the selection starts the count towards a rename afresh: only a second click on the
+    // same row renames.
+    mViews->listView()->setClickCount(0);
     if (itemCount() == 0)
         return;
     if (selectedRows.isEmpty()) {
@@ -1357,6 +1375,15 @@ void QVContentPaneController::placeItemCommands(QGridLayout* statusLayout)
     buttonsLayout->addWidget(mItemCommands->createSlideshowButton());
     buttonsLayout->addWidget(mItemCommands->transferButton());
     statusLayout->addWidget(buttons, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QList<QWidget*> QVContentPaneController::tabChain() const
+{
+    QList<QWidget*> chain = mStrip->tabControls();
+    chain << mViews->grid() << mViews->listView() << mItemCommands->createSlideshowButton()
+          << mItemCommands->transferButton() << mZoomControl->smallButton() << mZoomControl->slider()
+          << mZoomControl->bigButton();
+    return chain;
 }
 
 void QVContentPaneController::editShownSmartFolder()

@@ -68,6 +68,9 @@ public:
     QVZoomControl* zoomControl() const { return mZoomControl; }
     QLabel* statusField() const { return mStatusField; }
     QVContentStrip& strip() const { return *mStrip; }
+    // The pane's controls in the order Tab reaches them: the strip's buttons, the item views (the grid above the
+    // list where both show), the item command buttons, the zoom box. Hidden ones are in it too; Tab passes them.
+    QList<QWidget*> tabChain() const;
     QPushButton* stripMainButton() const { return mStrip->mainButton(); }
     QPushButton* stripEditButton() const { return mStrip->editButton(); }
     QPushButton* previousPageButton() const { return mStrip->previousPageButton(); }
@@ -181,6 +184,8 @@ public:
     void playSelectedItemAtIndex(int row) override;
     void playOrPreviewSelectedItem() override;
     void playItemFromMenu() override;
+    // The source list's Play: the shown collection plays from its chosen item, else from its first downloaded one.
+    void playShownCollection();
     void showPreviewForItem(const ItemPtr& item) override;
     void placeMediasInITunes() override;
     void createSlideShow() override;

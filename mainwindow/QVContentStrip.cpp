@@ -67,6 +67,18 @@ void QVContentStrip::setAccountChooser(QWidget* chooser, StripRow shownRow)
     chooser->setVisible(shownRow == kAccountStrip);
 }
 
+QList<QWidget*> QVContentStrip::tabControls() const
+{
+    QList<QWidget*> controls;
+    const QLayout* layout = mStrip->layout();
+    for (int index = 0; index < layout->count(); ++index) {
+        QWidget* each = layout->itemAt(index)->widget();
+        if (each != nullptr && each != mAccountChooser && (each->focusPolicy() & Qt::TabFocus) != 0)
+            controls << each;
+    }
+    return controls;
+}
+
 void QVContentStrip::apply(StripRow row, const Pages& pages)
 {
     if (row == kNoStrip)

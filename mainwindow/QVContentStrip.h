@@ -51,6 +51,9 @@ public:
     QLabel* burnStatusField() const { return mBurnStatusField; }
     // The photo-album site's account pop-up, shown in the strip on the account row.
     void setAccountChooser(QWidget* chooser, StripRow shownRow);
+    QWidget* accountChooser() const { return mAccountChooser; }
+    // The buttons Tab reaches, left to right (the account pop-up aside: the window places it).
+    QList<QWidget*> tabControls() const;
     // Lays the strip out for the row; without a strip on show its controls keep their state.
     void apply(StripRow row, const Pages& pages);
 

@@ -3,6 +3,7 @@
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewController.h"
+#include "mainwindow/QVSearchField.h"
 #include "mainwindow/QVSupportInfo.h"
 #include "mainwindow/QVToolBarHandlr.h"
 #include "mainwindow/QVUserProfileHandler.h"
@@ -10,19 +11,25 @@
 #include "views/Commands/QVItemDragPasteboard.h"
 #include "views/Controls/QVDeviceImage.h"
 #include "views/Controls/QVProgressIndicatorView.h"
+#include "views/Controls/QVReturnKeyClicks.h"
 #include "views/Controls/QVTextView.h"
 #include "views/Grid/QVThumnailBrowserView.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPalette>
+#include <QShortcut>
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -106,7 +113,19 @@ QVMainWindow::QVMainWindow(QWidget* parent)
     connect(qApp, &QCoreApplication::aboutToQuit, mToolBarHandlr,
         [handler = mToolBarHandlr] { handler->writeRecentSearchInToUserDefaults(); });
     connectToolBarAndContentPane();
+    connect(mOutlineViewController->outlineView(), &QVOutlineView::playRequested, mContentPaneController,
+        &QVContentPaneController::playShownCollection);
     mContentPaneController->setAccountChooser(mUserProfileHandler->switchUserButton());
+    updateTabChain();
+    // Ctrl+F goes to the search field from anywhere in the window.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        QLineEdit* field = mToolBarHandlr->searchField();
+        if (!field->isEnabled())
+            return;
+        field->setFocus(Qt::ShortcutFocusReason);
+        field->selectAll();
+    });
 
     setMinSize(kDefaultMinimumSize);
     updateBackground();
@@ -130,26 +149,52 @@ void QVMainWindow::connectToolBarAndContentPane()
     connect(pane, &QVContentPaneController::saveSearchRequested, toolBar, &QVToolBarHandlr::saveSearchResults);
     connect(
         pane, &QVContentPaneController::viewSwitchEnabled, toolBar, &QVToolBarHandlr::disableOrEnableSegmentControls);
-    // The switch follows what the pane shows without announcing it again. Tab goes from the source list to the
-    // search field and on to the shown items: the grid when it is shown alone, else the list.
+    // The switch follows what the pane shows without announcing it again. The search field hands the keyboard
+    // on to the shown items: the grid when it is shown alone, else the list.
     const auto keyViewFor = [pane](int type) -> QWidget* {
         return type == QVContentPaneController::kThumbnailView ? static_cast<QWidget*>(pane->thumbnailGrid())
                                                                : pane->getListView();
     };
-    const auto followKeyView = [toolBar, keyViewFor](int type) {
-        QWidget* view = keyViewFor(type);
-        toolBar->setContentKeyView(view);
-        if (view && toolBar->searchField())
-            QWidget::setTabOrder(toolBar->searchField(), view);
-    };
-    followKeyView(pane->viewType());
-    connect(pane, &QVContentPaneController::viewTypeShown, toolBar, [toolBar, followKeyView](int type) {
+    toolBar->setContentKeyView(keyViewFor(pane->viewType()));
+    connect(pane, &QVContentPaneController::viewTypeShown, this, [this, toolBar, keyViewFor](int type) {
         toolBar->changeTheSegmentControlTo(type);
-        followKeyView(type);
+        toolBar->setContentKeyView(keyViewFor(type));
+        // The views just moved into their split views: the chain is laid again over them.
+        updateTabChain();
     });
     toolBar->setShownAggregateSource([weakPane = QPointer<QVContentPaneController>(pane)] {
         return weakPane ? weakPane->getAggregate() : std::shared_ptr<QVAggregate>();
     });
+}
+
+QList<QWidget*> QVMainWindow::tabChain() const
+{
+    QList<QWidget*> chain { sourceListView() };
+    if (mToolBarHandlr)
+        chain << mToolBarHandlr->segmentedControl() << mToolBarHandlr->saveSearchButton()
+              << mToolBarHandlr->searchField();
+    if (mContentPaneController)
+        chain << mContentPaneController->tabChain();
+    if (mOutlineViewController)
+        chain << mOutlineViewController->addButton() << mOutlineViewController->deleteButton();
+    if (mContentPaneController)
+        chain << mContentPaneController->strip().accountChooser();
+    chain.removeAll(nullptr);
+    return chain;
+}
+
+void QVMainWindow::updateTabChain()
+{
+    // Tab reads the window as the eye does: the source list, the toolbar, the pane's strip, items and zoom, the
+    // buttons under the source list, the account pop-up. Controls not on show are passed over as Tab goes.
+    const QList<QWidget*> chain = tabChain();
+    for (qsizetype index = 0; index < chain.size(); ++index) {
+        QWidget* control = chain.at(index);
+        if (qobject_cast<QAbstractButton*>(control) != nullptr || qobject_cast<QComboBox*>(control) != nullptr)
+            QVReturnKeyClicks::install(control);
+        if (index > 0 && control->window() == this && chain.at(index - 1)->window() == this)
+            QWidget::setTabOrder(chain.at(index - 1), control);
+    }
 }
 
 QVMainWindow::~QVMainWindow()
@@ -185,12 +230,16 @@ QVContentPaneController* QVMainWindow::contentPaneController() const
 QWidget* QVMainWindow::setSourceListView(QWidget* view)
 {
     view->setMinimumWidth(std::max(view->minimumWidth(), kMinimumSide));
-    return replaceInPlace(kSourceListIndex, view);
+    QWidget* previous = replaceInPlace(kSourceListIndex, view);
+    updateTabChain();
+    return previous;
 }
 
 QWidget* QVMainWindow::setContentView(QWidget* view)
 {
-    return replaceInPlace(kContentIndex, view);
+    QWidget* previous = replaceInPlace(kContentIndex, view);
+    updateTabChain();
+    return previous;
 }
 
 QWidget* QVMainWindow::sourceListView() const
@@ -212,6 +261,28 @@ bool QVMainWindow::isSupportInfoChord(int key, Qt::KeyboardModifiers modifiers)
 {
     const Qt::KeyboardModifiers needed = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     return key == Qt::Key_I && (modifiers & needed) == needed;
+}
+
+bool QVMainWindow::isContextMenuKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    return (key == Qt::Key_Menu && modifiers == Qt::NoModifier)
+        || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+}
+
+bool QVMainWindow::openKeyboardMenu()
+{
+    // Only some platforms turn the menu key into a menu, and none Shift+F10: the focused view is asked here, as
+    // the platform would ask it, and opens its menu at its chosen item.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus->window() != this)
+        return false;
+    // A text field keeps its keys, the menu key too.
+    if (qobject_cast<QLineEdit*>(focus) != nullptr)
+        return false;
+    const QPoint middle(focus->width() / 2, focus->height() / 2);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, middle, focus->mapToGlobal(middle));
+    QCoreApplication::sendEvent(focus, &menuEvent);
+    return true;
 }
 
 void QVMainWindow::showEvent(QShowEvent* event)
@@ -277,6 +348,8 @@ bool QVMainWindow::eventFilter(QObject* watched, QEvent* event)
             copyInfo();
             return true;
         }
+        if (isContextMenuKey(key->key(), key->modifiers()) && openKeyboardMenu())
+            return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

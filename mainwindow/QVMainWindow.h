@@ -53,6 +53,8 @@ public:
     void copyInfo();
     // Whether a key press is the support-information chord: the I key with Ctrl, Alt and Meta all held.
     static bool isSupportInfoChord(int key, Qt::KeyboardModifiers modifiers);
+    // Whether a key press asks for the focused view's menu: the menu key, or Shift+F10.
+    static bool isContextMenuKey(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -63,6 +65,11 @@ protected:
 private:
     // The toolbar's switch, filter and searches drive the pane; the pane's view type and shown collection come back.
     void connectToolBarAndContentPane();
+    // Sends the focused view of this window a keyboard menu event; false when the focus is elsewhere.
+    bool openKeyboardMenu();
+    // The controls Tab walks, in order; the chain is laid again whenever views move.
+    QList<QWidget*> tabChain() const;
+    void updateTabChain();
     void updateBackground();
     void composeBackgroundIfNeeded();
     int frameTop() const;

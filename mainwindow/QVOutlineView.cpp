@@ -20,6 +20,7 @@ const QString kPlaySoundEffects = QStringLiteral("PlaySoundEffects");
 const QString kSelectionSound = QStringLiteral("Cut");
 constexpr int kRemoteNext = 4;
 constexpr int kRemotePrevious = 2;
+constexpr int kRemotePlay = 16;
 constexpr int kPreferredWidth = 200; // room for the group names
 
 QLinearGradient selectionGradient(const QColor& top, const QColor& middle, const QColor& bottom)
@@ -172,6 +173,8 @@ void QVOutlineView::onRemoteButtonDown(int button)
         selectNextItem();
     else if (button == kRemotePrevious)
         selectPrevItem();
+    else if (button == kRemotePlay)
+        Q_EMIT playRequested();
 }
 
 void QVOutlineView::giveSoundEffect(const QString& soundName)
@@ -285,6 +288,17 @@ void QVOutlineView::abandonEditing()
 
 void QVOutlineView::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key's menu is for the selected row, wherever the mouse or the middle of the list is.
+        const QModelIndex selected = indexAtRow(selectedRow());
+        if (QVOutlineViewNode* node = QVOutlineViewModel::nodeForIndex(selected)) {
+            scrollTo(selected);
+            const QRect row = visualRect(selected);
+            Q_EMIT contextMenuRequested(
+                node, viewport()->mapToGlobal(QPoint(row.left() + kIndentation, row.center().y())));
+        }
+        return;
+    }
     const QModelIndex index = indexAt(event->pos());
     QVOutlineViewNode* node = QVOutlineViewModel::nodeForIndex(index.siblingAtColumn(0));
     if (node == nullptr)

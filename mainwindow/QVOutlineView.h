@@ -35,7 +35,7 @@ public:
     // first (not at row 1 going up, where nothing happens).
     void selectNextItem(bool withSound = true);
     void selectPrevItem(bool withSound = true);
-    // Remote-control buttons routed to the list: 4 next row, 2 previous row.
+    // Remote-control buttons routed to the list: 4 next row, 2 previous row, 16 Play.
     void onRemoteButtonDown(int button);
     // Plays the named sound when the "PlaySoundEffects" preference is 1.
     static void giveSoundEffect(const QString& soundName);
@@ -62,6 +62,8 @@ Q_SIGNALS:
     void responderWillChange();
     // A right click selected the row (when it can be selected) and asks for its menu here.
     void contextMenuRequested(QVOutlineViewNode* node, const QPoint& globalPosition);
+    // The remote's Play while the list has the keyboard: the selected collection is to play.
+    void playRequested();
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(

@@ -100,7 +100,7 @@ QVOutlineViewController::QVOutlineViewController(QObject* parent)
         auto* button = new QToolButton(mButtonBar);
         button->setObjectName(name);
         button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus); // a click leaves the keyboard with the list
         button->setIconSize(QVNamedImage::naturalSize(QStringLiteral("Leapord_Add_normal.tif")));
         button->installEventFilter(this);
         return button;

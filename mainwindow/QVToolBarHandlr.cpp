@@ -429,10 +429,9 @@ void QVToolBarHandlr::saveSearchResults()
 
 void QVToolBarHandlr::changeResponder()
 {
+    // The window lays the Tab chain that goes on from the field; only the first step is taken here.
     if (mItmSearchField->isEnabled()) {
         mItmSearchField->setFocus(Qt::TabFocusReason);
-        if (mContentKeyView)
-            QWidget::setTabOrder(mItmSearchField, mContentKeyView);
     } else if (mContentKeyView) {
         mContentKeyView->setFocus(Qt::TabFocusReason);
     }

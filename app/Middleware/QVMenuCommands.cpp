@@ -62,7 +62,8 @@ QVMenuCommands::QVMenuCommands(
     add(edit, Command::BurnSelection, QStringLiteral("Burn_Menu_Title"));
     add(edit, Command::EjectDisc, QStringLiteral("Eject_Menu_Title"));
 
-    QMenu* control = bar->addMenu(Localization::string(QStringLiteral("Control")));
+    // The menu's own title carries its mnemonic; "Control" stays the plain name the player looks the menu up by.
+    QMenu* control = bar->addMenu(Localization::string(QStringLiteral("Control_Menu_Title")));
     showPlayerKey(add(control, Command::PlayPause, QStringLiteral("Play")), QKeySequence(Qt::Key_Space));
     showPlayerKey(add(control, Command::PlayNext, QStringLiteral("Next_Item_Menu_Title")),
         QKeySequence(Qt::ControlModifier | Qt::Key_Right));

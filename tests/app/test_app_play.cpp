@@ -244,7 +244,7 @@ TEST(ControlMenu, ItsItemsFollowThePlayersAnswersWhenTheMenuShows)
     QAction* mute = commands.action(Cmd::Mute);
     auto* control = qobject_cast<QMenu*>(mute->parent());
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->title(), Localization::string(QStringLiteral("Control")));
+    EXPECT_EQ(control->title(), Localization::string(QStringLiteral("Control_Menu_Title")));
     EXPECT_EQ(mute->text(), Localization::string(QStringLiteral("Mute_Item")));
     EXPECT_TRUE(mute->isCheckable());
 

@@ -908,36 +908,6 @@ TEST_F(PlaybackEndToEnd, TheKeyboardsMenuKeyIsTheRemotesOnlyWhilePlaying)
     EXPECT_EQ(pane()->getAggregate(), shown);
 }
 
-TEST_F(PlaybackEndToEnd, TabWalksFromTheSourceListToTheSearchFieldToTheItemsAndBack)
-{
-    ASSERT_TRUE(showLibrary(QVMediaItem::kVideoItem));
-    QWidget* sources = session().sourceList()->outlineView();
-    QWidget* search = window()->toolBarHandlr()->searchField();
-    ASSERT_TRUE(search->isEnabled());
-    window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
-    const auto focusIn = [](const QWidget* pane) {
-        const QWidget* focus = QApplication::focusWidget();
-        return focus && (focus == pane || pane->isAncestorOf(focus));
-    };
-    const auto tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
-    for (const int viewType : { QVContentPaneController::kListView, QVContentPaneController::kThumbnailView }) {
-        SCOPED_TRACE(viewType);
-        session().chooseView(viewType);
-        QWidget* items = viewType == QVContentPaneController::kThumbnailView
-            ? static_cast<QWidget*>(pane()->thumbnailGrid())
-            : pane()->getListView();
-        sources->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(focusIn(sources));
-        tab();
-        EXPECT_TRUE(focusIn(search)) << "the source list goes on to the search field";
-        tab();
-        EXPECT_TRUE(focusIn(items)) << "the search field goes on to the shown items";
-        tab();
-        EXPECT_TRUE(focusIn(sources)) << "the items go back to the source list";
-    }
-}
-
 TEST_F(PlaybackEndToEnd, DeleteInThePhotoPlayerStartedFromTheBrowserDeletesThePhoto)
 {
     // Last of the suite: it sends one of the photos to the trash.

@@ -15,11 +15,14 @@
 #include "platform/UserDefaults.h"
 #include "support/ContentPaneTestKit.h"
 #include "support/QtPrinters.h"
+#include "support/TestUtil.h"
 #include "views/Controls/QVCustomScroller.h"
 #include "views/Controls/QVScrollNotifications.h"
+#include "views/List/QVListTableModel.h"
 #include "views/List/QVListViewClass.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -307,6 +310,49 @@ TEST_F(ListPaneTest, ALibraryItemIsRenamedInPlaceAndEachChangeCountedOnce)
     user->addItem(videos->objectAtIndex(0));
     select(user);
     EXPECT_FALSE(mPane->tableViewShouldEditTableColumnRow(Sets::kName, 0)) << "only in a library";
+}
+
+TEST_F(ListPaneTest, OnlyASecondClickOnTheSameRowRenamesIt)
+{
+    const auto videos = library(QVMediaItem::kVideoItem);
+    fill(videos, { { "v1", "First", QVMediaItem::kViewed }, { "v2", "Second", QVMediaItem::kViewed } });
+    select(videos);
+    auto* list = qobject_cast<QVListViewClass*>(mPane->getListView());
+    ASSERT_NE(list, nullptr);
+    const auto clickName = [list](int row) {
+        const int logical = list->tableModel()->columnIndex(Sets::kName);
+        const QRect cell = list->visualRect(list->model()->index(row, logical));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    const struct {
+        const char* what;
+        int first;
+        int second;
+        bool renames;
+    } cases[] = {
+        { "the same row twice", 1, 1, true },
+        { "one row, then another", 0, 1, false },
+        { "back to the first row", 1, 0, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list->clearSelection();
+        list->setClickCount(0);
+        clickName(c.first);
+        clickName(c.second);
+        EXPECT_EQ(mPane->getSelectedItemIndices(), QList<int> { c.second });
+        EXPECT_EQ(list->isRenamePending(), c.renames);
+        if (!c.renames) {
+            EXPECT_FALSE(list->isEditing()) << "Delete would delete the item, not erase the name's text";
+            continue;
+        }
+        list->fireRenameNow();
+        ASSERT_TRUE(qvtest::waitUntil([&] { return list->isEditing(); }));
+        auto* editor = list->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_TRUE(qvtest::waitUntil([&] { return !list->isEditing(); }));
+    }
 }
 
 // ---- drags ----

@@ -1,10 +1,12 @@
 #include "platform/NotificationCenter.h"
 #include "support/ImageDiff.h"
+#include "support/TestUtil.h"
 #include "views/Controls/QVActivateButtonDelegate.h"
 #include "views/Controls/QVButton.h"
 #include "views/Controls/QVChannelButton.h"
 #include "views/Controls/QVCustomScroller.h"
 #include "views/Controls/QVProgressBarCell.h"
+#include "views/Controls/QVReturnKeyClicks.h"
 #include "views/Controls/QVScrollNotifications.h"
 #include "views/Controls/QVScrollView.h"
 #include "views/Controls/QVSegmentedControl.h"
@@ -14,8 +16,11 @@
 #include "views/Controls/QVZoomSlider.h"
 #include "views/Grid/QVThumbnailScrollVew.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QHash>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -122,6 +127,71 @@ TEST_F(SegmentedControlTest, ADisabledControlSendsNothing)
     click(0);
     EXPECT_EQ(mActions.count(), 0);
     EXPECT_EQ(mControl.imageNameForSegment(2, true), QStringLiteral("Disable-3.tif"));
+}
+
+TEST_F(SegmentedControlTest, TheKeyboardMovesTheRingAndChoosesTheRingedSegment)
+{
+    EXPECT_NE(mControl.focusPolicy() & Qt::TabFocus, 0) << "Tab reaches the switch";
+    const struct {
+        const char* what;
+        bool photosOnly;
+        QList<int> keys;
+        int ringed;
+        QList<int> sent;
+    } cases[] = {
+        { "Space on the selected segment", false, { Qt::Key_Space }, 2, {} },
+        { "left then Space", false, { Qt::Key_Left, Qt::Key_Space }, 1, { 1 } },
+        { "right then Return", false, { Qt::Key_Right, Qt::Key_Return }, 3, { 3 } },
+        { "past the left end", false, { Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Enter }, 0, { 0 } },
+        { "the list segments refused", true, { Qt::Key_Left, Qt::Key_Space }, 2, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mControl.setListSegmentsDisabled(false);
+        mControl.setSelectedSegment(2);
+        if (c.photosOnly)
+            mControl.selectOnlyPhotoSegment();
+        mActions.clear();
+        for (const int key : c.keys)
+            QTest::keyClick(&mControl, Qt::Key(key));
+        EXPECT_EQ(mControl.focusedSegment(), c.ringed);
+        QList<int> sent;
+        for (const QList<QVariant>& action : mActions)
+            sent << action.at(0).toInt();
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(mControl.selectedSegment(), c.sent.isEmpty() ? 2 : c.sent.last());
+    }
+}
+
+TEST(ReturnKeyClicks, ReturnAndEnterPressAButtonAndOpenAPopUp)
+{
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Go"), &window);
+    auto* popUp = new QComboBox(&window);
+    popUp->move(0, 40);
+    popUp->addItems({ QStringLiteral("One"), QStringLiteral("Two") });
+    QVReturnKeyClicks::install(button);
+    QVReturnKeyClicks::install(popUp);
+    window.show();
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int clicks;
+    } cases[] = {
+        { Qt::Key_Return, Qt::NoModifier, 1 },
+        { Qt::Key_Enter, Qt::KeypadModifier, 1 },
+        { Qt::Key_Return, Qt::ControlModifier, 0 },
+    };
+    for (const auto& c : cases) {
+        clicks.clear();
+        QTest::keyClick(button, c.key, c.modifiers);
+        EXPECT_TRUE(c.clicks == 0 || qvtest::waitUntil([&] { return clicks.count() == c.clicks; })) << c.key;
+        EXPECT_EQ(clicks.count(), c.clicks) << c.key;
+    }
+    QTest::keyClick(popUp, Qt::Key_Return);
+    EXPECT_TRUE(qvtest::waitUntil([popUp] { return popUp->view()->isVisible(); })) << "the list opens";
+    popUp->hidePopup();
 }
 
 TEST_F(SegmentedControlTest, PicturesFollowTheStateAndTheWindow)

@@ -1,5 +1,6 @@
 #include "views/Controls/QVButton.h"
 
+#include "views/Controls/QVFocusRing.h"
 #include "views/Controls/QVNamedImage.h"
 
 #include <QEvent>
@@ -33,6 +34,7 @@ void QVButton::paintEvent(QPaintEvent*)
     images.draw(painter, frame, (frame.height() - images.leftHeight()) / 2 + frame.y() - 2.0);
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawText(frame.adjusted(0, -3, 0, -3), Qt::AlignCenter, text());
+    QVFocusRing::drawIfFocused(painter, frame, *this);
 }
 
 void QVButton::mousePressEvent(QMouseEvent* event)

@@ -1,10 +1,12 @@
 #include "views/Controls/QVSegmentedControl.h"
 
 #include "platform/Localization.h"
+#include "views/Controls/QVFocusRing.h"
 #include "views/Controls/QVNamedImage.h"
 #include "views/Controls/QVWindowActivation.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,6 +17,8 @@ QVSegmentedControl::QVSegmentedControl(QWidget* parent)
 {
     setToolTip(Localization::string(QStringLiteral("ToolTipForSegmentControlInLeopard")));
     setFixedSize(sizeHint());
+    // Tab reaches the switch; a click leaves the keyboard where it was, as the toolbar's other images do.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize QVSegmentedControl::sizeHint() const
@@ -47,6 +51,7 @@ void QVSegmentedControl::setSelectedSegment(int viewType)
 {
     mPressedSegment = kNoSegment;
     mSelectedSegment = viewType;
+    mFocusedSegment = viewType;
     update();
 }
 
@@ -67,6 +72,7 @@ void QVSegmentedControl::setControlDisabled(bool disabled)
 void QVSegmentedControl::selectOnlyPhotoSegment()
 {
     mSelectedSegment = kThumbnailsSegment;
+    mFocusedSegment = kThumbnailsSegment;
     mIsListViewDisable = true;
     mPressedSegment = kNoSegment;
     update();
@@ -98,6 +104,62 @@ void QVSegmentedControl::paintEvent(QPaintEvent*)
     const bool active = isActiveWindow();
     for (int index = 0; index < kSegmentCount; ++index)
         QVNamedImage::drawAt(painter, imageNameForSegment(index, active), QPointF(segmentOriginX(index, width()), 0));
+    if (mFocusedSegment >= 0 && mFocusedSegment < kSegmentCount) {
+        const int left = segmentOriginX(mFocusedSegment, width());
+        const int right = mFocusedSegment + 1 < kSegmentCount ? segmentOriginX(mFocusedSegment + 1, width()) : width();
+        QVFocusRing::drawIfFocused(painter, QRectF(left, 0, right - left, height()), *this);
+    }
+}
+
+int QVSegmentedControl::nextAllowedSegment(int from, int step) const
+{
+    for (int index = from + step; index >= 0 && index < kSegmentCount; index += step) {
+        if (!isRefused(index))
+            return index;
+    }
+    return from;
+}
+
+void QVSegmentedControl::chooseFocusedSegment()
+{
+    if (mIsControlDisable || isRefused(mFocusedSegment) || mFocusedSegment == mSelectedSegment)
+        return;
+    mSelectedSegment = mFocusedSegment;
+    Q_EMIT changeTheType(mSelectedSegment);
+    update();
+}
+
+void QVSegmentedControl::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        mFocusedSegment = nextAllowedSegment(mFocusedSegment, event->key() == Qt::Key_Left ? -1 : 1);
+        update();
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        chooseFocusedSegment();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void QVSegmentedControl::focusInEvent(QFocusEvent* event)
+{
+    mFocusedSegment = mSelectedSegment;
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void QVSegmentedControl::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void QVSegmentedControl::mousePressEvent(QMouseEvent* event)
@@ -131,6 +193,7 @@ void QVSegmentedControl::mouseReleaseEvent(QMouseEvent* event)
     } else {
         mSelectedSegment = previous;
     }
+    mFocusedSegment = mSelectedSegment;
     mPressedSegment = kNoSegment;
     repaint();
 }

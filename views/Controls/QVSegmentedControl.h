@@ -6,6 +6,7 @@
 // The toolbar's view-type switch: four image-drawn segments (list, list with thumbnails, thumbnails, cover
 // flow), index = view type. It tracks the press and the release itself and sends `changeTheType` only when
 // both fall on the same allowed segment; while its window is not active every segment shows an inactive look.
+// Tab reaches it: Left and Right move a focus ring over the allowed segments, Space or Return chooses the ringed one.
 // The toolbar's calls that read "enable" but mean "disable" map onto the honestly named setters below.
 // Main thread.
 class QVSegmentedControl : public QWidget {
@@ -28,6 +29,8 @@ public:
     void setSelectedSegment(int viewType); // no action is sent
     int selectedSegment() const { return mSelectedSegment; }
     int pressedSegment() const { return mPressedSegment; }
+    // The segment the keyboard's ring is on (the selected one until Left or Right moves it).
+    int focusedSegment() const { return mFocusedSegment; }
 
     // The list segments (view types 0 and 1) refuse presses while disabled (photo collections).
     void setListSegmentsDisabled(bool disabled);
@@ -52,10 +55,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     bool isRefused(int index) const;
+    // Where the ring goes from `from` a step left or right: the next allowed segment, else `from`.
+    int nextAllowedSegment(int from, int step) const;
+    void chooseFocusedSegment();
 
     bool mIsListViewDisable = false;
     bool mIsControlDisable = false;
@@ -63,4 +72,5 @@ private:
     bool mIsMouseIsClickedInsideControl = false;
     int mSelectedSegment = kThumbnailsSegment;
     int mPressedSegment = kNoSegment;
+    int mFocusedSegment = kThumbnailsSegment;
 };

@@ -22,7 +22,8 @@ QVSplitView::QVSplitView(Qt::Orientation orientation, QWidget* parent)
     : QSplitter(orientation, parent)
 {
     setHandleWidth(kDividerThickness);
-    setFocusPolicy(Qt::StrongFocus);
+    // Clicked, it takes the keys; Tab passes it by for the views it holds.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 QSplitterHandle* QVSplitView::createHandle()

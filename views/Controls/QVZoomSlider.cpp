@@ -1,5 +1,6 @@
 #include "views/Controls/QVZoomSlider.h"
 
+#include "views/Controls/QVFocusRing.h"
 #include "views/Controls/QVNamedImage.h"
 
 #include <QPainter>
@@ -28,4 +29,5 @@ void QVZoomSlider::paintEvent(QPaintEvent*)
     QVNamedImage::drawInto(
         painter, kTrackImage, QRectF(5, 7, width() - 10, QVNamedImage::naturalSize(kTrackImage).height()));
     QVNamedImage::drawAt(painter, kKnobImage, knobOrigin(sliderPosition(), minimum(), maximum(), width()));
+    QVFocusRing::drawIfFocused(painter, rect(), *this);
 }

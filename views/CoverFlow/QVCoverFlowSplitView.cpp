@@ -4,6 +4,7 @@
 #include "views/CoverFlow/QVIKFlowView.h"
 
 #include <QAbstractItemView>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 
@@ -42,6 +43,18 @@ void QVCoverFlowSplitView::keyPressEvent(QKeyEvent* event)
 {
     passArrowKey(event);
     event->accept(); // other keys typed here go nowhere
+}
+
+void QVCoverFlowSplitView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() != QContextMenuEvent::Keyboard || !mListView || mListView->parentWidget() != this) {
+        QVSplitView::contextMenuEvent(event);
+        return;
+    }
+    QContextMenuEvent forwarded(QContextMenuEvent::Keyboard, mListView->mapFromGlobal(event->globalPos()),
+        event->globalPos(), event->modifiers());
+    QCoreApplication::sendEvent(mListView, &forwarded);
+    event->accept();
 }
 
 bool QVCoverFlowSplitView::eventFilter(QObject* watched, QEvent* event)

@@ -194,8 +194,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // Tab is the grid's own key: the pane moves the focus on.
-    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     class ThumbnailReceiver;

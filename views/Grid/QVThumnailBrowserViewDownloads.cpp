@@ -67,9 +67,21 @@ bool QVThumnailBrowserView::windowHiddenOrMinimised() const
 
 void QVThumnailBrowserView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (QMenu* menu = menuForEvent(QPointF(viewport()->mapFrom(this, event->pos()))))
-        menu->popup(event->globalPos());
     event->accept();
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        if (QMenu* menu = menuForEvent(QPointF(viewport()->mapFrom(this, event->pos()))))
+            menu->popup(event->globalPos());
+        return;
+    }
+    // The menu key's menu is for the chosen item, wherever the mouse or the middle of the grid is; with nothing
+    // chosen there is nothing for it to act on.
+    const int chosen = mSelectionIndexArray.contains(mSelectedIndex) ? mSelectedIndex : mSelectionIndexArray.first();
+    if (chosen < 0 || chosen >= itemCount())
+        return;
+    scrollRectToVisible(mThumbnailLayoutManager.imagePositionOnScreen(static_cast<unsigned>(chosen)));
+    const QPointF at = viewportRectForCell(chosen).center();
+    if (QMenu* menu = menuForEvent(at))
+        menu->popup(viewport()->mapToGlobal(at.toPoint()));
 }
 
 QMenu* QVThumnailBrowserView::menuForEvent(const QPointF& viewportPoint)

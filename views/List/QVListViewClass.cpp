@@ -48,6 +48,7 @@ constexpr int kRenameDelayMs = 500;
 constexpr int kVideoSiteInformationTag = 15;
 constexpr int kPhotoSiteInformationTag = 14;
 constexpr int kPressedImageMs = 150;
+constexpr int kKeyboardMenuIndent = 120; // where the menu key's menu opens along its row
 
 // The header menus' items: the column identifier and the tag the pane's column chooser knows it by. The date
 // item is always third.
@@ -95,6 +96,7 @@ QVListViewClass::QVListViewClass(QVContentPane& pane, QWidget* parent)
     setHorizontalHeader(new QVListHeaderView(*this));
     setModel(mModel);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    setTabKeyNavigation(false); // Tab leaves the list along the window's chain; the arrows walk the rows
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Editing starts only from the rename timer.
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -843,9 +845,22 @@ void QVListViewClass::stopDownloadItems()
 
 void QVListViewClass::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (QMenu* menu = menuForPoint(event->pos()))
-        menu->popup(event->globalPos());
     event->accept();
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        if (QMenu* menu = menuForPoint(event->pos()))
+            menu->popup(event->globalPos());
+        return;
+    }
+    // The menu key's menu is for the chosen row, wherever the mouse or the middle of the list is; with no row
+    // chosen there is nothing for it to act on.
+    const int row = selectedRow();
+    if (row < 0 || row >= count())
+        return;
+    scrollTo(mModel->index(row, 0));
+    const QPoint at(
+        std::min(viewport()->width() / 2, kKeyboardMenuIndent), rowViewportPosition(row) + rowHeight(row) / 2);
+    if (QMenu* menu = menuForPoint(at))
+        menu->popup(viewport()->mapToGlobal(at));
 }
 
 // ---- mouse ----
@@ -975,19 +990,6 @@ bool QVListViewClass::actOnStoredPoint()
 
 // ---- keys ----
 
-bool QVListViewClass::event(QEvent* event)
-{
-    // Tab leaves the list for the source list through the pane, not through the focus chain.
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            keyPressEvent(key);
-            return true;
-        }
-    }
-    return QTableView::event(event);
-}
-
 void QVListViewClass::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
@@ -1000,7 +1002,8 @@ void QVListViewClass::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
-    // The table moves the selection first (its Tab would walk the cells: Tab is the pane's).
+    // The table moves the selection first. Tab goes on along the window's chain; it comes here only where the
+    // chain has nowhere to go, and then the pane hands the keyboard on.
     if (key != Qt::Key_Tab)
         QTableView::keyPressEvent(event);
     setFocus(Qt::OtherFocusReason);

@@ -174,7 +174,6 @@ public:
     QPointF listPointFromViewport(const QPoint& viewportPoint) const;
 
 protected:
-    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
