@@ -11,6 +11,8 @@ QVButton::QVButton(const QString& title, QWidget* parent)
     : QPushButton(title, parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // Tab reaches it; a click leaves the keyboard where it was (with the items), as the strip's buttons do.
+    setFocusPolicy(Qt::TabFocus);
     // The face sits 2 points above the middle; this height keeps it whole.
     setMinimumHeight(QVNamedImage::naturalSize(QStringLiteral("normal_left")).height() + 4);
 }
