@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -186,17 +185,8 @@ void QVImageController::fadeTick(bool fadingIn, void (QVImageController::*finish
 
 QImage QVImageController::imageForScreen(const QString& path, const QSize& bounds)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    const QSize full = reader.size();
-    if (full.isValid() && bounds.isValid() && (full.width() > bounds.width() || full.height() > bounds.height())) {
-        // Decoded straight at the size it is shown at: a photo of tens of millions of pixels never sits in
-        // memory whole (readers that can, like JPEG's, decode scaled down).
-        QSize scaled = full.scaled(bounds, Qt::KeepAspectRatio);
-        scaled = scaled.expandedTo(QSize(1, 1));
-        reader.setScaledSize(scaled);
-    }
-    return reader.read();
+    // Decoded straight at the size it is shown at: a photo of tens of millions of pixels never sits in memory whole.
+    return readUprightImage(path, bounds);
 }
 
 void QVImageController::imageQuicklook(const QString& path)
