@@ -7,7 +7,6 @@
 #include "core/QVMediaItem.h"
 #include "core/QVSharedHelpers.h"
 #include "platform/NotificationCenter.h"
-#include "platform/SoundPlayer.h"
 #include "playback/Channel/QVChannelController.h"
 #include "playback/Info/QVFullScreenInfoController.h"
 #include "playback/Photo/QVImageView.h"
@@ -52,7 +51,6 @@ QVImageController::QVImageController(QObject* parent)
     , mPlayControllerViewForImage(new QWidget)
 {
     mIsPlayFromApp = true;
-    setSoundPlayer(&SoundPlayer::shared());
     mPlayControllerViewForImage->setObjectName(QStringLiteral("photoBar"));
     mPlayControllerViewForImage->setAttribute(Qt::WA_StyledBackground);
     // White glyphs straight on the dark bar, as the movie bar draws its pictures: the style's light button faces
