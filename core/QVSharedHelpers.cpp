@@ -32,16 +32,47 @@ QString getImageKind(const QString& path)
     return QString::fromLatin1(format);
 }
 
+namespace {
+
+// A reader gives sizes as the photo is stored; a quarter turn swaps its sides.
+bool turnsAQuarter(QImageReader& reader)
+{
+    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+} // namespace
+
 QSizeF getDimensionsForImageAtPath(const QString& path)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
         return { 0, 0 };
-    const QSize size = reader.size(); // from the header; no decoding
+    QSize size = reader.size(); // from the header; no decoding
     if (!size.isValid())
         return { 0, 0 };
+    if (turnsAQuarter(reader))
+        size.transpose();
     return { static_cast<float>(size.width()), static_cast<float>(size.height()) };
+}
+
+QImage readUprightImage(const QString& path, const QSize& bounds)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid() && bounds.isValid()) {
+        // The scaled size is the stored picture's, before it is turned upright.
+        const QSize limit = turnsAQuarter(reader) ? bounds.transposed() : bounds;
+        if (stored.width() > limit.width() || stored.height() > limit.height())
+            reader.setScaledSize(stored.scaled(limit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    QImage image = reader.read();
+    // A reader that cannot tell the size before decoding: scaled afterwards.
+    if (!image.isNull() && bounds.isValid() && (image.width() > bounds.width() || image.height() > bounds.height()))
+        image = image.scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
 QRectF rectCenteredInRect(const QRectF& rect, const QSizeF& size)

@@ -1,9 +1,10 @@
 #pragma once
 
-// Small stateless helpers shared by every subsystem: the system-version test, two image-file readers and
+// Small stateless helpers shared by every subsystem: the system-version test, three image-file readers and
 // three geometry helpers. Safe on any thread. Geometry takes and gives Qt's types, but all arithmetic is
 // done in 32-bit float so every caller gets the same rounding.
 
+#include <QImage>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -20,8 +21,17 @@ bool isLeapordOrLaterSystemVersion(int bcdVersion);
 // it is installed ...); a null QString when the path is missing or not a readable image.
 QString getImageKind(const QString& path);
 
-// Pixel width and height from the file's header (without applying any orientation); {0, 0} when unreadable.
+// Photos are measured and shown upright, as their orientation tag (EXIF) says: a portrait photo from a phone,
+// stored on its side, is taller than wide wherever it appears. Every reader of a photo goes through these two.
+
+// Pixel width and height as the photo stands upright, from the file's header (no decoding); {0, 0} when
+// unreadable.
 QSizeF getDimensionsForImageAtPath(const QString& path);
+
+// The photo decoded upright and no larger than `bounds`, keeping its aspect (never enlarged, never 0 pixels wide);
+// an invalid `bounds` decodes it whole. Readers that can, like JPEG's, decode straight at the smaller size, so a
+// large photo never sits in memory whole. Null when the file cannot be read.
+QImage readUprightImage(const QString& path, const QSize& bounds = QSize());
 
 // A rectangle of the given size centred in `rect`; a larger size puts the origin outside `rect`.
 QRectF rectCenteredInRect(const QRectF& rect, const QSizeF& size);

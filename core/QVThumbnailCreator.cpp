@@ -1,8 +1,7 @@
 #include "core/QVThumbnailCreator.h"
 
+#include "core/QVSharedHelpers.h"
 #include "core/QVThumbnailsManager.h"
-
-#include <QImageReader>
 
 QVThumbnailCreator* QVThumbnailCreator::thumbnailCreator()
 {
@@ -14,25 +13,7 @@ QImage QVThumbnailCreator::NSImageForFileMaxSize(const QString& path, int maxSiz
 {
     if (path.isEmpty())
         return {};
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    if (!reader.canRead())
-        return {};
-
-    const QSize size = reader.size();
-    const bool limit = maxSize > 0;
-    if (limit && size.isValid() && (size.width() > maxSize || size.height() > maxSize)) {
-        QSize scaled = size.scaled(maxSize, maxSize, Qt::KeepAspectRatio);
-        scaled = scaled.expandedTo(QSize(1, 1));
-        reader.setScaledSize(scaled);
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    // A reader that cannot tell the size before decoding: scale afterwards.
-    if (limit && (image.width() > maxSize || image.height() > maxSize))
-        image = image.scaled(maxSize, maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return readUprightImage(path, maxSize > 0 ? QSize(maxSize, maxSize) : QSize());
 }
 
 QImage QVThumbnailCreator::thumbnailForPhotoFile(const QString& path) const

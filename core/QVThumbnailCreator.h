@@ -12,8 +12,8 @@ public:
     static QVThumbnailCreator* thumbnailCreator();
 
     // The file's first image with its longer side at most maxSize pixels (0: no limit), keeping the aspect
-    // ratio and ignoring the file's orientation tag; a null image when the file cannot be read as an image.
-    // JPEG files are scaled while they are decoded, so large photos never decode at full size.
+    // ratio and standing upright as the file's orientation tag says; a null image when the file cannot be read as
+    // an image. JPEG files are scaled while they are decoded, so large photos never decode at full size.
     QImage NSImageForFileMaxSize(const QString& path, int maxSize) const;
 
     // A downloaded photo's thumbnail: NSImageForFileMaxSize with kPhotoThumbnailSize, or the "thumbnail not

@@ -1,6 +1,7 @@
 #include "slideshow/QVImageLayer.h"
 
-#include <QImageReader>
+#include "core/QVSharedHelpers.h"
+
 #include <QLoggingCategory>
 #include <QPainter>
 
@@ -12,12 +13,9 @@ Q_LOGGING_CATEGORY(lcLayer, "quorvel.slideshow.layer", QtInfoMsg)
 
 QVImageLayer::QVImageLayer(const QString& path, const QSize& targetSize)
 {
-    QImageReader reader(path);
-    // Photos from cameras carry their orientation separately; show them upright.
-    reader.setAutoTransform(true);
-    mImage = reader.read();
+    mImage = readUprightImage(path);
     if (mImage.isNull())
-        qCWarning(lcLayer).noquote() << "cannot read photo" << path << ":" << reader.errorString();
+        qCWarning(lcLayer).noquote() << "cannot read photo" << path;
     compose(targetSize);
 }
 

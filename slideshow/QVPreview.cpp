@@ -2,13 +2,13 @@
 
 #include "core/QVAggregate.h"
 #include "core/QVMediaItem.h"
+#include "core/QVSharedHelpers.h"
 #include "platform/Localization.h"
 #include "slideshow/QVSlideshowHandler.h"
 #include "slideshow/QVSlideshowLayoutManager.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QScreen>
 
@@ -48,9 +48,8 @@ std::optional<QSize> QVPreview::pixelSizeOfItem(QVMediaItem& item)
     if (const std::optional<QSize> stored = sizeFromDimension(item.dimension()))
         return stored;
     // No usable dimension text: the file's own header tells.
-    QImageReader reader(item.filePath());
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
+    const QSize size = getDimensionsForImageAtPath(item.filePath()).toSize();
+    if (size.isEmpty())
         return std::nullopt;
     item.setDimension(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
     return size;
@@ -70,17 +69,12 @@ const QImage& QVPreview::decodedPhoto(const QString& path) const
         return mDecoded;
     mDecodedPath = path;
     mDecodedModified = modified;
-    QImageReader reader(path);
-    // Photos from cameras carry their orientation separately; the preview shows them upright, as the show does.
-    reader.setAutoTransform(true);
-    mDecoded = reader.read();
-    ++mDecodeCount;
     // Kept at no more than the screen's size: every later paint and resize only scales it.
     QSize bound(kMaxDecodedSide, kMaxDecodedSide);
     if (const QScreen* shown = screen())
         bound = (QSizeF(shown->size()) * shown->devicePixelRatio()).toSize().expandedTo(QSize(1, 1));
-    if (mDecoded.width() > bound.width() || mDecoded.height() > bound.height())
-        mDecoded = mDecoded.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    mDecoded = readUprightImage(path, bound);
+    ++mDecodeCount;
     return mDecoded;
 }
 

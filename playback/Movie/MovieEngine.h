@@ -39,8 +39,10 @@ public:
     // The length of one frame of the loaded movie; 40 ms when the file does not say.
     virtual qint64 frameDuration() const { return kDefaultFrameMs; }
     static constexpr qint64 kDefaultFrameMs = 40;
-    // The logical volume (0 to 1.3, as the volume slider goes); the sound output takes at most 1.0.
+    // The logical volume (0 to kMaximumVolume, as the volume slider goes); an engine spreads this range over what
+    // its sound output takes.
     virtual void setVolume(float volume) = 0;
+    static constexpr float kMaximumVolume = 1.3f;
     virtual float volume() const = 0;
     virtual void setMuted(bool muted) = 0;
     virtual bool isMuted() const = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/Movie/MovieEngine.h"
 #include "playback/MovieBar/QVPlayControlDelegate.h"
 #include "playback/Shared/QVPlayController.h"
 
@@ -40,6 +41,7 @@ public:
     // Our movies carry no volume of their own; a movie plays at 1.0, and the slider goes 0.3 above it.
     static constexpr double kMovieOwnVolume = 1.0;
     static constexpr double kVolumeHeadroom = 0.3;
+    static_assert(static_cast<float>(kMovieOwnVolume + kVolumeHeadroom) == MovieEngine::kMaximumVolume);
     static constexpr int kTimeLabelIntervalMs = 900;
     // The position slider follows every 1/d seconds for a d-second movie, but never faster than this (a long
     // movie would otherwise spin the timer).

@@ -207,11 +207,16 @@ qint64 QtMovieEngine::frameDuration() const
     return fps > 0 ? std::max<qint64>(1, qRound64(1000.0 / fps)) : kDefaultFrameMs;
 }
 
+float QtMovieEngine::outputVolumeFor(float volume)
+{
+    return std::clamp(volume, 0.0f, kMaximumVolume) / kMaximumVolume;
+}
+
 void QtMovieEngine::setVolume(float volume)
 {
-    mVolume = std::clamp(volume, 0.0f, 1.3f);
+    mVolume = std::clamp(volume, 0.0f, kMaximumVolume);
     if (mAudio)
-        mAudio->setVolume(std::min(mVolume, 1.0f));
+        mAudio->setVolume(outputVolumeFor(mVolume));
 }
 
 void QtMovieEngine::setMuted(bool muted)

@@ -37,6 +37,9 @@ public:
     bool hasAudio() const override;
 
     bool hasSoundOutput() const { return mAudio != nullptr; }
+    // The sound output's volume (0 to 1) for a logical volume: the slider's whole range maps onto it, its ends onto
+    // silence and full volume, so that every step of the slider is heard.
+    static float outputVolumeFor(float volume);
     // A load that has neither loaded nor failed after this long fails: the backend can wait forever on a
     // damaged file.
     static constexpr int kDefaultLoadTimeoutMs = 20000;

@@ -7,7 +7,6 @@
 #include "core/QVMediaItem.h"
 #include "core/QVSharedHelpers.h"
 #include "platform/NotificationCenter.h"
-#include "platform/SoundPlayer.h"
 #include "playback/Channel/QVChannelController.h"
 #include "playback/Info/QVFullScreenInfoController.h"
 #include "playback/Photo/QVImageView.h"
@@ -17,7 +16,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -53,7 +51,6 @@ QVImageController::QVImageController(QObject* parent)
     , mPlayControllerViewForImage(new QWidget)
 {
     mIsPlayFromApp = true;
-    setSoundPlayer(&SoundPlayer::shared());
     mPlayControllerViewForImage->setObjectName(QStringLiteral("photoBar"));
     mPlayControllerViewForImage->setAttribute(Qt::WA_StyledBackground);
     // White glyphs straight on the dark bar, as the movie bar draws its pictures: the style's light button faces
@@ -186,17 +183,8 @@ void QVImageController::fadeTick(bool fadingIn, void (QVImageController::*finish
 
 QImage QVImageController::imageForScreen(const QString& path, const QSize& bounds)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    const QSize full = reader.size();
-    if (full.isValid() && bounds.isValid() && (full.width() > bounds.width() || full.height() > bounds.height())) {
-        // Decoded straight at the size it is shown at: a photo of tens of millions of pixels never sits in
-        // memory whole (readers that can, like JPEG's, decode scaled down).
-        QSize scaled = full.scaled(bounds, Qt::KeepAspectRatio);
-        scaled = scaled.expandedTo(QSize(1, 1));
-        reader.setScaledSize(scaled);
-    }
-    return reader.read();
+    // Decoded straight at the size it is shown at: a photo of tens of millions of pixels never sits in memory whole.
+    return readUprightImage(path, bounds);
 }
 
 void QVImageController::imageQuicklook(const QString& path)

@@ -60,7 +60,8 @@ public:
     QToolButton* previousButton() const { return mPrevImage; }
     QToolButton* nextButton() const { return mNextImage; }
 
-    // The photo at `path` decoded no larger than `bounds` (keeping its aspect); null when it cannot be read.
+    // The photo at `path` decoded upright and no larger than `bounds` (keeping its aspect); null when it cannot be
+    // read.
     static QImage imageForScreen(const QString& path, const QSize& bounds);
 
     // ---- leaving ----

@@ -211,8 +211,10 @@ void QVPlayController::setFontAndColorToText(QLabel* field)
 
 void QVPlayController::giveSoundEffect(const QString& soundName)
 {
-    if (mSoundPlayer && UserDefaults::standardUserDefaults().integerValue(kPlaySoundEffects) == 1)
-        mSoundPlayer->play(soundName);
+    if (UserDefaults::standardUserDefaults().integerValue(kPlaySoundEffects) != 1)
+        return;
+    SoundPlayer& player = mSoundPlayer ? *mSoundPlayer : SoundPlayer::shared();
+    player.play(soundName);
 }
 
 // ---- fade window ----

@@ -58,7 +58,8 @@ public:
     void setPlayFirstTime(bool fromApp) { mIsPlayFromApp = fromApp; }
     bool isPlayFromApp() const { return mIsPlayFromApp; }
     bool isInFullScreen() const { return mPlayMode == kModeFullScreen; }
-    // The sounds go through this player (none: silent). Not owned.
+    // The sounds go through this player; without one, through the program's installed player, looked up as each
+    // sound plays (so both players sound alike, and a player installed later is heard). Not owned.
     void setSoundPlayer(SoundPlayer* player) { mSoundPlayer = player; }
 
     // ---- starting an item ----

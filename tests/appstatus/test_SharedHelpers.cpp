@@ -1,4 +1,5 @@
 #include "core/QVSharedHelpers.h"
+#include "support/OrientedPhoto.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,23 @@ TEST_F(ImageFileTest, KindAndSizeFromContent)
     }
 }
 
+TEST_F(ImageFileTest, PhotosAreMeasuredAndDecodedUpright)
+{
+    const QSize stored(160, 40);
+    for (const qvtest::Orientation& o : qvtest::allOrientations()) {
+        SCOPED_TRACE(o.tag);
+        const QString path = dir.filePath(QStringLiteral("o%1.jpg").arg(o.tag));
+        ASSERT_TRUE(qvtest::writeOrientedJpeg(path, stored, o.tag));
+        const QSize upright = qvtest::uprightSize(o, stored);
+        EXPECT_EQ(getDimensionsForImageAtPath(path), QSizeF(upright));
+        EXPECT_TRUE(qvtest::standsUpright(readUprightImage(path), o, upright));
+        // Bounds are the upright photo's: a wide screen fits a turned photo by its height.
+        EXPECT_TRUE(
+            qvtest::standsUpright(readUprightImage(path, { 80, 40 }), o, o.turned ? QSize(10, 40) : QSize(80, 20)));
+        EXPECT_TRUE(qvtest::standsUpright(readUprightImage(path, { 400, 400 }), o, upright)); // never enlarged
+    }
+}
+
 TEST_F(ImageFileTest, UnreadableGivesNullAndZero)
 {
     const QString text = dir.filePath(QStringLiteral("notes.png"));
@@ -173,6 +191,7 @@ TEST_F(ImageFileTest, UnreadableGivesNullAndZero)
         SCOPED_TRACE(path.toStdString());
         EXPECT_TRUE(getImageKind(path).isNull());
         EXPECT_EQ(getDimensionsForImageAtPath(path), QSizeF(0, 0));
+        EXPECT_TRUE(readUprightImage(path, { 64, 64 }).isNull());
     }
 }
 

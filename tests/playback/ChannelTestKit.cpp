@@ -17,20 +17,16 @@ ChannelModeTest::ChannelModeTest()
     defaults.set(kWindowForVideoDisplay, 1);
     defaults.set(kPlayPhotoModeKey, 0);
     defaults.set(kPlaySoundEffects, 1);
+    // Installed as the program installs its player: the players are made without one of their own.
+    SoundPlayer::setShared(std::shared_ptr<SoundPlayer>(&sounds, [](SoundPlayer*) {}));
     handler.setAppController(&host);
     handler.setPlayerMakers(
         [this]() -> std::unique_ptr<QVPlayController> {
             engine = new FakeMovieEngine;
             engine->setNextLoad(10000, false);
-            auto player = std::make_unique<QVMovieController>(engine);
-            player->setSoundPlayer(&sounds);
-            return player;
+            return std::make_unique<QVMovieController>(engine);
         },
-        [this]() -> std::unique_ptr<QVPlayController> {
-            auto player = std::make_unique<QVImageController>();
-            player->setSoundPlayer(&sounds);
-            return player;
-        });
+        []() -> std::unique_ptr<QVPlayController> { return std::make_unique<QVImageController>(); });
 }
 
 ChannelModeTest::~ChannelModeTest()
@@ -41,6 +37,7 @@ ChannelModeTest::~ChannelModeTest()
             player->removeQtView();
         }
     QVAppStatus::appStatus().resetAppStatus(QVAppStatus::appStatus().getAppStatus());
+    SoundPlayer::setShared(nullptr);
 }
 
 std::shared_ptr<QVMediaItem> ChannelModeTest::clip(const QString& id, int itemType, const QString& description)

@@ -159,6 +159,37 @@ TEST_F(ChannelModeTest, ShortChannelsDisableTheRowButtons)
     EXPECT_EQ(cuts(), 1);
 }
 
+TEST_F(ChannelModeTest, TheListsEndsSoundOverAMovieAsOverAPhoto)
+{
+    struct Row {
+        const char* key;
+        int category;
+        QString name;
+    };
+    const Row rows[] = {
+        { "videos", QVAggregate::kVideoCategory, L("All_Videos") },
+        { "photos", QVAggregate::kPhotoCategory, L("All_Photos") },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        sounds.played.clear();
+        const auto list = channel(row.key, QVAggregate::kDefaultAggregate, row.category, 3, row.name);
+        ASSERT_TRUE(playFullScreen(list->objectAtIndex(2), list));
+        QVChannelController* mode = openChannelMode();
+        ASSERT_NE(mode, nullptr);
+        QWidget* window = mode->channelWindow();
+        QTest::keyClick(window, Qt::Key_Down); // already on the last row
+        EXPECT_EQ(cuts(), 1);
+        for (int press = 0; press < 3; ++press) // the third goes past the first row
+            QTest::keyClick(window, Qt::Key_Up);
+        EXPECT_EQ(mode->tableView()->selectedRow(), 0);
+        EXPECT_EQ(cuts(), 2);
+        mode->removeChannelWindow();
+        current()->changeToBrowserView();
+        current()->removeQtView();
+    }
+}
+
 // The channel window's picture buttons, found in the window as it opens: each lights up while the mouse is over
 // it when it can act, a disabled one stays dimmed, and a click does what the keys do.
 TEST_F(ChannelModeTest, TheChannelButtonsLightUpUnderTheMouseAndAct)

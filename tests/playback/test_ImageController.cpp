@@ -1,4 +1,5 @@
 #include "PhotoTestKit.h"
+#include "support/OrientedPhoto.h"
 #include "support/TestUtil.h"
 
 #include "core/QVAppStatus.h"
@@ -289,6 +290,31 @@ TEST_F(PhotoPlayerTest, AFortyMegapixelPhotoIsDecodedAtScreenSize)
     EXPECT_LE(shown.sizeInBytes(), qsizetype(screen.width()) * screen.height() * 4);
     EXPECT_EQ(item->dimension(), QStringLiteral("7746x5164"));
     EXPECT_EQ(view(player)->size(), QSizeF(7746, 5164));
+}
+
+TEST_F(PhotoPlayerTest, PhotosStandUprightAsTheirOrientationTagSays)
+{
+    const QSize stored(160, 80);
+    QList<std::shared_ptr<QVMediaItem>> items;
+    for (const qvtest::Orientation& o : qvtest::allOrientations()) {
+        const QString path = dir.filePath(QStringLiteral("o%1.jpg").arg(o.tag));
+        ASSERT_TRUE(qvtest::writeOrientedJpeg(path, stored, o.tag));
+        items << photo(QStringLiteral("o%1").arg(o.tag), QVMediaItem::kDownloaded, path);
+    }
+    // Stepped through with the arrow key, as a viewer does.
+    startAndWait(
+        items.constFirst(), QVPlayList(collection(QStringLiteral("lib"), QVAggregate::kDefaultAggregate, items)));
+    for (const qvtest::Orientation& o : qvtest::allOrientations()) {
+        SCOPED_TRACE(o.tag);
+        if (o.tag > 1)
+            QTest::keyClick(view(player), Qt::Key_Right);
+        ASSERT_EQ(shownId(), QStringLiteral("o%1").arg(o.tag));
+        const QSize upright = qvtest::uprightSize(o, stored);
+        EXPECT_TRUE(qvtest::standsUpright(view(player)->image(), o, upright));
+        EXPECT_EQ(view(player)->size(), QSizeF(upright));
+        EXPECT_EQ(
+            player.getMediaItem()->dimension(), QStringLiteral("%1x%2").arg(upright.width()).arg(upright.height()));
+    }
 }
 
 TEST(PhotoViewGeometry, PhotosShrinkToFitAndAreCentred)

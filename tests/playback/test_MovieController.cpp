@@ -12,6 +12,7 @@
 #include "playback/Movie/QVMovieMessage.h"
 #include "playback/Movie/QVMovieTimeText.h"
 #include "playback/Movie/QVQTMovieView.h"
+#include "playback/Movie/QtMovieEngine.h"
 #include "playback/MovieBar/QVPlayControlButton.h"
 #include "playback/MovieBar/QVPlayerPictures.h"
 #include "playback/MovieBar/QVSlider.h"
@@ -251,6 +252,42 @@ TEST(MovieController, ThePositionSliderAtItsMaximumPausesBeforeTheJump)
     EXPECT_FALSE(f.controller->getPlayState());
     EXPECT_FALSE(f.engine->isPlaying());
     EXPECT_EQ(f.engine->position(), 10'000);
+}
+
+TEST(MovieVolume, TheSlidersWholeRangeMapsOntoTheSoundOutput)
+{
+    const std::pair<float, float> rows[] = {
+        { 0.0f, 0.0f }, // the slider's ends: silence and full volume
+        { 1.3f, 1.0f },
+        { 0.65f, 0.5f },
+        { 1.0f, 1.0f / 1.3f },
+        { 1.2f, 1.2f / 1.3f }, // within the top 0.3: still short of full volume
+        { -0.5f, 0.0f }, // out of range: held at the ends
+        { 2.0f, 1.0f },
+    };
+    for (const auto& [slider, output] : rows)
+        EXPECT_FLOAT_EQ(QtMovieEngine::outputVolumeFor(slider), output) << slider;
+}
+
+TEST(MovieController, EveryVolumeStepIsAChangeOfTheSoundOutput)
+{
+    MovieFixture f;
+    const auto movie = f.item(QStringLiteral("m"));
+    ASSERT_TRUE(f.play(movie, QVPlayList({ movie }), kMain));
+    QVMovieController& c = *f.controller;
+    c.volumeSlider()->setDoubleValue(0.0);
+    c.setVolumeController();
+    QList<float> outputs { QtMovieEngine::outputVolumeFor(f.engine->volume()) };
+    // Up by the remote's steps from silence to the top of the slider.
+    for (int press = 0; press < 100 && c.volumeSlider()->doubleValue() < c.volumeSlider()->maxValue(); ++press) {
+        c.changeVolume(true);
+        outputs << QtMovieEngine::outputVolumeFor(f.engine->volume());
+    }
+    ASSERT_GE(outputs.size(), 20);
+    EXPECT_FLOAT_EQ(outputs.constFirst(), 0.0f);
+    EXPECT_FLOAT_EQ(outputs.constLast(), 1.0f);
+    for (qsizetype i = 1; i < outputs.size(); ++i)
+        EXPECT_GT(outputs.at(i), outputs.at(i - 1)) << "step " << i;
 }
 
 TEST(MovieController, VolumeStepsStayInRangeAndTheMuteItemFollowsZero)
@@ -497,5 +534,5 @@ TEST(MovieController, TheHandlerStoresTheLogicalVolumeAboveOne)
         handler.increaseVolume();
     handler.saveVolumeToUserDefaults();
     EXPECT_NEAR(UserDefaults::standardUserDefaults().value(kMovieVolume).toDouble(), 1.3, 1e-6);
-    EXPECT_NEAR(engine->volume(), 1.3, 1e-6); // the sound output itself takes at most 1.0
+    EXPECT_NEAR(engine->volume(), 1.3, 1e-6); // the logical volume; the sound output gets its full 1.0
 }

@@ -3,12 +3,11 @@
 #include "core/QVThumbnailsManager.h"
 #include "core/QVVideoThumbanilCreator.h"
 
+#include "support/OrientedPhoto.h"
 #include "thumbnails/TestMedia.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
@@ -75,28 +74,18 @@ TEST_F(ThumbnailCreators, PhotosAreScaledToTheirLongerSideKeepingTheAspect)
     }
 }
 
-TEST_F(ThumbnailCreators, ThePhotosOrientationTagIsNotApplied)
+TEST_F(ThumbnailCreators, PhotosStandUprightAsTheirOrientationTagSays)
 {
-    const QString plain = writeImage(QStringLiteral("plain.jpg"), { 400, 200 }, "jpeg");
-    QFile in(plain);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QByteArray jpeg = in.readAll();
-    // An EXIF segment right after the start marker: orientation 6, "rotate 90 degrees clockwise to view".
-    const char exif[] = "\xFF\xE1\x00\x22"
-                        "Exif\x00\x00"
-                        "MM\x00\x2A\x00\x00\x00\x08"
-                        "\x00\x01"
-                        "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
-                        "\x00\x00\x00\x00";
-    jpeg.insert(2, QByteArray(exif, sizeof(exif) - 1));
-    const QString rotated = path(QStringLiteral("rotated.jpg"));
-    ASSERT_TRUE(testmedia::writeBytes(rotated, jpeg));
-    ASSERT_EQ(QImageReader(rotated).transformation(), QImageIOHandler::TransformationRotate90) << "the tag is there";
-
-    const QImage image = QVThumbnailCreator::thumbnailCreator()->NSImageForFileMaxSize(rotated, 300);
-    ASSERT_EQ(image.size(), QSize(300, 150));
-    EXPECT_TRUE(reddish(image.pixel(10, 75)));
-    EXPECT_TRUE(bluish(image.pixel(290, 75)));
+    const QSize stored(80, 40);
+    for (const qvtest::Orientation& o : qvtest::allOrientations()) {
+        SCOPED_TRACE(o.tag);
+        const QString file = path(QStringLiteral("o%1.jpg").arg(o.tag));
+        ASSERT_TRUE(qvtest::writeOrientedJpeg(file, stored, o.tag));
+        const QVThumbnailCreator* creator = QVThumbnailCreator::thumbnailCreator();
+        EXPECT_TRUE(qvtest::standsUpright(creator->thumbnailForPhotoFile(file), o, qvtest::uprightSize(o, stored)));
+        EXPECT_TRUE(
+            qvtest::standsUpright(creator->NSImageForFileMaxSize(file, 20), o, qvtest::uprightSize(o, { 20, 10 })));
+    }
 }
 
 TEST_F(ThumbnailCreators, UnreadablePhotosGiveNoImageAndTheNotAvailablePicture)

@@ -3,6 +3,7 @@
 #include "core/QVAggregate.h"
 #include "core/QVImageStore.h"
 #include "core/QVMediaItem.h"
+#include "core/QVSharedHelpers.h"
 #include "core/QVVideoItem.h"
 #include "views/Controls/QVNamedImage.h"
 
@@ -10,7 +11,6 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextOption>
@@ -256,8 +256,7 @@ void QVItemDrawClass::prepareItemForDraw(const std::shared_ptr<QVMediaItem>& ite
         item->pauseDownload();
     if (mShowOriginalImage && item->dimension().isEmpty()) {
         const QString path = item->filePath();
-        const QSize size = path.isEmpty() ? QSize() : QImageReader(path).size();
-        const QSize known = size.isValid() ? size : QSize(0, 0);
+        const QSize known = path.isEmpty() ? QSize(0, 0) : getDimensionsForImageAtPath(path).toSize();
         item->setDimension(QStringLiteral("%1x%2").arg(known.width()).arg(known.height()));
     }
 }

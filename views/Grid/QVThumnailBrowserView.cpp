@@ -5,6 +5,7 @@
 #include "core/QVFavoriteAggregate.h"
 #include "core/QVImageStore.h"
 #include "core/QVMediaItem.h"
+#include "core/QVSharedHelpers.h"
 #include "core/QVSmartAggregate.h"
 #include "core/QVThumbnailImageReceiver.h"
 #include "core/QVThumbnailsManager.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -362,13 +362,8 @@ QImage QVThumnailBrowserView::getOriginalImageForItem(const std::shared_ptr<QVMe
     const QString path = item->filePath();
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         // Decoded at the cell's size: the cell never shows it larger.
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QSize full = reader.size();
         const int side = static_cast<int>(std::max(mThumbnailLayoutManager.thumbnailWidth(), 1.0f) * 2);
-        if (full.isValid() && (full.width() > side || full.height() > side))
-            reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatio));
-        image = reader.read();
+        image = readUprightImage(path, QSize(side, side));
     } else {
         image = QVThumbnailsManager::notAvailableImage();
     }
