@@ -69,7 +69,7 @@ protected:
     // The library with `count` downloaded items whose files are there, shown in the view type.
     static std::shared_ptr<QVAggregate> showLibrary(int itemType, int count, int viewType)
     {
-        const std::shared_ptr<QVAggregate> shown = library(itemType);
+        std::shared_ptr<QVAggregate> shown = library(itemType);
         for (int index = shown->count(); index < count; ++index) {
             const QString id = QStringLiteral("key-%1-%2").arg(itemType).arg(index);
             QVMediaItemPtr item = QVCustomAggregate::createItemFromInfoOfType(

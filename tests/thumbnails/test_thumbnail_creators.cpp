@@ -242,7 +242,8 @@ TEST(ExternalTool, TheWatchdogStopsRunsThatHangOrFloodAndMissingProgramsAreRepor
     EXPECT_TRUE(hung.timedOut);
     EXPECT_FALSE(hung.ok());
 
-    const QVExternalTool::RunResult flood = QVExternalTool::run(QStringLiteral("/usr/bin/yes"), {}, 30000, 1024 * 1024);
+    const QVExternalTool::RunResult flood
+        = QVExternalTool::run(QStringLiteral("/usr/bin/yes"), {}, 30000, qint64(1024) * 1024);
     EXPECT_TRUE(flood.outputTooLarge);
     EXPECT_FALSE(flood.ok());
 
