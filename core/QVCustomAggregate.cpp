@@ -413,6 +413,11 @@ bool QVCustomAggregate::isConnectionErrorText(const QString& text) const
         || text == C::kErrorCantConnectToHost;
 }
 
+QVariantMap QVCustomAggregate::siteSentWebPageInfo()
+{
+    return { { QString(kQVSiteSentWebPageKey), true } };
+}
+
 void QVCustomAggregate::postNotificationError(const QString& errorText)
 {
     NotificationCenter& center = NotificationCenter::defaultCenter();
@@ -425,6 +430,10 @@ void QVCustomAggregate::postNotificationError(const QString& errorText)
     } else if (isConnectionErrorText(errorText)) {
         resetChunkAndNextPageflag();
         center.post(kQVConnectionErrorOccuredNotification, object);
+    } else if (errorText == C::kErrorSiteSentWebPage) {
+        // Shown where the connection error is, but told as what it is: the site was reached.
+        resetChunkAndNextPageflag();
+        center.post(kQVConnectionErrorOccuredNotification, object, siteSentWebPageInfo());
     } else if (errorText == C::kErrorInvalidUser) {
         center.post(kQVInvalidUserNotification, object);
     } else if (errorText == C::kErrorNoItemsFound) {

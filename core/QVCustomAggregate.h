@@ -18,9 +18,11 @@
 
 class QVRequestRouter;
 
-// Posted on the main thread with the collection (std::shared_ptr<QVAggregate>) as object and no userInfo when a
-// site answers a listing, search or smart-folder query with an error.
+// Posted on the main thread with the collection (std::shared_ptr<QVAggregate>) as object when a site answers a
+// listing, search or smart-folder query with an error. Its userInfo holds kQVSiteSentWebPageKey (true) when the
+// site was reached but answered with its own web page, else nothing.
 inline constexpr QLatin1String kQVConnectionErrorOccuredNotification { "QVConnectionErrorOccuredNotification" };
+inline constexpr QLatin1String kQVSiteSentWebPageKey { "QVSiteSentWebPage" };
 inline constexpr QLatin1String kQVNoSearchResultsFoundNotification { "QVNoSearchResultsFoundNotification" };
 inline constexpr QLatin1String kQVInvalidUserNotification { "QVInvalidUserNotification" };
 inline constexpr QLatin1String kQVNoItemsFoundErrorNotification { "QVNoItemsFoundErrorNotification" };
@@ -146,6 +148,8 @@ protected:
     // Tells the registry, on the main thread, that the collection has (more) results.
     void didCreateAggregate();
     bool isConnectionErrorText(const QString& text) const;
+    // The userInfo of a connection-error notification for a site that answered with its web page.
+    static QVariantMap siteSentWebPageInfo();
 
     std::atomic<bool> mFetchingData { false };
     std::atomic<int> mResultsAvailable { 0 };

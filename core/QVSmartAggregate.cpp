@@ -218,9 +218,14 @@ void QVSmartAggregate::postNotificationError(const QString& errorText)
     NotificationCenter& center = NotificationCenter::defaultCenter();
     int state = QVScheduleHelper::kIdle;
     QString notification;
+    QVariantMap userInfo;
     if (isConnectionErrorText(errorText)) {
         state = QVScheduleHelper::kConnectionFailed;
         notification = kQVConnectionErrorOccuredNotification;
+    } else if (errorText == C::kErrorSiteSentWebPage) {
+        // The site was reached, so the folder did not fail to connect; the pane still says why nothing came.
+        notification = kQVConnectionErrorOccuredNotification;
+        userInfo = siteSentWebPageInfo();
     } else if (errorText == C::kErrorNoResultsFound) {
         state = QVScheduleHelper::kNothingFound;
         notification = kQVNoSearchResultsFoundNotification;
@@ -229,7 +234,7 @@ void QVSmartAggregate::postNotificationError(const QString& errorText)
     if (!mScheduleHelper.setScheduledDownloadStateUnless(state, QVScheduleHelper::kDownloadCancelled))
         return;
     if (!notification.isEmpty())
-        center.post(notification, selfVariant());
+        center.post(notification, selfVariant(), userInfo);
 }
 
 void QVSmartAggregate::cancelDataRequest()

@@ -6,8 +6,10 @@ void QVContentEmptyState::searchAnswered()
         mKind = kNone;
 }
 
-void QVContentEmptyState::report(Kind kind)
+void QVContentEmptyState::report(Kind kind, bool siteSentWebPage)
 {
     if (kind > mKind)
         mKind = kind;
+    if (kind == kConnectionError && mKind == kConnectionError)
+        mSiteSentWebPage = siteSentWebPage;
 }

@@ -18,11 +18,15 @@ public:
     // A search delivered its results: its searching or empty answers end; a site failure stays until a
     // collection is shown anew.
     void searchAnswered();
-    // The site failed, found nothing, refused the account, or the shown smart folder's run found nothing.
-    void report(Kind kind);
+    // The site failed, found nothing, refused the account, or the shown smart folder's run found nothing. A connection
+    // error may be the site's own web page where its listing belongs; the last such report that stands tells.
+    void report(Kind kind, bool siteSentWebPage = false);
+    // The connection error that stands is the site's web page: the site was reached.
+    bool isSiteWebPage() const { return mKind == kConnectionError && mSiteSentWebPage; }
     // The site's failure or empty answer stops any waiting for it.
     bool blocksLoading() const { return mKind == kConnectionError || mKind == kNoResults || mKind == kInvalidUser; }
 
 private:
     Kind mKind = kNone;
+    bool mSiteSentWebPage = false; // meaningful only while mKind is kConnectionError
 };

@@ -1018,14 +1018,15 @@ void QVContentPaneController::onConnectionError(const QVNotification& notificati
     const AggregatePtr failing = notification.object.value<AggregatePtr>();
     if (!failing)
         return;
+    const bool webPage = notification.userInfo.value(kQVSiteSentWebPageKey).toBool();
     if (failing->aggregateType() == QVAggregate::kSiteSearchAggregate) {
-        mEmptyState.report(QVContentEmptyState::kConnectionError);
+        mEmptyState.report(QVContentEmptyState::kConnectionError, webPage);
         modifyViewDrawingFromToolbarhandlr(false);
         return;
     }
     if (failing->aggregateKey() != mCurrentAggKey)
         return;
-    mEmptyState.report(QVContentEmptyState::kConnectionError);
+    mEmptyState.report(QVContentEmptyState::kConnectionError, webPage);
     // The message follows a moment later, without holding up the window meanwhile.
     const std::uint64_t generation = mConnectionErrorGeneration;
     QTimer::singleShot(kConnectionErrorRedrawDelayMs, this, [this, generation] {
@@ -1432,6 +1433,7 @@ void QVContentPaneController::showStatusWithTheString(const QString& selectionTe
     else if (const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(mAggregate))
         state.scheduledTime = smart->scheduledDownloadTimeString();
     state.connectionError = isConnectionErrorOccured();
+    state.siteSentWebPage = isSiteWebPageAnswered();
     state.smartFolderWaiting = mbForSmartFolder;
     state.noResults = isNoResultsFound();
     state.noResultsFromSmartFolder = isNoResultsFromSmartFolder();

@@ -148,6 +148,7 @@ public:
     bool isSearching() const override { return mEmptyState.is(QVContentEmptyState::kSearching); }
     bool isNoResultsFound() const override { return mEmptyState.is(QVContentEmptyState::kNoResults); }
     bool isConnectionErrorOccured() const override { return mEmptyState.is(QVContentEmptyState::kConnectionError); }
+    bool isSiteWebPageAnswered() const override { return mEmptyState.isSiteWebPage(); }
     bool isItForSmartFolder() const override { return mbForSmartFolder; }
     bool isNoResultsFromSmartFolder() const override
     {

@@ -45,7 +45,7 @@ QString emptyStateMessage(const QVStatusLineState& state)
     if (type == QVAggregate::kSearchInAggregate || state.noResults)
         return localized("No Results found");
     if (state.connectionError)
-        return localized("Connection Error") + state.siteName + QLatin1Char('.');
+        return QVContentPane::connectionErrorMessage(state.siteName, state.siteSentWebPage);
     if (type == QVAggregate::kSiteListingAggregate && state.albumoraUserMissing)
         return localized("No User Found");
     if (type == QVAggregate::kSiteListingAggregate && state.invalidUser)

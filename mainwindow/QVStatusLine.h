@@ -22,6 +22,7 @@ struct QVStatusLineState {
     int liveFilterDownloading = 0; // downloads among the filtered items
     QString scheduledTime; // when the favourites or the smart folder download next; empty for none
     bool connectionError = false;
+    bool siteSentWebPage = false; // with connectionError: the site answered with its web page
     bool smartFolderWaiting = false; // the smart folder waits for its scheduled download
     bool noResults = false;
     bool noResultsFromSmartFolder = false;

@@ -31,6 +31,10 @@ public:
 
     virtual ~QVContentPane() = default;
 
+    // What an empty view says of the connection error: a site that could not be reached, or one that answered with
+    // its own web page (so that the person does not look for fault in their network).
+    static QString connectionErrorMessage(const QString& siteName, bool siteSentWebPage);
+
     // ---- the shown items and collection ----
     // The shown items as a model (a QVShownItemsModel or a proxy over one), one row each: the live filter's result
     // or the search page while one is active, else the shown collection in its own order. Brought in step with the
@@ -52,6 +56,8 @@ public:
     virtual bool isSearching() const = 0;
     virtual bool isNoResultsFound() const = 0;
     virtual bool isConnectionErrorOccured() const = 0;
+    // The connection error is the site's own web page where its listing belongs: the site was reached.
+    virtual bool isSiteWebPageAnswered() const = 0;
     virtual bool isItForSmartFolder() const = 0;
     virtual bool isNoResultsFromSmartFolder() const = 0;
     virtual bool isInvalidUser() const = 0;

@@ -101,6 +101,8 @@ enum SiteType : int { kVideoSite = 0, kPhotoSite = 1 };
 // Error texts. The apostrophe of "can’t connect to host" is U+2019.
 inline const QString kErrorTimedOut = QStringLiteral("timed out");
 inline const QString kErrorCannotConnectToSite = QStringLiteral("Cannot connect to the site");
+// The site was reached but answered with its own web page (a maintenance page, a login wall) where a feed belongs.
+inline const QString kErrorSiteSentWebPage = QStringLiteral("The site answered with a web page");
 inline const QString kErrorNoInternetConnection = QStringLiteral("no Internet connection");
 inline const QString kErrorCantConnectToHost = QStringLiteral(u"can\u2019t connect to host");
 inline const QString kErrorNoResultsFound = QStringLiteral("No Results Found");

@@ -171,7 +171,12 @@ void QVConnectionHandler::didReceiveData(std::uint64_t fetchId, const QByteArray
     std::lock_guard<std::recursive_mutex> guard(mCancelConnectCR);
     if (fetchId != mFetchId || chunk.isEmpty())
         return;
-    if (isHTMLChunk(chunk) || mReceivedLength + chunk.size() > QVKitTransport::maximumFeedSize()) {
+    if (isHTMLChunk(chunk)) {
+        // The site answered, with a page of its own where the feed belongs.
+        errorOccured(QVError::pluginError(QVContract::kErrorSiteSentWebPage));
+        return;
+    }
+    if (mReceivedLength + chunk.size() > QVKitTransport::maximumFeedSize()) {
         errorOccured(getConnectionErrorForMessage(QVContract::kErrorCannotConnectToSite));
         return;
     }

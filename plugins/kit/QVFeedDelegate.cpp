@@ -233,7 +233,7 @@ void QVFeedDelegate::didConnectionEndWithDataSender(const QByteArray& data, QVCo
     }
     if (mBodyIsWebPage) {
         dropParse();
-        reportErrorText(QVContract::kErrorCannotConnectToSite);
+        reportErrorText(QVContract::kErrorSiteSentWebPage);
         return;
     }
     endParse();

@@ -245,7 +245,7 @@ TEST_F(AlbumoraServiceTest, EachFailureOfTheSiteHasItsText)
         { "unknown user", albums(QStringLiteral("nobody@albumora.test")), {}, {},
             QVContract::kErrorCannotConnectToSite },
         { "album that fails", QUrl(mSimulator.baseUrl() + flakyAlbum), {}, {}, QVContract::kErrorCannotConnectToSite },
-        { "web page", albums(kAnn), {}, qvsim::Fault::htmlPage(), QVContract::kErrorCannotConnectToSite },
+        { "web page", albums(kAnn), {}, qvsim::Fault::htmlPage(), QVContract::kErrorSiteSentWebPage },
         { "short body", albums(kAnn), {}, qvsim::Fault::shortBodyAfter(100), QVContract::kErrorTimedOut },
         { "no address", QUrl(), {}, {}, QVContract::kErrorNoResultsFound },
         { "closed port", closedUrl, {}, {}, QVContract::kErrorCantConnectToHost },

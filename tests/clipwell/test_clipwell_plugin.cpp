@@ -352,13 +352,13 @@ TEST_F(ClipwellPluginTest, FailuresEndTheRequestWithTheContractsTexts)
         { "nothing matches", C::kRequestSearch, { { C::kSearchCriteria, QStringLiteral("zebra unicorn") } }, {},
             C::kErrorNoResultsFound },
         { "site's web page", C::kRequestSearch, { { C::kSearchCriteria, QStringLiteral("sim-html") } }, {},
-            C::kErrorCannotConnectToSite },
+            C::kErrorSiteSentWebPage },
         { "web page instead of the listing", C::kRequestSiteListing, {},
             [] { sSimulator->setFault(QStringLiteral("/clipwell/posts/"), qvsim::Fault::htmlPage()); },
-            C::kErrorCannotConnectToSite },
+            C::kErrorSiteSentWebPage },
         { "short web page", C::kRequestSiteListing, {},
             [] { sSimulator->setFault(QStringLiteral("/clipwell/posts/"), qvsim::Fault::shortHtml()); },
-            C::kErrorCannotConnectToSite },
+            C::kErrorSiteSentWebPage },
         { "server error", C::kRequestSiteListing, {},
             [] { sSimulator->setFault(QStringLiteral("/clipwell/posts/"), qvsim::Fault::statusCode(503)); },
             C::kErrorCannotConnectToSite },
@@ -630,7 +630,7 @@ TEST_F(ClipwellFixtureFeedTest, AFeedInPiecesFailsAsTheWholeFeedFails)
         QString error;
     } cases[] = {
         { "dropped after the list", dropped, C::kErrorTimedOut },
-        { "web page", webPage, C::kErrorCannotConnectToSite },
+        { "web page", webPage, C::kErrorSiteSentWebPage },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

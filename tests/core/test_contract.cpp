@@ -17,6 +17,7 @@ TEST(Contract, ErrorTextsAreByteExact)
     const Case cases[] = {
         { kErrorTimedOut, "timed out" },
         { kErrorCannotConnectToSite, "Cannot connect to the site" },
+        { kErrorSiteSentWebPage, "The site answered with a web page" },
         { kErrorNoInternetConnection, "no Internet connection" },
         { kErrorCantConnectToHost, "can\xE2\x80\x99t connect to host" }, // U+2019, not an ASCII apostrophe
         { kErrorNoResultsFound, "No Results Found" },

@@ -81,7 +81,7 @@ TEST_F(ConnectionTest, everyFaultReachesTheDelegateAsTheContractsText)
         QString text;
     };
     const Case cases[] = {
-        { "short web page", Fault::shortHtml(), cannotConnect },
+        { "short web page", Fault::shortHtml(), QVContract::kErrorSiteSentWebPage },
         { "status 503", Fault::statusCode(503), cannotConnect },
         { "status 404", Fault::statusCode(404), cannotConnect },
         { "body cut short", Fault::shortBodyAfter(20), timedOut },

@@ -52,6 +52,7 @@ namespace {
 
 using qvtest::kAlbumora;
 using qvtest::kClipwell;
+using qvtest::kImbrook;
 using qvtest::kVomaro;
 constexpr auto kNetworkWait = std::chrono::seconds(60);
 
@@ -351,17 +352,34 @@ TEST_F(ContentPaneSitesTest, ASearchThatFindsNothingSaysSo)
 
 TEST_F(ContentPaneSitesTest, AFailingSiteShowsTheConnectionErrorAMomentLater)
 {
-    sSimulator->setFaultForAll(qvsim::Fault::htmlPage(), qvsim::SiteSimulator::kSticky);
-    QSignalSpy redrawn(mPane, &Pane::redrawn);
-    select(siteRow(kVomaro, QVAggregate::kVideoCategory));
-    ASSERT_TRUE(waitUntil([&] { return mPane->isConnectionErrorOccured(); }, kNetworkWait));
-    const qsizetype before = redrawn.count();
-    ASSERT_TRUE(redrawn.wait(5000)) << "the error is shown after its pause";
-    EXPECT_GT(redrawn.count(), before);
-    EXPECT_EQ(message(),
-        Localization::string(QStringLiteral("Connection Error")) + sRegistry->siteTitleOfSiteWithKey(kVomaro)
-            + QStringLiteral("."));
-    EXPECT_EQ(mPane->itemCount(), 0);
+    const auto title = [](const QString& siteId) { return sRegistry->siteTitleOfSiteWithKey(siteId); };
+    const struct {
+        const char* name;
+        QString siteId;
+        int category;
+        qvsim::Fault fault;
+        bool webPage;
+        QString message;
+    } cases[] = {
+        { "server error", kImbrook, QVAggregate::kPhotoCategory, qvsim::Fault::statusCode(503), false,
+            Localization::string(QStringLiteral("Connection Error")) + title(kImbrook) + QStringLiteral(".") },
+        // The site was reached: the person is not sent to look at their network.
+        { "the site's web page", kVomaro, QVAggregate::kVideoCategory, qvsim::Fault::htmlPage(), true,
+            Localization::string(QStringLiteral("Site Sent Web Page")).arg(title(kVomaro)) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sSimulator->setFaultForAll(c.fault, qvsim::SiteSimulator::kSticky);
+        QSignalSpy redrawn(mPane, &Pane::redrawn);
+        select(siteRow(c.siteId, c.category));
+        ASSERT_TRUE(waitUntil([&] { return mPane->isConnectionErrorOccured(); }, kNetworkWait));
+        EXPECT_EQ(mPane->isSiteWebPageAnswered(), c.webPage);
+        const qsizetype before = redrawn.count();
+        ASSERT_TRUE(redrawn.wait(5000)) << "the error is shown after its pause";
+        EXPECT_GT(redrawn.count(), before);
+        EXPECT_EQ(message(), c.message);
+        EXPECT_EQ(mPane->itemCount(), 0);
+    }
 }
 
 TEST_F(ContentPaneSitesTest, TheAccountSiteWithoutAnAccountAsksForOne)

@@ -63,6 +63,32 @@ TEST(ContentEmptyState, OneStateWhateverHappensInTurn)
     }
 }
 
+TEST(ContentEmptyState, TheSitesWebPageIsToldApartFromAFailedConnection)
+{
+    using S = QVContentEmptyState;
+    const Step webPage = [](QVContentEmptyState& state) { state.report(S::kConnectionError, true); };
+    const std::vector<std::pair<Transition, bool>> table {
+        { { "a failed connection", { report(S::kConnectionError) }, S::kConnectionError }, false },
+        { { "the site's web page", { webPage }, S::kConnectionError }, true },
+        { { "a failed connection after the web page", { webPage, report(S::kConnectionError) }, S::kConnectionError },
+            false },
+        { { "the web page after a failed connection", { report(S::kConnectionError), webPage }, S::kConnectionError },
+            true },
+        { { "no results outweigh the web page", { report(S::kNoResults), webPage }, S::kNoResults }, false },
+        { { "a new search drops the web page", { webPage, kSearchStarted }, S::kSearching }, false },
+        { { "another collection starts clean", { webPage, kReset, report(S::kConnectionError) }, S::kConnectionError },
+            false },
+    };
+    for (const auto& [row, siteWebPage] : table) {
+        QVContentEmptyState state;
+        for (const Step& step : row.steps)
+            step(state);
+        EXPECT_EQ(state.kind(), row.expected) << row.name;
+        EXPECT_EQ(state.isSiteWebPage(), siteWebPage) << row.name;
+        EXPECT_EQ(state.blocksLoading(), row.expected != S::kSearching) << row.name;
+    }
+}
+
 TEST(ContentEmptyState, OnlyASiteFailureStopsTheWaiting)
 {
     using S = QVContentEmptyState;

@@ -135,6 +135,14 @@ std::vector<StatusCase> statusCases()
                     s.siteName = QStringLiteral("Vomaro");
                 }),
             L("Connection Error") + QStringLiteral("Vomaro.") },
+        { "SiteAnsweredWithItsWebPage",
+            with(state(0, 0, QVAggregate::kSiteListingAggregate),
+                [](auto& s) {
+                    s.connectionError = true;
+                    s.siteSentWebPage = true;
+                    s.siteName = QStringLiteral("Vomaro");
+                }),
+            L("Site Sent Web Page").arg(QStringLiteral("Vomaro")) },
         { "AccountSiteWithoutAccount",
             with(state(0, 0, QVAggregate::kSiteListingAggregate), [](auto& s) { s.albumoraUserMissing = true; }),
             L("No User Found") },

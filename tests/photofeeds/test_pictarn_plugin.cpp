@@ -234,12 +234,11 @@ TEST_F(PictarnPluginTest, FailuresEndTheRequestWithTheContractsTexts)
     };
     const std::vector<FailureCase> cases {
         { "empty feed", C::kRequestSearch, search(QStringLiteral("sim-empty")), {}, C::kErrorNoResultsFound, 1 },
-        { "site's web page", C::kRequestSearch, search(QStringLiteral("sim-html")), {}, C::kErrorCannotConnectToSite,
-            1 },
+        { "site's web page", C::kRequestSearch, search(QStringLiteral("sim-html")), {}, C::kErrorSiteSentWebPage, 1 },
         { "web page instead of the feed", C::kRequestSiteListing, listing,
-            [&] { sSimulator->setFault(feedPath, qvsim::Fault::htmlPage()); }, C::kErrorCannotConnectToSite, 1 },
+            [&] { sSimulator->setFault(feedPath, qvsim::Fault::htmlPage()); }, C::kErrorSiteSentWebPage, 1 },
         { "short web page", C::kRequestSiteListing, listing,
-            [&] { sSimulator->setFault(feedPath, qvsim::Fault::shortHtml()); }, C::kErrorCannotConnectToSite, 1 },
+            [&] { sSimulator->setFault(feedPath, qvsim::Fault::shortHtml()); }, C::kErrorSiteSentWebPage, 1 },
         { "server error", C::kRequestSiteListing, listing,
             [&] { sSimulator->setFault(feedPath, qvsim::Fault::statusCode(500)); }, C::kErrorCannotConnectToSite, 1 },
         { "connection dropped", C::kRequestSiteListing, listing,

@@ -227,6 +227,7 @@ struct QueryErrorCase {
     QString text;
     int state;
     QString notification;
+    bool webPage = false; // the notification says the site answered with its web page
 };
 
 TEST_F(ScheduledCollectionTest, QueryErrorsSetTheFoldersState)
@@ -237,6 +238,8 @@ TEST_F(ScheduledCollectionTest, QueryErrorsSetTheFoldersState)
         { C::kErrorTimedOut, H::kConnectionFailed, kQVConnectionErrorOccuredNotification },
         { C::kErrorCantConnectToHost, H::kConnectionFailed, kQVConnectionErrorOccuredNotification },
         { C::kErrorNoResultsFound, H::kNothingFound, kQVNoSearchResultsFoundNotification },
+        // The site was reached: the folder did not fail to connect, but the pane still says why nothing came.
+        { C::kErrorSiteSentWebPage, H::kIdle, kQVConnectionErrorOccuredNotification, true },
         { QStringLiteral("bad URL"), H::kIdle, QString() },
         { C::kErrorInvalidUser, H::kIdle, QString() },
     };
@@ -253,6 +256,9 @@ TEST_F(ScheduledCollectionTest, QueryErrorsSetTheFoldersState)
         EXPECT_EQ(smart->scheduledDownloadState(), c.state);
         EXPECT_EQ(smart->dataRequest(), nullptr);
         EXPECT_EQ(recorder.names(), c.notification.isEmpty() ? QStringList() : QStringList { c.notification });
+        if (!c.notification.isEmpty()) {
+            EXPECT_EQ(recorder.last(c.notification).userInfo.value(kQVSiteSentWebPageKey).toBool(), c.webPage);
+        }
     }
 }
 

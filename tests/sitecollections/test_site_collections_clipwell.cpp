@@ -191,6 +191,7 @@ struct ClipwellErrorCase {
     QString server; // the site's address below the simulator; empty: the Clipwell site
     std::function<void()> arrange;
     QString notification;
+    bool webPage = false; // the notification says the site answered with its web page
 };
 
 TEST_F(ClipwellCollectionTest, SiteFailuresBecomeTheirNotifications)
@@ -202,9 +203,9 @@ TEST_F(ClipwellCollectionTest, SiteFailuresBecomeTheirNotifications)
             kQVNoSearchResultsFoundNotification },
         { "listing answered with a web page", QVAggregate::kSiteListingAggregate, {}, {},
             [] { sSimulator->setFault(QStringLiteral("/clipwell/posts/"), qvsim::Fault::htmlPage()); },
-            kQVConnectionErrorOccuredNotification },
+            kQVConnectionErrorOccuredNotification, true },
         { "search answered with a web page", QVAggregate::kSiteSearchAggregate, QStringLiteral("sim-html"), {}, {},
-            kQVConnectionErrorOccuredNotification },
+            kQVConnectionErrorOccuredNotification, true },
         { "listing cut off", QVAggregate::kSiteListingAggregate, {}, {},
             [] { sSimulator->setFault(QStringLiteral("/clipwell/posts/"), qvsim::Fault::shortBodyAfter(300)); },
             kQVConnectionErrorOccuredNotification },
@@ -224,6 +225,7 @@ TEST_F(ClipwellCollectionTest, SiteFailuresBecomeTheirNotifications)
         ASSERT_TRUE(waitUntil([&] { return !recorder.names().isEmpty(); }, std::chrono::seconds(30)));
         EXPECT_EQ(recorder.names(), QStringList { c.notification });
         EXPECT_EQ(aggregateOf(recorder.last(c.notification)), collection);
+        EXPECT_EQ(recorder.last(c.notification).userInfo.value(kQVSiteSentWebPageKey).toBool(), c.webPage);
         EXPECT_EQ(collection->dataRequest(), nullptr);
         EXPECT_EQ(mRegistry->answersFor(key), 0) << "a collection that failed does not register";
     }

@@ -20,6 +20,7 @@ public:
     bool mSearching = false;
     bool mNoResultsFound = false;
     bool mConnectionError = false;
+    bool mSiteSentWebPage = false; // with mConnectionError: the site answered with its web page
     bool mForSmartFolder = false;
     bool mNoResultsFromSmartFolder = false;
     bool mInvalidUser = false;
@@ -64,6 +65,7 @@ public:
     bool isSearching() const override { return mSearching; }
     bool isNoResultsFound() const override { return mNoResultsFound; }
     bool isConnectionErrorOccured() const override { return mConnectionError; }
+    bool isSiteWebPageAnswered() const override { return mConnectionError && mSiteSentWebPage; }
     bool isItForSmartFolder() const override { return mForSmartFolder; }
     bool isNoResultsFromSmartFolder() const override { return mNoResultsFromSmartFolder; }
     bool isInvalidUser() const override { return mInvalidUser; }

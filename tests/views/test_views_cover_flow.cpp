@@ -95,6 +95,13 @@ TEST(CoverFlowMessage, AnEmptyCollectionShowsWhatItsStateCallsFor)
                 p.mSiteName = QStringLiteral("Imbrook");
             },
             Message { loc("Connection Error") + QStringLiteral("Imbrook."), true } },
+        { "a listing answered with the site's web page", QVAggregate::kSiteListingAggregate,
+            [](FakeContentPane& p, QVAggregate&) {
+                p.mConnectionError = true;
+                p.mSiteSentWebPage = true;
+                p.mSiteName = QStringLiteral("Imbrook");
+            },
+            Message { loc("Site Sent Web Page").arg(QStringLiteral("Imbrook")), true } },
         { "an account site without an account", QVAggregate::kSiteListingAggregate,
             [](FakeContentPane& p, QVAggregate&) { p.mAlbumoraUserExists = false; },
             Message { loc("No User Found"), true } },

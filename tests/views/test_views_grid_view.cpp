@@ -403,7 +403,12 @@ TEST_F(GridView, EmptyGridTexts)
     mPane.mForAlbumora = false;
     mPane.mConnectionError = true;
     mPane.mSiteName = QStringLiteral("Clipwell");
-    EXPECT_TRUE(mGrid->displayMessageForSmartFolder().endsWith(QStringLiteral("Clipwell.")));
+    EXPECT_EQ(mGrid->displayMessageForSmartFolder(),
+        Localization::string(QStringLiteral("Connection Error")) + QStringLiteral("Clipwell."));
+    mPane.mSiteSentWebPage = true;
+    EXPECT_EQ(mGrid->displayMessageForSmartFolder(),
+        Localization::string(QStringLiteral("Site Sent Web Page")).arg(QStringLiteral("Clipwell")));
+    mPane.mSiteSentWebPage = false;
 
     bool wrapped = true;
     const QRectF centred = QVThumnailBrowserView::messageRect(QRectF(0, 0, 600, 400), QSizeF(200, 30), &wrapped);

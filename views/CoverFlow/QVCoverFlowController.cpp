@@ -125,7 +125,7 @@ std::optional<QVCoverFlowController::Message> QVCoverFlowController::messageForC
     if (pane.isNoResultsFound()) {
         message.text = Localization::string(QStringLiteral("No Results found"));
     } else if (pane.isConnectionErrorOccured()) {
-        message.text = Localization::string(QStringLiteral("Connection Error")) + pane.siteName() + QStringLiteral(".");
+        message.text = QVContentPane::connectionErrorMessage(pane.siteName(), pane.isSiteWebPageAnswered());
     } else if (type == QVAggregate::kSiteListingAggregate && !pane.isAlbumoraUserExists()) {
         message.text = Localization::string(QStringLiteral("No User Found"));
     } else if (type == QVAggregate::kSiteListingAggregate && pane.isInvalidUser()) {

@@ -44,7 +44,6 @@ inline const QString kShowPlayButtonOptionChanged
     = QStringLiteral("QVPreferenceShowPlayButtonOptionChangeNotification");
 
 inline const QString kNoResultsKey = QStringLiteral("No Results found");
-inline const QString kConnectionErrorKey = QStringLiteral("Connection Error");
 inline const QString kNoUserKey = QStringLiteral("No User Found");
 inline const QString kInvalidUserKey = QStringLiteral("Invalid User");
 inline const QString kLoadingImage = QStringLiteral("loading1"); // the picture of a collection still loading
@@ -539,7 +538,7 @@ QString QVThumnailBrowserView::displayMessageForSmartFolder() const
     if (type == QVAggregate::kSearchInAggregate || noResults)
         return Localization::string(kNoResultsKey);
     if (connectionError)
-        return Localization::string(kConnectionErrorKey) + pane.siteName() + QStringLiteral(".");
+        return QVContentPane::connectionErrorMessage(pane.siteName(), pane.isSiteWebPageAnswered());
     if (type == QVAggregate::kSiteListingAggregate && !pane.isAlbumoraUserExists())
         return Localization::string(kNoUserKey);
     if (type == QVAggregate::kSiteListingAggregate && pane.isInvalidUser())

@@ -2,6 +2,7 @@
 
 #include "core/contract/QVPluginContract.h"
 #include "plugins/Albumora/client/AlbumoraTicketState.h"
+#include "plugins/kit/QVConnectionHandler.h"
 #include "plugins/kit/QVKitTransport.h"
 #include "plugins/kit/QVNetworkAccessManager.h"
 
@@ -283,6 +284,8 @@ std::optional<Feed> Service::answeredFeed(
     if (length.isValid() && length.toLongLong() != body.size())
         return fail(transportError(QNetworkReply::RemoteHostClosedError, QString()));
     std::optional<Feed> feed = body.size() <= QVKitTransport::maximumFeedSize() ? Feed::fromXml(body) : std::nullopt;
+    if (!feed && checkforHTMLData(body))
+        return fail(pluginError(QVContract::kErrorSiteSentWebPage));
     if (!feed)
         return fail(pluginError(QVContract::kErrorCannotConnectToSite));
     return feed;
