@@ -150,8 +150,8 @@ TEST(AlbumoraFeed, RefusesWhatIsNoAlbumoraFeed)
         "<html>\n<body>Service unavailable</body></html>",
         "<feed><entry><id>p1</id></entry></feed>", // no feed namespace
         "<feed xmlns=\"urn:sim:albumora\"><entry><id>p1</id></entry>", // cut off
-        "<?xml version=\"1.0\"?><!DOCTYPE feed [<!ENTITY a \"aaaaaaaaaa\">]>"
-        "<feed xmlns=\"urn:sim:albumora\"><entry><id>&a;</id></entry></feed>",
+        QByteArray("<?xml version=\"1.0\"?><!DOCTYPE feed [<!ENTITY a \"aaaaaaaaaa\">]>")
+            + "<feed xmlns=\"urn:sim:albumora\"><entry><id>&a;</id></entry></feed>",
     };
     for (const QByteArray& body : bodies)
         EXPECT_FALSE(Feed::fromXml(body).has_value()) << body.constData();

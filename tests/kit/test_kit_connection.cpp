@@ -192,7 +192,7 @@ TEST_F(ConnectionTest, cancellingStopsForGood)
         const int before = sim.requestCount();
         worker.post([fresh, url, delegate] { fresh->handleConnectionRequestForURLStringDelegate(url, delegate); });
         // Another moment of the answer each round: at once, or once the site has sent that much of it.
-        if (const qint64 sent = (round % 8) * 512; sent > 0) {
+        if (const qint64 sent = qint64(round % 8) * 512; sent > 0) {
             qvtest::waitUntil(
                 [&] {
                     const QList<qvsim::LogEntry> log = sim.requests();

@@ -76,12 +76,12 @@ struct Service::Cache {
         return it.value();
     }
 
-    void store(const QByteArray& key, Answer answer)
+    void store(const QByteArray& key, const Answer& answer)
     {
         std::lock_guard<std::mutex> guard(lock);
         if (!answers.contains(key))
             order.push_back(key);
-        answers.insert(key, std::move(answer));
+        answers.insert(key, answer);
         while (int(order.size()) > kMaximumCachedAnswers) {
             answers.remove(order.front());
             order.pop_front();
