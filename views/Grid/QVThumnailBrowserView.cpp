@@ -14,6 +14,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/Typography.h"
 #include "platform/UserDefaults.h"
+#include "views/Grid/QVThumnailBrowserViewAccessible.h"
 #include "views/QVContentPane.h"
 #include "views/QVShownItemsModel.h"
 
@@ -80,6 +81,7 @@ QVThumnailBrowserView::QVThumnailBrowserView(QWidget* parent)
     : QVThumbnailScrollVew(parent)
     , mThumbnailReceiver(std::make_shared<ThumbnailReceiver>(this))
 {
+    QVThumnailBrowserViewAccessible::install();
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
