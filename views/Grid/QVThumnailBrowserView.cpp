@@ -82,6 +82,7 @@ QVThumnailBrowserView::QVThumnailBrowserView(QWidget* parent)
     , mThumbnailReceiver(std::make_shared<ThumbnailReceiver>(this))
 {
     QVThumnailBrowserViewAccessible::install();
+    setAccessibleName(Localization::string(QStringLiteral("Thumbnail_Grid_Name")));
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
