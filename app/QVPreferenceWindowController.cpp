@@ -191,6 +191,7 @@ QWidget* QVPreferenceWindowController::makeGeneralPane()
     auto* locationRow = new QHBoxLayout;
     mDownloadLocation = new QLineEdit(pane);
     mDownloadLocation->setReadOnly(true);
+    locationLabel->setBuddy(mDownloadLocation); // the label names the field for a screen reader
     mChangeButton = new QPushButton(text("Preferences_Change_Button"), pane);
     mResetButton = new QPushButton(text("Preferences_Reset_Button"), pane);
     locationRow->addWidget(mDownloadLocation, 1);
@@ -218,6 +219,7 @@ QWidget* QVPreferenceWindowController::makeGeneralPane()
     layout->addWidget(subtitle);
     mSiteTable = new QTableView(pane);
     mTableController->attach(mSiteTable);
+    mSiteTable->setAccessibleName(title->text()); // a table does not read a buddy label
     mSiteTable->setMinimumHeight(150);
     layout->addWidget(mSiteTable, 1);
     return pane;
@@ -263,6 +265,8 @@ QWidget* QVPreferenceWindowController::makeParentalPane()
     mLockButton->setAutoRaise(true); // drawn without a border
     mLockButton->setIconSize(QSize(32, 32));
     mLockButtonText = new QLabel(pane);
+    // The button is only a padlock: it is named, and the text beside it says what a press does.
+    mLockButton->setAccessibleName(text("Parental_Lock_Name"));
     lockRow->addWidget(mLockButton);
     lockRow->addWidget(mLockButtonText, 1);
     layout->addLayout(lockRow);
@@ -459,6 +463,7 @@ void QVPreferenceWindowController::showLockState(bool locked)
     mLockButton->setIcon(padlockIcon(locked));
     mLockButton->setObjectName(locked ? QStringLiteral("Lock") : QStringLiteral("unlock"));
     mLockButtonText->setText(text(locked ? "Lock_Button_Text" : "Unlock_Button_Text"));
+    mLockButton->setAccessibleDescription(mLockButtonText->text());
 }
 
 void QVPreferenceWindowController::toggleAuthorization()

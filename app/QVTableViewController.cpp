@@ -56,10 +56,14 @@ QVariant QVTableViewController::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= mSiteInformation->size())
         return {};
     const QVariantMap site = mSiteInformation->at(index.row()).toMap();
-    if (index.column() == CheckboxColumn)
-        return role == Qt::CheckStateRole
-            ? QVariant(site.value(QVSiteList::kCheckboxState).toBool() ? Qt::Checked : Qt::Unchecked)
-            : QVariant();
+    if (index.column() == CheckboxColumn) {
+        if (role == Qt::CheckStateRole)
+            return site.value(QVSiteList::kCheckboxState).toBool() ? Qt::Checked : Qt::Unchecked;
+        // The tick shows no text: a screen reader names it by the site it shows or hides.
+        if (role == Qt::AccessibleTextRole)
+            return site.value(QVSiteList::kSiteName).toString();
+        return {};
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     return site.value(index.column() == SiteNameColumn ? QVSiteList::kSiteName : QVSiteList::kSiteURL).toString();

@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <utility>
+
 QVContentStrip::StripRow QVContentStrip::rowFor(const Facts& facts)
 {
     if (facts.burnCollection)
@@ -33,6 +35,12 @@ QVContentStrip::QVContentStrip(QWidget* parent)
     mPreviousButton->setObjectName(QStringLiteral("PreviousPageButton"));
     mNextButton = new QPushButton(QStringLiteral("\u25b6"), mStrip);
     mNextButton->setObjectName(QStringLiteral("NextPageButton"));
+    // The page buttons show only an arrow: their tooltips say which page, and a screen reader reads the same.
+    for (const auto& [button, key] :
+        { std::pair { mPreviousButton, "Previous_Page_Name" }, std::pair { mNextButton, "Next_Page_Name" } }) {
+        button->setToolTip(Localization::string(QString::fromLatin1(key)));
+        button->setAccessibleName(button->toolTip());
+    }
     mBurnStatusField = new QLabel(mStrip);
     mBurnStatusField->setObjectName(QStringLiteral("BurnStatusField"));
     mMainButton = new QVButton({}, mStrip);

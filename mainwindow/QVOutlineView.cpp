@@ -42,6 +42,7 @@ QVOutlineView::QVOutlineView(QWidget* parent)
     , mInactiveGradient(selectionGradient(QColor(145, 160, 192), QColor(142, 158, 192), QColor(113, 133, 171)))
 {
     setObjectName(QStringLiteral("SourceList"));
+    setAccessibleName(Localization::string(QStringLiteral("Source_List_Name")));
     setHeaderHidden(true);
     setRootIsDecorated(false);
     setIndentation(kIndentation);

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -114,6 +115,12 @@ QVOutlineViewController::QVOutlineViewController(QObject* parent)
     mAddButton->setMenu(addMenu);
     mDeleteButton = makeButton(QStringLiteral("SourceListDeleteButton"));
     mDeleteButton->setEnabled(false);
+    // Both buttons show only an image: their tooltips say what they do, and a screen reader reads the same.
+    for (const auto& [button, key] :
+        { std::pair { mAddButton, "Add_Collection_Name" }, std::pair { mDeleteButton, "Delete_Collection_Name" } }) {
+        button->setToolTip(localized(key));
+        button->setAccessibleName(button->toolTip());
+    }
     // The button does what the Delete key does: the selected collection goes, asking first when it holds items.
     connect(mDeleteButton, &QToolButton::clicked, mCommands, [this] { mCommands->deleteCollection(); });
     layout->addWidget(mAddButton);

@@ -37,6 +37,7 @@ QVSearchField::QVSearchField(QWidget* parent)
     : QLineEdit(parent)
 {
     setObjectName(QStringLiteral("SearchField"));
+    setAccessibleName(Localization::string(QStringLiteral("Search_Field_Name")));
     mRecentSearchMenu = new QMenu(this);
     mRecentSearchMenu->setObjectName(QStringLiteral("RecentSearchMenu"));
     connect(mRecentSearchMenu, &QMenu::aboutToShow, this, [this] { rebuildRecentSearchMenu(); });

@@ -3,6 +3,7 @@
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVListColumnSets.h"
 #include "mainwindow/QVListSortState.h"
+#include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "views/Controls/QVSplitView.h"
 #include "views/CoverFlow/QVCoverFlowController.h"
@@ -29,6 +30,9 @@ QVViewSwitcher::QVViewSwitcher(QVContentPane& pane, QVContentViewHolder& carrier
     mSplitView->setObjectName(QStringLiteral("ListAndThumbnailSplit"));
     mCoverFlowSplitView = new QVCoverFlowSplitView(*mCoverFlow, keeper);
     mCoverFlowSplitView->setObjectName(QStringLiteral("ListAndCoverFlowSplit"));
+    // A click can focus the splits, so a screen reader meets them and needs their names.
+    mSplitView->setAccessibleName(Localization::string(QStringLiteral("List_And_Thumbnails_Name")));
+    mCoverFlowSplitView->setAccessibleName(Localization::string(QStringLiteral("List_And_Cover_Flow_Name")));
     for (QSplitter* split : std::initializer_list<QSplitter*> { mSplitView, mCoverFlowSplitView }) {
         split->setChildrenCollapsible(false);
         connect(split, &QSplitter::splitterMoved, this, [split](int position, int) {

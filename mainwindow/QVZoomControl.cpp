@@ -1,5 +1,6 @@
 #include "mainwindow/QVZoomControl.h"
 
+#include "platform/Localization.h"
 #include "views/Controls/QVZoomSlider.h"
 
 #include <QHBoxLayout>
@@ -31,6 +32,15 @@ QVZoomControl::QVZoomControl(QObject* parent)
     mBigButton->setObjectName(QStringLiteral("ZoomBigButton"));
     mBigButton->setText(QStringLiteral("+"));
     mBigButton->setAutoRaise(true);
+    // The buttons show only a sign: their tooltips say what they do, and a screen reader reads the same.
+    const auto name = [](QWidget* control, const char* key) {
+        const QString text = Localization::string(QString::fromLatin1(key));
+        control->setAccessibleName(text);
+        control->setToolTip(text);
+    };
+    name(mSmallButton, "Zoom_Smaller_Name");
+    name(mSlider, "Zoom_Slider_Name");
+    name(mBigButton, "Zoom_Bigger_Name");
     layout->addWidget(mSmallButton);
     layout->addWidget(mSlider);
     layout->addWidget(mBigButton);

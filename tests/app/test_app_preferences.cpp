@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -489,3 +490,37 @@ TEST_F(PreferencesTest, EachPaneDraws)
 }
 
 } // namespace
+
+TEST_F(PreferencesTest, AScreenReaderNamesEveryControl)
+{
+    QVPreferenceWindowController& prefs = window();
+    const auto name = [](QObject* object) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+        return face ? face->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(name(prefs.mDownloadLocation), QStringLiteral("Save downloads in:"));
+    EXPECT_EQ(name(prefs.mLockButton), QStringLiteral("Parental Lock"));
+    QAccessibleInterface* lock = QAccessible::queryAccessibleInterface(prefs.mLockButton);
+    EXPECT_EQ(lock->text(QAccessible::Description), prefs.mLockButtonText->text());
+
+    // The site table's ticks are named by their sites.
+    QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(prefs.mSiteTable)->tableInterface();
+    ASSERT_NE(table, nullptr);
+    QStringList ticks;
+    for (int row = 0; row < table->rowCount(); ++row)
+        ticks << table->cellAt(row, QVTableViewController::CheckboxColumn)->text(QAccessible::Name);
+    QStringList sites;
+    for (int row = 0; row < table->rowCount(); ++row)
+        sites << table->cellAt(row, QVTableViewController::SiteNameColumn)->text(QAccessible::Name);
+    EXPECT_EQ(ticks, sites);
+    EXPECT_FALSE(sites.contains(QString()));
+
+    // Every control of every pane has a name.
+    for (QWidget* widget : prefs.findChildren<QWidget*>()) {
+        if (widget->focusPolicy() == Qt::NoFocus || widget->isHidden())
+            continue;
+        EXPECT_FALSE(name(widget).isEmpty())
+            << (widget->objectName().isEmpty() ? widget->metaObject()->className()
+                                               : widget->objectName().toStdString().c_str());
+    }
+}

@@ -3,6 +3,7 @@
 #include "platform/Localization.h"
 #include "views/Controls/QVFocusRing.h"
 #include "views/Controls/QVNamedImage.h"
+#include "views/Controls/QVSegmentedControlAccessible.h"
 #include "views/Controls/QVWindowActivation.h"
 
 #include <QEvent>
@@ -15,7 +16,11 @@
 QVSegmentedControl::QVSegmentedControl(QWidget* parent)
     : QWidget(parent)
 {
+    QVSegmentedControlAccessible::install(); // before anything here asks for the switch's interface
     setToolTip(Localization::string(QStringLiteral("ToolTipForSegmentControlInLeopard")));
+    // A screen reader reads the name, then the tooltip as the description.
+    setAccessibleName(Localization::string(QStringLiteral("View_Switch_Name")));
+    setAccessibleDescription(toolTip());
     setFixedSize(sizeHint());
     // Tab reaches the switch; a click leaves the keyboard where it was, as the toolbar's other images do.
     setFocusPolicy(Qt::TabFocus);
@@ -127,6 +132,23 @@ void QVSegmentedControl::chooseFocusedSegment()
     mSelectedSegment = mFocusedSegment;
     Q_EMIT changeTheType(mSelectedSegment);
     update();
+}
+
+void QVSegmentedControl::chooseSegment(int index)
+{
+    if (isSegmentRefused(index))
+        return;
+    mFocusedSegment = index;
+    chooseFocusedSegment();
+}
+
+QString QVSegmentedControl::segmentName(int index)
+{
+    static const char* const keys[kSegmentCount] = { "As_List_Menu_Title", "As_List_And_Thumbnails_Menu_Title",
+        "As_Thumbnails_Menu_Title", "As_Cover_Flow_Menu_Title" };
+    if (index < 0 || index >= kSegmentCount)
+        return {};
+    return Localization::string(QString::fromLatin1(keys[index]));
 }
 
 void QVSegmentedControl::keyPressEvent(QKeyEvent* event)

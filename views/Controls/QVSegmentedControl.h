@@ -43,6 +43,13 @@ public:
     // A mouse button went down in the switch and is not yet released (the grid tells it from its own drags).
     bool isSegmentControlIsSelected() const { return mIsMouseIsClickedInsideControl; }
 
+    // Whether a press on segment `index` is refused now (the whole switch or the list segments disabled).
+    bool isSegmentRefused(int index) const { return mIsControlDisable || isRefused(index); }
+    // Chooses segment `index` as a click on it does (what a screen reader's press does).
+    void chooseSegment(int index);
+    // What segment `index` shows, in the words of the View menu's items.
+    static QString segmentName(int index);
+
     // The picture segment `index` shows in the current state.
     QString imageNameForSegment(int index, bool windowIsActive) const;
 

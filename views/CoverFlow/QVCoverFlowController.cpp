@@ -67,6 +67,7 @@ QVCoverFlowController::QVCoverFlowController(QVContentPane& pane, QWidget* paren
     layout->setSpacing(0);
     mImageFlowView = new QVIKFlowView(*this, flowPage);
     mImageFlowView->setObjectName(QStringLiteral("CoverFlow"));
+    mImageFlowView->setAccessibleName(Localization::string(QStringLiteral("Cover_Flow_Name")));
     mImageFlowView->setDataSource(this);
     mImageFlowView->setDelegate(this);
     layout->addWidget(mImageFlowView, 1);

@@ -14,6 +14,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/Typography.h"
 #include "platform/UserDefaults.h"
+#include "views/Grid/QVThumnailBrowserViewAccessible.h"
 #include "views/QVContentPane.h"
 #include "views/QVShownItemsModel.h"
 
@@ -79,6 +80,8 @@ QVThumnailBrowserView::QVThumnailBrowserView(QWidget* parent)
     : QVThumbnailScrollVew(parent)
     , mThumbnailReceiver(std::make_shared<ThumbnailReceiver>(this))
 {
+    QVThumnailBrowserViewAccessible::install();
+    setAccessibleName(Localization::string(QStringLiteral("Thumbnail_Grid_Name")));
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

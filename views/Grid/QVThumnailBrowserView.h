@@ -169,6 +169,8 @@ public:
     int requestThumbnailsForVisibleCells();
     // The picture rectangle of an item's cell: what clicks and the rubber band test.
     QRectF pictureRectForIndex(int index) const;
+    // An item's whole cell in viewport coordinates (what a screen reader is told of it).
+    QRectF viewportRectForCell(int index) const;
     // The empty-grid text the pane's state calls for, empty when the grid stays black.
     QString displayMessageForSmartFolder() const;
     // The loading picture, centred over the empty grid while the shown site listing or search loads (the pane
@@ -257,9 +259,10 @@ private:
     void updateSelectionColour();
     void mirrorSelectionIntoList();
     void updateButtonsForLibrary();
-    QRectF viewportRectForCell(int index) const;
     // The shared selection: the array goes there when it changed since; it comes back here after a change there.
     void pushSelection();
+    // A screen reader hears which item has the keyboard once the chosen item changed.
+    void notifyAccessibleFocus();
     void pullSelection();
     void rowsInsertedAt(int first, int count);
     void rowsRemovedAt(int first, int last);
@@ -314,4 +317,5 @@ private:
     std::vector<QMetaObject::Connection> mSharedConnections;
     std::uint64_t mPushedRevision = 0;
     bool mPushing = false;
+    int mAccessibleFocusIndex = -1;
 };

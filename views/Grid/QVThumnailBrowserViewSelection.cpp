@@ -3,6 +3,7 @@
 #include "views/Grid/QVThumnailBrowserView.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QItemSelectionModel>
 
 #include <algorithm>
@@ -75,8 +76,26 @@ void QVThumnailBrowserView::rowsRemovedAt(int first, int last)
     pullSelection();
 }
 
+void QVThumnailBrowserView::notifyAccessibleFocus()
+{
+    if (mSelectedIndex == mAccessibleFocusIndex)
+        return;
+    mAccessibleFocusIndex = mSelectedIndex;
+    if (!QAccessible::isActive() || mSelectedIndex < 0 || mSelectedIndex >= itemCount())
+        return;
+    QAccessibleEvent selection(this, QAccessible::SelectionAdd);
+    selection.setChild(mSelectedIndex);
+    QAccessible::updateAccessibility(&selection);
+    if (hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(mSelectedIndex);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
 void QVThumnailBrowserView::pushSelection()
 {
+    notifyAccessibleFocus();
     if (!mSharedSelection || !mSharedSelection->model() || mSelectionIndexArray.revision() == mPushedRevision)
         return;
     mPushedRevision = mSelectionIndexArray.revision();
@@ -134,6 +153,7 @@ void QVThumnailBrowserView::pullSelection()
         mSelectedIndex = current;
     else
         mSelectedIndex = mSelectionIndexArray.isEmpty() ? -1 : mSelectionIndexArray.first();
+    notifyAccessibleFocus();
     viewport()->update();
 }
 

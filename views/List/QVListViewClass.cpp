@@ -93,6 +93,7 @@ QVListViewClass::QVListViewClass(QVContentPane& pane, QWidget* parent)
     , mModel(new QVListTableModel(pane, this))
 {
     setObjectName(QStringLiteral("ListView"));
+    setAccessibleName(Localization::string(QStringLiteral("Item_List_Name")));
     setHorizontalHeader(new QVListHeaderView(*this));
     setModel(mModel);
     setSelectionBehavior(QAbstractItemView::SelectRows);
