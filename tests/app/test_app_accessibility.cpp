@@ -48,28 +48,9 @@ protected:
     static QVMainWindow* window() { return sSession->window(); }
     static Pane* pane() { return sSession->pane(); }
 
-    // The library with `count` items, shown in the view type.
     static std::shared_ptr<QVAggregate> showLibrary(int itemType, int count, int viewType)
     {
-        std::shared_ptr<QVAggregate> shown
-            = QVAggregateController::sharedAggregateController()->itemHandler()->defaultAggregateOfTheItemOfType(
-                itemType);
-        for (int index = shown->count(); index < count; ++index) {
-            const QString id = QStringLiteral("ax-%1-%2").arg(itemType).arg(index);
-            QVMediaItemPtr item = QVCustomAggregate::createItemFromInfoOfType(
-                { { C::kMediaId, id }, { C::kMediaTitle, QStringLiteral("Item %1").arg(index) } },
-                shown->aggregateCategoryType(), shown->aggregateKey(), QString());
-            const QString path = QDir::home().filePath(id + QStringLiteral(".jpg"));
-            QFile file(path);
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            item->setFilePath(path);
-            item->setState(QVMediaItem::kViewed);
-            shown->addItem(item);
-        }
-        EXPECT_TRUE(sSession->show(sSession->sourceList()->nodeOfKey(shown->aggregateKey()), shown->aggregateKey()));
-        sSession->chooseView(viewType);
-        EXPECT_EQ(pane()->viewType(), viewType);
-        return shown;
+        return sSession->showLibrary(itemType, count, viewType, QStringLiteral("ax"), QStringLiteral(".jpg"));
     }
 
     static QString accessibleName(QObject* object)

@@ -66,26 +66,9 @@ protected:
             itemType);
     }
 
-    // The library with `count` downloaded items whose files are there, shown in the view type.
     static std::shared_ptr<QVAggregate> showLibrary(int itemType, int count, int viewType)
     {
-        std::shared_ptr<QVAggregate> shown = library(itemType);
-        for (int index = shown->count(); index < count; ++index) {
-            const QString id = QStringLiteral("key-%1-%2").arg(itemType).arg(index);
-            QVMediaItemPtr item = QVCustomAggregate::createItemFromInfoOfType(
-                { { C::kMediaId, id }, { C::kMediaTitle, QStringLiteral("Item %1").arg(index) } },
-                shown->aggregateCategoryType(), shown->aggregateKey(), QString());
-            const QString path = QDir::home().filePath(id + QStringLiteral(".mp4"));
-            QFile file(path);
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            item->setFilePath(path);
-            item->setState(QVMediaItem::kViewed);
-            shown->addItem(item);
-        }
-        EXPECT_TRUE(sSession->show(sSession->sourceList()->nodeOfKey(shown->aggregateKey()), shown->aggregateKey()));
-        sSession->chooseView(viewType);
-        EXPECT_EQ(pane()->viewType(), viewType);
-        return shown;
+        return sSession->showLibrary(itemType, count, viewType, QStringLiteral("key"), QStringLiteral(".mp4"));
     }
 
     static void activate()

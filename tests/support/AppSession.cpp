@@ -4,7 +4,10 @@
 
 #include "app/Middleware/QVSingleInstance.h"
 #include "core/QVAggregate.h"
+#include "core/QVAggregateController.h"
 #include "core/QVCustomAggregate.h"
+#include "core/QVItemHandler.h"
+#include "core/QVMediaItem.h"
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVOutlineViewNode.h"
 #include "mainwindow/QVToolBarHandlr.h"
@@ -14,6 +17,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -113,6 +118,29 @@ bool AppSession::paneShows(const QString& key) const
     const std::shared_ptr<QVAggregate> shown = pane()->getAggregate();
     return shown && shown->aggregateKey() == key && settled(shown) && pane()->itemCount() > 0
         && pane()->itemCount() == shown->count();
+}
+
+std::shared_ptr<QVAggregate> AppSession::showLibrary(
+    int itemType, int count, int viewType, const QString& idPrefix, const QString& suffix) const
+{
+    std::shared_ptr<QVAggregate> shown
+        = QVAggregateController::sharedAggregateController()->itemHandler()->defaultAggregateOfTheItemOfType(itemType);
+    for (int index = shown->count(); index < count; ++index) {
+        const QString id = QStringLiteral("%1-%2-%3").arg(idPrefix).arg(itemType).arg(index);
+        QVMediaItemPtr item = QVCustomAggregate::createItemFromInfoOfType(
+            { { QVContract::kMediaId, id }, { QVContract::kMediaTitle, QStringLiteral("Item %1").arg(index) } },
+            shown->aggregateCategoryType(), shown->aggregateKey(), QString());
+        const QString path = QDir::home().filePath(id + suffix);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        item->setFilePath(path);
+        item->setState(QVMediaItem::kViewed);
+        shown->addItem(item);
+    }
+    EXPECT_TRUE(show(sourceList()->nodeOfKey(shown->aggregateKey()), shown->aggregateKey()));
+    chooseView(viewType);
+    EXPECT_EQ(pane()->viewType(), viewType);
+    return shown;
 }
 
 void AppSession::chooseView(int viewType) const

@@ -49,6 +49,10 @@ public:
     static bool settled(const std::shared_ptr<QVAggregate>& collection);
     // The View menu's choice of a view type.
     void chooseView(int viewType) const;
+    // The library of the item type filled up to `count` viewed items whose files are there (named from `idPrefix`,
+    // with the file name's `suffix`), shown in the view type.
+    std::shared_ptr<QVAggregate> showLibrary(
+        int itemType, int count, int viewType, const QString& idPrefix, const QString& suffix) const;
     // Runs a menu command as the person does: the menu opens (which validates its items), then the item.
     ::testing::AssertionResult runCommand(QVMenuCommands::Command which) const;
 
