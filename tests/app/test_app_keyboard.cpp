@@ -7,6 +7,7 @@
 #include "support/SiteKeys.h"
 #include "support/TestUtil.h"
 
+#include "app/QVMessageBoxPresenter.h"
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
 #include "core/QVCustomAggregate.h"
@@ -14,19 +15,29 @@
 #include "core/QVMediaItem.h"
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVContentPaneController.h"
+#include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVMainWindow.h"
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVSearchField.h"
 #include "mainwindow/QVToolBarHandlr.h"
+#include "mainwindow/QVUserProfileHandler.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Localization.h"
+#include "playback/Handler/QVPlayHandler.h"
+#include "playback/Movie/MovieEngine.h"
+#include "playback/Movie/QVMovieController.h"
 #include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/CoverFlow/QVIKFlowView.h"
 #include "views/Grid/QVThumnailBrowserView.h"
 #include "views/List/QVListViewClass.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
@@ -192,6 +203,63 @@ TEST_F(KeyboardInTheProgram, TabWalksEveryControlInReadingOrderAndBack)
     }
 }
 
+// Every control the Tab chain reaches draws its focus: the control's picture with the focus differs from its
+// picture without it; in the grid, the picture of the current item's cell.
+TEST_F(KeyboardInTheProgram, EveryControlOfTheChainShowsWhereTheFocusIs)
+{
+    const auto lookOf = [](QWidget* control, const QRect& part) { return control->grab(part).toImage(); };
+    const struct {
+        const char* what;
+        std::function<void()> show;
+        bool chosen;
+    } cases[] = {
+        { "videos as a list", [] { showLibrary(QVMediaItem::kVideoItem, 3, Pane::kListView); }, true },
+        { "photos as thumbnails", [] { showLibrary(QVMediaItem::kPhotoItem, 3, Pane::kThumbnailView); }, true },
+        { "photos as thumbnails, none chosen", [] { showLibrary(QVMediaItem::kPhotoItem, 3, Pane::kThumbnailView); },
+            false },
+        { "the photo album site",
+            [] {
+                sSession->sourceList()->selectItem(sSession->siteRow(qvtest::kAlbumora));
+                ASSERT_TRUE(waitUntil([] { return pane()->strip().accountChooser()->isVisible(); }));
+            },
+            false }, // no account chosen: the grid is empty
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.show();
+        pane()->selectNone();
+        if (c.chosen)
+            choose(0);
+        activate();
+        QList<QWidget*> chain { sources() };
+        sources()->setFocus(Qt::OtherFocusReason);
+        for (int step = 0; step < 40; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* to = QApplication::focusWidget();
+            if (to == nullptr || chain.contains(to))
+                break;
+            chain << to;
+        }
+        ASSERT_GT(chain.size(), 3);
+        for (QWidget* control : chain) {
+            SCOPED_TRACE(nameOf(control).toStdString());
+            // The grid shows its focus on the chosen cell, or around all of it when none is chosen.
+            QRect part = control->rect();
+            if (control == pane()->thumbnailGrid() && c.chosen)
+                part = pane()->thumbnailGrid()->viewportRectForCell(0).toAlignedRect().translated(
+                    pane()->thumbnailGrid()->viewport()->pos());
+            control->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(waitUntil([control] { return control->hasFocus(); }));
+            const QImage focused = lookOf(control, part);
+            QWidget* elsewhere = control == sources() ? static_cast<QWidget*>(window()->toolBarHandlr()->searchField())
+                                                      : static_cast<QWidget*>(sources());
+            elsewhere->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(waitUntil([control] { return !control->hasFocus(); }));
+            EXPECT_NE(focused, lookOf(control, part)) << "the focus does not show";
+        }
+    }
+}
+
 TEST_F(KeyboardInTheProgram, CtrlFGoesToTheSearchFieldFromAnyView)
 {
     showLibrary(QVMediaItem::kVideoItem, 3, Pane::kListView);
@@ -308,6 +376,203 @@ TEST_F(KeyboardInTheProgram, TheSourceListsPlayStartsTheShownCollection)
         EXPECT_EQ(played.first(), pane()->itemAtIndex(c.plays));
     }
     pane()->setPlayHook(kept);
+}
+
+// The keyboard alone, as a person without a mouse goes: a video found on its site is downloaded from its menu, a
+// new collection is made and named from the File menu, the video is added to it from its menu and played from
+// it, and the accounts sheet of the photo album site is opened from its pop-up and closed with Escape. Every step
+// is a key sent where the keyboard is (an open menu, or the focused control); only the waits look inside.
+class KeyboardWalk : public KeyboardInTheProgram {
+protected:
+    static QWidget* keyboardIsAt()
+    {
+        if (QWidget* popUp = QApplication::activePopupWidget())
+            return popUp;
+        // A closed pop-up hands the activation back to the window under it, as the desktop does; the offscreen
+        // platform can leave it with the hidden menu when the menu's activation arrives after it closed.
+        if (QWidget* active = QApplication::activeWindow(); active != nullptr && !active->isVisible()) {
+            window()->activateWindow();
+            waitUntil([] { return QApplication::activeWindow() == window(); });
+        }
+        if (QWidget* focused = QApplication::focusWidget())
+            return focused;
+        return QApplication::activeWindow();
+    }
+
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* at = keyboardIsAt();
+        ASSERT_NE(at, nullptr) << "the keyboard is nowhere";
+        QTest::keyClick(at, key, modifiers);
+    }
+
+    static QString plain(QString text) { return text.remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0); }
+
+    // In the menu that is open, Down until the entry of that title is lit, then Return.
+    static ::testing::AssertionResult chooseInMenu(const QString& title)
+    {
+        if (!waitUntil([] { return openPopUp() != nullptr; }))
+            return ::testing::AssertionFailure() << "no menu is open for " << title.toStdString();
+        QMenu* menu = openPopUp();
+        QStringList seen;
+        for (int step = 0; step < 40; ++step) {
+            if (QAction* lit = menu->activeAction()) {
+                if (plain(lit->text()) == title) {
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return ::testing::AssertionSuccess();
+                }
+                seen << plain(lit->text());
+            }
+            QTest::keyClick(menu, Qt::Key_Down);
+        }
+        return ::testing::AssertionFailure()
+            << "no entry " << title.toStdString() << " among " << seen.join(QStringLiteral(", ")).toStdString();
+    }
+
+    // Up and Down in the source list until its chosen row is the one of that key, and its collection shown.
+    static ::testing::AssertionResult goToSource(const QString& key)
+    {
+        const QVOutlineViewNode* row = sSession->siteRow(key);
+        return goToSource(row != nullptr ? row : sSession->sourceList()->nodeOfKey(key), key);
+    }
+
+    static ::testing::AssertionResult goToSource(const QVOutlineViewNode* target, const QString& key)
+    {
+        sources()->setFocus(Qt::TabFocusReason); // where the keyboard starts in the main window
+        if (target == nullptr)
+            return ::testing::AssertionFailure() << "no row for " << key.toStdString();
+        for (const Qt::Key direction : { Qt::Key_Down, Qt::Key_Up }) {
+            for (int step = 0; step < 60 && sources()->selectedNode() != target; ++step)
+                QTest::keyClick(sources(), direction);
+        }
+        if (sources()->selectedNode() != target)
+            return ::testing::AssertionFailure() << "the arrows never reached " << key.toStdString();
+        // The photo album site shows nothing until an account is chosen: its pop-up is what it shows.
+        const bool shown
+            = waitUntil([&key] { return sSession->paneShows(key) || pane()->strip().accountChooser()->isVisible(); },
+                std::chrono::seconds(30));
+        if (!shown)
+            return ::testing::AssertionFailure() << key.toStdString() << " is not shown";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Tab from the source list to the view of the items.
+    static QWidget* tabToTheItems()
+    {
+        for (int step = 0; step < 12; ++step) {
+            QTest::keyClick(keyboardIsAt(), Qt::Key_Tab);
+            QWidget* at = QApplication::focusWidget();
+            if (at == pane()->thumbnailGrid() || at == pane()->getListView())
+                return at;
+        }
+        return nullptr;
+    }
+
+    // Arrows through the items until the chosen one is `wanted` (or the first one that `wanted` accepts).
+    static QVMediaItemPtr arrowTo(QWidget* view, const std::function<bool(const QVMediaItemPtr&)>& wanted)
+    {
+        const Qt::Key next = view == pane()->thumbnailGrid() ? Qt::Key_Right : Qt::Key_Down;
+        for (int step = 0; step <= pane()->itemCount(); ++step) {
+            QTest::keyClick(view, next);
+            const QList<int> chosen = pane()->getSelectedItemIndices();
+            if (chosen.size() == 1 && wanted(pane()->itemAtIndex(chosen.first())))
+                return pane()->itemAtIndex(chosen.first());
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(KeyboardWalk, DownloadsMakesACollectionAddsPlaysAndOpensTheAccounts)
+{
+    activate();
+    const QString videos = library(QVMediaItem::kVideoItem)->aggregateKey();
+
+    // The video site; the first post with a file not yet downloaded, downloaded from its menu.
+    ASSERT_TRUE(goToSource(qvtest::kClipwell));
+    QWidget* view = tabToTheItems();
+    ASSERT_NE(view, nullptr) << "Tab never reached the items";
+    const QVMediaItemPtr video = arrowTo(view, [](const QVMediaItemPtr& item) {
+        return item && item->state() == QVMediaItem::kNotDownloaded
+            && item->downloadURL().endsWith(QLatin1String(".mp4"));
+    });
+    ASSERT_NE(video, nullptr) << "no post to download";
+    press(Qt::Key_Menu);
+    ASSERT_TRUE(chooseInMenu(Localization::string(QStringLiteral("Download"))));
+    ASSERT_TRUE(waitUntil([&video] { return video->state() == QVMediaItem::kDownloaded; }, std::chrono::seconds(120)))
+        << "state " << video->state();
+    EXPECT_EQ(library(QVMediaItem::kVideoItem)->itemForKey(video->itemID()), video);
+
+    // A new video collection from the File menu, named in its row's editor.
+    const QList<std::shared_ptr<QVAggregate>> before
+        = QVAggregateController::sharedAggregateController()->aggregateList();
+    press(Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(chooseInMenu(Localization::string(QStringLiteral("New_Video_Collection"))));
+    std::shared_ptr<QVAggregate> made;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const std::shared_ptr<QVAggregate>& each :
+            QVAggregateController::sharedAggregateController()->aggregateList())
+            made = before.contains(each) ? made : each;
+        return made != nullptr;
+    }));
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }))
+        << "the new row's name editor has not the keyboard";
+    press(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(keyboardIsAt(), QStringLiteral("Walked"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&made] { return made->aggregateName() == QStringLiteral("Walked"); }))
+        << made->aggregateName().toStdString();
+
+    // The video added to it from its menu in the library.
+    ASSERT_TRUE(goToSource(videos));
+    view = tabToTheItems();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(arrowTo(view, [&video](const QVMediaItemPtr& item) { return item == video; }), video);
+    press(Qt::Key_Menu);
+    ASSERT_TRUE(chooseInMenu(Localization::string(QStringLiteral("Add_to_Collection"))));
+    ASSERT_TRUE(waitUntil([] { return openPopUp() && openPopUp()->title() != QString(); }));
+    ASSERT_TRUE(chooseInMenu(QStringLiteral("Walked")));
+    ASSERT_TRUE(waitUntil([&] { return made->itemForKey(video->itemID()) != nullptr; }));
+
+    // Played from the collection with Return, and back with Escape.
+    ASSERT_TRUE(goToSource(made->aggregateKey()));
+    view = tabToTheItems();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(arrowTo(view, [&video](const QVMediaItemPtr& item) { return item && item->itemID() == video->itemID(); }),
+        nullptr);
+    press(Qt::Key_Return);
+    const auto movie
+        = [] { return dynamic_cast<QVMovieController*>(sSession->app().playHandler()->movieController()); };
+    ASSERT_TRUE(waitUntil(
+        [&] { return movie() && movie()->getPlayItem() && movie()->getPlayItem()->itemID() == video->itemID(); },
+        std::chrono::seconds(60)))
+        << "Return did not play the video";
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return pane()->carrier()->currentView() == view && !movie()->engine()->isPlaying(); },
+        std::chrono::seconds(60)))
+        << "Escape did not give the browser back";
+
+    // The photo album site's accounts sheet, from its pop-up in the strip, shown by the program's own presenter.
+    AlertPresenter::setShared(std::make_shared<QVMessageBoxPresenter>());
+    ASSERT_TRUE(goToSource(qvtest::kAlbumora));
+    QComboBox* accounts = nullptr;
+    for (int step = 0; step < 12 && accounts == nullptr; ++step) {
+        press(Qt::Key_Tab);
+        accounts = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    }
+    ASSERT_NE(accounts, nullptr) << "Tab never reached the account pop-up";
+    EXPECT_EQ(accounts->objectName(), QStringLiteral("SwitchUserButton"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([accounts] { return accounts->view()->isVisible(); })) << "the pop-up did not open";
+    const QString manage = Localization::string(QStringLiteral("Manage_User_Accounts"));
+    for (int step = 0; step < 12 && accounts->view()->currentIndex().data().toString() != manage; ++step)
+        QTest::keyClick(accounts->view(), Qt::Key_Down);
+    QTest::keyClick(accounts->view(), Qt::Key_Return);
+    QDialog* sheet = window()->userProfileHandler()->userProfileWindow();
+    ASSERT_TRUE(waitUntil([sheet] { return sheet->isVisible(); })) << "the accounts sheet did not open";
+    ASSERT_TRUE(waitUntil([sheet] { return sheet->isAncestorOf(QApplication::focusWidget()); }))
+        << "the sheet has not the keyboard";
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([sheet] { return !sheet->isVisible(); })) << "Escape did not close the sheet";
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/Typography.h"
 #include "platform/UserDefaults.h"
+#include "views/Controls/QVFocusRing.h"
 #include "views/Grid/QVThumnailBrowserViewAccessible.h"
 #include "views/QVContentPane.h"
 #include "views/QVShownItemsModel.h"
@@ -497,6 +498,9 @@ void QVThumnailBrowserView::paintEvent(QPaintEvent* event)
         if (mScrollStopped)
             scheduleThumbnailPass();
     }
+    // With no item chosen the keyboard is on the grid as a whole.
+    if (mSelectedIndex < 0 || mSelectedIndex >= count)
+        QVFocusRing::drawIfFocused(painter, QRectF(viewport()->rect()), *this);
     painter.end();
 
     // An empty list keeps the restoration for the first pass that has items.
@@ -521,7 +525,30 @@ void QVThumnailBrowserView::drawMediasInTheRange(QPainter& painter, const QVInde
         // The hovered cell keeps its buttons.
         mItemDrawer.drawStateAndControlsForItem(&painter, item, cell, QPointF(), mSelectionIndexArray.contains(index),
             *this, mScrollStopped, mGlowShown && index == mPrevDidGlowIndex);
+        // The keyboard's place: the cell the arrows move from.
+        if (index == mSelectedIndex)
+            QVFocusRing::drawIfFocused(painter, cell, *this);
     }
+}
+
+void QVThumnailBrowserView::focusInEvent(QFocusEvent* event)
+{
+    QVThumbnailScrollVew::focusInEvent(event);
+    updateFocusedCell();
+}
+
+void QVThumnailBrowserView::focusOutEvent(QFocusEvent* event)
+{
+    QVThumbnailScrollVew::focusOutEvent(event);
+    updateFocusedCell();
+}
+
+void QVThumnailBrowserView::updateFocusedCell()
+{
+    if (mSelectedIndex >= 0 && mSelectedIndex < itemCount())
+        viewport()->update(viewportRectForCell(mSelectedIndex).toAlignedRect());
+    else
+        viewport()->update();
 }
 
 QString QVThumnailBrowserView::displayMessageForSmartFolder() const

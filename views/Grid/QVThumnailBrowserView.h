@@ -191,6 +191,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -251,6 +253,8 @@ private:
     void placeLoadingView();
     void prepareVisibleCells(const QVIndexRange& range);
     void drawMediasInTheRange(QPainter& painter, const QVIndexRange& range, const QRectF& dirty);
+    // Repaints the cell that shows the keyboard focus when the grid gains or loses it.
+    void updateFocusedCell();
     void drawEmptyGridText(QPainter& painter);
     void drawItemsForEventWithMousePoint(bool shift, bool cmd);
     void moveToIndexByRemote(int index);
