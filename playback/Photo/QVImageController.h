@@ -33,6 +33,9 @@ public:
     void playItemOfAggregate(const std::shared_ptr<QVMediaItem>& item, const QVPlayList& list) override;
     void displayNextImage() override;
     void displayPreviousImage() override;
+    // The Control menu's Next Item and Previous Item (and their keys): the neighbouring photo.
+    void playNextItem() override { displayNextImage(); }
+    void playPreviousItem() override { displayPreviousImage(); }
     void playNextPreviousItem(const std::shared_ptr<QVMediaItem>& item);
 
     // ---- slideshow ----

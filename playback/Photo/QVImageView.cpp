@@ -80,13 +80,18 @@ void QVImageView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
         mDelegate->slideShow();
         break;
+    // With Control they are the Control menu's Previous Item and Next Item, whose keys the menu shows.
     case Qt::Key_Left:
         if (plain)
             mDelegate->displayPreviousImage();
+        else if (event->modifiers() == Qt::ControlModifier)
+            mDelegate->playPreviousItem();
         break;
     case Qt::Key_Right:
         if (plain)
             mDelegate->displayNextImage();
+        else if (event->modifiers() == Qt::ControlModifier)
+            mDelegate->playNextItem();
         break;
     case Qt::Key_I:
         if ((event->modifiers() & Qt::ControlModifier) && mDelegate->isInFullScreen())
