@@ -4,7 +4,7 @@
 // there, nor take the focus back afterwards. The windows over the picture stay over it when it is clicked, as the
 // window manager stacks them; and after the movie the keyboard is back in the view it was played from.
 
-#include "support/ContentPaneTestKit.h"
+#include "support/DesktopPlayerFixture.h"
 #include "support/FakeScreenSaver.h"
 #include "support/QuietWait.h"
 #include "support/TestUtil.h"
@@ -164,27 +164,13 @@ private:
     xcb_window_t mWindow = 0;
 };
 
-class PlayFocusTest : public qvtest::ContentPaneFixture {
+class PlayFocusTest : public qvtest::DesktopPlayerFixture {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display with a window manager (ctest runs it through desktop-session.sh)";
-        QVAppStatus::appStatus().resetAppStatus(QVAppStatus::appStatus().getAppStatus());
-        ContentPaneFixture::SetUp();
-        UserDefaults::standardUserDefaults().setValue(kWindowForVideoDisplay, QVPlayController::kModeFullScreen);
-        mHandler.setPlayerMakers(
-            &QVMovieController::makeMovieController, [] { return std::make_unique<QVImageController>(); });
-        mHost = std::make_unique<QVPlayHost>(mHandler, *mPane, mPaneView.get());
-    }
-
-    void TearDown() override
-    {
-        if (!mRegistry)
-            return;
-        mHost.reset();
-        ContentPaneFixture::TearDown();
-        QVAppStatus::appStatus().resetAppStatus(QVAppStatus::appStatus().getAppStatus());
+        DesktopPlayerFixture::SetUp();
+        if (!IsSkipped())
+            UserDefaults::standardUserDefaults().setValue(kWindowForVideoDisplay, QVPlayController::kModeFullScreen);
     }
 
     // A user collection of one downloaded video, shown in the pane.
@@ -197,15 +183,8 @@ protected:
         auto item = QVCustomAggregate::createItemFromInfoOfType(
             { { C::kMediaId, QStringLiteral("clip") }, { C::kMediaTitle, QStringLiteral("Clip") } },
             QVAggregate::kVideoCategory, collection->aggregateKey(), QString());
-        // A clip long enough to be still playing when the busiest machine has brought its window up.
         const QString path = mFolder.filePath(QStringLiteral("clip.mp4"));
-        QProcess ffmpeg;
-        ffmpeg.start(QVExternalTool::ffmpegPath(),
-            { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                QStringLiteral("-nostdin"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("testsrc=size=160x120:rate=4:duration=120"), QStringLiteral("-pix_fmt"),
-                QStringLiteral("yuv420p"), path });
-        if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0 || !QFile::exists(path))
+        if (!makeLongClip(path))
             return nullptr;
         item->setFilePath(path);
         item->setState(QVMediaItem::kViewed);
@@ -213,8 +192,6 @@ protected:
         postSelection(collection);
         return item;
     }
-
-    QVMovieController* movie() const { return dynamic_cast<QVMovieController*>(mHandler.movieController()); }
 
     // Plays the video full screen from the grid, which has the keyboard; waits until its window has it.
     ::testing::AssertionResult playFullScreen(const QVMediaItemPtr& video)
@@ -237,9 +214,6 @@ protected:
     }
 
     QWidget* grid() const { return mPane->thumbnailGrid(); }
-
-    QVPlayHandler mHandler;
-    std::unique_ptr<QVPlayHost> mHost;
 };
 
 TEST_F(PlayFocusTest, SwitchingToAnotherProgramEndsFullScreenPlaybackAndTheProgramGoesOn)

@@ -3,7 +3,7 @@
 // Control-Left back, in each place a movie plays (the main window, a window of its own, full screen) and in the
 // photo player.
 
-#include "support/ContentPaneTestKit.h"
+#include "support/DesktopPlayerFixture.h"
 #include "support/FakeScreenSaver.h"
 #include "support/TestUtil.h"
 
@@ -50,28 +50,8 @@ void type(const char* keys)
     xdotool.waitForFinished(10000);
 }
 
-class PlayerKeysTest : public qvtest::ContentPaneFixture {
+class PlayerKeysTest : public qvtest::DesktopPlayerFixture {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display with a window manager (ctest runs it through desktop-session.sh)";
-        QVAppStatus::appStatus().resetAppStatus(QVAppStatus::appStatus().getAppStatus());
-        ContentPaneFixture::SetUp();
-        mHandler.setPlayerMakers(
-            &QVMovieController::makeMovieController, [] { return std::make_unique<QVImageController>(); });
-        mHost = std::make_unique<QVPlayHost>(mHandler, *mPane, mPaneView.get());
-    }
-
-    void TearDown() override
-    {
-        if (!mRegistry)
-            return;
-        mHost.reset();
-        ContentPaneFixture::TearDown();
-        QVAppStatus::appStatus().resetAppStatus(QVAppStatus::appStatus().getAppStatus());
-    }
-
     // A user collection of downloaded items, shown in the pane: two long clips, or three photos.
     QList<QVMediaItemPtr> showCollection(int category)
     {
@@ -91,7 +71,7 @@ protected:
                 image.fill(QColor::fromHsv(i * 100, 200, 200));
                 if (!image.save(path))
                     return {};
-            } else if (!makeClip(path)) {
+            } else if (!makeLongClip(path)) {
                 return {};
             }
             item->setFilePath(path);
@@ -102,21 +82,6 @@ protected:
         postSelection(collection);
         return items;
     }
-
-    // A clip long enough to be still playing when the busiest machine has brought its window up.
-    static bool makeClip(const QString& path)
-    {
-        QProcess ffmpeg;
-        ffmpeg.start(QVExternalTool::ffmpegPath(),
-            { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                QStringLiteral("-nostdin"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("testsrc=size=160x120:rate=4:duration=120"), QStringLiteral("-pix_fmt"),
-                QStringLiteral("yuv420p"), path });
-        return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0 && QFile::exists(path);
-    }
-
-    QVMovieController* movie() const { return dynamic_cast<QVMovieController*>(mHandler.movieController()); }
-    QVImageController* photos() const { return dynamic_cast<QVImageController*>(mHandler.imageController()); }
 
     // The window the player shows its picture in, once it is up and has the keyboard.
     static bool hasTheKeyboard(const QWidget* window)
@@ -150,8 +115,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    QVPlayHandler mHandler;
-    std::unique_ptr<QVPlayHost> mHost;
     qvtest::FakeScreenSaver mScreenSaver; // the player keeps the screen awake through it
 };
 
