@@ -9,7 +9,6 @@
 #include "core/QVMediaItem.h"
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVContentPaneController.h"
-#include "mainwindow/QVListColumnSets.h"
 #include "mainwindow/QVViewStateDictionary.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -18,6 +17,7 @@
 #include "support/TestUtil.h"
 #include "views/Controls/QVCustomScroller.h"
 #include "views/Controls/QVScrollNotifications.h"
+#include "views/List/QVListColumnSets.h"
 #include "views/List/QVListTableModel.h"
 #include "views/List/QVListViewClass.h"
 
@@ -291,25 +291,26 @@ TEST_F(ListPaneTest, ALibraryItemIsRenamedInPlaceAndEachChangeCountedOnce)
     select(videos);
     const int row = static_cast<int>(mPane->itemArray().indexOf(videos->objectAtIndex(0)));
     const int other = 1 - row;
-    EXPECT_TRUE(mPane->tableViewShouldEditTableColumnRow(Sets::kName, row));
-    EXPECT_FALSE(mPane->tableViewShouldEditTableColumnRow(Sets::kName, other)) << "not downloaded";
-    EXPECT_FALSE(mPane->tableViewShouldEditTableColumnRow(Sets::kName, 9));
+    EXPECT_TRUE(mPane->listView()->tableModel()->shouldEditColumnRow(Sets::kName, row));
+    EXPECT_FALSE(mPane->listView()->tableModel()->shouldEditColumnRow(Sets::kName, other)) << "not downloaded";
+    EXPECT_FALSE(mPane->listView()->tableModel()->shouldEditColumnRow(Sets::kName, 9));
 
     const int before = mRegistry->autoSaveCount();
-    mPane->tableViewSetObjectValueForTableColumnRow(QStringLiteral("Renamed"), Sets::kName, row);
-    mPane->tableViewSetObjectValueForTableColumnRow(QStringLiteral("Renamed"), Sets::kName, row);
-    mPane->tableViewSetObjectValueForTableColumnRow(QStringLiteral("Notes"), Sets::kDescription, row);
-    mPane->tableViewSetObjectValueForTableColumnRow(QStringLiteral("x"), Sets::kName, 9);
+    mPane->listView()->tableModel()->setValueForColumnRow(QStringLiteral("Renamed"), Sets::kName, row);
+    mPane->listView()->tableModel()->setValueForColumnRow(QStringLiteral("Renamed"), Sets::kName, row);
+    mPane->listView()->tableModel()->setValueForColumnRow(QStringLiteral("Notes"), Sets::kDescription, row);
+    mPane->listView()->tableModel()->setValueForColumnRow(QStringLiteral("x"), Sets::kName, 9);
     EXPECT_EQ(mRegistry->autoSaveCount(), before + 2);
-    EXPECT_EQ(mPane->tableViewObjectValueForTableColumnRow(Sets::kName, row).toString(), QStringLiteral("Renamed"));
     EXPECT_EQ(
-        mPane->tableViewObjectValueForTableColumnRow(Sets::kDescription, row).toString(), QStringLiteral("Notes"));
-    EXPECT_FALSE(mPane->tableViewObjectValueForTableColumnRow(Sets::kName, 9).isValid());
+        mPane->listView()->tableModel()->valueForColumnRow(Sets::kName, row).toString(), QStringLiteral("Renamed"));
+    EXPECT_EQ(mPane->listView()->tableModel()->valueForColumnRow(Sets::kDescription, row).toString(),
+        QStringLiteral("Notes"));
+    EXPECT_FALSE(mPane->listView()->tableModel()->valueForColumnRow(Sets::kName, 9).isValid());
 
     const auto user = makeUserCollection(QStringLiteral("Mine"), QVAggregate::kVideoCategory);
     user->addItem(videos->objectAtIndex(0));
     select(user);
-    EXPECT_FALSE(mPane->tableViewShouldEditTableColumnRow(Sets::kName, 0)) << "only in a library";
+    EXPECT_FALSE(mPane->listView()->tableModel()->shouldEditColumnRow(Sets::kName, 0)) << "only in a library";
 }
 
 TEST_F(ListPaneTest, OnlyASecondClickOnTheSameRowRenamesIt)
