@@ -7,6 +7,7 @@
 #include "core/QVCustomAggregate.h"
 #include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
+#include "core/QVRequestRouter.h"
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVViewStateDictionary.h"
@@ -15,8 +16,10 @@
 #include "support/ContentPaneTestKit.h"
 #include "support/QtPrinters.h"
 #include "support/TestUtil.h"
+#include "views/Commands/QVItemDownloads.h"
 #include "views/Controls/QVCustomScroller.h"
 #include "views/Controls/QVScrollNotifications.h"
+#include "views/Grid/QVThumnailBrowserView.h"
 #include "views/List/QVListColumnSets.h"
 #include "views/List/QVListTableModel.h"
 #include "views/List/QVListViewClass.h"
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace C = QVContract;
@@ -280,6 +284,56 @@ TEST_F(ListPaneTest, TheColumnsAreStoredWhenTheLiveFilterBegins)
     EXPECT_FALSE(UserDefaults::standardUserDefaults().value(key).isValid());
     mPane->setFilterText(QStringLiteral("a"));
     EXPECT_EQ(UserDefaults::standardUserDefaults().value(key).toStringList(), mPane->shownColumns());
+}
+
+// ---- downloads ----
+
+namespace {
+// Takes the download requests the items queue; nothing is sent.
+class QueueingRouter : public QVRequestRouter {
+public:
+    void processRequest(const QVRequestPtr&) override { }
+    bool addRequestToPool(const QVRequestPtr&) override { return true; }
+};
+} // namespace
+
+TEST_F(ListPaneTest, EachWayToStartADownloadCountsItOnceInItsCollection)
+{
+    QVMediaItem::setRequestRouter(std::make_shared<QueueingRouter>());
+    const struct {
+        const char* road;
+        std::function<void(const QVMediaItemPtr&)> start;
+    } cases[] = {
+        { "the list's menu",
+            [this](const QVMediaItemPtr&) {
+                mPane->listView()->selectRowIndexes({ 0, 1 }, false);
+                mPane->listView()->downloadItems();
+            } },
+        { "the grid's menu",
+            [this](const QVMediaItemPtr&) {
+                mPane->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay({ 0, 1 }, false);
+                mPane->thumbnailGrid()->downloadItems();
+            } },
+        { "the command, given the item twice",
+            [](const QVMediaItemPtr& item) {
+                QVItemDownloads::startDownloads({ item, item });
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        const auto collection = makeUserCollection(QString::fromUtf8(c.road), QVAggregate::kVideoCategory);
+        fill(collection, { { "a", "A" }, { "b", "B", QVMediaItem::kDownloaded } });
+        select(collection);
+        const QVMediaItemPtr waiting = collection->objectAtIndex(0);
+        ASSERT_EQ(waiting->itemID(), QStringLiteral("a"));
+        c.start(waiting);
+        EXPECT_EQ(waiting->state(), QVMediaItem::kDownloading);
+        EXPECT_EQ(collection->objectAtIndex(1)->state(), QVMediaItem::kDownloaded) << "a downloaded item stays";
+        EXPECT_EQ(collection->initialItemsDownloadingCount(), 1);
+        QVItemDownloads::cancelDownloads({ waiting });
+        EXPECT_EQ(waiting->state(), QVMediaItem::kNotDownloaded);
+    }
+    QVMediaItem::setRequestRouter(nullptr);
 }
 
 // ---- values and edits ----

@@ -572,12 +572,15 @@ TEST_F(ListView, ADoubleClickOnTheDownloadButtonStartsTheDownloadOnce)
 TEST_F(ListView, APausedDownloadResumesWhenTheNetworkReturnsInTheListAlone)
 {
     for (const int viewType : { QVContentPane::kListView, QVContentPane::kListAndThumbnailView }) {
+        // Paused with nothing under way, as a saved library loads it: resuming asks for the download again.
         show({ makeItem(QStringLiteral("p"), QVMediaItem::kDownloadPaused) });
         mPane.mViewType = viewType;
+        const int requests = mRouter.router->otherRequests;
         mList->networkStatus(false);
         mList->networkStatus(true);
-        EXPECT_EQ(mPane.mItems[0]->state() == QVMediaItem::kDownloadPaused, viewType != QVContentPane::kListView)
-            << viewType;
+        const bool resumes = viewType == QVContentPane::kListView;
+        EXPECT_EQ(mPane.mItems[0]->state() == QVMediaItem::kDownloadPaused, !resumes) << viewType;
+        EXPECT_EQ(mRouter.router->otherRequests, requests + (resumes ? 1 : 0)) << viewType;
     }
 }
 
