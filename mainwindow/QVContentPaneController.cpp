@@ -14,7 +14,6 @@
 #include "mainwindow/QVContentItemCommands.h"
 #include "mainwindow/QVContentStrip.h"
 #include "mainwindow/QVContentViewHolder.h"
-#include "mainwindow/QVListColumnSets.h"
 #include "mainwindow/QVLiveFilterProxy.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVStatusLine.h"
@@ -34,6 +33,8 @@
 #include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/Grid/QVThumnailBrowserView.h"
 #include "views/Info/QVItemInfoController.h"
+#include "views/List/QVListColumnSets.h"
+#include "views/List/QVListTableModel.h"
 #include "views/List/QVListViewClass.h"
 #include "views/QVShownItemsModel.h"
 
@@ -89,7 +90,6 @@ private:
 
 QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateController> registry)
     : mRegistry(std::move(registry))
-    , mCellValues([this](const QString& siteKey) { return this->registry()->siteTitleOfSiteWithKey(siteKey); })
 {
     mContentView = new QWidget;
     mContentView->setObjectName(QStringLiteral("ContentPane"));
@@ -116,6 +116,11 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     layout->addWidget(statusRow);
 
     mViews = new QVViewSwitcher(*this, *mCarrierView, this);
+    QVListTableModel* table = mViews->listView()->tableModel();
+    table->setSiteTitleLookup(
+        [this](const QString& siteKey) { return this->registry()->siteTitleOfSiteWithKey(siteKey); });
+    table->setCollectionType(aggregateTypeShown());
+    connect(table, &QVListTableModel::itemEdited, this, &QVContentPaneController::listItemEdited);
     mStrip = std::make_unique<QVContentStrip>(mCarrierView->keeper());
     placeItemCommands(statusLayout);
     mStrip->placeBurnControls(*mBurnStrip);
@@ -497,6 +502,8 @@ void QVContentPaneController::refreshShownItems()
     // The views ask at every paint: a collection that has not changed since is not walked again.
     const AggregatePtr from = mForLiveSearch == kSearchPage ? nullptr : mAggregate;
     const quint64 changes = from ? from->itemsChangeCount() : 0;
+    if (mViews) // null only while the pane is made
+        mViews->listView()->tableModel()->setCollectionType(aggregateTypeShown());
     if (key != mShownItemsKey) {
         mShownItemsKey = key;
         mShownItemsFrom = from;
@@ -806,32 +813,20 @@ void QVContentPaneController::removeQTviewForThumbnail(bool enableToolbar)
     modifyViewDrawingFromToolbarhandlr(false);
 }
 
-// ---- the list's data source, columns, sort and drags ----
+// ---- the list's edits, columns, sort and drags ----
 
-QVariant QVContentPaneController::tableViewObjectValueForTableColumnRow(const QString& columnID, int row) const
+void QVContentPaneController::listItemEdited(const ItemPtr& item, const QString& columnID)
 {
-    return mCellValues.valueFor(columnID, itemAtIndex(row), aggregateTypeShown());
-}
-
-bool QVContentPaneController::tableViewShouldEditTableColumnRow(const QString& columnID, int row) const
-{
-    return QVListCellValues::shouldEdit(columnID, itemAtIndex(row), aggregateTypeShown());
-}
-
-void QVContentPaneController::tableViewSetObjectValueForTableColumnRow(
-    const QVariant& value, const QString& columnID, int row)
-{
-    const ItemPtr item = itemAtIndex(row);
-    if (!item)
-        return;
-    if (QVListCellValues::applyEdit(columnID, item, value))
-        registry()->incrementAutoSaveCount();
+    registry()->incrementAutoSaveCount();
     if (columnID != QVListColumnSets::kName)
         return;
-    if (mViews->viewType() == kListAndThumbnailView)
-        mViews->grid()->setNewTitleforItemWIthIndex(row);
-    else if (mViews->viewType() == kListAndCoverFlowView)
+    if (mViews->viewType() == kListAndThumbnailView) {
+        const int row = QVShownItemsModel::rowOfItemIn(*mLiveFilter, item.get());
+        if (row >= 0)
+            mViews->grid()->setNewTitleforItemWIthIndex(row);
+    } else if (mViews->viewType() == kListAndCoverFlowView) {
         mViews->coverFlow()->refreshCoverFlowView();
+    }
 }
 
 void QVContentPaneController::setSelectedAggregateProperties()
@@ -848,7 +843,7 @@ void QVContentPaneController::setSelectedAggregateProperties()
         mViews->states().sortAscendingForKey(mCurrentSelectionkey), shown);
     mViews->listView()->indicateSortedColumn(mSort.sortIdentifier(), mSort.sortAscending());
     sortShownItems();
-    mCellValues.forgetFiles();
+    mViews->listView()->tableModel()->forgetFiles();
     mViews->listView()->updateTheColumnListMenu();
     mViews->listView()->reload();
 }

@@ -4,7 +4,6 @@
 #include "core/QVSearchResultHelper.h"
 #include "mainwindow/QVContentEmptyState.h"
 #include "mainwindow/QVContentStrip.h"
-#include "mainwindow/QVListCellValues.h"
 #include "mainwindow/QVListSortState.h"
 #include "mainwindow/QVLiveFilterProxy.h"
 #include "mainwindow/QVViewStateDictionary.h"
@@ -207,9 +206,6 @@ public:
     void setSelected(bool selected) override { mIsSelected = selected; }
     bool isSelected() const override { return mIsSelected; }
     int numberOfRowsInTableView() const { return itemCount(); }
-    QVariant tableViewObjectValueForTableColumnRow(const QString& columnID, int row) const override;
-    void tableViewSetObjectValueForTableColumnRow(const QVariant& value, const QString& columnID, int row) override;
-    bool tableViewShouldEditTableColumnRow(const QString& columnID, int row) const override;
     void tableViewDidClickTableColumn(const QString& columnID) override;
     void tableViewSelectionIsChanging() override { mIsSelected = false; }
     void tableViewSelectionDidChange(const QList<int>& selectedRows) override;
@@ -292,6 +288,8 @@ private:
     QList<ItemPtr> collectShownItems() const;
     // These items' rows redraw in every view.
     void redrawItems(const QList<ItemPtr>& items);
+    // The list stored an edit in this item: counted for the autosave, and a new title shown beside the list.
+    void listItemEdited(const ItemPtr& item, const QString& columnID);
     void applyStrip(StripRow row);
     QWidget* buildView(int type, const QList<int>& carried);
     void placeZoomBox();
@@ -366,7 +364,6 @@ private:
     QString mCurrentAggKey;
     QString mCurrentSiteId;
     QVListSortState mSort;
-    QVListCellValues mCellValues;
     int mListViewDragCount = 0;
     QPointF mListViewMousePoint;
     std::uint64_t mConnectionErrorGeneration = 0;

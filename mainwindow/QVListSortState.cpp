@@ -1,7 +1,7 @@
 #include "mainwindow/QVListSortState.h"
 
-#include "mainwindow/QVListColumnSets.h"
 #include "mainwindow/QVViewStateDictionary.h"
+#include "views/List/QVListColumnSets.h"
 
 bool QVListSortState::isSortable(const QString& columnID)
 {

@@ -1,7 +1,6 @@
 #include "mainwindow/QVViewSwitcher.h"
 
 #include "mainwindow/QVContentViewHolder.h"
-#include "mainwindow/QVListColumnSets.h"
 #include "mainwindow/QVListSortState.h"
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
@@ -9,6 +8,7 @@
 #include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/CoverFlow/QVCoverFlowSplitView.h"
 #include "views/Grid/QVThumnailBrowserView.h"
+#include "views/List/QVListColumnSets.h"
 #include "views/List/QVListViewClass.h"
 #include "views/QVContentPane.h"
 

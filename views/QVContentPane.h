@@ -128,10 +128,7 @@ public:
     virtual void setSelected(bool selected) = 0;
     virtual bool isSelected() const = 0;
 
-    // ---- the list view's data source and delegate (columns by identifier, rows index the shown items) ----
-    virtual QVariant tableViewObjectValueForTableColumnRow(const QString& columnID, int row) const = 0;
-    virtual void tableViewSetObjectValueForTableColumnRow(const QVariant& value, const QString& columnID, int row) = 0;
-    virtual bool tableViewShouldEditTableColumnRow(const QString& columnID, int row) const = 0;
+    // ---- the list view's delegate (columns by identifier, rows index the shown items) ----
     virtual void tableViewDidClickTableColumn(const QString& columnID) = 0; // sorting
     virtual void tableViewSelectionIsChanging() = 0;
     virtual void tableViewSelectionDidChange(const QList<int>& selectedRows) = 0;

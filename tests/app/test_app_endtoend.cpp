@@ -29,7 +29,6 @@
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVContentPaneController.h"
 #include "mainwindow/QVContentViewHolder.h"
-#include "mainwindow/QVListColumnSets.h"
 #include "mainwindow/QVMainWindow.h"
 #include "mainwindow/QVOutlineCommands.h"
 #include "mainwindow/QVOutlineView.h"
@@ -53,6 +52,7 @@
 #include "views/Commands/QVItemDragPasteboard.h"
 #include "views/Grid/QVThumbnailViewLayoutManager.h"
 #include "views/Grid/QVThumnailBrowserView.h"
+#include "views/List/QVListColumnSets.h"
 #include "views/List/QVListViewClass.h"
 
 #include <QAction>

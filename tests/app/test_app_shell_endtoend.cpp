@@ -25,7 +25,6 @@
 #include "export/QVXorrisoBackend.h"
 #include "mainwindow/QVBurnController.h"
 #include "mainwindow/QVContentPaneController.h"
-#include "mainwindow/QVListCellValues.h"
 #include "mainwindow/QVMainWindow.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVUserProfileHandler.h"
@@ -38,6 +37,8 @@
 #include "platform/UserDefaults.h"
 #include "views/Grid/QVThumnailBrowserView.h"
 #include "views/Info/QVPreviewURLDownloadSheet.h"
+#include "views/List/QVListCellValues.h"
+#include "views/List/QVListTableModel.h"
 #include "views/List/QVListViewClass.h"
 
 #include <QAbstractButton>
@@ -473,7 +474,7 @@ TEST_F(ShellEndToEnd, ListDatesAreWrittenThePersonsWayAndTheSmartFolderSheetRead
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QString shown
-        = pane()->tableViewObjectValueForTableColumnRow(QVListViewClass::kDownloadedOnColumn, row).toString();
+        = pane()->listView()->tableModel()->valueForColumnRow(QVListViewClass::kDownloadedOnColumn, row).toString();
     QLocale::setDefault(saved);
     const QString german = QLocale(QLocale::German, QLocale::Germany)
                                .toString(item->dateDownloaded().toLocalTime(), QLocale::ShortFormat);

@@ -21,6 +21,7 @@
 #include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/Grid/QVThumbnailViewLayoutManager.h"
 #include "views/Grid/QVThumnailBrowserView.h"
+#include "views/List/QVListTableModel.h"
 #include "views/List/QVListViewClass.h"
 
 #include <QCoreApplication>
@@ -217,7 +218,7 @@ TEST_F(ContentPaneTest, TheLibraryShowsItsItemsAndTheFavouritesAreRecognised)
     EXPECT_EQ(mPane->itemAtIndex(2), library->objectAtIndex(2));
     EXPECT_EQ(mPane->itemAtIndex(3), nullptr);
     EXPECT_EQ(mPane->listView()->count(), 3);
-    EXPECT_EQ(mPane->tableViewObjectValueForTableColumnRow(QStringLiteral("Name"), 1).toString(),
+    EXPECT_EQ(mPane->listView()->tableModel()->valueForColumnRow(QStringLiteral("Name"), 1).toString(),
         library->objectAtIndex(1)->title());
     EXPECT_EQ(mPane->statusField()->text(), QStringLiteral("3 ") + Localization::string(QStringLiteral("items")));
 

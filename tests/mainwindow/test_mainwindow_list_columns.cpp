@@ -4,10 +4,10 @@
 #include "core/QVMediaItem.h"
 #include "core/QVNaturalCompare.h"
 #include "core/QVVideoItem.h"
-#include "mainwindow/QVListCellValues.h"
-#include "mainwindow/QVListColumnSets.h"
 #include "mainwindow/QVListSortState.h"
 #include "platform/UserDefaults.h"
+#include "views/List/QVListCellValues.h"
+#include "views/List/QVListColumnSets.h"
 
 #include <QFile>
 #include <QImage>

@@ -7,17 +7,20 @@
 #include "core/QVCustomAggregate.h"
 #include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
+#include "core/QVRequestRouter.h"
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVContentPaneController.h"
-#include "mainwindow/QVListColumnSets.h"
 #include "mainwindow/QVViewStateDictionary.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/ContentPaneTestKit.h"
 #include "support/QtPrinters.h"
 #include "support/TestUtil.h"
+#include "views/Commands/QVItemDownloads.h"
 #include "views/Controls/QVCustomScroller.h"
 #include "views/Controls/QVScrollNotifications.h"
+#include "views/Grid/QVThumnailBrowserView.h"
+#include "views/List/QVListColumnSets.h"
 #include "views/List/QVListTableModel.h"
 #include "views/List/QVListViewClass.h"
 
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace C = QVContract;
@@ -282,6 +286,56 @@ TEST_F(ListPaneTest, TheColumnsAreStoredWhenTheLiveFilterBegins)
     EXPECT_EQ(UserDefaults::standardUserDefaults().value(key).toStringList(), mPane->shownColumns());
 }
 
+// ---- downloads ----
+
+namespace {
+// Takes the download requests the items queue; nothing is sent.
+class QueueingRouter : public QVRequestRouter {
+public:
+    void processRequest(const QVRequestPtr&) override { }
+    bool addRequestToPool(const QVRequestPtr&) override { return true; }
+};
+} // namespace
+
+TEST_F(ListPaneTest, EachWayToStartADownloadCountsItOnceInItsCollection)
+{
+    QVMediaItem::setRequestRouter(std::make_shared<QueueingRouter>());
+    const struct {
+        const char* road;
+        std::function<void(const QVMediaItemPtr&)> start;
+    } cases[] = {
+        { "the list's menu",
+            [this](const QVMediaItemPtr&) {
+                mPane->listView()->selectRowIndexes({ 0, 1 }, false);
+                mPane->listView()->downloadItems();
+            } },
+        { "the grid's menu",
+            [this](const QVMediaItemPtr&) {
+                mPane->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay({ 0, 1 }, false);
+                mPane->thumbnailGrid()->downloadItems();
+            } },
+        { "the command, given the item twice",
+            [](const QVMediaItemPtr& item) {
+                QVItemDownloads::startDownloads({ item, item });
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        const auto collection = makeUserCollection(QString::fromUtf8(c.road), QVAggregate::kVideoCategory);
+        fill(collection, { { "a", "A" }, { "b", "B", QVMediaItem::kDownloaded } });
+        select(collection);
+        const QVMediaItemPtr waiting = collection->objectAtIndex(0);
+        ASSERT_EQ(waiting->itemID(), QStringLiteral("a"));
+        c.start(waiting);
+        EXPECT_EQ(waiting->state(), QVMediaItem::kDownloading);
+        EXPECT_EQ(collection->objectAtIndex(1)->state(), QVMediaItem::kDownloaded) << "a downloaded item stays";
+        EXPECT_EQ(collection->initialItemsDownloadingCount(), 1);
+        QVItemDownloads::cancelDownloads({ waiting });
+        EXPECT_EQ(waiting->state(), QVMediaItem::kNotDownloaded);
+    }
+    QVMediaItem::setRequestRouter(nullptr);
+}
+
 // ---- values and edits ----
 
 TEST_F(ListPaneTest, ALibraryItemIsRenamedInPlaceAndEachChangeCountedOnce)
@@ -291,25 +345,26 @@ TEST_F(ListPaneTest, ALibraryItemIsRenamedInPlaceAndEachChangeCountedOnce)
     select(videos);
     const int row = static_cast<int>(mPane->itemArray().indexOf(videos->objectAtIndex(0)));
     const int other = 1 - row;
-    EXPECT_TRUE(mPane->tableViewShouldEditTableColumnRow(Sets::kName, row));
-    EXPECT_FALSE(mPane->tableViewShouldEditTableColumnRow(Sets::kName, other)) << "not downloaded";
-    EXPECT_FALSE(mPane->tableViewShouldEditTableColumnRow(Sets::kName, 9));
+    EXPECT_TRUE(mPane->listView()->tableModel()->shouldEditColumnRow(Sets::kName, row));
+    EXPECT_FALSE(mPane->listView()->tableModel()->shouldEditColumnRow(Sets::kName, other)) << "not downloaded";
+    EXPECT_FALSE(mPane->listView()->tableModel()->shouldEditColumnRow(Sets::kName, 9));
 
     const int before = mRegistry->autoSaveCount();
-    mPane->tableViewSetObjectValueForTableColumnRow(QStringLiteral("Renamed"), Sets::kName, row);
-    mPane->tableViewSetObjectValueForTableColumnRow(QStringLiteral("Renamed"), Sets::kName, row);
-    mPane->tableViewSetObjectValueForTableColumnRow(QStringLiteral("Notes"), Sets::kDescription, row);
-    mPane->tableViewSetObjectValueForTableColumnRow(QStringLiteral("x"), Sets::kName, 9);
+    mPane->listView()->tableModel()->setValueForColumnRow(QStringLiteral("Renamed"), Sets::kName, row);
+    mPane->listView()->tableModel()->setValueForColumnRow(QStringLiteral("Renamed"), Sets::kName, row);
+    mPane->listView()->tableModel()->setValueForColumnRow(QStringLiteral("Notes"), Sets::kDescription, row);
+    mPane->listView()->tableModel()->setValueForColumnRow(QStringLiteral("x"), Sets::kName, 9);
     EXPECT_EQ(mRegistry->autoSaveCount(), before + 2);
-    EXPECT_EQ(mPane->tableViewObjectValueForTableColumnRow(Sets::kName, row).toString(), QStringLiteral("Renamed"));
     EXPECT_EQ(
-        mPane->tableViewObjectValueForTableColumnRow(Sets::kDescription, row).toString(), QStringLiteral("Notes"));
-    EXPECT_FALSE(mPane->tableViewObjectValueForTableColumnRow(Sets::kName, 9).isValid());
+        mPane->listView()->tableModel()->valueForColumnRow(Sets::kName, row).toString(), QStringLiteral("Renamed"));
+    EXPECT_EQ(mPane->listView()->tableModel()->valueForColumnRow(Sets::kDescription, row).toString(),
+        QStringLiteral("Notes"));
+    EXPECT_FALSE(mPane->listView()->tableModel()->valueForColumnRow(Sets::kName, 9).isValid());
 
     const auto user = makeUserCollection(QStringLiteral("Mine"), QVAggregate::kVideoCategory);
     user->addItem(videos->objectAtIndex(0));
     select(user);
-    EXPECT_FALSE(mPane->tableViewShouldEditTableColumnRow(Sets::kName, 0)) << "only in a library";
+    EXPECT_FALSE(mPane->listView()->tableModel()->shouldEditColumnRow(Sets::kName, 0)) << "only in a library";
 }
 
 TEST_F(ListPaneTest, OnlyASecondClickOnTheSameRowRenamesIt)

@@ -106,28 +106,6 @@ void FakeContentPane::removeQTviewForThumbnail(bool enableToolbar)
     mCalls << QStringLiteral("removeQTviewForThumbnail:") + yesNo(enableToolbar);
 }
 
-QVariant FakeContentPane::tableViewObjectValueForTableColumnRow(const QString& columnID, int row) const
-{
-    const ItemPtr item = itemAtIndex(row);
-    if (!item)
-        return {};
-    if (columnID == QLatin1String("Name") || columnID == QLatin1String("State Controls"))
-        return item->title();
-    return {};
-}
-
-void FakeContentPane::tableViewSetObjectValueForTableColumnRow(const QVariant& value, const QString& columnID, int row)
-{
-    mCalls << QStringLiteral("setObjectValue:%1:%2:%3").arg(value.toString(), columnID).arg(row);
-}
-
-bool FakeContentPane::tableViewShouldEditTableColumnRow(const QString& columnID, int row) const
-{
-    const ItemPtr item = itemAtIndex(row);
-    return item && mAggregate && mAggregate->aggregateType() == QVAggregate::kDefaultAggregate && isDownloaded(item)
-        && (columnID == QLatin1String("Name") || columnID == QLatin1String("Description"));
-}
-
 void FakeContentPane::tableViewDidClickTableColumn(const QString& columnID)
 {
     mCalls << QStringLiteral("didClickTableColumn:") + columnID;

@@ -127,9 +127,6 @@ public:
     bool isSelected() const override { return mSelected; }
 
     int numberOfRowsInTableView() const { return itemCount(); }
-    QVariant tableViewObjectValueForTableColumnRow(const QString& columnID, int row) const override;
-    void tableViewSetObjectValueForTableColumnRow(const QVariant& value, const QString& columnID, int row) override;
-    bool tableViewShouldEditTableColumnRow(const QString& columnID, int row) const override;
     void tableViewDidClickTableColumn(const QString& columnID) override;
     void tableViewSelectionIsChanging() override { mSelected = false; }
     void tableViewSelectionDidChange(const QList<int>& selectedRows) override;

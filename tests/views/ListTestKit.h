@@ -3,6 +3,7 @@
 #include "core/QVAggregate.h"
 #include "core/QVMediaItem.h"
 #include "support/FakeContentPane.h"
+#include "views/List/QVListTableModel.h"
 #include "views/List/QVListViewClass.h"
 
 #include <QHash>
@@ -13,8 +14,9 @@
 
 namespace listtest {
 
-// A content pane that answers the list's values from a table per item, lays out the columns the header menu
-// chooses and sorts its items when a sortable header is clicked, as the main window's pane does.
+// A content pane that sorts its items by a table of values per item when a sortable header is clicked, lays out
+// the columns the header menu chooses and tells its list the type of the collection shown, as the main window's
+// pane does.
 class ListPane : public FakeContentPane {
 public:
     QVListViewClass* mList = nullptr;
@@ -28,16 +30,16 @@ public:
         mAggregate->setAggregateType(type);
         mAggregateInfo = { { kAggrType, type }, { kAggrCategory, category } };
         mAggregateCategoryType = category;
+        if (mList)
+            mList->tableModel()->setCollectionType(type);
     }
 
-    QVariant tableViewObjectValueForTableColumnRow(const QString& columnID, int row) const override
+    // The list this pane shows its items in.
+    void attach(QVListViewClass* list)
     {
-        const ItemPtr item = itemAtIndex(row);
-        if (!item)
-            return {};
-        if (columnID == QVListViewClass::kNameColumn || columnID == QVListViewClass::kStateControlsColumn)
-            return item->title();
-        return mValues.value(item->itemID()).value(columnID);
+        mList = list;
+        if (mList && mAggregate)
+            mList->tableModel()->setCollectionType(mAggregate->aggregateType());
     }
 
     void tableViewDidClickTableColumn(const QString& columnID) override

@@ -503,7 +503,7 @@ TEST_F(ItemCommands, GridAndListShowTheHandlersMenu)
     QVContextMenuHandler listHandler(listPane, nullptr);
     listHandler.setNetworkReachable([] { return true; });
     QVListViewClass list(listPane);
-    listPane.mList = &list;
+    listPane.attach(&list);
     listPane.mMainWindow = &list;
     list.resize(500, 300);
     list.show();

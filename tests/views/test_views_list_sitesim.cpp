@@ -41,7 +41,7 @@ protected:
         mPane.setCollection(QVAggregate::kSiteListingAggregate, 1);
         mPane.mViewType = QVContentPane::kListView;
         mList = std::make_unique<QVListViewClass>(mPane);
-        mPane.mList = mList.get();
+        mPane.attach(mList.get());
         mList->resize(600, 200);
         mList->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mList.get()));

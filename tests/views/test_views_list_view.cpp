@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ protected:
     {
         mPane.mItems = items;
         mList = std::make_unique<QVListViewClass>(mPane);
-        mPane.mList = mList.get();
+        mPane.attach(mList.get());
         mPane.mViewType = QVContentPane::kListView;
         mList->resize(size);
         mList->show();
@@ -356,11 +357,15 @@ TEST_F(ListView, RenameStartsHalfASecondAfterASecondSingleClick)
         auto* editor = mList->viewport()->findChild<QLineEdit*>();
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->selectedText(), QStringLiteral("b")) << "the title is selected for typing over";
+        QSignalSpy edited(mList->tableModel(), &QVListTableModel::itemEdited);
         editor->setText(QStringLiteral("Renamed"));
         QTest::keyClick(editor, Qt::Key_Return);
         // The editor hands its text over once control returns to the event loop.
-        EXPECT_TRUE(
-            qvtest::waitUntil([&] { return mPane.mCalls.contains(QStringLiteral("setObjectValue:Renamed:Name:1")); }));
+        EXPECT_TRUE(qvtest::waitUntil([&] { return edited.count() == 1; }));
+        ASSERT_EQ(edited.count(), 1);
+        EXPECT_EQ(edited.at(0).at(0).value<ItemPtr>(), mPane.mItems[1]);
+        EXPECT_EQ(edited.at(0).at(1).toString(), QStringLiteral("Name"));
+        EXPECT_EQ(mPane.mItems[1]->titleForDisplay(), QStringLiteral("Renamed"));
     }
 }
 
@@ -567,12 +572,15 @@ TEST_F(ListView, ADoubleClickOnTheDownloadButtonStartsTheDownloadOnce)
 TEST_F(ListView, APausedDownloadResumesWhenTheNetworkReturnsInTheListAlone)
 {
     for (const int viewType : { QVContentPane::kListView, QVContentPane::kListAndThumbnailView }) {
+        // Paused with nothing under way, as a saved library loads it: resuming asks for the download again.
         show({ makeItem(QStringLiteral("p"), QVMediaItem::kDownloadPaused) });
         mPane.mViewType = viewType;
+        const int requests = mRouter.router->otherRequests;
         mList->networkStatus(false);
         mList->networkStatus(true);
-        EXPECT_EQ(mPane.mItems[0]->state() == QVMediaItem::kDownloadPaused, viewType != QVContentPane::kListView)
-            << viewType;
+        const bool resumes = viewType == QVContentPane::kListView;
+        EXPECT_EQ(mPane.mItems[0]->state() == QVMediaItem::kDownloadPaused, !resumes) << viewType;
+        EXPECT_EQ(mRouter.router->otherRequests, requests + (resumes ? 1 : 0)) << viewType;
     }
 }
 
@@ -625,10 +633,10 @@ TEST_F(ListView, ScreenshotOfALibrary)
         makeItem(QStringLiteral("Coming in"), 1), makeItem(QStringLiteral("A photo"), 0, QVMediaItem::kPhotoItem) };
     items[1]->setIsRestricted(true);
     items[1]->setFilePath(QStringLiteral("/nonexistent/file.mov"));
-    for (int i = 0; i < items.size(); ++i)
-        mPane.mValues[items[i]->itemID()]
-            = { { QStringLiteral("Rating"), i }, { QStringLiteral("Size"), QStringLiteral("%1 MB").arg(i * 7) },
-                  { QStringLiteral("Download Progress"), i * 0.25 } };
+    for (int i = 0; i < items.size(); ++i) {
+        items[i]->setRating(i);
+        items[i]->setSize(QStringLiteral("%1 MB").arg(i * 7));
+    }
     show(items, QSize(760, 160));
     QVListColumn size = column(QStringLiteral("Size"), QVListColumn::kTextCell, 65);
     size.alignment = Qt::AlignRight | Qt::AlignVCenter;

@@ -6,6 +6,7 @@
 #include "core/QVMediaItem.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
+#include "views/Commands/QVItemDownloads.h"
 #include "views/Commands/QVItemHandlerCalls.h"
 #include "views/QVContentPane.h"
 
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -189,14 +191,10 @@ void QVThumnailBrowserView::validateDownloadMenuItemWithTitle(
 void QVThumnailBrowserView::downloadItems()
 {
     updateStatus();
-    for (const int index : mSelectionIndexArray.indexes()) {
-        const std::shared_ptr<QVMediaItem> item = itemAt(index);
-        if (!item || item->state() != QVMediaItem::kNotDownloaded)
-            continue;
-        // The item goes to state 1 itself as its download starts.
-        item->download();
-        QVItemHandlerCalls::incrementInitialDownloadingCountofAllTheParentAggregatesOfItem(item);
-    }
+    QList<std::shared_ptr<QVMediaItem>> items;
+    for (const int index : mSelectionIndexArray.indexes())
+        items << itemAt(index);
+    QVItemDownloads::startDownloads(items);
     viewport()->update();
 }
 
@@ -205,20 +203,27 @@ void QVThumnailBrowserView::stopDownloadItems()
     const PushAfter push(*this);
     updateStatus();
     if (shownAggregateType() != QVAggregate::kDownloadingAggregate) {
+        // Paused items are left as they are.
+        QList<std::shared_ptr<QVMediaItem>> items;
         for (const int index : mSelectionIndexArray.indexes()) {
             const std::shared_ptr<QVMediaItem> item = itemAt(index);
             if (item && item->state() == QVMediaItem::kDownloading)
-                item->cancelDownload();
+                items << item;
         }
+        QVItemDownloads::cancelDownloads(items);
     } else if (const QVContentPane::AggregatePtr aggregate = mContenthandlr->getAggregate()) {
-        // The collection cancels by its own positions, which differ from the shown ones under a live filter.
+        // The downloading collection's selected items under way or paused, that collection's last first: each
+        // cancel takes its row away. Its own order is the one that counts, not the shown one under a live filter.
         const QList<std::shared_ptr<QVMediaItem>> held = aggregate->items();
-        QList<int> positions;
+        QList<qsizetype> positions;
         for (const int index : getDownloadingSelectedItemsFromArray())
             if (const qsizetype at = held.indexOf(itemAt(index)); at >= 0)
-                positions << static_cast<int>(at);
-        if (!positions.isEmpty())
-            aggregate->cancelDownloadItemsWithIndexes(positions);
+                positions << at;
+        std::sort(positions.begin(), positions.end(), std::greater<>());
+        QList<std::shared_ptr<QVMediaItem>> items;
+        for (const qsizetype at : std::as_const(positions))
+            items << held.at(at);
+        QVItemDownloads::cancelDownloads(items);
         mSelectedIndex = -1;
         mPrevSelectedIndex = -1;
         mPrevDidGlowIndex = -1;

@@ -4,8 +4,8 @@
 
 #include "core/QVAggregate.h"
 #include "core/QVMediaItem.h"
+#include "views/Commands/QVItemDownloads.h"
 #include "views/Commands/QVItemDragPasteboard.h"
-#include "views/Commands/QVItemHandlerCalls.h"
 #include "views/Grid/QVGridDragImage.h"
 #include "views/QVContentPane.h"
 
@@ -181,7 +181,7 @@ int QVThumnailBrowserView::actOnHitCode(int hit, int index, int clickCount)
         mDragStart = false;
         return hit;
     case QVItemDrawClass::kHitCancel:
-        item->cancelDownload();
+        QVItemDownloads::cancelDownloads({ item });
         if (item->state() != QVMediaItem::kDownloading && mbNetworkPresent)
             removeFromProgress(index);
         if (shownAggregateType() == QVAggregate::kDefaultAggregate) {
@@ -192,8 +192,7 @@ int QVThumnailBrowserView::actOnHitCode(int hit, int index, int clickCount)
         }
         return hit;
     case QVItemDrawClass::kHitDownload:
-        item->download();
-        QVItemHandlerCalls::incrementInitialDownloadingCountofAllTheParentAggregatesOfItem(item);
+        QVItemDownloads::startDownloads({ item });
         if (mbNetworkPresent)
             addToProgress(index);
         return hit;

@@ -113,6 +113,47 @@ void QVListTableModel::replaceColumnAt(int logical, const QVListColumn& column)
         Q_EMIT dataChanged(index(0, logical), index(rowCount() - 1, logical));
 }
 
+void QVListTableModel::setCollectionType(int aggregateType)
+{
+    if (aggregateType == mCollectionType)
+        return;
+    mCollectionType = aggregateType;
+    if (rowCount() > 0 && columnCountNow() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCountNow() - 1));
+}
+
+void QVListTableModel::setSiteTitleLookup(QVListCellValues::SiteTitleLookup siteTitle)
+{
+    mCellValues = QVListCellValues(std::move(siteTitle));
+}
+
+std::shared_ptr<QVMediaItem> QVListTableModel::itemAtRow(int row) const
+{
+    return mRows ? QVShownItemsModel::itemAtRow(*mRows, row) : nullptr;
+}
+
+QVariant QVListTableModel::valueForColumnRow(const QString& columnID, int row) const
+{
+    return mCellValues.valueFor(columnID, itemAtRow(row), mCollectionType);
+}
+
+bool QVListTableModel::shouldEditColumnRow(const QString& columnID, int row) const
+{
+    return QVListCellValues::shouldEdit(columnID, itemAtRow(row), mCollectionType);
+}
+
+bool QVListTableModel::setValueForColumnRow(const QVariant& value, const QString& columnID, int row)
+{
+    const std::shared_ptr<QVMediaItem> item = itemAtRow(row);
+    if (!QVListCellValues::applyEdit(columnID, item, value))
+        return false;
+    const int column = columnIndex(columnID);
+    if (column >= 0)
+        Q_EMIT dataChanged(index(row, column), index(row, column));
+    Q_EMIT itemEdited(item, columnID);
+    return true;
+}
+
 void QVListTableModel::reload()
 {
     mPane.shownItems();
@@ -136,7 +177,7 @@ QVariant QVListTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return mPane.tableViewObjectValueForTableColumnRow(column.identifier, index.row());
+        return mCellValues.valueFor(column.identifier, itemAtRow(index.row()), mCollectionType);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column.alignment);
     case Qt::FontRole:
@@ -159,9 +200,8 @@ bool QVListTableModel::setData(const QModelIndex& index, const QVariant& value, 
 {
     if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount())
         return false;
-    const QString& identifier = columnAt(index.column()).identifier;
-    mPane.tableViewSetObjectValueForTableColumnRow(value, identifier, index.row());
-    Q_EMIT dataChanged(index, index);
+    setValueForColumnRow(value, columnAt(index.column()).identifier, index.row());
+    // The edit is taken whether or not it changed anything: the editor closes either way.
     return true;
 }
 
@@ -171,9 +211,8 @@ Qt::ItemFlags QVListTableModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     const QVListColumn& column = columnAt(index.column());
-    // Editing is started only by the list's rename timer; the pane still has the last word per row.
-    if (column.editable && index.row() < rowCount()
-        && mPane.tableViewShouldEditTableColumnRow(column.identifier, index.row()))
+    // Editing is started only by the list's rename timer; the row's item still has the last word.
+    if (column.editable && shouldEditColumnRow(column.identifier, index.row()))
         result |= Qt::ItemIsEditable;
     return result;
 }

@@ -4,13 +4,13 @@
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
 #include "core/QVAggregateRegistryInterface.h"
-#include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
+#include "views/Commands/QVItemDownloads.h"
 #include "views/Commands/QVItemDragPasteboard.h"
 #include "views/Controls/QVCustomScroller.h"
 #include "views/List/QVControlsCell.h"
@@ -606,7 +606,7 @@ void QVListViewClass::resumePausedDownloadsInSight()
         const QVContentPane::ItemPtr item = itemAtRow(row);
         if (!item || item->state() != QVMediaItem::kDownloadPaused)
             continue;
-        item->setState(QVMediaItem::kDownloading);
+        // The item leaves the paused state itself; one marked downloading first would not resume at all.
         item->resumeDownload();
         if (item->state() == QVMediaItem::kDownloading)
             mPane.tellThumbnailViewToAddItemToDownloadingArray(item);
@@ -812,17 +812,10 @@ QMenu* QVListViewClass::menuForPoint(const QPoint& viewportPoint)
 
 void QVListViewClass::downloadItems()
 {
-    const auto registry = QVAggregateRegistryInterface::aggregateRegistry();
-    const auto handler = registry ? registry->itemHandler() : nullptr;
-    for (const int row : selectedRows()) {
-        const QVContentPane::ItemPtr item = itemAtRow(row);
-        if (!item || item->state() != QVMediaItem::kNotDownloaded)
-            continue;
-        item->download();
-        if (handler)
-            handler->incrementInitialDownloadingCountofAllTheParentAggregatesOfItem(item);
-        item->setState(QVMediaItem::kDownloading);
-    }
+    QList<QVContentPane::ItemPtr> items;
+    for (const int row : selectedRows())
+        items << itemAtRow(row);
+    QVItemDownloads::startDownloads(items);
     reload();
 }
 
@@ -833,15 +826,13 @@ void QVListViewClass::stopDownloadItems()
     // before any of them is cancelled.
     if (aggregateType() == QVAggregate::kDownloadingAggregate)
         std::reverse(rows.begin(), rows.end());
+    // Paused items are left as they are.
     QList<QVContentPane::ItemPtr> items;
     for (const int row : rows) {
-        if (QVContentPane::ItemPtr item = itemAtRow(row))
+        if (QVContentPane::ItemPtr item = itemAtRow(row); item && item->state() == QVMediaItem::kDownloading)
             items << item;
     }
-    for (const QVContentPane::ItemPtr& item : items) {
-        if (item->state() == QVMediaItem::kDownloading)
-            item->cancelDownload();
-    }
+    QVItemDownloads::cancelDownloads(items);
 }
 
 void QVListViewClass::contextMenuEvent(QContextMenuEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/List/QVListColumn.h"
+#include "views/List/QVListColumnSets.h"
 
 #include <QList>
 #include <QPointer>
@@ -25,23 +26,24 @@ class QVTextImageCell;
 class QStyledItemDelegate;
 
 // The list of the shown items: one row per row of the content pane's shown-items model, in the pane's order (a
-// row is always the pane's item index), with the columns the pane lays out by identifier. The pane is the
-// data source and the delegate: it answers values, edits and sorting, and is told of selection changes. The list
+// row is always the pane's item index), with the columns the pane lays out by identifier. The table model reads
+// the cells from the rows' items and stores the edits; the pane is the delegate: it sorts, and is told of
+// selection changes. The list
 // adds the header menus that switch columns, the download menu, rename after a pause, rating clicks, keys and remote
 // buttons, and keeps "State Controls" and "Name" as its first two columns. Main thread.
 class QVListViewClass : public QTableView {
     Q_OBJECT
 
 public:
-    // Column identifiers the list itself relies on.
-    static inline const QString kStateControlsColumn = QStringLiteral("State Controls");
-    static inline const QString kNameColumn = QStringLiteral("Name");
-    static inline const QString kDescriptionColumn = QStringLiteral("Description");
-    static inline const QString kRatingColumn = QStringLiteral("Rating");
-    static inline const QString kDownloadedOnColumn = QStringLiteral("Downloaded On");
-    static inline const QString kSiteInformationColumn = QStringLiteral("Site Information");
-    static inline const QString kTagsColumn = QStringLiteral("Tags");
-    static inline const QString kCategoriesColumn = QStringLiteral("Categories");
+    // Column identifiers the list itself relies on (the column sets' own).
+    static inline const QString& kStateControlsColumn = QVListColumnSets::kStateControls;
+    static inline const QString& kNameColumn = QVListColumnSets::kName;
+    static inline const QString& kDescriptionColumn = QVListColumnSets::kDescription;
+    static inline const QString& kRatingColumn = QVListColumnSets::kRating;
+    static inline const QString& kDownloadedOnColumn = QVListColumnSets::kDownloadedOn;
+    static inline const QString& kSiteInformationColumn = QVListColumnSets::kSiteInformation;
+    static inline const QString& kTagsColumn = QVListColumnSets::kTags;
+    static inline const QString& kCategoriesColumn = QVListColumnSets::kCategories;
     static constexpr int kPinnedColumnCount = 2;
     static constexpr int kRowHeight = 18;
 

@@ -1,9 +1,8 @@
 #include "views/List/QVTextImageCell.h"
 
 #include "core/QVAggregate.h"
-#include "core/QVAggregateRegistryInterface.h"
-#include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
+#include "views/Commands/QVItemDownloads.h"
 #include "views/Controls/QVNamedImage.h"
 #include "views/List/QVListViewClass.h"
 #include "views/QVContentPane.h"
@@ -81,7 +80,7 @@ bool QVTextImageCell::actOnStoredPoint(int row, const QRectF& frame)
         return false;
     mPane.setMousePointInListViewTo(QPointF());
     if (state == QVMediaItem::kDownloading || state == QVMediaItem::kDownloadPaused) {
-        item->cancelDownload();
+        QVItemDownloads::cancelDownloads({ item });
         const QVContentPane::AggregatePtr aggregate = mPane.getAggregate();
         if (mPane.isLiveSearch() && aggregate && aggregate->aggregateType() == QVAggregate::kDefaultAggregate)
             mPane.removeItemInLiveSearchIsItFromListView(item, true);
@@ -89,12 +88,7 @@ bool QVTextImageCell::actOnStoredPoint(int row, const QRectF& frame)
     }
     if (state != QVMediaItem::kNotDownloaded)
         return false;
-    item->download();
-    item->setState(QVMediaItem::kDownloading);
-    if (const auto registry = QVAggregateRegistryInterface::aggregateRegistry()) {
-        if (const auto handler = registry->itemHandler())
-            handler->incrementInitialDownloadingCountofAllTheParentAggregatesOfItem(item);
-    }
+    QVItemDownloads::startDownloads({ item });
     if (item->state() == QVMediaItem::kDownloading)
         mPane.tellThumbnailViewToAddItemToDownloadingArray(item);
     return true;

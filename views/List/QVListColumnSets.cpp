@@ -1,4 +1,4 @@
-#include "mainwindow/QVListColumnSets.h"
+#include "views/List/QVListColumnSets.h"
 
 #include "core/QVAggregate.h"
 #include "platform/UserDefaults.h"

@@ -1,10 +1,10 @@
-#include "mainwindow/QVListCellValues.h"
+#include "views/List/QVListCellValues.h"
 
 #include "core/QVAggregate.h"
 #include "core/QVMediaItem.h"
 #include "core/QVSharedHelpers.h"
 #include "core/QVVideoItem.h"
-#include "mainwindow/QVListColumnSets.h"
+#include "views/List/QVListColumnSets.h"
 
 #include <QFileInfo>
 #include <QLocale>

@@ -11,8 +11,8 @@
 
 class QVMediaItem;
 
-// What each cell of the list shows for an item, and the edits the list may make. Sizes, dates and play times
-// are written the same way whatever the user's locale, so the list reads alike on every machine. Facts read from
+// What each cell of the list shows for an item, and the edits the list may make. Sizes and play times are written
+// the same way whatever the user's locale; dates in the person's own short form. Facts read from
 // a file (its size, an image's pixel size and kind) are kept per path until forgetFiles(), so drawing a row does
 // not touch the disk again. Main thread.
 class QVListCellValues {
