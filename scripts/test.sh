@@ -15,6 +15,7 @@ bash "$src/scripts/check-format.sh"
 # A warning fails the run here, so none creeps in.
 QUORVEL_SANITIZE="${QUORVEL_SANITIZE-address,undefined}" CMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Debug}" \
   bash "$src/scripts/build.sh" "$build" -DQUORVEL_WERROR=ON
+build="$(cd "$build" && pwd)"
 # Static checks on the sources this change touched (seconds, not the whole tree); a finding fails the run.
 bash "$src/scripts/tidy.sh" "$build" --changed
 

@@ -2,8 +2,8 @@
 // that read PNG only. Usage: quorvel-appicons ICON.svg OUTPUT_FOLDER SIZE...
 // Writes OUTPUT_FOLDER/<size>x<size>/apps/quorvel.png for each size.
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -11,9 +11,8 @@
 
 int main(int argc, char** argv)
 {
-    // No display is needed to draw into an image, and a build machine has none.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Drawing into an image needs no display and no window system: a build machine has neither.
+    QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.size() < 3) {
