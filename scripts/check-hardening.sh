@@ -27,7 +27,9 @@ PY
 fi
 
 # Functions _FORTIFY_SOURCE gives checked variants (glibc's list, the common ones).
-fortifiable='memcpy|memmove|memset|mempcpy|stpcpy|strcpy|strcat|strncpy|strncat|sprintf|snprintf|vsprintf|vsnprintf|printf|fprintf|vprintf|vfprintf|read|pread|pread64|readlink|realpath|getcwd|fgets|recv|recvfrom|wcscpy|wmemcpy|poll|ppoll'
+fortifiable='memcpy|memmove|memset|mempcpy|stpcpy|strcpy|strcat|strncpy|strncat|sprintf|snprintf|vsprintf'
+fortifiable+='|vsnprintf|printf|fprintf|vprintf|vfprintf|read|pread|pread64|readlink|realpath|getcwd|fgets|recv'
+fortifiable+='|recvfrom|wcscpy|wmemcpy|poll|ppoll'
 elves=0
 unproven=()
 while IFS= read -r -d '' f; do

@@ -26,7 +26,8 @@ say() { echo "check-package: $*"; }
 mkdir -p "$package_build"
 package_build="$(cd "$package_build" && pwd)"
 bash "$src/scripts/build-package.sh" "$package_build" > "$package_build/build-package.log" 2>&1 \
-  || { tail -n 50 "$package_build/build-package.log" >&2; fail "the package build failed (its log: $package_build/build-package.log)"; }
+  || { tail -n 50 "$package_build/build-package.log" >&2
+       fail "the package build failed ($package_build/build-package.log)"; }
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$package_build/CMakeCache.txt")"
 deb="$package_build/quorvel_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "the package build made no $deb"
@@ -53,11 +54,12 @@ done
 contents="$(dpkg-deb -c "$deb")"
 grep -q ' ./usr/lib/quorvel/share/PackageManaged$' <<< "$contents" || fail "no package-managed marker"
 
-# lintian, on errors and warnings (informational tags are listed, not counted).
+# lintian: an error or a warning fails; informational tags are counted and kept in lintian.log.
 command -v lintian > /dev/null || fail "lintian is missing (scripts/install-deps.sh installs it)"
 lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" > "$package_build/lintian.log" 2>&1 \
   || { cat "$package_build/lintian.log" >&2; fail "lintian found errors or warnings"; }
-say "lintian: no errors, no warnings; $(grep -c '^I: ' "$package_build/lintian.log" || true) informational tags (in $package_build/lintian.log)"
+infos="$(grep -c '^I: ' "$package_build/lintian.log" || true)"
+say "lintian: no errors, no warnings; $infos informational tags (in $package_build/lintian.log)"
 
 root="$(mktemp -d)"
 home="$(mktemp -d)"
@@ -111,7 +113,8 @@ start_from_entry() {
   # Nothing it started (the schedule daemon) outlives its session.
   local left=""
   for _ in $(seq 1 100); do
-    left="$(for exe in /proc/[0-9]*/exe; do readlink "$exe" 2>/dev/null; done | grep -F "$prefix/usr/lib/quorvel/" || true)"
+    left="$(for exe in /proc/[0-9]*/exe; do readlink "$exe" 2>/dev/null; done \
+      | grep -F "$prefix/usr/lib/quorvel/" || true)"
     [ -z "$left" ] && break
     sleep 0.1
   done
