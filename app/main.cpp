@@ -21,6 +21,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -41,10 +43,34 @@ QVariantMap volatileSettings()
     return values;
 }
 
+// "--version" and "--help" answer without a display or a session (scripts and the package check ask them);
+// true when one was asked and answered.
+bool answeredInformationRequest(int argc, char** argv)
+{
+    if (argc != 2)
+        return false;
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Quorvel %s\n", QUORVEL_VERSION);
+        return true;
+    }
+    if (std::strcmp(argv[1], "--help") == 0) {
+        std::printf("Usage: quorvel [--hidden]\n"
+                    "Finds, downloads and organises videos and photos from media sites.\n"
+                    "  --hidden   start without a window, with a tray icon (scheduled downloads)\n"
+                    "  --version  print the version and exit\n"
+                    "  --help     print this help and exit\n"
+                    "See quorvel(1).\n");
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (answeredInformationRequest(argc, argv))
+        return 0;
     // A file-size limit (ulimit -f) makes a write fail with EFBIG, told as any failed write, rather than end the
     // program in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -1,8 +1,8 @@
 # Runs at install time, when the prefix is known: the desktop entry starts the installed program by its path (a
 # prefix of one's own need not be on PATH), and the install helper's polkit action names the helper's installed
-# path. polkit reads actions from /usr/share/polkit-1/actions alone, whatever the prefix: an install run as root
-# puts them there too (QUORVEL_POLKIT_ACTIONS_DIR in the environment names another folder); anyone else's
-# installation goes without them, and the README says what that means.
+# path. Everything goes below the prefix, the polkit actions too: polkit reads only /usr/share/polkit-1/actions,
+# so an installation into another prefix needs them made known there by hand (the README says how); files put
+# there by an install step would be owned by no package and outlive the prefix they name.
 #
 # Set by the caller: QUORVEL_DESKTOP_ENTRY, QUORVEL_POLKIT_ACTIONS (ready files), QUORVEL_POLKIT_TEMPLATES (with
 # @QUORVEL_INSTALL_HELPER_PATH@), QUORVEL_INSTALL_STAGE (a scratch folder of the build tree),
@@ -53,19 +53,3 @@ foreach(_template IN LISTS QUORVEL_POLKIT_TEMPLATES)
   list(APPEND _actions "${QUORVEL_INSTALL_STAGE}/${_name}")
 endforeach()
 file(INSTALL DESTINATION "${_prefix}/share/polkit-1/actions" TYPE FILE FILES ${_actions})
-
-# Not when staging into DESTDIR (a package carries them in its own /usr).
-if("$ENV{DESTDIR}" STREQUAL "")
-  execute_process(COMMAND id -u OUTPUT_VARIABLE _uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(_system "$ENV{QUORVEL_POLKIT_ACTIONS_DIR}")
-  if(_system STREQUAL "")
-    set(_system "/usr/share/polkit-1/actions")
-  endif()
-  get_filename_component(_system "${_system}" ABSOLUTE)
-  get_filename_component(_own "${_prefix}/share/polkit-1/actions" ABSOLUTE)
-  if(_uid STREQUAL "0" AND NOT _system STREQUAL _own)
-    file(INSTALL DESTINATION "${_system}" TYPE FILE FILES ${_actions})
-  elseif(NOT _system STREQUAL _own)
-    message(STATUS "Not installed (needs root): the polkit actions in ${_system}")
-  endif()
-endif()

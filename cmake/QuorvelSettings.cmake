@@ -3,7 +3,8 @@
 # The program lives in a folder of its own, lib/quorvel/ below the prefix (and below the build tree, which has the
 # installed shape so everything runs uninstalled):
 #   lib/quorvel/QuorvelProgramFolder   the marker that says the folder is the program's (an update replaces only that)
-#   lib/quorvel/bin/                   the program, the schedule daemon, the simulator and the update helpers
+#   lib/quorvel/bin/                   the program, the schedule daemon and the update helpers (and, in the build
+#                                      tree only, the site simulator)
 #   lib/quorvel/lib/                   the program's shared libraries
 #   lib/quorvel/plugins/               site plug-in bundles and PluginSupport/
 #   lib/quorvel/share/                 application resources
@@ -25,16 +26,19 @@ file(WRITE "${QUORVEL_PROGRAM_DIR}/${QUORVEL_PROGRAM_MARKER_NAME}"
   "This folder is Quorvel's own program folder. An update replaces this folder and nothing else.\n")
 install(FILES "${QUORVEL_PROGRAM_DIR}/${QUORVEL_PROGRAM_MARKER_NAME}" DESTINATION "${QUORVEL_PROGRAM_SUBDIR}")
 
-# quorvel_program(target [LINK])
+# quorvel_program(target [LINK] [BUILD_TREE_ONLY])
 # A program of the program folder: built into its bin/, installed there, finding the program's libraries through
 # a relative run path wherever the folder is installed. LINK also puts a link to it in bin/ of the build tree
-# (the scripts and the README start it from there).
+# (the scripts and the README start it from there). BUILD_TREE_ONLY: built there but never installed (the site
+# simulator, which only the demo and the tests start).
 function(quorvel_program target)
-  cmake_parse_arguments(Q "LINK" "" "" ${ARGN})
+  cmake_parse_arguments(Q "LINK;BUILD_TREE_ONLY" "" "" ${ARGN})
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${QUORVEL_PROGRAM_BIN_DIR}"
     INSTALL_RPATH "$ORIGIN/../lib")
-  install(TARGETS ${target} RUNTIME DESTINATION "${QUORVEL_PROGRAM_SUBDIR}/bin")
+  if(NOT Q_BUILD_TREE_ONLY)
+    install(TARGETS ${target} RUNTIME DESTINATION "${QUORVEL_PROGRAM_SUBDIR}/bin")
+  endif()
   if(Q_LINK)
     file(MAKE_DIRECTORY "${QUORVEL_BIN_DIR}")
     file(CREATE_LINK "../${QUORVEL_PROGRAM_SUBDIR}/bin/${target}" "${QUORVEL_BIN_DIR}/${target}" SYMBOLIC)
@@ -200,6 +204,7 @@ function(quorvel_add_site_plugin)
     set_target_properties(${P_NAME} PROPERTIES INSTALL_RPATH "$ORIGIN/../../../../lib")
     install(TARGETS ${P_NAME} LIBRARY DESTINATION "${_installed}/Linux")
     install(FILES ${P_RESOURCES} DESTINATION "${_installed}/Resources")
+    set_property(GLOBAL APPEND PROPERTY QUORVEL_SHIPPED_PLUGINS ${P_NAME})
   endif()
   foreach(_res IN LISTS P_RESOURCES)
     get_filename_component(_resname "${_res}" NAME)

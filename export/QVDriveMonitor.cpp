@@ -1,65 +1,32 @@
 #include "export/QVDriveMonitor.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <cstring>
 #include <fcntl.h>
+#include <libudev.h>
 #include <linux/cdrom.h>
-#include <linux/netlink.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-// udev's own broadcast group (group 1 is the kernel's, sent before udev has looked at the device).
-constexpr unsigned int kUdevGroup = 2;
-constexpr std::uint32_t kUdevMagic = 0xfeedcafe;
-constexpr qsizetype kUdevHeaderSize = 40;
-
-std::uint32_t readBigEndian32(const char* data)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    return (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) | (std::uint32_t(bytes[2]) << 8)
-        | std::uint32_t(bytes[3]);
-}
-
-std::uint32_t readNative32(const char* data)
-{
-    std::uint32_t value = 0;
-    std::memcpy(&value, data, sizeof value);
-    return value;
-}
-
-QHash<QString, QString> parseProperties(const QByteArray& block)
+// What udev knows of a device, with its node as DEVNAME (udev's database may be missing: then only what the
+// kernel says).
+QHash<QString, QString> propertiesOf(udev_device* device)
 {
     QHash<QString, QString> properties;
-    for (const QByteArray& entry : block.split('\0')) {
-        const qsizetype equals = entry.indexOf('=');
-        if (equals > 0)
-            properties.insert(QString::fromUtf8(entry.left(equals)), QString::fromUtf8(entry.mid(equals + 1)));
+    for (udev_list_entry* entry = udev_device_get_properties_list_entry(device); entry != nullptr;
+         entry = udev_list_entry_get_next(entry)) {
+        const char* value = udev_list_entry_get_value(entry);
+        properties.insert(QString::fromUtf8(udev_list_entry_get_name(entry)),
+            value != nullptr ? QString::fromUtf8(value) : QString());
     }
-    return properties;
-}
-
-// What udev's database says of a block device ("E:KEY=VALUE" lines), by its "major:minor".
-QHash<QString, QString> databaseProperties(const QString& majorMinor)
-{
-    QHash<QString, QString> properties;
-    QFile file(QStringLiteral("/run/udev/data/b") + majorMinor);
-    if (!file.open(QIODevice::ReadOnly))
-        return properties;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        if (!line.startsWith("E:"))
-            continue;
-        const qsizetype equals = line.indexOf('=');
-        if (equals > 2)
-            properties.insert(QString::fromUtf8(line.mid(2, equals - 2)), QString::fromUtf8(line.mid(equals + 1)));
-    }
+    if (const char* node = udev_device_get_devnode(device))
+        properties.insert(QStringLiteral("DEVNAME"), QString::fromUtf8(node));
+    if (const char* subsystem = udev_device_get_subsystem(device))
+        properties.insert(QStringLiteral("SUBSYSTEM"), QString::fromUtf8(subsystem));
     return properties;
 }
 
@@ -72,62 +39,84 @@ QVDriveMonitor::QVDriveMonitor(QObject* parent)
 
 QVDriveMonitor::~QVDriveMonitor()
 {
-    if (mSocket >= 0)
-        ::close(mSocket);
+    delete mNotifier;
+    if (mMonitor != nullptr)
+        udev_monitor_unref(mMonitor);
+    if (mUdev != nullptr)
+        udev_unref(mUdev);
 }
 
 void QVDriveMonitor::start()
 {
     QTimer::singleShot(0, this, [this] { announcePresentDrives(); });
-    if (mSocket >= 0)
+    if (mUdev == nullptr)
+        mUdev = udev_new();
+    if (mUdev == nullptr || mMonitor != nullptr)
         return;
-    mSocket = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
-    if (mSocket < 0)
+    // udev's own events, sent once it has looked at the device (the kernel's come before it has).
+    mMonitor = udev_monitor_new_from_netlink(mUdev, "udev");
+    if (mMonitor == nullptr)
         return;
-    sockaddr_nl address {};
-    address.nl_family = AF_NETLINK;
-    address.nl_groups = kUdevGroup;
-    if (::bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(mSocket);
-        mSocket = -1;
+    if (udev_monitor_filter_add_match_subsystem_devtype(mMonitor, "block", nullptr) < 0
+        || udev_monitor_enable_receiving(mMonitor) < 0) {
+        udev_monitor_unref(mMonitor);
+        mMonitor = nullptr;
         return;
     }
-    mNotifier = new QSocketNotifier(mSocket, QSocketNotifier::Read, this);
+    mNotifier = new QSocketNotifier(udev_monitor_get_fd(mMonitor), QSocketNotifier::Read, this);
     connect(mNotifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
 }
 
 void QVDriveMonitor::announcePresentDrives()
 {
-    const QDir blocks(QStringLiteral("/sys/class/block"));
-    const QStringList names
-        = blocks.entryList({ QStringLiteral("sr*") }, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& name : names) {
-        QFile dev(blocks.filePath(name) + QStringLiteral("/dev"));
-        if (!dev.open(QIODevice::ReadOnly))
+    if (mUdev == nullptr)
+        return;
+    udev_enumerate* enumerate = udev_enumerate_new(mUdev);
+    if (enumerate == nullptr)
+        return;
+    // Every SCSI CD-ROM device, whether or not udev's database has marked it yet.
+    udev_enumerate_add_match_subsystem(enumerate, "block");
+    udev_enumerate_add_match_sysname(enumerate, "sr*");
+    udev_enumerate_scan_devices(enumerate);
+    QList<QVBurnDevice> drives;
+    for (udev_list_entry* entry = udev_enumerate_get_list_entry(enumerate); entry != nullptr;
+         entry = udev_list_entry_get_next(entry)) {
+        udev_device* device = udev_device_new_from_syspath(mUdev, udev_list_entry_get_name(entry));
+        if (device == nullptr)
             continue;
-        const QHash<QString, QString> properties = databaseProperties(QString::fromLatin1(dev.readAll().trimmed()));
-        Q_EMIT driveAppeared({ QStringLiteral("/dev/") + name, isExternal(properties) });
+        const QHash<QString, QString> properties = propertiesOf(device);
+        udev_device_unref(device);
+        const QString name = properties.value(QStringLiteral("DEVNAME"));
+        if (name.startsWith(QStringLiteral("/dev/")))
+            drives.append({ name, isExternal(properties) });
     }
+    udev_enumerate_unref(enumerate);
+    for (const QVBurnDevice& drive : drives)
+        Q_EMIT driveAppeared(drive);
 }
 
 void QVDriveMonitor::readEvents()
 {
-    char buffer[8192];
-    for (;;) {
-        // Only privileged senders (udev, the kernel) may broadcast on this family.
-        const ssize_t n = ::recv(mSocket, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return;
-        const QHash<QString, QString> properties = parseEventMessage(QByteArray(buffer, n));
-        if (!isOpticalDrive(properties))
-            continue;
-        const QVBurnDevice device { properties.value(QStringLiteral("DEVNAME")), isExternal(properties) };
-        const QString action = properties.value(QStringLiteral("ACTION"));
-        if (action == QStringLiteral("add"))
-            Q_EMIT driveAppeared(device);
-        else if (action == QStringLiteral("change"))
-            Q_EMIT mediaChanged(device);
+    // The socket is non-blocking: each call takes one event, none once they are all read.
+    while (udev_device* device = udev_monitor_receive_device(mMonitor)) {
+        const char* action = udev_device_get_action(device);
+        const QHash<QString, QString> properties = propertiesOf(device);
+        udev_device_unref(device);
+        takeEvent(action != nullptr ? QString::fromUtf8(action) : QString(), properties);
     }
+}
+
+void QVDriveMonitor::takeEvent(const QString& action, const QHash<QString, QString>& properties)
+{
+    if (!isOpticalDrive(properties))
+        return;
+    const QVBurnDevice device { properties.value(QStringLiteral("DEVNAME")), isExternal(properties) };
+    if (action == QStringLiteral("add"))
+        Q_EMIT driveAppeared(device);
+    else if (action == QStringLiteral("change"))
+        Q_EMIT mediaChanged(device);
+    else if (action == QStringLiteral("remove"))
+        Q_EMIT driveRemoved(device);
 }
 
 bool QVDriveMonitor::isTrayOpen(const QVBurnDevice& device) const
@@ -138,26 +127,6 @@ bool QVDriveMonitor::isTrayOpen(const QVBurnDevice& device) const
     const int status = ::ioctl(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT);
     ::close(fd);
     return status == CDS_TRAY_OPEN;
-}
-
-QHash<QString, QString> QVDriveMonitor::parseEventMessage(const QByteArray& message)
-{
-    if (message.startsWith(QByteArrayLiteral("libudev")) && message.size() >= kUdevHeaderSize) {
-        const char* data = message.constData();
-        if (readBigEndian32(data + 8) != kUdevMagic)
-            return {};
-        const std::uint32_t offset = readNative32(data + 16);
-        const std::uint32_t length = readNative32(data + 20);
-        if (offset < kUdevHeaderSize || offset > std::uint32_t(message.size())
-            || length > std::uint32_t(message.size()) - offset)
-            return {};
-        return parseProperties(message.mid(offset, length));
-    }
-    // A kernel message: "action@devpath" first, then the properties.
-    const qsizetype first = message.indexOf('\0');
-    if (first <= 0 || !message.left(first).contains('@'))
-        return {};
-    return parseProperties(message.mid(first + 1));
 }
 
 bool QVDriveMonitor::isOpticalDrive(const QHash<QString, QString>& properties)

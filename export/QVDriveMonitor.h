@@ -2,17 +2,17 @@
 
 #include "export/QVBurnBackend.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QString>
 
 class QSocketNotifier;
+struct udev;
+struct udev_monitor;
 
-// Finds the machine's optical drives and follows them through udev: the drives present at start (from sysfs
-// and udev's database), drives plugged in later and every media change (from udev's event broadcast). A drive
-// on USB or FireWire counts as external. Without udev (a container) only the drives present at start are
-// found. Main thread.
+// Finds the machine's optical drives and follows them through libudev: the drives present at start, drives
+// plugged in or removed later, and every media change. A drive on USB or FireWire counts as external. Without
+// udev's daemon (a container) only the drives present at start are found. Main thread.
 class QVDriveMonitor : public QObject {
     Q_OBJECT
 
@@ -25,20 +25,25 @@ public:
     // The drive's tray is open (asked of the drive itself).
     bool isTrayOpen(const QVBurnDevice& device) const;
 
-    // The properties of one udev broadcast ("libudev" header) or kernel event message; empty when malformed.
-    static QHash<QString, QString> parseEventMessage(const QByteArray& message);
+    // One device event as udev tells it: its action ("add", "change", "remove") and its properties. Every event
+    // the udev monitor receives comes through here; tests hand it made-up ones (a real udev event needs root,
+    // udev's daemon and a drive).
+    void takeEvent(const QString& action, const QHash<QString, QString>& properties);
+
     // A block device that is an optical drive (udev marks it ID_CDROM=1).
     static bool isOpticalDrive(const QHash<QString, QString>& properties);
     static bool isExternal(const QHash<QString, QString>& properties);
 
 Q_SIGNALS:
     void driveAppeared(const QVBurnDevice& device);
+    void driveRemoved(const QVBurnDevice& device);
     void mediaChanged(const QVBurnDevice& device);
 
 private:
     void announcePresentDrives();
     void readEvents();
 
-    int mSocket = -1;
+    udev* mUdev = nullptr;
+    udev_monitor* mMonitor = nullptr;
     QSocketNotifier* mNotifier = nullptr;
 };

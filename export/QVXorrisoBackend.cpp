@@ -16,7 +16,7 @@ namespace {
 constexpr int kProbeTimeoutMs = 60000;
 constexpr int kEjectTimeoutMs = 60000;
 // What xorriso says is kept only up to this much (a burn names every file it adds).
-constexpr qsizetype kMaxKeptOutput = 256 * 1024;
+constexpr qsizetype kMaxKeptOutput = qsizetype(256) * 1024;
 // xorriso reports once a second while it writes; minutes of silence mean the drive hangs.
 constexpr int kBurnStallMs = 300000;
 // After the interrupt, xorriso closes the session; then it is killed.
@@ -40,22 +40,25 @@ bool isImageFile(const QVBurnDevice& device)
     return device.name.startsWith(QStringLiteral("stdio:"));
 }
 
-// The words that keep xorriso from reading any name as a pattern or an option, and stop it at the first failure.
+// The words that make xorriso's output machine-readable (every line tagged with its channel), keep it from
+// reading any name as a pattern or an option, and stop it at the first failure.
 QStringList safetyArguments()
 {
-    return { QStringLiteral("-abort_on"), QStringLiteral("FAILURE"), QStringLiteral("-disk_pattern"),
-        QStringLiteral("off"), QStringLiteral("-iso_rr_pattern"), QStringLiteral("off") };
+    return { QStringLiteral("-pkt_output"), QStringLiteral("on"), QStringLiteral("-abort_on"),
+        QStringLiteral("FAILURE"), QStringLiteral("-disk_pattern"), QStringLiteral("off"),
+        QStringLiteral("-iso_rr_pattern"), QStringLiteral("off") };
 }
 
 // The last failure xorriso reported, for the user; a general text when it said none.
 QString failureText(const QString& output, const QString& general = QStringLiteral("The disc could not be written."))
 {
-    static const QRegularExpression failure(
-        QStringLiteral("^xorriso : (?:FAILURE|SORRY|FATAL) : (.*)$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression failure(QStringLiteral("^xorriso : (?:FAILURE|SORRY|FATAL) : (.*)$"));
     QString text;
-    QRegularExpressionMatchIterator it = failure.globalMatch(output);
-    while (it.hasNext())
-        text = it.next().captured(1).trimmed();
+    for (const QString& message : QVXorrisoBackend::channelLines(output, QVXorrisoBackend::kInfoChannel)) {
+        const QRegularExpressionMatch match = failure.match(message);
+        if (match.hasMatch())
+            text = match.captured(1).trimmed();
+    }
     return text.isEmpty() ? general : text;
 }
 
@@ -96,6 +99,12 @@ void QVXorrisoBackend::startWatchingDevices()
         [this](const QVBurnDevice& device) { Q_EMIT deviceAppeared(device); });
     connect(mDriveMonitor, &QVDriveMonitor::mediaChanged, this,
         [this](const QVBurnDevice& device) { probeDevice(device); });
+    // A drive unplugged can no longer be written to; plugged in again, it appears again.
+    connect(mDriveMonitor, &QVDriveMonitor::driveRemoved, this, [this](const QVBurnDevice& device) {
+        QVBurnMediaStatus status;
+        status.problem = QStringLiteral("The disc drive was disconnected.");
+        Q_EMIT deviceStatusChanged(device, status);
+    });
     mDriveMonitor->start();
 }
 
@@ -137,7 +146,7 @@ void QVXorrisoBackend::probeDevice(const QVBurnDevice& device)
 }
 
 bool QVXorrisoBackend::runXorriso(
-    const QStringList& arguments, int timeoutMs, std::function<void(bool, const QString&)> done)
+    const QStringList& arguments, int timeoutMs, const std::function<void(bool, const QString&)>& done)
 {
     const QString program = xorrisoPath();
     if (program.isEmpty() || arguments.size() < 2 || arguments.at(1).isEmpty())
@@ -255,13 +264,39 @@ void QVXorrisoBackend::ejectOrCloseTray(const QVBurnDevice& device)
         kEjectTimeoutMs, [](bool, const QString&) {});
 }
 
+QStringList QVXorrisoBackend::channelLines(const QString& output, QChar channel)
+{
+    // "C:F: payload": the channel, then a number whose bit 0 says whether the line ends here (1) or the next
+    // packet goes on with it (0). Anything else (the banner xorriso writes before it reads its arguments) is
+    // not a packet.
+    QStringList lines;
+    QString pending;
+    bool continued = false;
+    const QStringList packets = output.split(u'\n');
+    for (const QString& packet : packets) {
+        if (packet.size() < 5 || packet.at(1) != u':' || packet.at(3) != u':' || packet.at(4) != u' '
+            || !packet.at(2).isDigit())
+            continue;
+        if (packet.at(0) != channel)
+            continue;
+        pending += packet.mid(5);
+        continued = (packet.at(2).digitValue() & 1) == 0;
+        if (!continued)
+            lines.append(std::exchange(pending, {}));
+    }
+    if (continued)
+        lines.append(pending);
+    return lines;
+}
+
 QVBurnMediaStatus QVXorrisoBackend::parseMediaStatus(const QString& output)
 {
     QVBurnMediaStatus status;
     QString current;
     QString state;
     std::optional<std::uint64_t> space;
-    const QStringList lines = output.split(u'\n');
+    // What -toc and -tell_media_space answer comes on the result channel.
+    const QStringList lines = channelLines(output, kResultChannel);
     for (const QString& line : lines) {
         if (line.startsWith(QStringLiteral("Media current:")))
             current = line.mid(14).trimmed();
@@ -289,8 +324,9 @@ QVBurnMediaStatus QVXorrisoBackend::parseMediaStatus(const QString& output)
 
 std::optional<QVBurnProgress> QVXorrisoBackend::parseProgressLine(const QString& line)
 {
+    // Reports come on the info channel.
     static const QRegularExpression writing(
-        QStringLiteral(R"(^xorriso : UPDATE : Writing:\s+\d+s\s+([0-9]+(?:\.[0-9]+)?)%)"));
+        QStringLiteral(R"(^I:\d: xorriso : UPDATE : Writing:\s+\d+s\s+([0-9]+(?:\.[0-9]+)?)%)"));
     const QRegularExpressionMatch match = writing.match(line);
     if (!match.hasMatch())
         return std::nullopt;

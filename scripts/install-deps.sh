@@ -3,9 +3,9 @@
 set -euo pipefail
 
 # One package a line, so that additions merge cleanly.
-# What the program needs to run: the Debian package (cpack, see cmake/QuorvelPackage.cmake) declares these as its
-# dependencies, read from this list.
-run_packages=(
+# What the program links at run time. The Debian package (cpack, see cmake/QuorvelPackage.cmake) computes its
+# dependencies on these from the binaries themselves, with their versions.
+run_libraries=(
   libqt6core6
   libqt6gui6
   libqt6widgets6
@@ -15,22 +15,28 @@ run_packages=(
   libqt6multimedia6
   libqt6webenginecore6
   libqt6webenginewidgets6
-  libqt6webenginecore6-bin
-  qt6-image-formats-plugins
   libxml2
   libsecret-1-0
   libglib2.0-0
   libarchive13
   libssl3
+  libudev1
+)
+# What the program runs, loads or reads without linking it: the package declares these as they are.
+run_programs=(
+  libqt6webenginecore6-bin
+  qt6-image-formats-plugins
   dbus
   ffmpeg
   xorriso
   gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good
   gstreamer1.0-libav
+  xdg-utils
   fonts-dejavu-core
   fonts-urw-base35
 )
+run_packages=("${run_libraries[@]}" "${run_programs[@]}")
 # What building and testing need besides.
 build_packages=(
   build-essential
@@ -50,6 +56,7 @@ build_packages=(
   libsecret-1-dev
   libarchive-dev
   libssl-dev
+  libudev-dev
   gnome-keyring
   clang-format
   clang-tidy
@@ -61,6 +68,8 @@ build_packages=(
   imagemagick
   python3
   desktop-file-utils
+  lintian
+  appstream
 )
 packages=("${run_packages[@]}" "${build_packages[@]}")
 

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds Quorvel and starts it, with the site simulator standing in for the five sites.
 #   scripts/run.sh [quorvel arguments...]
-# The simulator runs on 127.0.0.1 for as long as the program runs, on the same port every time (a free one, with a
-# warning, when that port is taken), so that the items downloaded in one run are recognised in the next; the
-# program is aimed at it for this run only (your saved settings are not changed). To use real servers, set them in the settings file
-# and start build/bin/quorvel yourself.
+# It builds only what it starts (the program, its plug-ins, the daemon, the update helpers and the simulator; no
+# tests or benchmarks). The simulator runs on 127.0.0.1 for as long as the program runs, on port 47365 every time
+# (a free one, with a warning, when that port is taken), so that the items downloaded in one run are recognised in
+# the next; the program is aimed at it for this run only (your saved settings are not changed). To use real
+# servers, set them in the settings file and start build/bin/quorvel yourself.
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUORVEL_BUILD_DIR:-$src/build}"
 if [ "${QUORVEL_SKIP_BUILD:-}" != 1 ]; then
   bash "$src/scripts/install-deps.sh"
-  bash "$src/scripts/build.sh" "$build"
+  QUORVEL_BUILD_TARGETS=quorvel_demo bash "$src/scripts/build.sh" "$build"
 fi
 
 work="$(mktemp -d)"

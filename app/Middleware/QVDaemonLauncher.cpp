@@ -133,15 +133,18 @@ QString QVDaemonLauncher::quoteExecArgument(const QString& program)
 
 QByteArray QVDaemonLauncher::autostartEntry(const QString& program)
 {
-    // No "Hidden=true": in an autostart entry it means the entry was deleted.
-    const QString text = QStringLiteral("[Desktop Entry]\n"
-                                        "Type=Application\n"
-                                        "Name=Quorvel Schedule Daemon\n"
-                                        "Exec=%1\n"
-                                        "NoDisplay=true\n"
-                                        "Terminal=false\n"
-                                        "X-GNOME-Autostart-enabled=true\n")
-                             .arg(quoteExecArgument(program));
+    // No "Hidden=true": in an autostart entry it means the entry was deleted. TryExec keeps the session from
+    // starting a daemon that was removed with its installation (a plain string: only backslashes are escaped).
+    const QString text
+        = QStringLiteral("[Desktop Entry]\n"
+                         "Type=Application\n"
+                         "Name=Quorvel Schedule Daemon\n"
+                         "TryExec=%1\n"
+                         "Exec=%2\n"
+                         "NoDisplay=true\n"
+                         "Terminal=false\n"
+                         "X-GNOME-Autostart-enabled=true\n")
+              .arg(QString(program).replace(QLatin1Char('\\'), QStringLiteral("\\\\")), quoteExecArgument(program));
     return text.toUtf8();
 }
 

@@ -376,8 +376,8 @@ TEST_F(ShellEndToEnd, HelpAndAcknowledgementsOpenTheirInstalledPages)
     ASSERT_EQ(files.opened.size(), 2);
     // Words as a page shows them, whatever the lines of its file.
     const QString acknowledgements = fileText(files.opened.last().toLocalFile()).simplified();
-    for (const char* used :
-        { "Qt 6", "libxml2", "OpenSSL", "libarchive", "libsecret", "FFmpeg", "GStreamer", "xorriso", "GoogleTest" })
+    for (const char* used : { "Qt 6", "libxml2", "OpenSSL", "libarchive", "libsecret", "libudev", "FFmpeg", "GStreamer",
+             "xorriso", "GoogleTest" })
         EXPECT_TRUE(acknowledgements.contains(QLatin1String(used))) << used;
     for (const char* licence : { "GNU Lesser General Public License", "MIT License", "Apache License",
              "BSD 2-Clause License", "GNU General Public License, version 3", "BSD 3-Clause License" })

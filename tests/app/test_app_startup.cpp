@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -114,10 +115,27 @@ TEST(DaemonLoginItem, TheEntryStartsTheDaemonEvenFromAFolderWithSpacesAndQuotes)
         SCOPED_TRACE(program.toStdString());
         const QString entry = QString::fromUtf8(QVDaemonLauncher::autostartEntry(program));
         EXPECT_FALSE(entry.contains(QLatin1String("Hidden=")));
-        const qsizetype exec = entry.indexOf(QLatin1String("Exec="));
+        const qsizetype exec = entry.indexOf(QLatin1String("\nExec="));
         ASSERT_GE(exec, 0);
-        const QString line = entry.mid(exec + 5).section(QLatin1Char('\n'), 0, 0);
+        const QString line = entry.mid(exec + 6).section(QLatin1Char('\n'), 0, 0);
         EXPECT_EQ(QVDaemonLauncher::execProgram(line), program);
+        // The session skips the entry once the daemon is gone: TryExec names it as a plain desktop-file string.
+        const qsizetype tryExec = entry.indexOf(QLatin1String("\nTryExec="));
+        ASSERT_GE(tryExec, 0);
+        const QString tried = entry.mid(tryExec + 9).section(QLatin1Char('\n'), 0, 0);
+        EXPECT_EQ(QString(tried).replace(QStringLiteral("\\\\"), QStringLiteral("\\")), program);
+        // What the desktop's own validator makes of it.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("org.quorvel.QVScheduleDaemon.desktop"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(entry.toUtf8());
+        file.close();
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(QStringLiteral("desktop-file-validate"), { path });
+        ASSERT_TRUE(validate.waitForFinished());
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
@@ -18,8 +19,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <cstring>
 
 using qvtest::NotificationRecorder;
 
@@ -166,14 +165,14 @@ TEST(XorrisoRuns, ProbesAndBurnsNeverHoldTheWindow)
 
     // A drive xorriso cannot open.
     QVXorrisoBackend::setXorrisoPath(qvtest::writeStandIn(folder.filePath(QStringLiteral("refusing")),
-        QStringLiteral("echo 'xorriso : FAILURE : Cannot open /dev/sr0: Permission denied'\nexit 5")));
+        QStringLiteral("echo 'I:1: xorriso : FAILURE : Cannot open /dev/sr0: Permission denied'\nexit 5")));
     xorriso.probeDevice(drive);
     ASSERT_TRUE(qvtest::waitUntil([&] { return !statuses.isEmpty(); }));
     EXPECT_EQ(statuses.last().problem, QStringLiteral("Cannot open /dev/sr0: Permission denied"));
 
     // A slow drive, and a burn that hangs and is stopped.
     const QString slow = qvtest::writeStandIn(folder.filePath(QStringLiteral("slow")),
-        QStringLiteral("echo 'xorriso : UPDATE : Writing:     2048s    1.0%'\nexec sleep 30"));
+        QStringLiteral("echo 'I:1: xorriso : UPDATE : Writing:     2048s    1.0%'\nexec sleep 30"));
     QVXorrisoBackend::setXorrisoPath(slow);
     qvtest::LoopTurns loop;
     bool fired = false;
@@ -192,35 +191,53 @@ TEST(XorrisoRuns, ProbesAndBurnsNeverHoldTheWindow)
     EXPECT_TRUE(qvtest::processGone(qvtest::standInPid(slow)));
 }
 
+// xorriso's packet output: each line of `text` on the result channel.
+QString results(const char* text)
+{
+    QString packets;
+    for (const QString& line : QString::fromLatin1(text).split(u'\n', Qt::SkipEmptyParts))
+        packets += QStringLiteral("R:1: ") + line + u'\n';
+    return packets;
+}
+
 TEST(XorrisoOutput, ReadsTheMediaInTheDrive)
 {
     const struct {
         const char* what;
-        const char* output;
+        QString output;
         QVBurnMediaStatus::State state;
         bool rewritable;
         bool blank;
         std::uint64_t blocks;
     } cases[] = {
-        { "a blank CD-RW", "Media current: CD-RW\nMedia status : is blank\nMedia space  : 359844s\n",
+        { "a blank CD-RW", results("Media current: CD-RW\nMedia status : is blank\nMedia space  : 359844s\n"),
             QVBurnMediaStatus::kMediaPresent, true, true, 359844 },
         { "a written DVD-RW",
-            "Media current: DVD-RW sequential recording\nMedia status : is written , is closed\nMedia space  : 0s\n",
+            results("Media current: DVD-RW sequential recording\nMedia status : is written , is closed\n"
+                    "Media space  : 0s\n"),
             QVBurnMediaStatus::kMediaPresent, true, false, 0 },
         { "a blank DVD-R",
-            "Media current: DVD-R sequential recording\nMedia status : is blank\n"
-            "Media space  : 2298496s\n",
+            results("Media current: DVD-R sequential recording\nMedia status : is blank\nMedia space  : 2298496s\n"),
             QVBurnMediaStatus::kMediaPresent, false, true, 2298496 },
         { "an image file",
-            "Media current: stdio file, overwriteable\nMedia status : is blank\nMedia space  : 27689418s\n",
+            results("Media current: stdio file, overwriteable\nMedia status : is blank\nMedia space  : 27689418s\n"),
             QVBurnMediaStatus::kMediaPresent, false, true, 27689418 },
-        { "an empty drive", "Media current: is not present\nMedia status : is not present\n",
+        { "an empty drive", results("Media current: is not present\nMedia status : is not present\n"),
             QVBurnMediaStatus::kNoMedia, false, false, 0 },
-        { "nothing said", "", QVBurnMediaStatus::kNoMedia, false, false, 0 },
+        { "nothing said", QString(), QVBurnMediaStatus::kNoMedia, false, false, 0 },
+        // The notes xorriso writes while it takes the drive are no answer; nor is its banner.
+        { "notes only",
+            QStringLiteral("xorriso 1.5.4 : RockRidge filesystem manipulator\nI:1: Media current: CD-RW\n"
+                           "I:1: Media status : is blank\n"),
+            QVBurnMediaStatus::kNoMedia, false, false, 0 },
+        { "a line in two packets",
+            QStringLiteral(
+                "I:1: Media current: DVD-R\nR:0: Media current: CD-\nR:1: RW\nR:1: Media status : is blank\n"),
+            QVBurnMediaStatus::kMediaPresent, true, true, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QVBurnMediaStatus status = QVXorrisoBackend::parseMediaStatus(QString::fromLatin1(c.output));
+        const QVBurnMediaStatus status = QVXorrisoBackend::parseMediaStatus(c.output);
         EXPECT_EQ(status.state, c.state);
         EXPECT_EQ(status.rewritable, c.rewritable);
         EXPECT_EQ(status.blank, c.blank);
@@ -231,52 +248,127 @@ TEST(XorrisoOutput, ReadsTheMediaInTheDrive)
 TEST(XorrisoOutput, ReadsTheWritingProgress)
 {
     const auto writing = QVXorrisoBackend::parseProgressLine(
-        QStringLiteral("xorriso : UPDATE : Writing:      16384s   55.6%   fifo  28%  buf  50%"));
+        QStringLiteral("I:1: xorriso : UPDATE : Writing:      16384s   55.6%   fifo  28%  buf  50%"));
     ASSERT_TRUE(writing.has_value());
     EXPECT_EQ(writing->state, QVBurnProgress::kWriting);
     EXPECT_NEAR(writing->percent, 0.556, 1e-9);
     EXPECT_EQ(QVXorrisoBackend::parseProgressLine(
-                  QStringLiteral("xorriso : UPDATE : Writing:       1664s  100.0%   fifo   0%  buf  50%"))
+                  QStringLiteral("I:1: xorriso : UPDATE : Writing:       1664s  100.0%   fifo   0%  buf  50%"))
                   ->percent,
         1.0);
-    EXPECT_FALSE(QVXorrisoBackend::parseProgressLine(QStringLiteral("xorriso : UPDATE :       1 files added")));
-    EXPECT_FALSE(QVXorrisoBackend::parseProgressLine(QStringLiteral("Added to ISO image: file '/Quorvel/a'")));
+    EXPECT_FALSE(QVXorrisoBackend::parseProgressLine(QStringLiteral("I:1: xorriso : UPDATE :       1 files added")));
+    EXPECT_FALSE(QVXorrisoBackend::parseProgressLine(QStringLiteral("I:1: Added to ISO image: file '/Quorvel/a'")));
+    // A result that happens to read like a report is none.
+    EXPECT_FALSE(QVXorrisoBackend::parseProgressLine(
+        QStringLiteral("R:1: xorriso : UPDATE : Writing:      16384s   55.6%   fifo  28%  buf  50%")));
 }
 
-TEST(DriveMonitor, ReadsUdevAndKernelEvents)
+namespace {
+
+// What udev says of an optical drive.
+QHash<QString, QString> drive(const QString& node, const QString& bus)
 {
-    const QByteArray properties("ACTION=change\0SUBSYSTEM=block\0DEVNAME=/dev/sr1\0ID_CDROM=1\0ID_BUS=usb\0", 69);
-    QByteArray udev("libudev\0", 8);
-    const auto append32 = [&udev](std::uint32_t value, bool bigEndian) {
-        char bytes[4];
-        if (bigEndian) {
-            for (int i = 0; i < 4; ++i)
-                bytes[i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
-        } else {
-            std::memcpy(bytes, &value, 4);
-        }
-        udev.append(bytes, 4);
+    return { { QStringLiteral("SUBSYSTEM"), QStringLiteral("block") }, { QStringLiteral("DEVNAME"), node },
+        { QStringLiteral("ID_CDROM"), QStringLiteral("1") }, { QStringLiteral("ID_BUS"), bus } };
+}
+
+} // namespace
+
+TEST(DriveMonitor, TellsWhichDrivesComeChangeAndGo)
+{
+    const QHash<QString, QString> disk { { QStringLiteral("SUBSYSTEM"), QStringLiteral("block") },
+        { QStringLiteral("DEVNAME"), QStringLiteral("/dev/sda") } };
+    QHash<QString, QString> nameless = drive(QStringLiteral("/dev/sr0"), QStringLiteral("ata"));
+    nameless.remove(QStringLiteral("DEVNAME"));
+    const struct {
+        const char* what;
+        const char* action;
+        QHash<QString, QString> properties;
+        const char* told; // "" for nothing
+    } cases[] = {
+        { "an internal drive plugged in", "add", drive(QStringLiteral("/dev/sr0"), QStringLiteral("ata")),
+            "appeared /dev/sr0 internal" },
+        { "a USB drive plugged in", "add", drive(QStringLiteral("/dev/sr1"), QStringLiteral("usb")),
+            "appeared /dev/sr1 external" },
+        { "a FireWire drive", "add", drive(QStringLiteral("/dev/sr2"), QStringLiteral("ieee1394")),
+            "appeared /dev/sr2 external" },
+        { "a disc put in", "change", drive(QStringLiteral("/dev/sr0"), QStringLiteral("ata")), "changed /dev/sr0" },
+        { "a drive unplugged", "remove", drive(QStringLiteral("/dev/sr1"), QStringLiteral("usb")), "removed /dev/sr1" },
+        { "a hard disk", "add", disk, "" },
+        { "no device node", "add", nameless, "" },
+        { "another action", "bind", drive(QStringLiteral("/dev/sr0"), QStringLiteral("ata")), "" },
     };
-    append32(0xfeedcafe, true);
-    append32(40, false);
-    append32(40, false);
-    append32(static_cast<std::uint32_t>(properties.size()), false);
-    udev.append(QByteArray(40 - udev.size(), '\0'));
-    udev.append(properties);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVDriveMonitor monitor;
+        QStringList told;
+        const auto name = [](const QVBurnDevice& d) { return d.name; };
+        QObject::connect(&monitor, &QVDriveMonitor::driveAppeared, &monitor, [&](const QVBurnDevice& d) {
+            told << QStringLiteral("appeared %1 %2")
+                        .arg(name(d), d.external ? QStringLiteral("external") : QStringLiteral("internal"));
+        });
+        QObject::connect(&monitor, &QVDriveMonitor::mediaChanged, &monitor,
+            [&](const QVBurnDevice& d) { told << QStringLiteral("changed ") + name(d); });
+        QObject::connect(&monitor, &QVDriveMonitor::driveRemoved, &monitor,
+            [&](const QVBurnDevice& d) { told << QStringLiteral("removed ") + name(d); });
+        monitor.takeEvent(QString::fromLatin1(c.action), c.properties);
+        EXPECT_EQ(told.join(u'|'), QString::fromLatin1(c.told));
+    }
+}
 
-    const QHash<QString, QString> fromUdev = QVDriveMonitor::parseEventMessage(udev);
-    EXPECT_EQ(fromUdev.value(QStringLiteral("DEVNAME")), QStringLiteral("/dev/sr1"));
-    EXPECT_TRUE(QVDriveMonitor::isOpticalDrive(fromUdev));
-    EXPECT_TRUE(QVDriveMonitor::isExternal(fromUdev));
+// A drive plugged in and unplugged, as udev tells the program's own monitor, with a stand-in xorriso that finds
+// a blank CD-RW in any drive it is asked about.
+class DriveComingAndGoing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QVXorrisoBackend::setXorrisoPath(qvtest::writeStandIn(mFolder.filePath(QStringLiteral("xorriso")),
+            QStringLiteral("printf 'R:1: Media current: CD-RW\\nR:1: Media status : is blank\\n"
+                           "R:1: Media space  : 359844s\\n'")));
+        auto backend = std::make_unique<QVXorrisoBackend>();
+        mBackend = backend.get();
+        mController = std::make_unique<QVBurnController>(std::move(backend));
+        mController->setToBurnitem(1);
+        mController->setStatusField(&mStatus);
+        ASSERT_NE(mBackend->driveMonitor(), nullptr) << "the controller starts watching the drives";
+        // The drives present at start (none on a build machine) are announced first.
+        QCoreApplication::processEvents();
+    }
 
-    const QByteArray kernel
-        = QByteArray("change@/devices/x/block/sr0\0", 28) + properties.left(58) + QByteArray("ID_BUS=ata\0", 11);
-    const QHash<QString, QString> fromKernel = QVDriveMonitor::parseEventMessage(kernel);
-    EXPECT_TRUE(QVDriveMonitor::isOpticalDrive(fromKernel));
-    EXPECT_FALSE(QVDriveMonitor::isExternal(fromKernel));
+    void TearDown() override
+    {
+        mController.reset();
+        QVXorrisoBackend::setXorrisoPath({});
+    }
 
-    QByteArray lying = udev;
-    lying[20] = static_cast<char>(0x7f); // claims more properties than were sent
-    EXPECT_TRUE(QVDriveMonitor::parseEventMessage(lying).isEmpty());
-    EXPECT_TRUE(QVDriveMonitor::parseEventMessage(QByteArray("garbage")).isEmpty());
+    void udev(const char* action, const QString& node, const QString& bus = QStringLiteral("ata"))
+    {
+        mBackend->driveMonitor()->takeEvent(QString::fromLatin1(action), drive(node, bus));
+    }
+
+    QTemporaryDir mFolder;
+    QLabel mStatus;
+    QVXorrisoBackend* mBackend = nullptr;
+    std::unique_ptr<QVBurnController> mController;
+};
+
+TEST_F(DriveComingAndGoing, ADrivePluggedInIsAskedWhatItHoldsAndOffered)
+{
+    udev("add", QStringLiteral("/dev/sr3"), QStringLiteral("usb"));
+    EXPECT_FALSE(mController->device().isValid()) << "external drives are not offered";
+    udev("add", QStringLiteral("/dev/sr4"));
+    EXPECT_EQ(mController->device().name, QStringLiteral("/dev/sr4"));
+    EXPECT_TRUE(qvtest::waitUntil([&] { return mStatus.text() == text("ReadyToBurn"); }, std::chrono::seconds(30)))
+        << mStatus.text().toStdString();
+}
+
+TEST_F(DriveComingAndGoing, ADriveUnpluggedIsNoLongerOfferedUntilItComesBack)
+{
+    udev("add", QStringLiteral("/dev/sr4"));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return mStatus.text() == text("ReadyToBurn"); }, std::chrono::seconds(30)));
+    udev("remove", QStringLiteral("/dev/sr4"));
+    EXPECT_EQ(mStatus.text(), QStringLiteral("The disc drive was disconnected."));
+    udev("add", QStringLiteral("/dev/sr4"));
+    EXPECT_TRUE(qvtest::waitUntil([&] { return mStatus.text() == text("ReadyToBurn"); }, std::chrono::seconds(30)))
+        << mStatus.text().toStdString();
 }

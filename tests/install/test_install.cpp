@@ -1,5 +1,6 @@
 // The installed program: this build tree installed with `cmake --install` into a scratch prefix, then started
-// from there as a person starts it, in a throw-away home on a private bus, against the installed site simulator.
+// from there as a person starts it, in a throw-away home on a private bus, against the build tree's site simulator
+// (the simulator is the demo's and the tests', never installed).
 // With QUORVEL_PACKAGE_ROOT set the same checks run on the Debian package unpacked into that folder instead
 // (scripts/check-package.sh): installed under /usr, with the package-managed marker.
 
@@ -17,7 +18,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -35,7 +38,8 @@ using qvtest::readFile;
 const QStringList kSites = { QStringLiteral("Clipwell"), QStringLiteral("Vomaro"), QStringLiteral("Albumora"),
     QStringLiteral("Imbrook"), QStringLiteral("Pictarn") };
 const QStringList kPrograms = { QStringLiteral("quorvel"), QStringLiteral("QVScheduleDaemon"),
-    QStringLiteral("quorvel-sitesim"), QStringLiteral("quorvel-relaunch"), QStringLiteral("quorvel-install-helper") };
+    QStringLiteral("quorvel-relaunch"), QStringLiteral("quorvel-install-helper") };
+const QList<int> kIconSizes = { 16, 22, 24, 32, 48, 64, 128, 256 };
 
 // Runs a program to its end; its exit code, or -1 when it did not end normally.
 int runToEnd(QProcess& process, const QString& program, const QStringList& arguments,
@@ -86,6 +90,10 @@ protected:
     static QString file(const QString& relative) { return sFiles + QLatin1Char('/') + relative; }
     static QString programFolder() { return file(QStringLiteral("lib/quorvel")); }
     static QString program(const QString& name) { return programFolder() + QStringLiteral("/bin/") + name; }
+    static QString simulator()
+    {
+        return qEnvironmentVariable("QUORVEL_BUILD_DIR") + QStringLiteral("/bin/quorvel-sitesim");
+    }
 
     static inline QTemporaryDir* sScratch = nullptr;
     static inline QString sPrefix; // the prefix the files were installed for
@@ -103,8 +111,12 @@ TEST_F(Installed, TheProgramFolderHoldsThePartsAndThePrefixOnlyWhatTheDesktopRea
         entries(QString()), QStringList({ QStringLiteral("bin"), QStringLiteral("lib"), QStringLiteral("share") }));
     EXPECT_EQ(entries(QStringLiteral("bin")), QStringList(QStringLiteral("quorvel")));
     EXPECT_EQ(entries(QStringLiteral("lib")), QStringList(QStringLiteral("quorvel")));
-    EXPECT_EQ(entries(QStringLiteral("share")),
-        QStringList({ QStringLiteral("applications"), QStringLiteral("icons"), QStringLiteral("polkit-1") }));
+    // The package adds Debian's documentation of itself (its copyright file and changelog).
+    QStringList shared = { QStringLiteral("applications"), QStringLiteral("icons"), QStringLiteral("man"),
+        QStringLiteral("metainfo"), QStringLiteral("polkit-1") };
+    if (sPackaged)
+        shared.insert(1, QStringLiteral("doc"));
+    EXPECT_EQ(entries(QStringLiteral("share")), shared);
 
     // A relative link, so that the installation can be unpacked elsewhere.
     char target[256] = {};
@@ -116,7 +128,7 @@ TEST_F(Installed, TheProgramFolderHoldsThePartsAndThePrefixOnlyWhatTheDesktopRea
         QStringLiteral("lib/libquorvel_platform.so"), QStringLiteral("plugins/PluginSupport/QVSiteOrder.plist"),
         QStringLiteral("share/Localizable.plist"), QStringLiteral("share/License.html"),
         QStringLiteral("share/Application Support"), QStringLiteral("share/images"), QStringLiteral("share/sounds"),
-        QStringLiteral("share/sitesim/media"), QStringLiteral("share/640x480.mov") };
+        QStringLiteral("share/640x480.mov") };
     for (const QString& site : kSites)
         files << QStringLiteral("plugins/%1.plugin/Contents/Linux/lib%1.so").arg(site)
               << QStringLiteral("plugins/%1.plugin/Contents/Resources/%1.plist").arg(site);
@@ -125,6 +137,12 @@ TEST_F(Installed, TheProgramFolderHoldsThePartsAndThePrefixOnlyWhatTheDesktopRea
     for (const QString& name : kPrograms)
         EXPECT_TRUE(QFileInfo(program(name)).isExecutable()) << name.toStdString();
     EXPECT_TRUE(QFileInfo(programFolder() + QStringLiteral("/share/scripts/iChatStatus")).isExecutable());
+    // The file the library scripts source is not a program of its own.
+    EXPECT_TRUE(QFileInfo::exists(programFolder() + QStringLiteral("/share/scripts/library-copy.sh")));
+    EXPECT_FALSE(QFileInfo(programFolder() + QStringLiteral("/share/scripts/library-copy.sh")).isExecutable());
+    // The site simulator and the media it serves (a damaged picture among them) are the demo's and the tests'.
+    EXPECT_FALSE(QFileInfo::exists(program(QStringLiteral("quorvel-sitesim"))));
+    EXPECT_FALSE(QFileInfo::exists(programFolder() + QStringLiteral("/share/sitesim")));
 
     // Only the package carries the marker that keeps updates away.
     EXPECT_EQ(
@@ -152,6 +170,13 @@ TEST_F(Installed, TheDesktopEntryAndThePolkitActionsNameTheInstalledPrograms)
     const QString exec = link.contains(QLatin1Char(' ')) ? QLatin1Char('"') + link + QLatin1Char('"') : link;
     EXPECT_TRUE(text.split(QLatin1Char('\n')).contains(QStringLiteral("Exec=") + exec)) << text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("share/icons/hicolor/scalable/apps/quorvel.svg"))));
+    for (const int size : kIconSizes) {
+        const QImage icon(file(QStringLiteral("share/icons/hicolor/%1x%1/apps/quorvel.png").arg(size)));
+        EXPECT_EQ(icon.size(), QSize(size, size)) << size;
+        EXPECT_TRUE(icon.hasAlphaChannel()) << size;
+    }
+    EXPECT_TRUE(text.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^Keywords=.+;$"))).size() == 1)
+        << text.toStdString();
 
     const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     ASSERT_FALSE(validate.isEmpty()) << "desktop-file-validate is missing (scripts/install-deps.sh installs it)";
@@ -171,15 +196,31 @@ TEST_F(Installed, TheDesktopEntryAndThePolkitActionsNameTheInstalledPrograms)
                                   .arg(helper)
                                   .toUtf8()));
 
-    // polkit reads only its own folder: an install run as root fills it too; anyone else's cannot.
+    // Nothing outside the prefix, not even as root: polkit's own folder is left to the administrator.
     if (!sPackaged) {
         for (const QString& name : names)
-            EXPECT_EQ(QFileInfo::exists(systemActions() + QLatin1Char('/') + name), ::geteuid() == 0)
-                << name.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(systemActions() + QLatin1Char('/') + name)) << name.toStdString();
     }
 }
 
-TEST_F(Installed, TheHelpersAndTheSimulatorRunFromTheirFolder)
+TEST_F(Installed, TheSoftwareCentresAndTheManualFindTheProgram)
+{
+    const QString metainfo
+        = file(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(QVLauncherEntry::kDesktopEntryId));
+    const QString validate = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    ASSERT_FALSE(validate.isEmpty()) << "appstreamcli is missing (scripts/install-deps.sh installs it)";
+    QProcess validation;
+    validation.setProcessChannelMode(QProcess::MergedChannels);
+    EXPECT_EQ(runToEnd(validation, validate, { QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo }), 0)
+        << validation.readAll().toStdString();
+    // It names the installed desktop entry as what the centre starts.
+    EXPECT_TRUE(readFile(metainfo).contains(QStringLiteral("<launchable type=\"desktop-id\">%1.desktop</launchable>")
+                                                .arg(QVLauncherEntry::kDesktopEntryId)
+                                                .toUtf8()));
+    EXPECT_TRUE(QFileInfo(file(QStringLiteral("share/man/man1/quorvel.1.gz"))).size() > 0);
+}
+
+TEST_F(Installed, TheProgramAndItsHelpersRunFromTheirFolder)
 {
     struct Case {
         const char* program;
@@ -189,7 +230,7 @@ TEST_F(Installed, TheHelpersAndTheSimulatorRunFromTheirFolder)
     };
     const Case cases[] = {
         { "QVScheduleDaemon", { QStringLiteral("--help") }, 0, "--watch" },
-        { "quorvel-sitesim", { QStringLiteral("--help") }, 0, "--port" },
+        { "quorvel", { QStringLiteral("--version") }, 0, "Quorvel " QUORVEL_TEST_VERSION },
         { "quorvel-relaunch", {}, 2, "usage" },
         { "quorvel-install-helper", {}, 2, "usage" },
     };
@@ -208,7 +249,7 @@ TEST_F(Installed, TheInstalledProgramComesUpWithItsSitesAndStartsTheInstalledDae
 
     // The installed simulator, aiming the program's settings at itself as the README says.
     QProcess simulator;
-    simulator.start(program(QStringLiteral("quorvel-sitesim")),
+    simulator.start(Installed::simulator(),
         { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--write-settings"), home });
     ASSERT_TRUE(simulator.waitForStarted());
     QByteArray printed;

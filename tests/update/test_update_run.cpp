@@ -12,7 +12,9 @@
 #include "tools/sitesim/sites/UpdateSite.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -470,3 +472,97 @@ TEST_F(UpdateRun, AMissingPluginArchiveIsSkippedAndTheOthersArrive)
         (QStringList { QStringLiteral("newPluginsAvailable"), QStringLiteral("pluginNotDelivered ") + kSupportId,
             QStringLiteral("replacePluginAtPathWithIdType") }));
 }
+
+// ---- a list published with scripts/sign-update.sh
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Runs the publishing script; its standard output, or a null array when it failed.
+QByteArray signUpdate(const QStringList& arguments)
+{
+    QProcess script;
+    script.start(QStringLiteral("bash"),
+        QStringList { QStringLiteral(QUORVEL_SOURCE_DIR "/scripts/sign-update.sh") } + arguments);
+    if (!script.waitForFinished(60000) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
+        ADD_FAILURE() << "sign-update.sh " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
+                      << script.readAllStandardError().toStdString();
+        return {};
+    }
+    return script.readAllStandardOutput();
+}
+
+struct Publication {
+    const char* name;
+    bool signedWithTheProgramsKey; // else with another key the maker also holds
+    QStringList told; // what the manager hears after the check
+};
+
+class UpdateRunPublished : public UpdateRun, public ::testing::WithParamInterface<Publication> { };
+
+} // namespace
+
+TEST_P(UpdateRunPublished, TheProgramsOwnCheckTakesOnlyAListSignedWithItsKey)
+{
+    const QString work = mDir.filePath(QStringLiteral("publish"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QString key = work + QStringLiteral("/maker.pem");
+    const QString otherKey = work + QStringLiteral("/other.pem");
+    // The public key as the script prints it is what the program carries.
+    const QByteArray printed = signUpdate({ QStringLiteral("new-key"), key }).trimmed();
+    mConfiguration.publicKey = QByteArray::fromBase64(printed);
+    ASSERT_EQ(mConfiguration.publicKey.size(), 32) << printed.toStdString();
+    ASSERT_FALSE(signUpdate({ QStringLiteral("new-key"), otherKey }).isNull());
+
+    // The list as a maker writes it: no digests.
+    const QString list = work + QStringLiteral("/list.plist");
+    ASSERT_EQ(PropertyList::writeFile(list,
+                  QVariantMap { { QStringLiteral("AppInfoKey"), appInfo(QStringLiteral("2.0")) },
+                      { kClipwellId,
+                          pluginEntry(QStringLiteral("Clipwell"), QStringLiteral("1.1"), QStringLiteral("plugin")) } }),
+        QString());
+    const QString archive = work + QStringLiteral("/Clipwell.plugin.zip");
+    ASSERT_TRUE(writeBytes(archive, clipwellZip()));
+    const QString out = work + QStringLiteral("/server");
+    ASSERT_FALSE(
+        signUpdate({ QStringLiteral("sign"), GetParam().signedWithTheProgramsKey ? key : otherKey, list, out, archive })
+            .isNull());
+
+    // Served as published: the list, its signature and the archive from the output folder.
+    mSite.setListBytes(fileBytes(out + QStringLiteral("/PluginUpdate.plist")),
+        fileBytes(out + QStringLiteral("/PluginUpdate.plist.sig")));
+    mSite.addArchive(
+        QStringLiteral("Clipwell.plugin.zip"), fileBytes(out + QStringLiteral("/plugins/Clipwell.plugin.zip")));
+
+    auto updater = makeUpdater();
+    updater->handleUpdates();
+    ASSERT_TRUE(waitForCalls(1));
+    EXPECT_EQ(mManager.calls, GetParam().told);
+    if (!GetParam().signedWithTheProgramsKey) {
+        EXPECT_TRUE(runFolders().isEmpty());
+        return;
+    }
+    EXPECT_EQ(mManager.offeredPlugins, QStringList { kClipwellId });
+    // The digest the script wrote is the one the download is checked against.
+    updater->downloadNewPlugins(mManager.offeredPlugins);
+    ASSERT_TRUE(waitForCalls(2));
+    EXPECT_EQ(mManager.calls.at(1), QStringLiteral("replacePluginAtPathWithIdType"));
+    EXPECT_TRUE(QFileInfo(updater->stagingFolder() + QStringLiteral("/Clipwell.plugin/Contents/Linux/libClipwell.so"))
+                    .isFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UpdateRunPublished,
+    ::testing::Values(Publication { "SignedWithTheProgramsKey", true, { QStringLiteral("newPluginsAvailable") } },
+        Publication { "SignedWithAnotherKey", false, { QString::fromLatin1(kUnverified) } }),
+    [](const ::testing::TestParamInfo<Publication>& row) { return std::string(row.param.name); });
