@@ -59,8 +59,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(bool CanGoNext READ canGoNext)
     Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
-    Q_PROPERTY(bool CanPlay READ canControl)
-    Q_PROPERTY(bool CanPause READ canControl)
+    Q_PROPERTY(bool CanPlay READ canPlay)
+    Q_PROPERTY(bool CanPause READ canPlay)
     Q_PROPERTY(bool CanSeek READ canSeek)
     Q_PROPERTY(bool CanControl READ canControl)
 
@@ -76,6 +76,7 @@ public:
     QVariantMap metadata() const { return mListener.metadata(); }
     double volume() const { return 1.0; }
     qlonglong position() const { return 0; }
+    bool canPlay() const { return mListener.nowPlaying().canPlay; }
     bool canGoNext() const { return mListener.nowPlaying().canGoNext; }
     bool canGoPrevious() const { return mListener.nowPlaying().canGoPrevious; }
     bool canSeek() const { return false; }
@@ -136,6 +137,10 @@ void MprisRemoteListener::setNowPlaying(const NowPlaying& now)
         changed.insert(QStringLiteral("PlaybackStatus"), playbackStatus());
     if (now.title != before.title || now.trackKey != before.trackKey || now.lengthMs != before.lengthMs)
         changed.insert(QStringLiteral("Metadata"), metadata());
+    if (now.canPlay != before.canPlay) {
+        changed.insert(QStringLiteral("CanPlay"), now.canPlay);
+        changed.insert(QStringLiteral("CanPause"), now.canPlay);
+    }
     if (now.canGoNext != before.canGoNext)
         changed.insert(QStringLiteral("CanGoNext"), now.canGoNext);
     if (now.canGoPrevious != before.canGoPrevious)
@@ -230,19 +235,20 @@ void MprisRemoteListener::press(RemoteButton button)
 
 void MprisRemoteListener::play()
 {
-    if (mNow.playback != Playback::Playing)
+    if (mNow.canPlay && mNow.playback != Playback::Playing)
         press(RemoteButton::Play);
 }
 
 void MprisRemoteListener::pause()
 {
-    if (mNow.playback == Playback::Playing)
+    if (mNow.canPlay && mNow.playback == Playback::Playing)
         press(RemoteButton::Play);
 }
 
 void MprisRemoteListener::playPause()
 {
-    press(RemoteButton::Play);
+    if (mNow.canPlay)
+        press(RemoteButton::Play);
 }
 
 void MprisRemoteListener::stop()

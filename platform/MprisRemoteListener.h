@@ -12,8 +12,9 @@ class QObject;
 // them to the media players on the session bus (MPRIS), and the desktop's player panel does the same with its
 // buttons. While something plays, the program is on the bus as such a player (org.mpris.MediaPlayer2 and its
 // .Player interface) and tells the desktop what plays; the calls it gets become the remote's buttons: Play,
-// Pause and PlayPause the play button, Next and a forward Seek the right button, Previous and a backward Seek the
-// left one, Stop the menu button. The program offers no seeking to a position of its own, so CanSeek is false.
+// Pause and PlayPause the play button (where it plays and pauses), Next and a forward Seek the right button,
+// Previous and a backward Seek the left one, Stop the menu button. The program offers no seeking to a position of
+// its own, so CanSeek is false.
 // Main thread only.
 class MprisRemoteListener : public RemoteListener {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
         // Any text that tells the item apart from the others; made into the track's object path.
         QString trackKey;
         qint64 lengthMs = 0; // 0: not known
+        // The play button plays and pauses it (a movie does; a photo has nothing to play).
+        bool canPlay = false;
         bool canGoNext = false;
         bool canGoPrevious = false;
         bool operator==(const NowPlaying&) const = default;

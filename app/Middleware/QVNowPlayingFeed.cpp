@@ -65,6 +65,7 @@ MprisRemoteListener::NowPlaying QVNowPlayingFeed::nowPlaying() const
             now.playback = movie->getPlayState() ? Playback::Playing : Playback::Paused;
         if (const MovieEngine* engine = movie->engine())
             now.lengthMs = engine->duration();
+        now.canPlay = true;
     } else if (const auto* photos = qobject_cast<const QVImageController*>(player)) {
         now.playback = photos->isSlideshowInProgress() ? Playback::Playing : Playback::Paused;
     } else {

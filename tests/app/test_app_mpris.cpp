@@ -30,6 +30,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -245,6 +246,43 @@ TEST_F(MprisTest, WhileAMoviePlaysTheDesktopSeesItAndItsTransportMovesThePlayer)
     ASSERT_TRUE(waitUntil([&] { return movie()->getState() == QVPlayController::kStateNothingLoaded; }, 20s)) << "Stop";
     EXPECT_EQ(movie()->getSeperateWindow(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return !onTheBus(); }, 20s)) << "still on the bus after playback";
+}
+
+TEST_F(MprisTest, APhotoIsShownToTheDesktopAndNextAndStopMoveThePhotoPlayer)
+{
+    ASSERT_NE(mFeed, nullptr);
+    QList<std::shared_ptr<QVMediaItem>> shots;
+    for (const QString& id : { QStringLiteral("beach"), QStringLiteral("harbour") }) {
+        const QString path = mDir.filePath(id + QStringLiteral(".png"));
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(path));
+        shots << playbacktest::makeItem(id, QVMediaItem::kViewed, path, false, QVMediaItem::kPhotoItem);
+    }
+    mHandler.playItemInAggregate(shots.first(), QVPlayList(shots));
+    auto* photos = dynamic_cast<QVImageController*>(mHandler.imageController());
+    ASSERT_NE(photos, nullptr);
+    ASSERT_TRUE(
+        waitUntil([&] { return photos->imageView() && QApplication::focusWidget() == photos->imageView(); }, 20s))
+        << "the photo never came up with the keyboard";
+    ASSERT_TRUE(waitUntil([&] { return onTheBus(); }, 20s));
+
+    EXPECT_EQ(metadata().value(QStringLiteral("xesam:title")).toString(), shots.first()->titleForDisplay());
+    EXPECT_FALSE(metadata().contains(QStringLiteral("mpris:length")));
+    EXPECT_EQ(property(Mpris::kPlayerInterface, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+    // The photo player's play button plays nothing: the desktop offers no play or pause.
+    EXPECT_EQ(property(Mpris::kPlayerInterface, QStringLiteral("CanPlay")), QVariant(false));
+    EXPECT_EQ(property(Mpris::kPlayerInterface, QStringLiteral("CanPause")), QVariant(false));
+    EXPECT_EQ(property(Mpris::kPlayerInterface, QStringLiteral("CanGoNext")), QVariant(true));
+
+    call(Mpris::kPlayerInterface, QStringLiteral("Next"));
+    ASSERT_TRUE(waitUntil([&] { return photos->getMediaItem() == shots.last(); }, 20s)) << "Next";
+    EXPECT_TRUE(waitUntil(
+        [&] { return metadata().value(QStringLiteral("xesam:title")).toString() == shots.last()->titleForDisplay(); }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == photos->imageView(); }, 20s));
+    call(Mpris::kPlayerInterface, QStringLiteral("Stop"));
+    EXPECT_TRUE(waitUntil([&] { return !onTheBus(); }, 20s)) << "still on the bus after the photo player left";
+    EXPECT_EQ(QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kPlaying, 0);
 }
 
 } // namespace
