@@ -9,6 +9,7 @@
 #include "app/Middleware/QVItemCommandServices.h"
 #include "app/Middleware/QVLauncherEntry.h"
 #include "app/Middleware/QVMenuCommands.h"
+#include "app/Middleware/QVNowPlayingFeed.h"
 #include "app/Middleware/QVPlayHost.h"
 #include "app/Middleware/QVPreferenceDefaults.h"
 #include "app/Middleware/QVQuitCheck.h"
@@ -584,7 +585,10 @@ void QVAppController::makeRemoteController()
         if (mMainWindow)
             mMainWindow->outlineViewController()->selectRow(row);
     };
-    mRemoteController = new QVAppleRemoteController(QVRemotePreferences::makeListener(), std::move(hooks), this);
+    RemoteListener* listener = QVRemotePreferences::makeListener(mBus);
+    // The desktop's media controls are told what plays.
+    QVNowPlayingFeed::attach(*mPlayHandler, *listener);
+    mRemoteController = new QVAppleRemoteController(listener, std::move(hooks), this);
     mRemoteController->responders().setContentPane(
         [this]() -> QVContentPane* { return mMainWindow ? mMainWindow->contentPaneController() : nullptr; });
     mRemoteController->responders().setChannelTarget(mOverlayChannelTarget.get());

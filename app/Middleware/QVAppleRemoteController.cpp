@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 #include <QtDebug>
 
 #include <utility>
@@ -14,6 +15,15 @@ QVAppleRemoteController::QVAppleRemoteController(RemoteListener* listener, Hooks
     , mListener(listener)
     , mHooks(std::move(hooks))
 {
+    mFocusWait.setSingleShot(true);
+    mFocusWait.setInterval(kFocusWaitMs);
+    connect(&mFocusWait, &QTimer::timeout, this, &QVAppleRemoteController::deliverWaiting);
+    // A window took the keyboard: what waited for it goes there. Queued, so that the window's own focus widget
+    // is set by then.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (window && !mWaiting.isEmpty())
+            QMetaObject::invokeMethod(this, &QVAppleRemoteController::deliverWaiting, Qt::QueuedConnection);
+    });
     mListener->setParent(this);
     connect(
         mListener, &RemoteListener::buttonEvent, this, [this](int code, bool pressed) { buttonEvent(code, pressed); });
@@ -58,10 +68,40 @@ QObject* QVAppleRemoteController::firstResponder() const
     return QApplication::activeWindow();
 }
 
+bool QVAppleRemoteController::isFocusInFlight() const
+{
+    return !mHooks.firstResponder && QGuiApplication::applicationState() == Qt::ApplicationActive
+        && !QGuiApplication::focusWindow() && !QApplication::activeWindow();
+}
+
 void QVAppleRemoteController::buttonEvent(int code, bool pressed)
 {
     if (!mListener->isListening())
         return;
+    if (!mWaiting.isEmpty() || isFocusInFlight()) {
+        mWaiting.append({ code, pressed });
+        if (!mFocusWait.isActive())
+            mFocusWait.start();
+        return;
+    }
+    route(code, pressed);
+}
+
+void QVAppleRemoteController::deliverWaiting()
+{
+    // Still between windows with time left: the events wait on. Otherwise (a window has the keyboard, or the wait
+    // is over and they go where they would have gone at once) they are routed in the order they came.
+    if (isFocusInFlight() && mFocusWait.isActive())
+        return;
+    mFocusWait.stop();
+    const QList<std::pair<int, bool>> waiting = std::exchange(mWaiting, {});
+    for (const auto& [code, pressed] : waiting)
+        if (mListener->isListening())
+            route(code, pressed);
+}
+
+void QVAppleRemoteController::route(int code, bool pressed)
+{
     if (code == RemoteCode::kMenu && !mResponders.responderFor(firstResponder()).onRemoteButtonDown
         && !(mHooks.mainWindowHasSheet && mHooks.mainWindowHasSheet())) {
         if (QWidget* sourceList = mHooks.initialResponder ? mHooks.initialResponder() : nullptr) {

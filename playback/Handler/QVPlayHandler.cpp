@@ -122,6 +122,8 @@ void QVPlayHandler::makePlayers()
     }
     mImageController->setPlayHandler(this);
     mMovieController->setPlayHandler(this);
+    connect(mMovieController.get(), &QVPlayController::nowPlayingChanged, this, &QVPlayHandler::nowPlayingChanged);
+    connect(mImageController.get(), &QVPlayController::nowPlayingChanged, this, &QVPlayHandler::nowPlayingChanged);
 }
 
 void QVPlayHandler::openInDefaultApplication(const QString& path)

@@ -79,6 +79,10 @@ public:
     void selectThumbnilAggregate(const std::shared_ptr<QVMediaItem>& item, const QVPlayList& list);
     void tellToolBarToDisableSearch();
 
+Q_SIGNALS:
+    // One of the players' item, state or running changed (QVPlayController::nowPlayingChanged).
+    void nowPlayingChanged();
+
 private:
     void openInDefaultApplication(const QString& path);
     void makePlayers();

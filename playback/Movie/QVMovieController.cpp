@@ -536,6 +536,7 @@ void QVMovieController::setPlayState(bool playing)
     mIsMoviePlaying = playing;
     if (mQTmovieDisplayView)
         mQTmovieDisplayView->setClickState(playing);
+    Q_EMIT nowPlayingChanged();
 }
 
 void QVMovieController::setPlayPauseImage()

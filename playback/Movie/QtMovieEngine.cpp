@@ -165,8 +165,13 @@ qint64 QtMovieEngine::position() const
 
 void QtMovieEngine::setPosition(qint64 ms)
 {
-    if (mStatus == Status::Ended && ms < mPlayer->duration())
+    if (mStatus == Status::Ended && ms < mPlayer->duration()) {
         mStatus = Status::Loaded;
+        // At its end the player has stopped, and a stopped player shows nothing: paused, it shows the frame
+        // it is moved to.
+        if (mPlayer->playbackState() == QMediaPlayer::StoppedState)
+            mPlayer->pause();
+    }
     mPlayer->setPosition(std::max<qint64>(0, ms));
 }
 

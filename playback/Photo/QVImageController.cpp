@@ -356,6 +356,7 @@ void QVImageController::setPlayPauseImage()
 {
     mSlideShowPlayPause->setText(mIsSlideShowInPogress ? QStringLiteral("\u275a\u275a") : QStringLiteral("\u25b6"));
     mSlideShowPlayPause->setProperty("imageName", slideShowButtonImage());
+    Q_EMIT nowPlayingChanged();
 }
 
 QString QVImageController::slideShowButtonImage() const

@@ -106,8 +106,10 @@ QVPlayController::~QVPlayController()
 
 void QVPlayController::setMediaItem(const std::shared_ptr<QVMediaItem>& item)
 {
-    if (item != mMediaItem)
-        mMediaItem = item;
+    if (item == mMediaItem)
+        return;
+    mMediaItem = item;
+    Q_EMIT nowPlayingChanged();
 }
 
 void QVPlayController::playItemOfAggregate(const std::shared_ptr<QVMediaItem>& item, const QVPlayList& list)

@@ -43,7 +43,11 @@ public:
     // ---- accessors ----
     void setPlayMode(int mode) { mPlayMode = mode; }
     int getPlayMode() const { return mPlayMode; }
-    virtual void setState(int state) { mPlayState = state; }
+    virtual void setState(int state)
+    {
+        mPlayState = state;
+        Q_EMIT nowPlayingChanged();
+    }
     int getState() const { return mPlayState; }
     void setItemType(int type) { mItemType = type; }
     int getItemType() const { return mItemType; }
@@ -199,6 +203,10 @@ public:
     // The program lost the user to another one; what that ends runs from the event loop (resignActiveNow).
     void resignActive();
     bool isApplicationHidden() const { return mApplicationHidden; }
+
+Q_SIGNALS:
+    // What plays, or whether it plays, may have changed: the item, the state, a movie running or a slideshow.
+    void nowPlayingChanged();
 
 protected:
     // Still inactive a moment after the switch: full-screen playback ends.

@@ -2,13 +2,16 @@
 // A real change of the keyboard focus to another X client's window, as a taskbar makes it: Qt reports the switch
 // from inside its own activation handling, and the player must not end full screen (and delete its window) in
 // there, nor take the focus back afterwards. The windows over the picture stay over it when it is clicked, as the
-// window manager stacks them; and after the movie the keyboard is back in the view it was played from.
+// window manager stacks them; after the movie the keyboard is back in the view it was played from; and channel
+// mode opens right after a switch from the separate window to full screen, also when the window manager is slow
+// to hand the keyboard to the new window.
 
 #include "support/DesktopPlayerFixture.h"
 #include "support/FakeScreenSaver.h"
 #include "support/QuietWait.h"
 #include "support/TestUtil.h"
 
+#include "app/Middleware/QVAppleRemoteController.h"
 #include "app/Middleware/QVPlayHost.h"
 #include "core/QVAggregate.h"
 #include "core/QVAppStatus.h"
@@ -17,6 +20,8 @@
 #include "core/QVMediaItem.h"
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVContentPaneController.h"
+#include "platform/RemoteHoldSynthesizer.h"
+#include "platform/RemoteListener.h"
 #include "platform/UserDefaults.h"
 #include "playback/Channel/QVChannelController.h"
 #include "playback/Handler/QVPlayHandler.h"
@@ -30,12 +35,14 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstring>
 
 #include <memory>
@@ -162,6 +169,51 @@ private:
 
     xcb_connection_t* mConnection;
     xcb_window_t mWindow = 0;
+};
+
+// The desktop session's window manager (tests/support/desktop-session.sh names its process), which a test may
+// hold up for a moment, as a busy machine does: it then neither maps, stacks nor focuses any window.
+class WindowManager {
+public:
+    WindowManager()
+        : mPid(qEnvironmentVariableIntValue("QUORVEL_DESKTOP_WM_PID"))
+    {
+    }
+    bool known() const { return mPid > 0; }
+
+    // Holds it up while it lives (when `hold`).
+    class Pause {
+    public:
+        Pause(const WindowManager& manager, bool hold)
+            : mPid(hold ? manager.mPid : 0)
+        {
+            if (mPid > 0)
+                kill(mPid, SIGSTOP);
+        }
+        ~Pause()
+        {
+            if (mPid > 0)
+                kill(mPid, SIGCONT);
+        }
+        Pause(const Pause&) = delete;
+        Pause& operator=(const Pause&) = delete;
+
+    private:
+        pid_t mPid;
+    };
+
+private:
+    pid_t mPid;
+};
+
+// A remote whose buttons the test presses.
+class FakeRemote : public RemoteListener {
+public:
+    void send(int code, bool pressed) { Q_EMIT buttonEvent(code, pressed); }
+
+protected:
+    bool openSource() override { return true; }
+    void closeSource() override { }
 };
 
 class PlayFocusTest : public qvtest::DesktopPlayerFixture {
@@ -306,6 +358,85 @@ TEST_F(PlayFocusTest, AfterTheMovieTheKeyboardIsBackInTheViewAndTheScreenMaySlee
         [this] { return QApplication::activeWindow() == mPaneView.get() && QApplication::focusWidget() == grid(); },
         20s))
         << "focus: " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+}
+
+TEST_F(PlayFocusTest, ChannelModeOpensEveryTimeRightAfterTheSeparateWindowWentFullScreen)
+{
+    UserDefaults::standardUserDefaults().setValue(kWindowForVideoDisplay, QVPlayController::kModeSeparateWindow);
+    WindowManager windowManager;
+    ASSERT_TRUE(windowManager.known()) << "desktop-session.sh names the window manager's process";
+    // The remote as the program hears it, through its routing to the focused view.
+    auto* remote = new FakeRemote;
+    QVAppleRemoteController router(remote, QVAppleRemoteController::Hooks {});
+    router.awakeFromNib();
+    const QVMediaItemPtr video = showOneVideo();
+    ASSERT_NE(video, nullptr);
+    mPane->playMovie(video);
+    ASSERT_NE(movie(), nullptr);
+    QWidget* list = movie()->channelController()->channelWindow();
+
+    // Back to back: the separate window goes full screen and channel mode is asked for the moment the switch is
+    // done, by its button or by the remote's held menu button; with the window manager keeping up, and held up
+    // (as on a busy machine) while the keyboard passes from the switch's black window to the full-screen one.
+    const struct {
+        const char* what;
+        bool slowWindowManager;
+        bool byRemote;
+    } rounds[] = {
+        { "the button", false, false },
+        { "the remote", false, true },
+        { "the button, the window manager held up", true, false },
+        { "the remote, the window manager held up", true, true },
+        { "the remote again, the window manager held up", true, true },
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.what);
+        ASSERT_TRUE(qvtest::waitUntil(
+            [this] {
+                const QWidget* window = movie()->getSeperateWindow();
+                return window && window->isVisible() && QApplication::activeWindow() == window
+                    && movie()->getPlayState();
+            },
+            20s))
+            << "the separate window never played with the keyboard";
+        movie()->modeButton()->click();
+        ASSERT_TRUE(qvtest::waitUntil(
+            [this] { return movie()->fadeWindow() && QApplication::activeWindow() == movie()->fadeWindow(); }, 20s))
+            << "the fade to black never took the screen";
+        {
+            WindowManager::Pause pause(windowManager, round.slowWindowManager);
+            ASSERT_TRUE(qvtest::waitUntil(
+                [this] { return movie()->isInFullScreen() && movie()->displayWindow() && !movie()->fadeWindow(); },
+                20s))
+                << "full screen never came up";
+            if (round.byRemote) {
+                remote->send(RemoteCode::kMenuHeld, true);
+                remote->send(RemoteCode::kMenuHeld, false);
+            } else {
+                movie()->channelModeButton()->click();
+            }
+        }
+        EXPECT_TRUE(qvtest::waitUntil(
+            [&] {
+                return list->isVisible() && !movie()->channelController()->isFading()
+                    && QApplication::activeWindow() == list;
+            },
+            20s))
+            << "channel mode never opened with the keyboard";
+        // It stays open over full-screen playback while the switch's windows settle.
+        EXPECT_TRUE(qvtest::staysTrueFor(
+            [&] { return list->isVisible() && movie()->isInFullScreen() && movie()->displayWindow(); }, 1500ms))
+            << "channel mode or full screen went by itself";
+        ASSERT_TRUE(movie()->displayWindow()) << "full-screen playback ended";
+
+        // Closed, the movie plays on full screen, and the mode button brings the separate window back.
+        movie()->channelController()->removeChannelWindow();
+        ASSERT_TRUE(qvtest::waitUntil(
+            [&] { return !list->isVisible() && QApplication::activeWindow() == movie()->displayWindow(); }, 20s));
+        movie()->modeButton()->click();
+    }
+    ASSERT_TRUE(qvtest::waitUntil([this] { return movie()->getSeperateWindow() != nullptr; }, 20s));
+    ASSERT_TRUE(mHandler.isWindowClosed());
 }
 
 TEST_F(PlayFocusTest, TheSeparateWindowTakesOnlyTheHeightOfADragAndNotBelowItsSmallestSize)

@@ -1,5 +1,6 @@
 #include "PhotoTestKit.h"
 #include "support/OrientedPhoto.h"
+#include "support/Screenshot.h"
 #include "support/TestUtil.h"
 
 #include "core/QVAppStatus.h"
@@ -314,6 +315,10 @@ TEST_F(PhotoPlayerTest, PhotosStandUprightAsTheirOrientationTagSays)
         EXPECT_EQ(view(player)->size(), QSizeF(upright));
         EXPECT_EQ(
             player.getMediaItem()->dimension(), QStringLiteral("%1x%2").arg(upright.width()).arg(upright.height()));
+        // A phone held upright writes its picture on its side and tags it 6: for the gallery, as the player shows it.
+        if (o.tag == 6) {
+            EXPECT_TRUE(qvtest::picture(player.displayWindow(), QStringLiteral("play-photo-portrait")));
+        }
     }
 }
 

@@ -11,8 +11,11 @@
 #include "playback/MovieBar/QVPlayControlButton.h"
 #include "playback/MovieBar/QVSlider.h"
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include "support/QtPrinters.h"
 
@@ -35,6 +38,32 @@ QString makeClip(const QTemporaryDir& dir)
               QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
               QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QVExternalTool::fileArgument(path) };
     return QVExternalTool::run(QVExternalTool::ffmpegPath(), args, 60000).ok() ? path : QString();
+}
+
+// A two-second movie without sound: red for its first half second, blue after.
+QString makeRedThenBlueClip(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("red-blue.mp4"));
+    const QStringList args = { QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("color=c=red:size=160x120:rate=25:duration=0.5"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+        QStringLiteral("-i"), QStringLiteral("color=c=blue:size=160x120:rate=25:duration=1.5"),
+        QStringLiteral("-filter_complex"), QStringLiteral("[0:v][1:v]concat=n=2:v=1[v]"), QStringLiteral("-map"),
+        QStringLiteral("[v]"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+        QStringLiteral("yuv420p"), QVExternalTool::fileArgument(path) };
+    return QVExternalTool::run(QVExternalTool::ffmpegPath(), args, 60000).ok() ? path : QString();
+}
+
+// The colour in the middle of what the widget shows.
+QColor middleColour(QWidget* widget)
+{
+    const QImage shot = widget->grab().toImage();
+    return shot.isNull() ? QColor() : shot.pixelColor(shot.rect().center());
+}
+
+bool isReddish(const QColor& colour)
+{
+    return colour.red() > 180 && colour.green() < 80 && colour.blue() < 80;
 }
 
 } // namespace
@@ -117,4 +146,43 @@ TEST(MovieControllerRealEngine, StepsFramesAndHoldsFastRatesOnAGeneratedClip)
 
     controller.removeQtView();
     EXPECT_EQ(engine->status(), MovieEngine::Status::NoMedia);
+}
+
+TEST(MovieControllerRealEngine, TheSeparateWindowShowsTheFirstFrameOnceTheMovieHasEndedAndRewound)
+{
+    QTemporaryDir dir;
+    const QString clip = makeRedThenBlueClip(dir);
+    ASSERT_FALSE(clip.isEmpty()) << "ffmpeg could not make the test movie";
+    ScopedDefaults defaults;
+    QVAppStatus::appStatus().resetAppStatus(QVAppStatus::appStatus().getAppStatus());
+    FakeHost host;
+    QVPlayHandler handler;
+    handler.setAppController(&host);
+    auto* engine = new QtMovieEngine(QtMovieEngine::Sound::Never);
+    QVMovieController controller(engine);
+    controller.setPlayHandler(&handler);
+    controller.setPlayMode(QVPlayController::kModeSeparateWindow);
+    const auto movie = makeItem(QStringLiteral("red-blue"), QVMediaItem::kViewed, clip);
+
+    controller.playItemOfAggregate(movie, QVPlayList({ movie }));
+    QWidget* window = controller.getSeperateWindow();
+    ASSERT_NE(window, nullptr);
+    QWidget* view = controller.getDisplayView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return engine->position() > 600; }, kEngineWait))
+        << "status " << int(engine->status());
+    ASSERT_TRUE(qvtest::waitUntil([&] { return middleColour(view).blue() > 180; }, kEngineWait))
+        << "the movie's second half never showed";
+
+    // At the end the separate window stays, paused at the start, showing the movie's first picture.
+    ASSERT_TRUE(
+        qvtest::waitUntil([&] { return controller.getState() == QVPlayController::kStatePaused; }, kEngineWait));
+    EXPECT_EQ(controller.getSeperateWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(engine->isPlaying());
+    EXPECT_TRUE(qvtest::waitUntil([&] { return isReddish(middleColour(view)); }, kEngineWait))
+        << "the window shows " << middleColour(view).name().toStdString();
+    EXPECT_LT(engine->position(), 200);
+
+    controller.removeQtView();
 }

@@ -7,7 +7,7 @@ set -euo pipefail
 work="$(mktemp -d)"
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
@@ -25,6 +25,8 @@ export DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
+# A test may hold the window manager up for a moment (SIGSTOP, then SIGCONT), as a busy machine does.
+export QUORVEL_DESKTOP_WM_PID=$!
 # The window manager runs once it names itself on the root window.
 for _ in $(seq 1 300); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
