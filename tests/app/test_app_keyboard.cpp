@@ -22,6 +22,7 @@
 #include "views/CoverFlow/QVIKFlowView.h"
 #include "views/Grid/QVThumnailBrowserView.h"
 #include "views/List/QVListViewClass.h"
+#include "views/QVViewType.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -109,7 +110,7 @@ protected:
     // Chooses the item alone, as a click does.
     static void choose(int index)
     {
-        if (pane()->viewType() == Pane::kThumbnailView) {
+        if (pane()->viewType() == QVViewType::kThumbnailView) {
             pane()->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay({ index }, true);
             return;
         }
@@ -139,7 +140,7 @@ TEST_F(KeyboardInTheProgram, TabWalksEveryControlInReadingOrderAndBack)
     // A search of the video site, with its strip of pages and Save Search under the items.
     const auto siteSearch = [] {
         ASSERT_TRUE(sSession->show(sSession->siteRow(qvtest::kClipwell), qvtest::kClipwell));
-        sSession->chooseView(Pane::kThumbnailView);
+        sSession->chooseView(QVViewType::kThumbnailView);
         QVSearchField* field = window()->toolBarHandlr()->searchField();
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("clip"));
@@ -163,14 +164,14 @@ TEST_F(KeyboardInTheProgram, TabWalksEveryControlInReadingOrderAndBack)
         std::function<void()> show;
         std::initializer_list<const char*> chain;
     } cases[] = {
-        { "videos as a list", inLibrary(QVMediaItem::kVideoItem, Pane::kListView),
+        { "videos as a list", inLibrary(QVMediaItem::kVideoItem, QVViewType::kListView),
             { "ViewTypeControl", "SearchField", "ListView", "TransferButton", "SourceListAddButton" } },
-        { "videos as a list under thumbnails", inLibrary(QVMediaItem::kVideoItem, Pane::kListAndThumbnailView),
+        { "videos as a list under thumbnails", inLibrary(QVMediaItem::kVideoItem, QVViewType::kListAndThumbnailView),
             { "ViewTypeControl", "SearchField", "ThumbnailGrid", "ListView", "TransferButton",
                 "SourceListAddButton" } },
-        { "videos in cover flow", inLibrary(QVMediaItem::kVideoItem, Pane::kListAndCoverFlowView),
+        { "videos in cover flow", inLibrary(QVMediaItem::kVideoItem, QVViewType::kListAndCoverFlowView),
             { "ViewTypeControl", "SearchField", "ListView", "TransferButton", "SourceListAddButton" } },
-        { "photos as thumbnails", inLibrary(QVMediaItem::kPhotoItem, Pane::kThumbnailView),
+        { "photos as thumbnails", inLibrary(QVMediaItem::kPhotoItem, QVViewType::kThumbnailView),
             { "ViewTypeControl", "SearchField", "ThumbnailGrid", "CreateSlideshowButton", "TransferButton",
                 "ZoomSmallButton", "QVZoomSlider", "ZoomBigButton", "SourceListAddButton" } },
         { "a site search", siteSearch,
@@ -194,7 +195,7 @@ TEST_F(KeyboardInTheProgram, TabWalksEveryControlInReadingOrderAndBack)
 
 TEST_F(KeyboardInTheProgram, CtrlFGoesToTheSearchFieldFromAnyView)
 {
-    showLibrary(QVMediaItem::kVideoItem, 3, Pane::kListView);
+    showLibrary(QVMediaItem::kVideoItem, 3, QVViewType::kListView);
     activate();
     QVSearchField* field = window()->toolBarHandlr()->searchField();
     for (QWidget* from : { static_cast<QWidget*>(sources()), pane()->getListView() }) {
@@ -214,13 +215,15 @@ TEST_F(KeyboardInTheProgram, TheMenuKeyOpensTheMenuOfTheChosenItemAtIt)
         bool shiftF10;
         QWidget* (*keyView)();
     } cases[] = {
-        { "the grid", Pane::kThumbnailView, false, [] { return static_cast<QWidget*>(pane()->thumbnailGrid()); } },
-        { "the grid, Shift+F10", Pane::kThumbnailView, true,
+        { "the grid", QVViewType::kThumbnailView, false,
             [] { return static_cast<QWidget*>(pane()->thumbnailGrid()); } },
-        { "the list", Pane::kListView, false, [] { return pane()->getListView(); } },
-        { "the cover flow", Pane::kListAndCoverFlowView, false,
+        { "the grid, Shift+F10", QVViewType::kThumbnailView, true,
+            [] { return static_cast<QWidget*>(pane()->thumbnailGrid()); } },
+        { "the list", QVViewType::kListView, false, [] { return pane()->getListView(); } },
+        { "the cover flow", QVViewType::kListAndCoverFlowView, false,
             [] { return static_cast<QWidget*>(pane()->coverFlowController()->getCoverFlowView()); } },
-        { "the list under the cover flow", Pane::kListAndCoverFlowView, true, [] { return pane()->getListView(); } },
+        { "the list under the cover flow", QVViewType::kListAndCoverFlowView, true,
+            [] { return pane()->getListView(); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -284,7 +287,7 @@ TEST_F(KeyboardInTheProgram, EveryMenuOfTheBarHasItsOwnMnemonic)
 
 TEST_F(KeyboardInTheProgram, TheSourceListsPlayStartsTheShownCollection)
 {
-    const std::shared_ptr<QVAggregate> videos = showLibrary(QVMediaItem::kVideoItem, 3, Pane::kListView);
+    const std::shared_ptr<QVAggregate> videos = showLibrary(QVMediaItem::kVideoItem, 3, QVViewType::kListView);
     const Pane::PlayHook kept = pane()->playHook();
     QList<QVMediaItemPtr> played;
     pane()->setPlayHook([&played](const QVMediaItemPtr& item, const QList<QVMediaItemPtr>&) { played << item; });

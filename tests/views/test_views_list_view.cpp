@@ -13,6 +13,7 @@
 #include "views/List/QVListViewClass.h"
 #include "views/List/QVRatingLevelIndicatorCell.h"
 #include "views/List/QVTextImageCell.h"
+#include "views/QVViewType.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -68,7 +69,7 @@ protected:
         mPane.mItems = items;
         mList = std::make_unique<QVListViewClass>(mPane);
         mPane.mList = mList.get();
-        mPane.mViewType = QVContentPane::kListView;
+        mPane.mViewType = QVViewType::kListView;
         mList->resize(size);
         mList->show();
         mList->activateWindow();
@@ -566,12 +567,12 @@ TEST_F(ListView, ADoubleClickOnTheDownloadButtonStartsTheDownloadOnce)
 
 TEST_F(ListView, APausedDownloadResumesWhenTheNetworkReturnsInTheListAlone)
 {
-    for (const int viewType : { QVContentPane::kListView, QVContentPane::kListAndThumbnailView }) {
+    for (const int viewType : { QVViewType::kListView, QVViewType::kListAndThumbnailView }) {
         show({ makeItem(QStringLiteral("p"), QVMediaItem::kDownloadPaused) });
         mPane.mViewType = viewType;
         mList->networkStatus(false);
         mList->networkStatus(true);
-        EXPECT_EQ(mPane.mItems[0]->state() == QVMediaItem::kDownloadPaused, viewType != QVContentPane::kListView)
+        EXPECT_EQ(mPane.mItems[0]->state() == QVMediaItem::kDownloadPaused, viewType != QVViewType::kListView)
             << viewType;
     }
 }
