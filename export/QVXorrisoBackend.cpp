@@ -16,7 +16,7 @@ namespace {
 constexpr int kProbeTimeoutMs = 60000;
 constexpr int kEjectTimeoutMs = 60000;
 // What xorriso says is kept only up to this much (a burn names every file it adds).
-constexpr qsizetype kMaxKeptOutput = 256 * 1024;
+constexpr qsizetype kMaxKeptOutput = qsizetype(256) * 1024;
 // xorriso reports once a second while it writes; minutes of silence mean the drive hangs.
 constexpr int kBurnStallMs = 300000;
 // After the interrupt, xorriso closes the session; then it is killed.
@@ -143,10 +143,11 @@ bool QVXorrisoBackend::runXorriso(
     if (program.isEmpty() || arguments.size() < 2 || arguments.at(1).isEmpty())
         return false;
     auto* job = new QVExternalTool::Job(this);
-    connect(job, &QVExternalTool::Job::finished, this, [job, done](const QVExternalTool::RunResult& result) {
-        job->deleteLater();
-        done(result.ok(), QString::fromUtf8(result.standardOutput));
-    });
+    connect(job, &QVExternalTool::Job::finished, this,
+        [job, done = std::move(done)](const QVExternalTool::RunResult& result) {
+            job->deleteLater();
+            done(result.ok(), QString::fromUtf8(result.standardOutput));
+        });
     QVExternalTool::Options options;
     options.timeoutMs = timeoutMs;
     options.mergeErrorIntoOutput = true;
