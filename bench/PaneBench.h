@@ -13,6 +13,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "views/List/QVListViewClass.h"
+#include "views/QVViewType.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -69,7 +70,7 @@ struct PaneFixture {
         view->resize(kViewport);
         view->show();
         // The list before the library, so that the grid does not lay the items out first.
-        pane->setViewType(QVContentPaneController::kListView);
+        pane->setViewType(QVViewType::kListView);
         NotificationCenter::defaultCenter().post(kHierarchySelectionChangedNotification, {},
             { { kAggrKey, library->aggregateKey() }, { kAggrType, library->aggregateType() },
                 { kAggrCategory, library->aggregateCategoryType() }, { kAggrName, library->aggregateName() } });

@@ -55,7 +55,8 @@ std::optional<QVItemDate> QVItemDate::fromSavedText(QByteArrayView text)
         return std::nullopt;
     QVItemDate date;
     date.mOffset = (text[20] == '-' ? -1 : 1) * (offsetHours * 3600 + offsetMinutes * 60);
-    date.mSeconds = daysSinceEpoch(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - date.mOffset;
+    date.mSeconds
+        = daysSinceEpoch(year, month, day) * 86400 + qint64(hour) * 3600 + qint64(minute) * 60 + second - date.mOffset;
     date.mCompact = true;
     return date;
 }

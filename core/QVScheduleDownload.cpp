@@ -27,7 +27,7 @@ Period periodOf(int option)
 // time is read with the offset in force before the gap, which moves it forward by the gap's length.
 QDateTime wallClock(const QDate& date, const QTime& time, const QTimeZone& zone)
 {
-    const QDateTime exact(date, time, zone);
+    QDateTime exact(date, time, zone);
     if (exact.isValid())
         return exact;
     const int before = zone.offsetFromUtc(QDateTime(date, time, Qt::UTC).addDays(-1));

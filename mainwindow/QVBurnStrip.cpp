@@ -15,6 +15,7 @@
 #include "views/Controls/QVButton.h"
 #include "views/Grid/QVThumnailBrowserView.h"
 #include "views/List/QVListViewClass.h"
+#include "views/QVViewType.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -114,7 +115,7 @@ void QVBurnStrip::burnCD()
     const QList<int> rows = mPane.listView()->selectedRows();
     QList<std::shared_ptr<QVMediaItem>> items;
     const bool listSelection
-        = (mPane.viewType() == QVContentPane::kListView || mPane.viewType() == QVContentPane::kListAndCoverFlowView)
+        = (mPane.viewType() == QVViewType::kListView || mPane.viewType() == QVViewType::kListAndCoverFlowView)
         && !rows.isEmpty();
     if (listSelection) {
         for (const int index : rows) {

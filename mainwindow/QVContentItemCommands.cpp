@@ -18,6 +18,7 @@
 #include "slideshow/QVSlideshowHandler.h"
 #include "views/Grid/QVThumnailBrowserView.h"
 #include "views/List/QVListViewClass.h"
+#include "views/QVViewType.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -43,7 +44,7 @@ bool fileExists(const QVContentItemCommands::ItemPtr& item)
 
 bool listKindOfView(int viewType)
 {
-    return viewType == QVContentPane::kListView || viewType == QVContentPane::kListAndCoverFlowView;
+    return viewType == QVViewType::kListView || viewType == QVViewType::kListAndCoverFlowView;
 }
 
 } // namespace
@@ -157,7 +158,7 @@ void QVContentItemCommands::deleteSelectedItems()
         return;
     // The shown view's own rule picks what goes: downloaded items, or in the favourites the ones not yet
     // downloaded. A running download is never taken.
-    if (mPane.viewType() == QVContentPane::kThumbnailView)
+    if (mPane.viewType() == QVViewType::kThumbnailView)
         mPane.thumbnailGrid()->deleteSelectedItems();
     else
         mPane.listView()->deleteSelectedItems();

@@ -37,6 +37,7 @@
 #include "views/List/QVListTableModel.h"
 #include "views/List/QVListViewClass.h"
 #include "views/QVShownItemsModel.h"
+#include "views/QVViewType.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -609,7 +610,8 @@ QVContentPane::ItemPtr QVContentPaneController::getMediaItem() const
 
 QList<int> QVContentPaneController::getSelectedItemIndices() const
 {
-    return mViews->viewType() == kThumbnailView ? mViews->gridSelection() : mViews->listView()->selectedRows();
+    return mViews->viewType() == QVViewType::kThumbnailView ? mViews->gridSelection()
+                                                            : mViews->listView()->selectedRows();
 }
 
 QList<int> QVContentPaneController::getDownloadedSelectedItemIndices() const
@@ -673,7 +675,7 @@ void QVContentPaneController::selectThumbnil(const ItemPtr& item)
     const int index = item ? QVShownItemsModel::rowOfItemIn(*mLiveFilter, item.get()) : -1;
     if (index < 0)
         return;
-    if (mViews->viewType() != kThumbnailView) {
+    if (mViews->viewType() != QVViewType::kThumbnailView) {
         // The list views: the row playback ended on is selected, in sight and has the keyboard.
         QVListViewClass* list = mViews->listView();
         list->selectRowIndexes({ index }, false);
@@ -748,7 +750,7 @@ void QVContentPaneController::playShownCollection()
 
 void QVContentPaneController::receivedThumbnailForItem(const ItemPtr& item)
 {
-    if (mViews->viewType() == kListAndCoverFlowView)
+    if (mViews->viewType() == QVViewType::kListAndCoverFlowView)
         mViews->coverFlow()->didReceiveThumbnailImageForItem(item);
 }
 
@@ -770,7 +772,7 @@ void QVContentPaneController::redrawItems(const QList<ItemPtr>& items)
         if (row >= 0)
             mViews->grid()->setNewTitleforItemWIthIndex(row);
     }
-    if (mViews->viewType() == kListAndCoverFlowView) {
+    if (mViews->viewType() == QVViewType::kListAndCoverFlowView) {
         for (const ItemPtr& item : items)
             mViews->coverFlow()->setNewTitle(item);
     }
@@ -820,11 +822,11 @@ void QVContentPaneController::listItemEdited(const ItemPtr& item, const QString&
     registry()->incrementAutoSaveCount();
     if (columnID != QVListColumnSets::kName)
         return;
-    if (mViews->viewType() == kListAndThumbnailView) {
+    if (mViews->viewType() == QVViewType::kListAndThumbnailView) {
         const int row = QVShownItemsModel::rowOfItemIn(*mLiveFilter, item.get());
         if (row >= 0)
             mViews->grid()->setNewTitleforItemWIthIndex(row);
-    } else if (mViews->viewType() == kListAndCoverFlowView) {
+    } else if (mViews->viewType() == QVViewType::kListAndCoverFlowView) {
         mViews->coverFlow()->refreshCoverFlowView();
     }
 }
@@ -886,7 +888,7 @@ void QVContentPaneController::saveColumnListForKey(const QString& key) const
 
 void QVContentPaneController::saveColumnListWhenSearchBegins() const
 {
-    if (mViews->viewType() != kThumbnailView)
+    if (mViews->viewType() != QVViewType::kThumbnailView)
         saveColumnListForKey(mCurrentSelectionkey);
 }
 
@@ -961,9 +963,9 @@ void QVContentPaneController::tableViewSelectionDidChange(const QList<int>& sele
     if (itemCount() == 0)
         return;
     if (selectedRows.isEmpty()) {
-        if (mViews->viewType() == kThumbnailView)
+        if (mViews->viewType() == QVViewType::kThumbnailView)
             return;
-        if (mViews->viewType() == kListAndThumbnailView) {
+        if (mViews->viewType() == QVViewType::kListAndThumbnailView) {
             mViews->grid()->clearSelection();
             mViews->grid()->viewport()->update();
         }
@@ -972,7 +974,7 @@ void QVContentPaneController::tableViewSelectionDidChange(const QList<int>& sele
         return;
     }
     // The cover flow follows the list through the list's own selection.
-    if (mViews->viewType() == kListAndThumbnailView)
+    if (mViews->viewType() == QVViewType::kListAndThumbnailView)
         selectInGrid(selectedRows, true);
     else
         showStatusWithTheString({});
@@ -985,7 +987,8 @@ void QVContentPaneController::tableViewSelectionDidChange(const QList<int>& sele
 
 void QVContentPaneController::setViewType(int type)
 {
-    if (type < kListView || type > kListAndCoverFlowView || type == mViews->viewType() || isSlideshowEditorShown())
+    if (type < QVViewType::kListView || type > QVViewType::kListAndCoverFlowView || type == mViews->viewType()
+        || isSlideshowEditorShown())
         return;
     mViews->setViewType(type);
     modifyViewDrawingFromToolbarhandlr(true);
@@ -1115,7 +1118,7 @@ void QVContentPaneController::reloadViews()
 {
     refreshShownItems();
     mViews->listView()->reload();
-    if (mViews->viewType() == kListAndCoverFlowView) {
+    if (mViews->viewType() == QVViewType::kListAndCoverFlowView) {
         mViews->coverFlow()->setAggregate(mAggregate);
         mViews->coverFlow()->refreshCoverFlowView();
     }
@@ -1129,7 +1132,7 @@ bool QVContentPaneController::isZoomCase() const
     const int type = aggregateTypeShown();
     const int category = mAggregate ? mAggregate->aggregateCategoryType() : mAggregateCategoryType;
     return (type == QVAggregate::kUserAggregate || type == QVAggregate::kDefaultAggregate)
-        && category == QVAggregate::kPhotoCategory && mViews->viewType() == kThumbnailView;
+        && category == QVAggregate::kPhotoCategory && mViews->viewType() == QVViewType::kThumbnailView;
 }
 
 void QVContentPaneController::placeZoomBox()
@@ -1242,7 +1245,7 @@ void QVContentPaneController::showLoadingState()
 
 QWidget* QVContentPaneController::buildView(int type, const QList<int>& carried)
 {
-    if (type != kThumbnailView)
+    if (type != QVViewType::kThumbnailView)
         setSelectedAggregateProperties();
     mListViewMousePoint = QPointF();
     return mViews->build(type, carried, mAggregate);
@@ -1307,7 +1310,7 @@ void QVContentPaneController::selectAll()
 {
     if (isSlideshowEditorShown())
         mSlideshowEditor->selectAll();
-    else if (mViews->viewType() == kThumbnailView)
+    else if (mViews->viewType() == QVViewType::kThumbnailView)
         mViews->grid()->selectAll();
     else
         mViews->listView()->selectAll();
@@ -1319,7 +1322,7 @@ void QVContentPaneController::selectNone()
         // The strip's own Select None: the preview empties and the controls that need a photo go off.
         mSlideshowEditor->setIsSelectionDone(false);
         mSlideshowEditor->slideshowThumbnailView()->selectNone();
-    } else if (mViews->viewType() == kThumbnailView) {
+    } else if (mViews->viewType() == QVViewType::kThumbnailView) {
         mViews->grid()->selectNone();
     } else {
         mViews->listView()->clearSelection();
@@ -1410,7 +1413,7 @@ void QVContentPaneController::showStatusWithTheString(const QString& selectionTe
     state.shownCount = itemCount();
     state.hasGridText = !selectionText.isNull();
     state.gridText = selectionText;
-    if (!state.hasGridText && state.viewType == kThumbnailView) {
+    if (!state.hasGridText && state.viewType == QVViewType::kThumbnailView) {
         // The grid alone is shown: the list may still hold a selection the grid has since dropped.
         state.hasGridText = true;
         state.gridText = QString::number(mViews->grid()->getSelectedIndexArray().count());

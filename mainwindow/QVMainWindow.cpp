@@ -14,6 +14,7 @@
 #include "views/Controls/QVReturnKeyClicks.h"
 #include "views/Controls/QVTextView.h"
 #include "views/Grid/QVThumnailBrowserView.h"
+#include "views/QVViewType.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -152,8 +153,7 @@ void QVMainWindow::connectToolBarAndContentPane()
     // The switch follows what the pane shows without announcing it again. The search field hands the keyboard
     // on to the shown items: the grid when it is shown alone, else the list.
     const auto keyViewFor = [pane](int type) -> QWidget* {
-        return type == QVContentPaneController::kThumbnailView ? static_cast<QWidget*>(pane->thumbnailGrid())
-                                                               : pane->getListView();
+        return type == QVViewType::kThumbnailView ? static_cast<QWidget*>(pane->thumbnailGrid()) : pane->getListView();
     };
     toolBar->setContentKeyView(keyViewFor(pane->viewType()));
     connect(pane, &QVContentPaneController::viewTypeShown, this, [this, toolBar, keyViewFor](int type) {

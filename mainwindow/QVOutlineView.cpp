@@ -3,6 +3,7 @@
 #include "core/QVAggregate.h"
 #include "mainwindow/QVOutlineViewModel.h"
 #include "platform/Localization.h"
+#include "platform/RemoteCode.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
 
@@ -18,9 +19,6 @@ namespace {
 
 const QString kPlaySoundEffects = QStringLiteral("PlaySoundEffects");
 const QString kSelectionSound = QStringLiteral("Cut");
-constexpr int kRemoteNext = 4;
-constexpr int kRemotePrevious = 2;
-constexpr int kRemotePlay = 16;
 constexpr int kPreferredWidth = 200; // room for the group names
 
 QLinearGradient selectionGradient(const QColor& top, const QColor& middle, const QColor& bottom)
@@ -170,11 +168,11 @@ void QVOutlineView::selectPrevItem(bool withSound)
 
 void QVOutlineView::onRemoteButtonDown(int button)
 {
-    if (button == kRemoteNext)
+    if (button == RemoteCode::kMinus) // down
         selectNextItem();
-    else if (button == kRemotePrevious)
+    else if (button == RemoteCode::kPlus) // up
         selectPrevItem();
-    else if (button == kRemotePlay)
+    else if (button == RemoteCode::kPlay)
         Q_EMIT playRequested();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Localization.h"
 #include "views/Controls/QVProgressIndicatorController.h"
 #include "views/QVContentPane.h"
+#include "views/QVViewType.h"
 
 #include <QLabel>
 
@@ -70,7 +71,7 @@ QString statusText(const QVStatusLineState& state, bool* keepPrevious)
 {
     if (keepPrevious != nullptr)
         *keepPrevious = false;
-    if (state.viewType == QVContentPane::kListView && state.shownCount == 0) {
+    if (state.viewType == QVViewType::kListView && state.shownCount == 0) {
         if (emptyStateApplies(state))
             return emptyStateMessage(state);
         const int type = state.aggregateType >= 0 ? state.aggregateType : state.requestType;
@@ -90,7 +91,7 @@ QString statusText(const QVStatusLineState& state, bool* keepPrevious)
 
     QString text;
     const int shown = state.shownCount;
-    if (state.viewType == QVContentPane::kThumbnailView && state.hasGridText) {
+    if (state.viewType == QVViewType::kThumbnailView && state.hasGridText) {
         const int selected = state.gridText.toInt();
         text = selected == 0 ? countWithLabel(shown)
                              : QStringLiteral("%1 of %2 selected").arg(state.gridText).arg(shown);

@@ -13,6 +13,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "views/Controls/QVSegmentedControl.h"
+#include "views/QVViewType.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -52,7 +53,7 @@ QVToolBarHandlr::QVToolBarHandlr(QObject* parent)
     const char* const titles[] = { "As_List_Menu_Title", "As_List_And_Thumbnails_Menu_Title",
         "As_Thumbnails_Menu_Title", "As_Cover_Flow_Menu_Title" };
     QAction** const items[] = { &mListViewItem, &mListAndThumbnailViewItem, &mThumbnailItem, &mCoverFlowItem };
-    for (int type = kListView; type <= kCoverFlowView; ++type) {
+    for (int type = QVViewType::kListView; type <= QVViewType::kListAndCoverFlowView; ++type) {
         QAction* item = mViewMenu->addAction(L(titles[type]));
         item->setObjectName(QString::fromLatin1(titles[type]));
         item->setData(type); // the item's tag is its view type
@@ -158,13 +159,13 @@ void QVToolBarHandlr::setShownAggregateSource(std::function<std::shared_ptr<QVAg
 QAction* QVToolBarHandlr::menuItemForType(int viewType) const
 {
     switch (viewType) {
-    case kListView:
+    case QVViewType::kListView:
         return mListViewItem;
-    case kListAndThumbnailView:
+    case QVViewType::kListAndThumbnailView:
         return mListAndThumbnailViewItem;
-    case kThumbnailView:
+    case QVViewType::kThumbnailView:
         return mThumbnailItem;
-    case kCoverFlowView:
+    case QVViewType::kListAndCoverFlowView:
         return mCoverFlowItem;
     default:
         return nullptr;
@@ -207,8 +208,8 @@ void QVToolBarHandlr::changeTheSegmentControlTo(int viewType)
 
 void QVToolBarHandlr::selectThePhotoTag()
 {
-    mTypeOfView = kThumbnailView;
-    getmenuItem(kThumbnailView)->setChecked(true);
+    mTypeOfView = QVViewType::kThumbnailView;
+    getmenuItem(QVViewType::kThumbnailView)->setChecked(true);
     mSegmentedControl->selectOnlyPhotoSegment();
 }
 
@@ -355,7 +356,7 @@ void QVToolBarHandlr::controlTextDidChange(const QString& text)
 
 void QVToolBarHandlr::controlTextDidBeginEditing()
 {
-    if (mTypeOfView != kThumbnailView)
+    if (mTypeOfView != QVViewType::kThumbnailView)
         Q_EMIT searchEditingBegan();
 }
 

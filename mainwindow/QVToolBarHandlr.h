@@ -4,6 +4,7 @@
 #include "mainwindow/QVSearchField.h"
 #include "mainwindow/QVSearchNotifications.h"
 #include "views/Controls/QVSegmentedControl.h"
+#include "views/QVViewType.h"
 
 #include <QMenu>
 #include <QObject>
@@ -41,10 +42,6 @@ class QVToolBarHandlr : public QObject, public QVAggregateCreationResponse {
     Q_OBJECT
 
 public:
-    static constexpr int kListView = 0;
-    static constexpr int kListAndThumbnailView = 1;
-    static constexpr int kThumbnailView = 2;
-    static constexpr int kCoverFlowView = 3;
     // The results a site search asks for.
     static constexpr int kSearchResultCount = 100;
 
@@ -158,7 +155,7 @@ private:
     QAction* mSearchSaveMenuItem = nullptr;
     QPointer<QVSearchField> mItmSearchField;
     QPointer<QPushButton> mSaveSearchResults;
-    int mTypeOfView = kThumbnailView;
+    int mTypeOfView = QVViewType::kThumbnailView;
     QVariantMap mAggregetInfo; // the source list's last selection
     std::shared_ptr<QVAggregate> mSearchAggregate; // the selected site's unsaved search
     bool mIsSaveSearch = false;

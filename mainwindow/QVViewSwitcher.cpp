@@ -11,6 +11,7 @@
 #include "views/List/QVListColumnSets.h"
 #include "views/List/QVListViewClass.h"
 #include "views/QVContentPane.h"
+#include "views/QVViewType.h"
 
 #include <algorithm>
 
@@ -57,7 +58,7 @@ QSplitter* QVViewSwitcher::coverFlowSplitView() const
 QWidget* QVViewSwitcher::build(int type, const QList<int>& carried, const std::shared_ptr<QVAggregate>& aggregate)
 {
     mListView->reload();
-    if (type == QVContentPane::kListAndCoverFlowView)
+    if (type == QVViewType::kListAndCoverFlowView)
         mCoverFlow->setAggregate(aggregate); // the covers, or the message an empty collection shows
     // The views share one selection: the new view shows it as it stands and scrolls to it.
     if (!carried.isEmpty()) {
@@ -66,20 +67,19 @@ QWidget* QVViewSwitcher::build(int type, const QList<int>& carried, const std::s
         mThumbnailView->setCalledFromHandler(true);
     }
     // Arrivals repaint the grid's cells only while it is on show; a fresh list asks for its visible thumbnails.
-    mThumbnailView->setFocusOnView(
-        type == QVContentPane::kThumbnailView || type == QVContentPane::kListAndThumbnailView);
+    mThumbnailView->setFocusOnView(type == QVViewType::kThumbnailView || type == QVViewType::kListAndThumbnailView);
     mThumbnailView->updateTheFrame(false);
     mThumbnailView->viewport()->update();
     switch (type) {
-    case QVContentPane::kListView:
+    case QVViewType::kListView:
         return mListView;
-    case QVContentPane::kListAndThumbnailView:
+    case QVViewType::kListAndThumbnailView:
         mSplitView->insertWidget(0, mThumbnailView);
         mSplitView->insertWidget(1, mListView);
         mThumbnailView->show();
         mListView->show();
         return mSplitView;
-    case QVContentPane::kListAndCoverFlowView:
+    case QVViewType::kListAndCoverFlowView:
         // The list under the flow: the stand-in list until the real list view replaces it.
         mCoverFlowSplitView->setListView(mListView);
         mCoverFlow->view()->show();
@@ -92,9 +92,9 @@ QWidget* QVViewSwitcher::build(int type, const QList<int>& carried, const std::s
 
 void QVViewSwitcher::restoreSplit(int stripHeight)
 {
-    if (mViewType == QVContentPane::kListAndThumbnailView)
+    if (mViewType == QVViewType::kListAndThumbnailView)
         restoreSplit(mSplitView, QVViewStateDictionary::kMainWindowSplitViewPosition, stripHeight);
-    else if (mViewType == QVContentPane::kListAndCoverFlowView)
+    else if (mViewType == QVViewType::kListAndCoverFlowView)
         restoreSplit(mCoverFlowSplitView, QVViewStateDictionary::kCoverFlowSplitViewPosition, stripHeight);
 }
 
@@ -117,13 +117,13 @@ QList<int> QVViewSwitcher::gridSelection() const
 QList<int> QVViewSwitcher::carriedSelection() const
 {
     switch (mPreviousViewType) {
-    case QVContentPane::kListView:
-    case QVContentPane::kListAndThumbnailView:
+    case QVViewType::kListView:
+    case QVViewType::kListAndThumbnailView:
         return mListView->selectedRows();
-    case QVContentPane::kThumbnailView:
+    case QVViewType::kThumbnailView:
         return gridSelection();
-    case QVContentPane::kListAndCoverFlowView:
-        return mViewType == QVContentPane::kThumbnailView ? gridSelection() : mListView->selectedRows();
+    case QVViewType::kListAndCoverFlowView:
+        return mViewType == QVViewType::kThumbnailView ? gridSelection() : mListView->selectedRows();
     default:
         return {};
     }
@@ -134,19 +134,19 @@ void QVViewSwitcher::saveStateForKey(const QString& key, int typeUsed, const QVL
     using D = QVViewStateDictionary;
     QVariantMap entry = mStates.entry(key);
     entry.insert(D::kSelectedViewTag, mViewType);
-    if (typeUsed == QVContentPane::kListView || typeUsed == QVContentPane::kListAndThumbnailView
-        || typeUsed == QVContentPane::kListAndCoverFlowView) {
-        if (typeUsed == QVContentPane::kListAndCoverFlowView) {
+    if (typeUsed == QVViewType::kListView || typeUsed == QVViewType::kListAndThumbnailView
+        || typeUsed == QVViewType::kListAndCoverFlowView) {
+        if (typeUsed == QVViewType::kListAndCoverFlowView) {
             entry.insert(D::kCoverFlowHorizontalValue, mCoverFlow->getScrollerPosForCoverFlowView());
             saveSplit(mCoverFlowSplitView, D::kCoverFlowSplitViewPosition);
-        } else if (typeUsed == QVContentPane::kListAndThumbnailView) {
+        } else if (typeUsed == QVViewType::kListAndThumbnailView) {
             saveSplit(mSplitView, D::kMainWindowSplitViewPosition);
         }
         entry.insert(D::kListVerticalValue, mListView->startingIndex());
         sort.store(entry);
         saveColumnListForKey(key);
     }
-    if (typeUsed == QVContentPane::kListAndThumbnailView || typeUsed == QVContentPane::kThumbnailView)
+    if (typeUsed == QVViewType::kListAndThumbnailView || typeUsed == QVViewType::kThumbnailView)
         entry.insert(D::kThumbnailVerticalValue, mThumbnailView->getStartingIndex());
     mStates.setEntry(key, entry);
 }

@@ -2,6 +2,7 @@
 
 #include "mainwindow/QVViewStateDictionary.h"
 #include "views/QVContentPane.h"
+#include "views/QVViewType.h"
 
 #include <QList>
 #include <QObject>
@@ -38,7 +39,7 @@ public:
     QSplitter* splitView() const;
     QSplitter* coverFlowSplitView() const;
 
-    // The view type shown (0-3, QVContentPane::ViewType) and the one shown before the last switch (-1 at first).
+    // The view type shown (0-3, QVViewType::Type) and the one shown before the last switch (-1 at first).
     int viewType() const { return mViewType; }
     void setViewType(int type) { mViewType = type; }
     int previousViewType() const { return mPreviousViewType; }
@@ -84,7 +85,7 @@ private:
     QVCoverFlowController* mCoverFlow = nullptr;
     QSplitter* mSplitView = nullptr;
     QVCoverFlowSplitView* mCoverFlowSplitView = nullptr;
-    int mViewType = QVContentPane::kThumbnailView;
+    int mViewType = QVViewType::kThumbnailView;
     int mPreviousViewType = -1;
     QVViewStateDictionary mStates;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RemoteCode.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -7,21 +9,6 @@
 
 // The buttons of the remote control, whatever device or key stands for them.
 enum class RemoteButton { Plus, Minus, Menu, Play, Right, Left };
-
-// The codes the remote's events carry: one bit per button, and one per button held down.
-namespace RemoteCode {
-inline constexpr int kPlus = 2;
-inline constexpr int kMinus = 4;
-inline constexpr int kMenu = 8;
-inline constexpr int kPlay = 16;
-inline constexpr int kRight = 32;
-inline constexpr int kLeft = 64;
-inline constexpr int kMenuHeld = 512;
-inline constexpr int kPlayHeld = 1024;
-inline constexpr int kRightHeld = 2048;
-inline constexpr int kLeftHeld = 4096;
-inline constexpr int kRemoteSwitched = 8192;
-} // namespace RemoteCode
 
 // Turns buttons going down and up into the remote's events (code, pressed). Plus and minus act at once. Menu,
 // play, right and left wait: released before the hold threshold they give their plain code (pressed, then

@@ -12,6 +12,8 @@ shift || true
 
 bash "$src/scripts/install-deps.sh"
 bash "$src/scripts/check-format.sh"
+# The newest commit's subject is one line of at most 72 characters (nothing to check outside a git checkout).
+bash "$src/scripts/check-subject.sh"
 # A warning fails the run here, so none creeps in.
 QUORVEL_SANITIZE="${QUORVEL_SANITIZE-address,undefined}" CMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Debug}" \
   bash "$src/scripts/build.sh" "$build" -DQUORVEL_WERROR=ON

@@ -16,7 +16,8 @@ QSizeF QVSlideshowLayoutManager::updateGridSizeWithViewToFit(const QRectF& visib
 QRectF QVSlideshowLayoutManager::imagePositionOnScreen(int index) const
 {
     const int columns = columnsForDivision();
-    return { kThumbnailSize * (index % columns), kThumbnailSize * (index / columns), kThumbnailSize, kThumbnailSize };
+    const int row = index / columns;
+    return { kThumbnailSize * (index % columns), kThumbnailSize * row, kThumbnailSize, kThumbnailSize };
 }
 
 int QVSlideshowLayoutManager::imageIndexAtPoint(const QPointF& point) const

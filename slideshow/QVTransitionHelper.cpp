@@ -33,6 +33,9 @@ inline Pixel mix(Pixel a, Pixel b, std::uint32_t w)
 
 inline std::uint32_t weight(double fraction)
 {
+    // The value is never negative, where adding a half and truncating rounds as lround does, without a library
+    // call for every pixel.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
     return static_cast<std::uint32_t>(std::clamp(fraction, 0.0, 1.0) * 256.0 + 0.5);
 }
 

@@ -26,9 +26,6 @@ public:
     using ItemPtr = std::shared_ptr<QVMediaItem>;
     using AggregatePtr = std::shared_ptr<QVAggregate>;
 
-    // Item-view types, as the toolbar's switch numbers them.
-    enum ViewType : int { kListView = 0, kListAndThumbnailView = 1, kThumbnailView = 2, kListAndCoverFlowView = 3 };
-
     virtual ~QVContentPane() = default;
 
     // What an empty view says of the connection error: a site that could not be reached, or one that answered with

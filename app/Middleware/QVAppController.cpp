@@ -71,6 +71,7 @@
 #include "views/Grid/QVThumnailBrowserView.h"
 #include "views/Info/QVPreviewURLDownloadSheet.h"
 #include "views/List/QVListViewClass.h"
+#include "views/QVViewType.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -729,7 +730,7 @@ bool QVAppController::isSelectAllValid() const
     const QVContentPaneController* pane = mMainWindow->contentPaneController();
     if (const QVSlideshowHandler* editor = pane->slideshowEditor(); editor && pane->carrier()->currentView() == editor)
         return editor->slideshowThumbnailView()->isSelectAllValid();
-    if (pane->viewType() == QVContentPaneController::kThumbnailView)
+    if (pane->viewType() == QVViewType::kThumbnailView)
         return pane->thumbnailGrid()->isSelectAllValid();
     return pane->listView()->isSelectAllValid();
 }

@@ -1,6 +1,6 @@
 #include "app/Middleware/QVAppleRemoteController.h"
 
-#include "platform/RemoteHoldSynthesizer.h"
+#include "platform/RemoteCode.h"
 #include "platform/RemoteListener.h"
 
 #include <QApplication>

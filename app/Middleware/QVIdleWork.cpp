@@ -1,5 +1,7 @@
 #include "app/Middleware/QVIdleWork.h"
 
+#include "views/QVViewType.h"
+
 QVIdleWork::QVIdleWork(Hooks hooks)
     : mHooks(std::move(hooks))
 {
@@ -24,8 +26,9 @@ void QVIdleWork::TimerAction()
     if (mHooks.playDisplayMode && mHooks.playDisplayMode() == kFullScreenMode)
         return;
     const int type = mHooks.viewType ? mHooks.viewType() : -1;
-    if (type == kThumbnailView || type == kListWithThumbnails)
+    if (type == QVViewType::kThumbnailView || type == QVViewType::kListAndThumbnailView)
         run(mHooks.drawProgress);
-    if (type == kListView || type == kListWithThumbnails || type == kListWithCoverFlow)
+    if (type == QVViewType::kListView || type == QVViewType::kListAndThumbnailView
+        || type == QVViewType::kListAndCoverFlowView)
         run(mHooks.updateListColumns);
 }

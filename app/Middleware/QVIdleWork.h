@@ -10,14 +10,6 @@
 // exist (yet), and its step does nothing. Main thread only.
 class QVIdleWork {
 public:
-    // The content pane's view types.
-    enum ViewType : int {
-        kListView = 0,
-        kListWithThumbnails = 1,
-        kThumbnailView = 2,
-        kListWithCoverFlow = 3,
-    };
-
     struct Hooks {
         std::function<void()> pluginManagerIdle; // request pools: sizing against their strategies
         std::function<void()> conversionIdle; // the conversion pool, once it exists

@@ -2,7 +2,7 @@
 
 #include "app/Middleware/QVRemoteChannelInterface.h"
 #include "mainwindow/QVOutlineView.h"
-#include "platform/RemoteHoldSynthesizer.h"
+#include "platform/RemoteCode.h"
 #include "playback/Movie/QVMovieController.h" // the movie view holds its player by a guarded pointer
 #include "playback/Movie/QVQTMovieView.h"
 #include "playback/Photo/QVImageView.h"

@@ -16,6 +16,12 @@ int clampToInt(long long v)
 {
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
+
+// The place of a table cell in the row-major array; row and col are never negative.
+std::size_t cellIndex(int row, int col, int cols)
+{
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(col);
+}
 } // namespace
 
 QVConfigStrategy::QVConfigStrategy(const QVariantMap& strategy, int minimumWorkers, const QString& name)
@@ -38,7 +44,7 @@ QVConfigStrategy::QVConfigStrategy(const QVariantMap& strategy, int minimumWorke
         std::vector<int> grown(static_cast<std::size_t>(newRows) * static_cast<std::size_t>(newCols), 0);
         for (int r = 0; r < mRows; ++r)
             for (int c = 0; c < mCols; ++c)
-                grown[static_cast<std::size_t>(r * newCols + c)] = m_Array[static_cast<std::size_t>(r * mCols + c)];
+                grown[cellIndex(r, c, newCols)] = m_Array[cellIndex(r, c, mCols)];
         m_Array.swap(grown);
         mRows = newRows;
         mCols = newCols;
@@ -53,7 +59,7 @@ QVConfigStrategy::QVConfigStrategy(const QVariantMap& strategy, int minimumWorke
     }
     minimumWorkers = std::max(minimumWorkers, 1);
     for (int row = 0; row < 2; ++row) {
-        int& max = m_Array[static_cast<std::size_t>(row * mCols)];
+        int& max = m_Array[cellIndex(row, 0, mCols)];
         if (max < minimumWorkers) {
             max = minimumWorkers;
             clamped = true;
@@ -79,7 +85,7 @@ int QVConfigStrategy::tableValue(int row, int col) const
 {
     if (row < 0 || col < 0 || row >= mRows || col >= mCols)
         return 0;
-    return m_Array[static_cast<std::size_t>(row * mCols + col)];
+    return m_Array[cellIndex(row, col, mCols)];
 }
 
 int QVConfigStrategy::maxThreadsForRow(int row) const

@@ -1,5 +1,6 @@
 #include "playback/Channel/QVOverLayWindow.h"
 
+#include "platform/RemoteCode.h"
 #include "playback/Channel/QVChannelController.h"
 
 #include <QCursor>
@@ -67,22 +68,22 @@ void QVOverLayWindow::onRemoteButtonDown(int code)
     if (!mDelegate)
         return;
     switch (code) {
-    case kRemotePlus:
+    case RemoteCode::kPlus:
         mDelegate->selectPrevRow();
         break;
-    case kRemoteMinus:
+    case RemoteCode::kMinus:
         mDelegate->selectNextRow();
         break;
-    case kRemoteMenu:
+    case RemoteCode::kMenu:
         mDelegate->onCloseButtonClk();
         break;
-    case kRemotePlay:
+    case RemoteCode::kPlay:
         mDelegate->onChannelControlPlayBtnClk();
         break;
-    case kRemoteRight:
+    case RemoteCode::kRight:
         mDelegate->displayNextList();
         break;
-    case kRemoteLeft:
+    case RemoteCode::kLeft:
         mDelegate->displayPrevList();
         break;
     default:

@@ -13,16 +13,6 @@ class QVChannelController;
 class QVOverLayWindow : public QWidget {
     Q_OBJECT
 public:
-    // Remote buttons the channel window answers.
-    enum RemoteButton : int {
-        kRemotePlus = 2,
-        kRemoteMinus = 4,
-        kRemoteMenu = 8,
-        kRemotePlay = 16,
-        kRemoteRight = 32,
-        kRemoteLeft = 64
-    };
-
     explicit QVOverLayWindow(QWidget* parent = nullptr);
 
     // nullptr: an overlay that never takes the keyboard.

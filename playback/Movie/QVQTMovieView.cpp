@@ -1,6 +1,7 @@
 #include "playback/Movie/QVQTMovieView.h"
 
 #include "core/QVMediaItem.h"
+#include "platform/RemoteCode.h"
 #include "playback/Movie/MovieEngine.h"
 #include "playback/Movie/QVMovieController.h"
 #include "playback/MovieBar/QVPlayControlButton.h"
@@ -190,19 +191,19 @@ void QVQTMovieView::onRemoteButtonDown(int code)
     const bool playing = player->getPlayState();
     const bool video = player->getItemType() == QVMediaItem::kVideoItem;
     switch (code) {
-    case kRemotePlus:
-    case kRemoteMinus:
-        player->changeVolume(code == kRemotePlus);
+    case RemoteCode::kPlus:
+    case RemoteCode::kMinus:
+        player->changeVolume(code == RemoteCode::kPlus);
         player->displayVisualFeedback(QVMovieController::kFeedbackVolume);
         break;
-    case kRemoteMenu:
+    case RemoteCode::kMenu:
         player->changeToThumbNail();
         break;
-    case kRemotePlay:
+    case RemoteCode::kPlay:
         player->displayVisualFeedback(playing ? QVMovieController::kFeedbackPause : QVMovieController::kFeedbackPlay);
         player->onPauseBtnClk();
         break;
-    case kRemoteRight:
+    case RemoteCode::kRight:
         if (video) {
             if (!playing)
                 player->displayVisualFeedback(QVMovieController::kFeedbackForward);
@@ -211,7 +212,7 @@ void QVQTMovieView::onRemoteButtonDown(int code)
             player->displayNextImage();
         }
         break;
-    case kRemoteLeft:
+    case RemoteCode::kLeft:
         if (video) {
             if (!playing)
                 player->displayVisualFeedback(QVMovieController::kFeedbackRewind);
@@ -220,10 +221,10 @@ void QVQTMovieView::onRemoteButtonDown(int code)
             player->displayPreviousImage();
         }
         break;
-    case kRemoteRightHeld:
-    case kRemoteLeftHeld:
+    case RemoteCode::kRightHeld:
+    case RemoteCode::kLeftHeld:
         if (video) {
-            const bool forward = code == kRemoteRightHeld;
+            const bool forward = code == RemoteCode::kRightHeld;
             player->displayVisualFeedback(
                 forward ? QVMovieController::kFeedbackForward : QVMovieController::kFeedbackRewind);
             QVPlayControlButton* button = player->getBtnController(forward);
@@ -234,7 +235,7 @@ void QVQTMovieView::onRemoteButtonDown(int code)
                 button->setFastRewindTimer();
         }
         break;
-    case kRemoteMenuHeld:
+    case RemoteCode::kMenuHeld:
         if (player->getPlayMode() == QVPlayController::kModeFullScreen)
             player->onChannelModeBtnClk();
         break;

@@ -16,18 +16,6 @@ public:
     // Points added to the bottom of the insensitive band after the pointer left the view.
     static constexpr int kWindowBand = 30;
     static constexpr int kFullScreenBand = 50;
-    // Remote button codes.
-    enum RemoteCode : int {
-        kRemotePlus = 2,
-        kRemoteMinus = 4,
-        kRemoteMenu = 8,
-        kRemotePlay = 16,
-        kRemoteRight = 32,
-        kRemoteLeft = 64,
-        kRemoteMenuHeld = 512,
-        kRemoteRightHeld = 2048,
-        kRemoteLeftHeld = 4096,
-    };
 
     explicit QVQTMovieView(QWidget* parent = nullptr);
     // The movie bar belongs to the player: it is handed back, not destroyed with the view.

@@ -1,6 +1,7 @@
 #include "playback/Photo/QVImageView.h"
 
 #include "core/QVSharedHelpers.h"
+#include "platform/RemoteCode.h"
 #include "playback/Handler/QVPlayHandler.h"
 #include "playback/Photo/QVImageController.h"
 
@@ -128,20 +129,20 @@ void QVImageView::onRemoteButtonDown(int button)
     if (!mDelegate)
         return;
     switch (button) {
-    case kRemoteMenu: {
+    case RemoteCode::kMenu: {
         QVImageController* player = mDelegate; // leaving lets go of this view
         player->changeToBrowserView();
         if (QWidget* mainWindow = player->playHandler() ? player->playHandler()->getMainWindow() : nullptr)
             mainWindow->setFocus();
         break;
     }
-    case kRemoteRight:
+    case RemoteCode::kRight:
         mDelegate->displayNextImage();
         break;
-    case kRemoteLeft:
+    case RemoteCode::kLeft:
         mDelegate->displayPreviousImage();
         break;
-    case kRemoteMenuHeld:
+    case RemoteCode::kMenuHeld:
         mDelegate->onChannelModeBtnClk();
         break;
     default:

@@ -12,9 +12,6 @@ class QVImageController;
 class QVImageView : public QWidget {
     Q_OBJECT
 public:
-    // Remote buttons the photo view answers.
-    enum RemoteButton : int { kRemoteMenu = 8, kRemoteRight = 32, kRemoteLeft = 64, kRemoteMenuHeld = 512 };
-
     explicit QVImageView(QWidget* parent = nullptr);
 
     void setImage(const QImage& image);

@@ -63,7 +63,7 @@ QString QVAlbumora::feedServer()
 
 QString QVAlbumora::mailDomain()
 {
-    const QString configured = UserDefaults::standardUserDefaults().stringValue(kMailDomainDefaultsKey).trimmed();
+    QString configured = UserDefaults::standardUserDefaults().stringValue(kMailDomainDefaultsKey).trimmed();
     if (isDomainName(configured))
         return configured;
     const QString fallback = mResources.serversEntry(kMailDomain).trimmed();

@@ -79,7 +79,7 @@ std::shared_ptr<QVPluginDelegate> QVPictarn::getDelegateForRequest(int requestTy
 
 template <typename Valid> QString QVPictarn::setting(const QString& defaultsKey, const QString& name, Valid valid)
 {
-    const QString configured = UserDefaults::standardUserDefaults().stringValue(defaultsKey);
+    QString configured = UserDefaults::standardUserDefaults().stringValue(defaultsKey);
     if (valid(configured))
         return configured;
     const QString fallback = mResources.serversEntry(name);

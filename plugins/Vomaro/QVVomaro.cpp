@@ -56,7 +56,7 @@ std::shared_ptr<QVPluginDelegate> QVVomaro::getDelegateForRequest(int requestTyp
 QString QVVomaro::getDeveloperId()
 {
     // The environment wins, so that a deployment can use its own key without editing the bundle.
-    const QString overridden = qEnvironmentVariable(kDeveloperIdEnvironment);
+    QString overridden = qEnvironmentVariable(kDeveloperIdEnvironment);
     if (!overridden.isEmpty())
         return overridden;
     return mResources.siteInfoValue(kDeveloperId).toString();

@@ -19,7 +19,7 @@ QString resourcesDir(const void* codeAddress, const QString& bundleName)
         const QFileInfo library(QFile::decodeName(info.dli_fname));
         const QDir linuxDir = library.absoluteDir();
         if (linuxDir.dirName() == QLatin1String("Linux")) {
-            const QString resources = QDir::cleanPath(linuxDir.absoluteFilePath(QStringLiteral("../Resources")));
+            QString resources = QDir::cleanPath(linuxDir.absoluteFilePath(QStringLiteral("../Resources")));
             if (QFileInfo(resources).isDir())
                 return resources;
         }

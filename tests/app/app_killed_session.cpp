@@ -20,6 +20,7 @@
 #include "mainwindow/QVOutlineViewController.h"
 #include "platform/Teardown.h"
 #include "views/Grid/QVThumnailBrowserView.h"
+#include "views/QVViewType.h"
 
 #include <QApplication>
 
@@ -63,7 +64,7 @@ int work(qvtest::AppSession& session)
     QVContentPaneController* pane = session.pane();
     QVThumnailBrowserView* grid = pane->thumbnailGrid();
     if (pane->carrier()->currentView() != grid)
-        session.chooseView(QVContentPaneController::kThumbnailView);
+        session.chooseView(QVViewType::kThumbnailView);
     const QList<QVMediaItemPtr> shown = pane->itemArray();
     const auto found = std::find_if(shown.cbegin(), shown.cend(),
         [](const QVMediaItemPtr& item) { return item->state() == QVMediaItem::kNotDownloaded; });

@@ -17,6 +17,7 @@
 #include "mainwindow/QVSearchField.h"
 #include "mainwindow/QVToolBarHandlr.h"
 #include "views/Grid/QVThumnailBrowserView.h"
+#include "views/QVViewType.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -62,7 +63,7 @@ protected:
 
 TEST_F(ScreenReaderInTheProgram, TheGridsItemsAreItsChildrenByTitle)
 {
-    showLibrary(QVMediaItem::kPhotoItem, 5, Pane::kThumbnailView);
+    showLibrary(QVMediaItem::kPhotoItem, 5, QVViewType::kThumbnailView);
     QVThumnailBrowserView* grid = pane()->thumbnailGrid();
     ASSERT_TRUE(waitUntil([grid] { return grid->isVisible() && grid->itemCount() == 5; }));
     grid->setSelectedIndexesFromListViewShoulDisplay({ 2 }, true);
@@ -107,7 +108,7 @@ TEST_F(ScreenReaderInTheProgram, TheGridsItemsAreItsChildrenByTitle)
 
 TEST_F(ScreenReaderInTheProgram, TheViewSwitchsSegmentsAreRadioButtonsNamedAsTheViewMenu)
 {
-    showLibrary(QVMediaItem::kVideoItem, 2, Pane::kListView);
+    showLibrary(QVMediaItem::kVideoItem, 2, QVViewType::kListView);
     QWidget* control = window()->findChild<QWidget*>(QStringLiteral("ViewTypeControl"));
     ASSERT_NE(control, nullptr);
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
@@ -119,7 +120,7 @@ TEST_F(ScreenReaderInTheProgram, TheViewSwitchsSegmentsAreRadioButtonsNamedAsThe
         ASSERT_NE(segment, nullptr);
         EXPECT_EQ(segment->role(), QAccessible::RadioButton);
         EXPECT_EQ(face->indexOfChild(segment), index);
-        EXPECT_EQ(bool(segment->state().checked), index == Pane::kListView) << index;
+        EXPECT_EQ(bool(segment->state().checked), index == QVViewType::kListView) << index;
         segments << segment->text(QAccessible::Name);
         EXPECT_EQ(face->childAt(segment->rect().center().x(), segment->rect().center().y()), segment) << index;
     }
@@ -127,16 +128,18 @@ TEST_F(ScreenReaderInTheProgram, TheViewSwitchsSegmentsAreRadioButtonsNamedAsThe
         segments.join(QLatin1Char('|')), QStringLiteral("as List|as List and Thumbnails|as Thumbnails|as Cover Flow"));
 
     // Pressing a segment shows that view, as a click does.
-    face->child(Pane::kListAndCoverFlowView)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_TRUE(waitUntil([] { return pane()->viewType() == Pane::kListAndCoverFlowView; }));
-    EXPECT_TRUE(face->child(Pane::kListAndCoverFlowView)->state().checked);
+    face->child(QVViewType::kListAndCoverFlowView)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitUntil([] { return pane()->viewType() == QVViewType::kListAndCoverFlowView; }));
+    EXPECT_TRUE(face->child(QVViewType::kListAndCoverFlowView)->state().checked);
 }
 
 TEST_F(ScreenReaderInTheProgram, EveryControlTheKeyboardReachesHasAName)
 {
-    const auto photos = [] { showLibrary(QVMediaItem::kPhotoItem, 3, Pane::kThumbnailView); };
-    const auto videos = [] { showLibrary(QVMediaItem::kVideoItem, 3, Pane::kListAndThumbnailView); };
-    const auto coverFlow = [] { showLibrary(QVMediaItem::kVideoItem, 3, Pane::kListAndCoverFlowView); };
+    const auto photos = [] { showLibrary(QVMediaItem::kPhotoItem, 3, QVViewType::kThumbnailView); };
+    const auto videos = [] { showLibrary(QVMediaItem::kVideoItem, 3, QVViewType::kListAndThumbnailView); };
+    const auto coverFlow = [] { showLibrary(QVMediaItem::kVideoItem, 3, QVViewType::kListAndCoverFlowView); };
     // The photo album site, whose account pop-up shows in the strip.
     const auto albumSite = [] {
         sSession->sourceList()->selectItem(sSession->siteRow(qvtest::kAlbumora));
@@ -144,7 +147,7 @@ TEST_F(ScreenReaderInTheProgram, EveryControlTheKeyboardReachesHasAName)
     };
     const auto siteSearch = [] {
         ASSERT_TRUE(sSession->show(sSession->siteRow(qvtest::kClipwell), qvtest::kClipwell));
-        sSession->chooseView(Pane::kThumbnailView);
+        sSession->chooseView(QVViewType::kThumbnailView);
         QVSearchField* field = window()->toolBarHandlr()->searchField();
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("clip"));

@@ -32,6 +32,7 @@
 #include "views/Controls/QVSegmentedControl.h"
 #include "views/Grid/QVThumnailBrowserView.h"
 #include "views/List/QVListViewClass.h"
+#include "views/QVViewType.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,8 +103,8 @@ protected:
 
     static void showInGrid()
     {
-        if (pane()->viewType() != Pane::kThumbnailView)
-            sSession->chooseView(Pane::kThumbnailView);
+        if (pane()->viewType() != QVViewType::kThumbnailView)
+            sSession->chooseView(QVViewType::kThumbnailView);
     }
 
     std::shared_ptr<qvtest::DialogShowingAlerts> mDialogs;
@@ -201,30 +202,30 @@ TEST_F(ContentPaneInTheProgram, TheViewSwitchRestsWhileASlideshowIsShown)
 
     // The collection shown before the slideshow is in the list.
     ASSERT_TRUE(sSession->show(sSession->siteRow(kClipwell), kClipwell));
-    sSession->chooseView(Pane::kListView);
-    ASSERT_EQ(pane()->viewType(), Pane::kListView);
+    sSession->chooseView(QVViewType::kListView);
+    ASSERT_EQ(pane()->viewType(), QVViewType::kListView);
     EXPECT_FALSE(viewSwitch()->isControlDisabled());
 
     sSession->sourceList()->selectItem(sSession->sourceList()->nodeOfKey(showKey));
     ASSERT_TRUE(waitUntil(editorShown));
     EXPECT_TRUE(viewSwitch()->isControlDisabled());
-    EXPECT_EQ(viewSwitch()->imageNameForSegment(Pane::kThumbnailView, true), QStringLiteral("Disable-3.tif"));
+    EXPECT_EQ(viewSwitch()->imageNameForSegment(QVViewType::kThumbnailView, true), QStringLiteral("Disable-3.tif"));
     // A click on the thumbnails segment and the View menu's choice of it change nothing.
-    const QPoint thumbnails(QVSegmentedControl::segmentOriginX(Pane::kThumbnailView, viewSwitch()->width()) + 6,
+    const QPoint thumbnails(QVSegmentedControl::segmentOriginX(QVViewType::kThumbnailView, viewSwitch()->width()) + 6,
         viewSwitch()->height() / 2);
     QTest::mouseClick(viewSwitch(), Qt::LeftButton, Qt::NoModifier, thumbnails);
-    EXPECT_FALSE(toolBar()->validateMenuItem(toolBar()->menuItemForType(Pane::kThumbnailView)));
-    sSession->chooseView(Pane::kThumbnailView);
-    EXPECT_EQ(toolBar()->typeOfView(), Pane::kListView);
+    EXPECT_FALSE(toolBar()->validateMenuItem(toolBar()->menuItemForType(QVViewType::kThumbnailView)));
+    sSession->chooseView(QVViewType::kThumbnailView);
+    EXPECT_EQ(toolBar()->typeOfView(), QVViewType::kListView);
     EXPECT_TRUE(editorShown());
 
     // Another collection: the one before the slideshow keeps its list, and the switch is back.
     ASSERT_TRUE(sSession->show(sSession->siteRow(kImbrook), kImbrook));
-    EXPECT_EQ(pane()->viewStates().viewTypeForKey(kClipwell), Pane::kListView);
+    EXPECT_EQ(pane()->viewStates().viewTypeForKey(kClipwell), QVViewType::kListView);
     EXPECT_FALSE(viewSwitch()->isControlDisabled());
-    EXPECT_NE(viewSwitch()->imageNameForSegment(Pane::kThumbnailView, true), QStringLiteral("Disable-3.tif"));
+    EXPECT_NE(viewSwitch()->imageNameForSegment(QVViewType::kThumbnailView, true), QStringLiteral("Disable-3.tif"));
     ASSERT_TRUE(sSession->show(sSession->siteRow(kClipwell), kClipwell));
-    EXPECT_EQ(pane()->viewType(), Pane::kListView);
+    EXPECT_EQ(pane()->viewType(), QVViewType::kListView);
 }
 
 // Where Qt delivers a drag over this view: the nearest widget from it up that takes drops.
@@ -265,9 +266,10 @@ TEST_F(ContentPaneInTheProgram, ADropOfAnotherProgramSaysWhatCanBeDropped)
         int viewType; // the view shown in the pane
         QWidget* (*view)();
     } places[] = {
-        { "the grid", Pane::kThumbnailView, [] { return static_cast<QWidget*>(grid()); } },
-        { "the list", Pane::kListView, [] { return pane()->listView()->viewport(); } },
-        { "the source list", Pane::kThumbnailView, [] { return sSession->sourceList()->outlineView()->viewport(); } },
+        { "the grid", QVViewType::kThumbnailView, [] { return static_cast<QWidget*>(grid()); } },
+        { "the list", QVViewType::kListView, [] { return pane()->listView()->viewport(); } },
+        { "the source list", QVViewType::kThumbnailView,
+            [] { return sSession->sourceList()->outlineView()->viewport(); } },
     };
     QMimeData text;
     text.setText(QStringLiteral("a few words"));

@@ -11,6 +11,7 @@
 #include "mainwindow/QVContentPaneController.h"
 #include "platform/Localization.h"
 #include "views/Grid/QVThumnailBrowserView.h"
+#include "views/QVViewType.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,8 +69,8 @@ protected:
     {
         if (!sSession->show(sSession->siteRow(kClipwell), kClipwell))
             return {};
-        if (pane()->viewType() != QVContentPaneController::kThumbnailView)
-            sSession->chooseView(QVContentPaneController::kThumbnailView);
+        if (pane()->viewType() != QVViewType::kThumbnailView)
+            sSession->chooseView(QVViewType::kThumbnailView);
         QStringList videos;
         QVThumnailBrowserView* grid = pane()->thumbnailGrid();
         for (int index = 0; index < grid->itemCount(); ++index) {

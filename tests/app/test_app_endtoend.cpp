@@ -54,6 +54,7 @@
 #include "views/Grid/QVThumnailBrowserView.h"
 #include "views/List/QVListColumnSets.h"
 #include "views/List/QVListViewClass.h"
+#include "views/QVViewType.h"
 
 #include <QAction>
 #include <QApplication>
@@ -219,18 +220,18 @@ TEST_F(ProgramEndToEnd, ADayInTheMainWindowListsSearchesDownloadsAndKeepsItsWork
     for (const QString& siteId : { kClipwell, kVomaro, kImbrook, kPictarn }) {
         SCOPED_TRACE(siteId.toStdString());
         ASSERT_TRUE(session.show(session.siteRow(siteId), siteId));
-        EXPECT_EQ(pane()->viewType(), Pane::kThumbnailView);
+        EXPECT_EQ(pane()->viewType(), QVViewType::kThumbnailView);
         EXPECT_EQ(pane()->carrier()->currentView(), pane()->thumbnailGrid());
         EXPECT_TRUE(pane()->thumbnailGrid()->isVisible());
-        session.chooseView(Pane::kListView);
-        EXPECT_EQ(pane()->viewType(), Pane::kListView);
+        session.chooseView(QVViewType::kListView);
+        EXPECT_EQ(pane()->viewType(), QVViewType::kListView);
         EXPECT_TRUE(pane()->listView()->isVisible());
         EXPECT_EQ(pane()->numberOfRowsInTableView(), pane()->getAggregate()->count());
         // Vomaro stays in the list: its view is kept for the next start.
         if (siteId != kVomaro)
-            session.chooseView(Pane::kThumbnailView);
+            session.chooseView(QVViewType::kThumbnailView);
     }
-    sKept.listingViewType = Pane::kListView;
+    sKept.listingViewType = QVViewType::kListView;
 
     // A search typed into the toolbar on Clipwell, and its next page.
     ASSERT_TRUE(session.show(session.siteRow(kClipwell), kClipwell));
@@ -276,8 +277,8 @@ TEST_F(ProgramEndToEnd, ADayInTheMainWindowListsSearchesDownloadsAndKeepsItsWork
                         || shown->aggregateType() == QVAggregate::kSiteSearchAggregate);
             },
             kNetworkWait));
-        if (pane()->viewType() != Pane::kThumbnailView)
-            session.chooseView(Pane::kThumbnailView);
+        if (pane()->viewType() != QVViewType::kThumbnailView)
+            session.chooseView(QVViewType::kThumbnailView);
         QVMediaItemPtr flv;
         for (const QVMediaItemPtr& item : pane()->itemArray()) {
             if (!flv && item->state() == QVMediaItem::kNotDownloaded
@@ -438,9 +439,9 @@ TEST_F(ProgramEndToEnd, ADayInTheMainWindowListsSearchesDownloadsAndKeepsItsWork
     // A click into the main window makes it the active one again after the account sheet.
     window()->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return window()->isActiveWindow(); }));
-    session.chooseView(Pane::kListAndThumbnailView);
-    ASSERT_EQ(pane()->viewType(), Pane::kListAndThumbnailView);
-    sKept.clipwellViewType = Pane::kListAndThumbnailView;
+    session.chooseView(QVViewType::kListAndThumbnailView);
+    ASSERT_EQ(pane()->viewType(), QVViewType::kListAndThumbnailView);
+    sKept.clipwellViewType = QVViewType::kListAndThumbnailView;
     // Sorted by size, largest first: two clicks on its header, a little apart so as not to make a double click.
     QVListViewClass* list = pane()->listView();
     ASSERT_TRUE(list->hasTableColumn(QVListColumnSets::kSize))

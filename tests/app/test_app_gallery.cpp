@@ -46,6 +46,7 @@
 #include "views/Grid/QVThumnailBrowserView.h"
 #include "views/Info/QVItemInfoController.h"
 #include "views/List/QVListViewClass.h"
+#include "views/QVViewType.h"
 
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -225,22 +226,23 @@ TEST_F(Gallery, TheMainWindowItsViewsAndItsSheets)
     const struct {
         int viewType;
         const char* name;
-    } views[] = { { Pane::kListView, "main-window-list" }, { Pane::kListAndThumbnailView, "main-window-list-and-grid" },
-        { Pane::kListAndCoverFlowView, "main-window-cover-flow" } };
+    } views[] = { { QVViewType::kListView, "main-window-list" },
+        { QVViewType::kListAndThumbnailView, "main-window-list-and-grid" },
+        { QVViewType::kListAndCoverFlowView, "main-window-cover-flow" } };
     for (const auto& view : views) {
         session.chooseView(view.viewType);
         EXPECT_EQ(pane->viewType(), view.viewType);
         EXPECT_TRUE(picture(window, QString::fromLatin1(view.name)));
     }
     // The list half-way down: the knob of its image-drawn scroller in the middle.
-    session.chooseView(Pane::kListView);
+    session.chooseView(QVViewType::kListView);
     QScrollBar* scroller = pane->listView()->verticalScrollBar();
     EXPECT_NE(qobject_cast<QVCustomScroller*>(scroller), nullptr);
     scroller->setValue(scroller->maximum() / 2);
     EXPECT_GT(pane->listView()->rowAt(0), 0);
     EXPECT_TRUE(picture(window, QStringLiteral("main-window-list-scrolled")));
     scroller->setValue(0);
-    session.chooseView(Pane::kThumbnailView);
+    session.chooseView(QVViewType::kThumbnailView);
 
     // A site item's right-click menu, in the grid and in the list: what can be fetched of it.
     QVThumnailBrowserView* grid = pane->thumbnailGrid();
@@ -249,12 +251,12 @@ TEST_F(Gallery, TheMainWindowItsViewsAndItsSheets)
     ASSERT_TRUE(menu) << "no menu for a site item in the grid";
     EXPECT_TRUE(picture(window, QStringLiteral("menu-site-item-grid")));
     dismiss(menu);
-    session.chooseView(Pane::kListView);
+    session.chooseView(QVViewType::kListView);
     menu = rightClick(pane->listView(), listRow(pane->listView(), 0));
     ASSERT_TRUE(menu) << "no menu for a site item in the list";
     EXPECT_TRUE(picture(window, QStringLiteral("menu-site-item-list")));
     dismiss(menu);
-    session.chooseView(Pane::kThumbnailView);
+    session.chooseView(QVViewType::kThumbnailView);
 
     // A video downloaded for the library's pictures below (one that needs no conversion).
     QVMediaItemPtr video;
@@ -334,7 +336,7 @@ TEST_F(Gallery, TheMainWindowItsViewsAndItsSheets)
     ASSERT_TRUE(menu) << "no menu for a library item in the grid";
     EXPECT_TRUE(picture(window, QStringLiteral("menu-library-item-grid")));
     dismiss(menu);
-    session.chooseView(Pane::kListView);
+    session.chooseView(QVViewType::kListView);
     menu = rightClick(pane->listView(), listRow(pane->listView(), row));
     ASSERT_TRUE(menu) << "no menu for a library item in the list";
     EXPECT_TRUE(picture(window, QStringLiteral("menu-library-item-list")));

@@ -30,6 +30,7 @@
 #include "views/CoverFlow/QVIKFlowView.h"
 #include "views/Grid/QVThumnailBrowserView.h"
 #include "views/List/QVListViewClass.h"
+#include "views/QVViewType.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -120,7 +121,7 @@ protected:
     // Chooses the item alone, as a click does.
     static void choose(int index)
     {
-        if (pane()->viewType() == Pane::kThumbnailView) {
+        if (pane()->viewType() == QVViewType::kThumbnailView) {
             pane()->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay({ index }, true);
             return;
         }
@@ -150,7 +151,7 @@ TEST_F(KeyboardInTheProgram, TabWalksEveryControlInReadingOrderAndBack)
     // A search of the video site, with its strip of pages and Save Search under the items.
     const auto siteSearch = [] {
         ASSERT_TRUE(sSession->show(sSession->siteRow(qvtest::kClipwell), qvtest::kClipwell));
-        sSession->chooseView(Pane::kThumbnailView);
+        sSession->chooseView(QVViewType::kThumbnailView);
         QVSearchField* field = window()->toolBarHandlr()->searchField();
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("clip"));
@@ -174,14 +175,14 @@ TEST_F(KeyboardInTheProgram, TabWalksEveryControlInReadingOrderAndBack)
         std::function<void()> show;
         std::initializer_list<const char*> chain;
     } cases[] = {
-        { "videos as a list", inLibrary(QVMediaItem::kVideoItem, Pane::kListView),
+        { "videos as a list", inLibrary(QVMediaItem::kVideoItem, QVViewType::kListView),
             { "ViewTypeControl", "SearchField", "ListView", "TransferButton", "SourceListAddButton" } },
-        { "videos as a list under thumbnails", inLibrary(QVMediaItem::kVideoItem, Pane::kListAndThumbnailView),
+        { "videos as a list under thumbnails", inLibrary(QVMediaItem::kVideoItem, QVViewType::kListAndThumbnailView),
             { "ViewTypeControl", "SearchField", "ThumbnailGrid", "ListView", "TransferButton",
                 "SourceListAddButton" } },
-        { "videos in cover flow", inLibrary(QVMediaItem::kVideoItem, Pane::kListAndCoverFlowView),
+        { "videos in cover flow", inLibrary(QVMediaItem::kVideoItem, QVViewType::kListAndCoverFlowView),
             { "ViewTypeControl", "SearchField", "ListView", "TransferButton", "SourceListAddButton" } },
-        { "photos as thumbnails", inLibrary(QVMediaItem::kPhotoItem, Pane::kThumbnailView),
+        { "photos as thumbnails", inLibrary(QVMediaItem::kPhotoItem, QVViewType::kThumbnailView),
             { "ViewTypeControl", "SearchField", "ThumbnailGrid", "CreateSlideshowButton", "TransferButton",
                 "ZoomSmallButton", "QVZoomSlider", "ZoomBigButton", "SourceListAddButton" } },
         { "a site search", siteSearch,
@@ -213,10 +214,10 @@ TEST_F(KeyboardInTheProgram, EveryControlOfTheChainShowsWhereTheFocusIs)
         std::function<void()> show;
         bool chosen;
     } cases[] = {
-        { "videos as a list", [] { showLibrary(QVMediaItem::kVideoItem, 3, Pane::kListView); }, true },
-        { "photos as thumbnails", [] { showLibrary(QVMediaItem::kPhotoItem, 3, Pane::kThumbnailView); }, true },
-        { "photos as thumbnails, none chosen", [] { showLibrary(QVMediaItem::kPhotoItem, 3, Pane::kThumbnailView); },
-            false },
+        { "videos as a list", [] { showLibrary(QVMediaItem::kVideoItem, 3, QVViewType::kListView); }, true },
+        { "photos as thumbnails", [] { showLibrary(QVMediaItem::kPhotoItem, 3, QVViewType::kThumbnailView); }, true },
+        { "photos as thumbnails, none chosen",
+            [] { showLibrary(QVMediaItem::kPhotoItem, 3, QVViewType::kThumbnailView); }, false },
         { "the photo album site",
             [] {
                 sSession->sourceList()->selectItem(sSession->siteRow(qvtest::kAlbumora));
@@ -262,7 +263,7 @@ TEST_F(KeyboardInTheProgram, EveryControlOfTheChainShowsWhereTheFocusIs)
 
 TEST_F(KeyboardInTheProgram, CtrlFGoesToTheSearchFieldFromAnyView)
 {
-    showLibrary(QVMediaItem::kVideoItem, 3, Pane::kListView);
+    showLibrary(QVMediaItem::kVideoItem, 3, QVViewType::kListView);
     activate();
     QVSearchField* field = window()->toolBarHandlr()->searchField();
     for (QWidget* from : { static_cast<QWidget*>(sources()), pane()->getListView() }) {
@@ -282,13 +283,15 @@ TEST_F(KeyboardInTheProgram, TheMenuKeyOpensTheMenuOfTheChosenItemAtIt)
         bool shiftF10;
         QWidget* (*keyView)();
     } cases[] = {
-        { "the grid", Pane::kThumbnailView, false, [] { return static_cast<QWidget*>(pane()->thumbnailGrid()); } },
-        { "the grid, Shift+F10", Pane::kThumbnailView, true,
+        { "the grid", QVViewType::kThumbnailView, false,
             [] { return static_cast<QWidget*>(pane()->thumbnailGrid()); } },
-        { "the list", Pane::kListView, false, [] { return pane()->getListView(); } },
-        { "the cover flow", Pane::kListAndCoverFlowView, false,
+        { "the grid, Shift+F10", QVViewType::kThumbnailView, true,
+            [] { return static_cast<QWidget*>(pane()->thumbnailGrid()); } },
+        { "the list", QVViewType::kListView, false, [] { return pane()->getListView(); } },
+        { "the cover flow", QVViewType::kListAndCoverFlowView, false,
             [] { return static_cast<QWidget*>(pane()->coverFlowController()->getCoverFlowView()); } },
-        { "the list under the cover flow", Pane::kListAndCoverFlowView, true, [] { return pane()->getListView(); } },
+        { "the list under the cover flow", QVViewType::kListAndCoverFlowView, true,
+            [] { return pane()->getListView(); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -352,7 +355,7 @@ TEST_F(KeyboardInTheProgram, EveryMenuOfTheBarHasItsOwnMnemonic)
 
 TEST_F(KeyboardInTheProgram, TheSourceListsPlayStartsTheShownCollection)
 {
-    const std::shared_ptr<QVAggregate> videos = showLibrary(QVMediaItem::kVideoItem, 3, Pane::kListView);
+    const std::shared_ptr<QVAggregate> videos = showLibrary(QVMediaItem::kVideoItem, 3, QVViewType::kListView);
     const Pane::PlayHook kept = pane()->playHook();
     QList<QVMediaItemPtr> played;
     pane()->setPlayHook([&played](const QVMediaItemPtr& item, const QList<QVMediaItemPtr>&) { played << item; });

@@ -49,6 +49,7 @@
 #include "views/Controls/QVChannelButton.h"
 #include "views/Grid/QVThumnailBrowserView.h"
 #include "views/List/QVListViewClass.h"
+#include "views/QVViewType.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
@@ -312,8 +313,8 @@ protected:
     {
         const QString key = library(itemType)->aggregateKey();
         auto result = session().show(session().sourceList()->nodeOfKey(key), key);
-        if (result && pane()->viewType() != QVContentPaneController::kThumbnailView)
-            session().chooseView(QVContentPaneController::kThumbnailView);
+        if (result && pane()->viewType() != QVViewType::kThumbnailView)
+            session().chooseView(QVViewType::kThumbnailView);
         return result;
     }
 
@@ -731,8 +732,8 @@ TEST_F(PlaybackEndToEnd, ThePhotosPlayFullScreenWithTheirInformation)
 TEST_F(PlaybackEndToEnd, AfterPlayingFromTheListThePhotoItEndedOnIsSelectedThere)
 {
     ASSERT_TRUE(showLibrary(QVMediaItem::kPhotoItem));
-    session().chooseView(QVContentPaneController::kListView);
-    ASSERT_EQ(pane()->viewType(), QVContentPaneController::kListView);
+    session().chooseView(QVViewType::kListView);
+    ASSERT_EQ(pane()->viewType(), QVViewType::kListView);
     QVListViewClass* list = pane()->listView();
     const QList<QVMediaItemPtr> shown = pane()->itemArray();
     const int first = int(shown.indexOf(sKept.photos.first()));
@@ -759,7 +760,7 @@ TEST_F(PlaybackEndToEnd, AfterPlayingFromTheListThePhotoItEndedOnIsSelectedThere
         << (pane()->carrier()->currentView() ? pane()->carrier()->currentView()->objectName().toStdString() : "none");
     EXPECT_EQ(list->selectedRows(), QList<int> { first + 1 }) << "the photo playback ended on";
     EXPECT_EQ(pane()->getSelectedItemIndices(), QList<int> { first + 1 });
-    session().chooseView(QVContentPaneController::kThumbnailView);
+    session().chooseView(QVViewType::kThumbnailView);
 }
 
 TEST_F(PlaybackEndToEnd, ChannelModeListsTheLibrariesAndPlaysTheChosenChannel)

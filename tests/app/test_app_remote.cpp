@@ -2,7 +2,7 @@
 #include "app/Middleware/QVOverlayChannelTarget.h"
 #include "app/Middleware/QVRemoteChannelInterface.h"
 #include "mainwindow/QVOutlineView.h"
-#include "platform/RemoteHoldSynthesizer.h"
+#include "platform/RemoteCode.h"
 #include "platform/RemoteListener.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
@@ -369,8 +369,8 @@ TEST(ChannelRemoteTarget, OnlyTheChannelControllersOverlayIsAChannelWindow)
     EXPECT_FALSE(target.isChannelWindow(&otherOverlay));
     EXPECT_FALSE(target.isChannelWindow(&plain));
     QVOverlayChannelTarget sender;
-    sender.channelWindowRemoteButtonDown(&otherOverlay, QVOverLayWindow::kRemotePlay);
-    sender.channelWindowRemoteButtonDown(&plain, QVOverLayWindow::kRemotePlay);
+    sender.channelWindowRemoteButtonDown(&otherOverlay, RemoteCode::kPlay);
+    sender.channelWindowRemoteButtonDown(&plain, RemoteCode::kPlay);
 }
 
 } // namespace

@@ -40,6 +40,7 @@
 #include "views/List/QVListCellValues.h"
 #include "views/List/QVListTableModel.h"
 #include "views/List/QVListViewClass.h"
+#include "views/QVViewType.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -204,8 +205,8 @@ TEST_F(ShellEndToEnd, TheIdleTimerRedrawsTheListWhileItemsDownload)
 {
     ASSERT_TRUE(startSession());
     ASSERT_TRUE(session().show(session().siteRow(kClipwell), kClipwell));
-    session().chooseView(QVContentPaneController::kListView);
-    ASSERT_EQ(pane()->viewType(), QVContentPaneController::kListView);
+    session().chooseView(QVViewType::kListView);
+    ASSERT_EQ(pane()->viewType(), QVViewType::kListView);
 
     // The transfer starts and then stands still: nothing but the idle timer has a reason to repaint the list.
     sSimulator->setFault(QStringLiteral("/media/*"), qvsim::Fault::hang(), qvsim::SiteSimulator::kSticky);
@@ -411,7 +412,7 @@ TEST_F(ShellEndToEnd, TheEditAndFileMenusOfferOnlyWhatTheyCanDoAndSayWhy)
 {
     ASSERT_TRUE(startSession());
     ASSERT_TRUE(session().show(session().siteRow(kClipwell), kClipwell));
-    session().chooseView(QVContentPaneController::kThumbnailView);
+    session().chooseView(QVViewType::kThumbnailView);
 
     // Select All: offered while something is left to select.
     pane()->thumbnailGrid()->setSelectedIndexesFromListViewShoulDisplay({}, true);
@@ -419,7 +420,7 @@ TEST_F(ShellEndToEnd, TheEditAndFileMenusOfferOnlyWhatTheyCanDoAndSayWhy)
     ASSERT_TRUE(session().runCommand(Command::SelectAll));
     EXPECT_EQ(pane()->getSelectedItemIndices().size(), pane()->itemCount());
     EXPECT_FALSE(offered(Command::SelectAll)) << "everything is selected already";
-    session().chooseView(QVContentPaneController::kListView);
+    session().chooseView(QVViewType::kListView);
     pane()->listView()->clearSelection();
     EXPECT_TRUE(offered(Command::SelectAll));
     ASSERT_TRUE(session().runCommand(Command::SelectAll));
@@ -468,7 +469,7 @@ TEST_F(ShellEndToEnd, ListDatesAreWrittenThePersonsWayAndTheSmartFolderSheetRead
         = QVAggregateController::sharedAggregateController()->itemHandler()->defaultAggregateOfTheItemOfType(
             QVMediaItem::kVideoItem);
     ASSERT_TRUE(session().show(session().sourceList()->nodeOfKey(videos->aggregateKey()), videos->aggregateKey()));
-    session().chooseView(QVContentPaneController::kListView);
+    session().chooseView(QVViewType::kListView);
     const int row = int(pane()->itemArray().indexOf(item));
     ASSERT_GE(row, 0);
     const QLocale saved;

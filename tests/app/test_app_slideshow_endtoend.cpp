@@ -47,6 +47,7 @@
 #include "views/Controls/QVSlideshowPopUpButton.h"
 #include "views/Controls/QVStepper.h"
 #include "views/Grid/QVThumnailBrowserView.h"
+#include "views/QVViewType.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -224,8 +225,8 @@ protected:
             = session().show(session().sourceList()->nodeOfKey(collection->aggregateKey()), collection->aggregateKey());
         if (!shown)
             return shown;
-        if (pane()->viewType() != QVContentPaneController::kThumbnailView)
-            session().chooseView(QVContentPaneController::kThumbnailView);
+        if (pane()->viewType() != QVViewType::kThumbnailView)
+            session().chooseView(QVViewType::kThumbnailView);
         // Found by identifier: after a restart the collection holds the items as read back from the user data.
         std::vector<int> indexes;
         const QList<QVMediaItemPtr> listed = pane()->itemArray();

@@ -26,6 +26,7 @@
 #include "platform/UserDefaults.h"
 #include "tools/sitesim/SiteSimulator.h"
 #include "views/Grid/QVThumnailBrowserView.h"
+#include "views/QVViewType.h"
 
 #include <QAction>
 #include <QApplication>
@@ -259,8 +260,8 @@ TEST_F(SourceListInTheProgram, TheDownloadsRowComingAndGoingLeavesTheSelectionWh
 {
     ASSERT_TRUE(sSession->show(sSession->siteRow(kClipwell), kClipwell));
     QVContentPaneController* pane = sSession->pane();
-    if (pane->viewType() != QVContentPaneController::kThumbnailView)
-        sSession->chooseView(QVContentPaneController::kThumbnailView);
+    if (pane->viewType() != QVViewType::kThumbnailView)
+        sSession->chooseView(QVViewType::kThumbnailView);
     QVMediaItemPtr video;
     int index = -1;
     const QList<QVMediaItemPtr> listed = pane->itemArray();

@@ -28,6 +28,7 @@
 #include "views/Controls/QVButton.h"
 #include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/Grid/QVThumnailBrowserView.h"
+#include "views/QVViewType.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -200,7 +201,7 @@ TEST_F(ContentPaneSitesTest, TheGridShowsASiteListingWithThumbnailsAndASlideshow
     select(siteRow(kClipwell, QVAggregate::kVideoCategory));
     ASSERT_TRUE(waitUntil([&] { return mPane->itemCount() > 0; }, kNetworkWait));
     QVThumnailBrowserView* grid = mPane->thumbnailGrid();
-    ASSERT_EQ(mPane->viewType(), Pane::kThumbnailView);
+    ASSERT_EQ(mPane->viewType(), QVViewType::kThumbnailView);
     ASSERT_EQ(mPane->carrier()->currentView(), grid);
     EXPECT_TRUE(grid->isVisible());
     EXPECT_EQ(mPane->getThumbnailView(), grid);
@@ -455,7 +456,7 @@ TEST_F(ContentPaneSitesTest, ASmartFolderWhoseRunFoundNothingSaysSoInEveryView)
     const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(mPane->getAggregate());
     ASSERT_NE(smart, nullptr);
     ASSERT_TRUE(smart->scheduledDownloadTimeString().isEmpty());
-    mPane->setViewType(Pane::kThumbnailView);
+    mPane->setViewType(QVViewType::kThumbnailView);
     QVThumnailBrowserView* grid = mPane->thumbnailGrid();
     EXPECT_EQ(grid->displayMessageForSmartFolder(), QString()) << "nothing is known of its run yet";
 

@@ -10,6 +10,7 @@
 #include "support/TestUtil.h"
 #include "views/Info/QVItemInfoController.h"
 #include "views/List/QVListViewClass.h"
+#include "views/QVViewType.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -57,7 +58,7 @@ TEST_F(ItemInfoPaneTest, WrittenDescriptionsAreRedrawnInTheList)
         QVAggregate::kVideoCategory, collection->aggregateKey(), QString());
     collection->addItem(item);
     postSelection(collection);
-    mPane->setViewType(QVContentPaneController::kListView);
+    mPane->setViewType(QVViewType::kListView);
     auto* list = qobject_cast<QVListViewClass*>(mPane->getListView());
     ASSERT_NE(list, nullptr);
     if (!list->hasTableColumn(QVListViewClass::kDescriptionColumn))

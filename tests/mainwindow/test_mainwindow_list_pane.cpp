@@ -23,6 +23,7 @@
 #include "views/List/QVListColumnSets.h"
 #include "views/List/QVListTableModel.h"
 #include "views/List/QVListViewClass.h"
+#include "views/QVViewType.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -80,8 +81,8 @@ protected:
     void select(const std::shared_ptr<QVAggregate>& collection)
     {
         postSelection(collection);
-        mPane->setViewType(Pane::kListView);
-        ASSERT_EQ(mPane->viewType(), Pane::kListView);
+        mPane->setViewType(QVViewType::kListView);
+        ASSERT_EQ(mPane->viewType(), QVViewType::kListView);
     }
 
     QStringList shownIDs() const
@@ -527,7 +528,7 @@ TEST_F(ListPaneTest, ASearchPageSortsItsOwnItems)
         item->setItemRank(rank--);
     mPane->aggregateDidCreateForSearch(search);
     ASSERT_EQ(mPane->itemListMode(), Pane::kSearchPage);
-    ASSERT_EQ(mPane->viewType(), Pane::kListView);
+    ASSERT_EQ(mPane->viewType(), QVViewType::kListView);
     EXPECT_EQ(shownIDs(), strings({ "c", "a", "b" })) << "a page comes in rank order";
 
     mPane->tableViewDidClickTableColumn(Sets::kName);

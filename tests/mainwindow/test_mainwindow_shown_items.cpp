@@ -18,6 +18,7 @@
 #include "views/List/QVListTableModel.h"
 #include "views/List/QVListViewClass.h"
 #include "views/QVShownItemsModel.h"
+#include "views/QVViewType.h"
 
 #include <QApplication>
 #include <QFile>
@@ -105,7 +106,7 @@ protected:
 
 TEST_F(ShownItems, ARatingChangesTheOneRowAndResetsNothing)
 {
-    showLibrary(6, Pane::kListView);
+    showLibrary(6, QVViewType::kListView);
     QVListViewClass* list = mPane->listView();
     list->selectRowIndexes({ rowOf(QStringLiteral("v2")) }, false);
     ASSERT_EQ(selectedIDs(), QStringList { QStringLiteral("v2") });
@@ -135,7 +136,7 @@ TEST_F(ShownItems, ARatingChangesTheOneRowAndResetsNothing)
 
 TEST_F(ShownItems, TheSelectionStaysOnItsItemWhenAnItemArrivesAboveIt)
 {
-    const auto shown = showLibrary(5, Pane::kListView);
+    const auto shown = showLibrary(5, QVViewType::kListView);
     QVListViewClass* list = mPane->listView();
     list->selectRowIndexes({ rowOf(QStringLiteral("v3")) }, false);
     QSignalSpy resets(list->tableModel(), &QAbstractItemModel::modelReset);
@@ -158,7 +159,7 @@ TEST_F(ShownItems, TheSelectionStaysOnItsItemWhenAnItemArrivesAboveIt)
 
 TEST_F(ShownItems, AListDragAfterASiteSearchNamesTheSearch)
 {
-    showLibrary(2, Pane::kListView);
+    showLibrary(2, QVViewType::kListView);
     // The toolbar shows a site search in the pane while the library's row stays selected in the source list.
     auto search = std::make_shared<QVCustomAggregate>();
     search->initWithInfo(
@@ -181,7 +182,7 @@ TEST_F(ShownItems, AListDragAfterASiteSearchNamesTheSearch)
 
 TEST_F(ShownItems, TheStatusCountsTheFilteredItemsDownloads)
 {
-    const auto shown = showLibrary(3, Pane::kListView);
+    const auto shown = showLibrary(3, QVViewType::kListView);
     const QVMediaItemPtr fetching = makeItem(QStringLiteral("cat"), QStringLiteral("Cat video"));
     fetching->setState(QVMediaItem::kDownloading);
     place(shown, fetching);
@@ -202,7 +203,7 @@ TEST_F(ShownItems, TheSelectionStaysThroughTheLiveFilterAndViewSwitches)
         place(shown, item);
     }
     postSelection(shown);
-    mPane->setViewType(Pane::kThumbnailView);
+    mPane->setViewType(QVViewType::kThumbnailView);
     QVThumnailBrowserView* grid = mPane->thumbnailGrid();
     QApplication::processEvents();
     // Bravo, then Echo with Control, clicked on their pictures in the grid.
@@ -218,11 +219,11 @@ TEST_F(ShownItems, TheSelectionStaysThroughTheLiveFilterAndViewSwitches)
     mPane->setFilterText(QStringLiteral("o"));
     ASSERT_EQ(mPane->itemCount(), 3);
     EXPECT_EQ(selectedIDs(), (QStringList { QStringLiteral("t1"), QStringLiteral("t4") }));
-    mPane->setViewType(Pane::kListView);
+    mPane->setViewType(QVViewType::kListView);
     EXPECT_EQ(mPane->listView()->selectedRows(), (QList<int> { 0, 1 })) << "the list shows the grid's selection";
     mPane->setFilterText(QString());
     EXPECT_EQ(selectedIDs(), (QStringList { QStringLiteral("t1"), QStringLiteral("t4") }));
-    mPane->setViewType(Pane::kThumbnailView);
+    mPane->setViewType(QVViewType::kThumbnailView);
     std::vector<int> gridRows = grid->getSelectedIndexArray().indexes();
     std::sort(gridRows.begin(), gridRows.end());
     EXPECT_EQ(gridRows, (std::vector<int> { rowOf(QStringLiteral("t1")), rowOf(QStringLiteral("t4")) }));
@@ -241,7 +242,7 @@ TEST_F(ShownItems, TheSelectionStaysThroughTheLiveFilterAndViewSwitches)
 
 TEST_F(ShownItems, MoveToTrashLeavesARunningDownloadInPlace)
 {
-    for (const int viewType : { Pane::kThumbnailView, Pane::kListView }) {
+    for (const int viewType : { QVViewType::kThumbnailView, QVViewType::kListView }) {
         SCOPED_TRACE(viewType);
         const auto shown = library();
         for (const QVMediaItemPtr& old : shown->items())
@@ -278,7 +279,7 @@ TEST_F(ShownItems, TheGridTheListAndTheCoverFlowReadTheSameRows)
         place(shown, made.last());
     }
     postSelection(shown);
-    mPane->setViewType(Pane::kListAndCoverFlowView);
+    mPane->setViewType(QVViewType::kListAndCoverFlowView);
     QVThumnailBrowserView* grid = mPane->thumbnailGrid();
     QVListViewClass* list = mPane->listView();
     QVCoverFlowController* flow = mPane->coverFlowController();
@@ -326,7 +327,7 @@ TEST_F(ShownItems, TypingOnOrDeletingShowsTheRowsTheTextShowsTypedAfresh)
     for (qsizetype i = 0; i < titles.size(); ++i)
         place(shown, makeItem(QStringLiteral("f%1").arg(i), titles.at(i)));
     postSelection(shown);
-    mPane->setViewType(Pane::kListView);
+    mPane->setViewType(QVViewType::kListView);
     const auto shownTitles = [this] {
         QStringList rows;
         for (int row = 0; row < mPane->itemCount(); ++row)
@@ -395,7 +396,7 @@ TEST_F(ShownItems, AnEmptyCollectionDropsTheScrollRangeOfTheListBeforeIt)
         place(shown, item);
     }
     postSelection(shown);
-    mPane->setViewType(Pane::kThumbnailView);
+    mPane->setViewType(QVViewType::kThumbnailView);
     QVThumnailBrowserView* grid = mPane->thumbnailGrid();
     QApplication::processEvents();
     ASSERT_GT(grid->verticalScrollBar()->maximum(), 0) << "300 items need scrolling";
@@ -415,7 +416,7 @@ TEST_F(ShownItems, EscapeInTheGridLeavesTheStatusLineWithNothingSelected)
         int firstView; // where the item is selected before the grid shows
     };
     const Way ways[]
-        = { { "selected in the grid", Pane::kThumbnailView }, { "selected in the list", Pane::kListView } };
+        = { { "selected in the grid", QVViewType::kThumbnailView }, { "selected in the list", QVViewType::kListView } };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         TearDown();
@@ -423,12 +424,12 @@ TEST_F(ShownItems, EscapeInTheGridLeavesTheStatusLineWithNothingSelected)
         showLibrary(5, way.firstView);
         QApplication::processEvents();
         QVThumnailBrowserView* grid = mPane->thumbnailGrid();
-        if (way.firstView == Pane::kThumbnailView) {
+        if (way.firstView == QVViewType::kThumbnailView) {
             const QPointF centre = grid->pictureRectForIndex(2).center() - QPointF(0, grid->visibleRect().top());
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre.toPoint());
         } else {
             mPane->listView()->selectIndexes({ 2 });
-            mPane->setViewType(Pane::kThumbnailView);
+            mPane->setViewType(QVViewType::kThumbnailView);
         }
         ASSERT_EQ(mPane->statusField()->text(), QStringLiteral("1 of 5 selected"));
 
@@ -443,12 +444,12 @@ TEST_F(ShownItems, EscapeInTheGridLeavesTheStatusLineWithNothingSelected)
 TEST_F(ShownItems, TheListsIdleStepCountsTheDownloadsThatStartedSince)
 {
     // (The list with thumbnails is counted by the grid's own tick.)
-    const int views[] = { Pane::kListView, Pane::kListAndCoverFlowView };
+    const int views[] = { QVViewType::kListView, QVViewType::kListAndCoverFlowView };
     for (const int view : views) {
         SCOPED_TRACE(view);
         TearDown();
         SetUp();
-        const auto shown = showLibrary(4, Pane::kListView);
+        const auto shown = showLibrary(4, QVViewType::kListView);
         mPane->listView()->selectIndexes({ 1 });
         mPane->setViewType(view);
         ASSERT_EQ(mPane->statusField()->text(), QStringLiteral("1 of 4 selected"));

@@ -20,6 +20,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestUtil.h"
 #include "views/Controls/QVSegmentedControl.h"
+#include "views/QVViewType.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -464,38 +465,38 @@ TEST_F(ToolbarTest, RecentSearchesKeepTheNewestTenAndReachThePreferencesOnlyWhen
 TEST_F(ToolbarTest, TheViewTypeSwitchAndTheViewMenuAgree)
 {
     QSignalSpy chosen(toolbar, &QVToolBarHandlr::viewTypeChosen);
-    EXPECT_EQ(toolbar->typeOfView(), QVToolBarHandlr::kThumbnailView);
-    EXPECT_TRUE(toolbar->menuItemForType(QVToolBarHandlr::kThumbnailView)->isChecked());
+    EXPECT_EQ(toolbar->typeOfView(), QVViewType::kThumbnailView);
+    EXPECT_TRUE(toolbar->menuItemForType(QVViewType::kThumbnailView)->isChecked());
 
     // A click on the switch's first segment.
     QVSegmentedControl* control = toolbar->segmentedControl();
     const int segment = QVSegmentedControl::segmentOriginX(0, control->width()) + 4;
     QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(segment, control->height() / 2));
     ASSERT_EQ(chosen.count(), 1);
-    EXPECT_EQ(chosen.at(0).at(0).toInt(), QVToolBarHandlr::kListView);
-    EXPECT_TRUE(toolbar->menuItemForType(QVToolBarHandlr::kListView)->isChecked());
-    EXPECT_FALSE(toolbar->menuItemForType(QVToolBarHandlr::kThumbnailView)->isChecked());
+    EXPECT_EQ(chosen.at(0).at(0).toInt(), QVViewType::kListView);
+    EXPECT_TRUE(toolbar->menuItemForType(QVViewType::kListView)->isChecked());
+    EXPECT_FALSE(toolbar->menuItemForType(QVViewType::kThumbnailView)->isChecked());
 
     // The View menu's cover-flow item.
-    toolbar->menuItemForType(QVToolBarHandlr::kCoverFlowView)->trigger();
+    toolbar->menuItemForType(QVViewType::kListAndCoverFlowView)->trigger();
     ASSERT_EQ(chosen.count(), 2);
-    EXPECT_EQ(chosen.at(1).at(0).toInt(), QVToolBarHandlr::kCoverFlowView);
-    EXPECT_EQ(control->selectedSegment(), QVToolBarHandlr::kCoverFlowView);
-    toolbar->changeTheType(QVToolBarHandlr::kCoverFlowView);
+    EXPECT_EQ(chosen.at(1).at(0).toInt(), QVViewType::kListAndCoverFlowView);
+    EXPECT_EQ(control->selectedSegment(), QVViewType::kListAndCoverFlowView);
+    toolbar->changeTheType(QVViewType::kListAndCoverFlowView);
     EXPECT_EQ(chosen.count(), 2) << "the same type asks no redraw";
 
     // A collection's saved type comes back without a redraw.
-    toolbar->changeTheSegmentControlTo(QVToolBarHandlr::kListAndThumbnailView);
+    toolbar->changeTheSegmentControlTo(QVViewType::kListAndThumbnailView);
     EXPECT_EQ(chosen.count(), 2);
-    EXPECT_EQ(control->selectedSegment(), QVToolBarHandlr::kListAndThumbnailView);
-    EXPECT_TRUE(toolbar->menuItemForType(QVToolBarHandlr::kListAndThumbnailView)->isChecked());
+    EXPECT_EQ(control->selectedSegment(), QVViewType::kListAndThumbnailView);
+    EXPECT_TRUE(toolbar->menuItemForType(QVViewType::kListAndThumbnailView)->isChecked());
 
     toolbar->selectThePhotoTag();
-    EXPECT_EQ(toolbar->typeOfView(), QVToolBarHandlr::kThumbnailView);
+    EXPECT_EQ(toolbar->typeOfView(), QVViewType::kThumbnailView);
     EXPECT_TRUE(control->areListSegmentsDisabled());
     toolbar->disableOrEnableControls(true);
     EXPECT_FALSE(control->areListSegmentsDisabled());
-    EXPECT_TRUE(toolbar->menuItemForType(QVToolBarHandlr::kListView)->isEnabled());
+    EXPECT_TRUE(toolbar->menuItemForType(QVViewType::kListView)->isEnabled());
 }
 
 TEST_F(ToolbarTest, TheViewMenuIsValidatedByTheSwitchAndTheActiveWindow)
@@ -522,7 +523,7 @@ TEST_F(ToolbarTest, TheViewMenuIsValidatedByTheSwitchAndTheActiveWindow)
         EXPECT_FALSE(toolbar->menuItemForType(type)->isChecked());
     // Out of the menu the item is checked again when it fires.
     QSignalSpy chosen(toolbar, &QVToolBarHandlr::viewTypeChosen);
-    toolbar->menuItemForType(QVToolBarHandlr::kListView)->trigger();
+    toolbar->menuItemForType(QVViewType::kListView)->trigger();
     EXPECT_EQ(chosen.count(), 0);
 
     toolbar->disableOrEnableSegmentControls(true);
@@ -568,7 +569,7 @@ TEST_F(ToolbarTest, TypingWhileAListIsShownKeepsItsColumnsOncePerEdit)
     QTest::keyClicks(field(), QStringLiteral("ab"));
     EXPECT_EQ(began.count(), 0) << "thumbnails have no columns";
 
-    toolbar->changeTheSegmentControlTo(QVToolBarHandlr::kListView);
+    toolbar->changeTheSegmentControlTo(QVViewType::kListView);
     contentView->setFocus();
     field()->setFocus();
     QTest::keyClicks(field(), QStringLiteral("cd"));

@@ -7,6 +7,7 @@
 #include "core/QVSortDescriptor.h"
 #include "core/QVVideoItem.h"
 #include "platform/Localization.h"
+#include "platform/RemoteCode.h"
 #include "playback/Channel/QVChannelOrder.h"
 #include "playback/Channel/QVInfoTextView.h"
 #include "playback/Channel/QVOverLayWindow.h"
@@ -391,9 +392,9 @@ TEST_F(ChannelModeTest, GoesThroughTheChannelsPlayingClips)
     // From the next channel, the remote plays the second clip.
     ASSERT_EQ(openChannelMode(), mode);
     EXPECT_EQ(mode->tableView()->selectedRow(), 2);
-    mode->channelWindow()->onRemoteButtonDown(QVOverLayWindow::kRemoteRight);
-    mode->channelWindow()->onRemoteButtonDown(QVOverLayWindow::kRemoteMinus);
-    mode->channelWindow()->onRemoteButtonDown(QVOverLayWindow::kRemotePlay);
+    mode->channelWindow()->onRemoteButtonDown(RemoteCode::kRight);
+    mode->channelWindow()->onRemoteButtonDown(RemoteCode::kMinus);
+    mode->channelWindow()->onRemoteButtonDown(RemoteCode::kPlay);
     ASSERT_TRUE(qvtest::waitUntil([&] { return movie()->getMediaItem() == trips->objectAtIndex(1); }));
     EXPECT_TRUE(qvtest::waitUntil([&] { return engine->isPlaying(); }));
     EXPECT_EQ(movie()->getAggregate().aggregate(), trips);
@@ -486,7 +487,7 @@ TEST_F(ChannelModeTest, LeavingPlaybackTakesTheListDownFirst)
     const auto photos
         = channel("photos", QVAggregate::kDefaultAggregate, QVAggregate::kPhotoCategory, 3, L("All_Photos"));
     ASSERT_TRUE(playFullScreen(photos->objectAtIndex(0), photos));
-    photoPlayer()->imageView()->onRemoteButtonDown(QVImageView::kRemoteMenuHeld);
+    photoPlayer()->imageView()->onRemoteButtonDown(RemoteCode::kMenuHeld);
     QVChannelController* mode = photoPlayer()->channelController();
     ASSERT_TRUE(mode->isChannelModeWindowVisible());
 
@@ -536,7 +537,7 @@ TEST_F(ChannelModeTest, TheMoviesButtonAndTheHeldMenuButtonOpenChannelModeInFull
     EXPECT_TRUE(mode->isChannelModeWindowVisible());
     mode->removeChannelWindow();
 
-    movie()->movieView()->onRemoteButtonDown(QVQTMovieView::kRemoteMenuHeld);
+    movie()->movieView()->onRemoteButtonDown(RemoteCode::kMenuHeld);
     EXPECT_TRUE(mode->isChannelModeWindowVisible());
     // While the list is up, the player hands the keyboard and pointer to it.
     ASSERT_TRUE(qvtest::waitUntil([&] { return !mode->isFading(); }));
@@ -550,7 +551,7 @@ TEST_F(ChannelModeTest, TheMoviesButtonAndTheHeldMenuButtonOpenChannelModeInFull
     defaults.set(kWindowForVideoDisplay, 0);
     ASSERT_TRUE(playFullScreen(videos->objectAtIndex(1), videos));
     EXPECT_TRUE(movie()->channelModeButton()->isHidden());
-    movie()->movieView()->onRemoteButtonDown(QVQTMovieView::kRemoteMenuHeld);
+    movie()->movieView()->onRemoteButtonDown(RemoteCode::kMenuHeld);
     EXPECT_FALSE(mode->isChannelModeWindowVisible());
 }
 

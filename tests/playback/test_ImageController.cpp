@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "platform/RemoteCode.h"
 #include "support/QtPrinters.h"
 
 using namespace phototest;
@@ -361,14 +362,14 @@ TEST_F(PhotoPlayerTest, RemoteButtonsStepAndLeave)
     const auto a = photo(QStringLiteral("a"));
     const auto b = photo(QStringLiteral("b"));
     startAndWait(a, QVPlayList({ a, b }));
-    view(player)->onRemoteButtonDown(QVImageView::kRemoteRight);
+    view(player)->onRemoteButtonDown(RemoteCode::kRight);
     EXPECT_EQ(shownId(), QStringLiteral("b"));
-    view(player)->onRemoteButtonDown(QVImageView::kRemoteLeft);
+    view(player)->onRemoteButtonDown(RemoteCode::kLeft);
     EXPECT_EQ(shownId(), QStringLiteral("a"));
     view(player)->onRemoteButtonDown(4); // volume: nothing for photos
     EXPECT_EQ(shownId(), QStringLiteral("a"));
     // Menu leaves at once, without the fade.
-    view(player)->onRemoteButtonDown(QVImageView::kRemoteMenu);
+    view(player)->onRemoteButtonDown(RemoteCode::kMenu);
     EXPECT_FALSE(player.imageView());
     EXPECT_EQ(player.getState(), QVImageController::kStatePhotoClosed);
     EXPECT_EQ(host.browserRestores, QList<bool>({ true }));

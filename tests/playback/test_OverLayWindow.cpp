@@ -3,6 +3,7 @@
 #include "support/TestUtil.h"
 
 #include "platform/Localization.h"
+#include "platform/RemoteCode.h"
 #include "playback/Channel/QVOverLayWindow.h"
 
 #include <QKeyEvent>
@@ -74,19 +75,19 @@ TEST_F(OverLayWindowTest, RemoteButtonsBecomeChannelCommands)
     QVChannelController* mode = open();
     ASSERT_NE(mode, nullptr);
     QVOverLayWindow* window = mode->channelWindow();
-    window->onRemoteButtonDown(QVOverLayWindow::kRemoteMinus);
+    window->onRemoteButtonDown(RemoteCode::kMinus);
     EXPECT_EQ(mode->tableView()->selectedRow(), 2);
-    window->onRemoteButtonDown(QVOverLayWindow::kRemotePlus);
+    window->onRemoteButtonDown(RemoteCode::kPlus);
     EXPECT_EQ(mode->tableView()->selectedRow(), 1);
-    window->onRemoteButtonDown(QVOverLayWindow::kRemoteRight);
+    window->onRemoteButtonDown(RemoteCode::kRight);
     EXPECT_EQ(mode->getAggregate(), trips);
-    window->onRemoteButtonDown(QVOverLayWindow::kRemoteLeft);
+    window->onRemoteButtonDown(RemoteCode::kLeft);
     EXPECT_EQ(mode->getAggregate(), videos);
     for (int ignored : { 512, 1024, 2048, 8192, 0 })
         window->onRemoteButtonDown(ignored);
     EXPECT_TRUE(mode->isChannelModeWindowVisible());
     EXPECT_FALSE(mode->isFading());
-    window->onRemoteButtonDown(QVOverLayWindow::kRemoteMenu);
+    window->onRemoteButtonDown(RemoteCode::kMenu);
     EXPECT_TRUE(mode->isFading());
     EXPECT_TRUE(waitForChannelClosed());
 }
@@ -101,5 +102,5 @@ TEST(OverLayWindow, WithoutTheChannelControllerItNeverTakesInput)
     EXPECT_TRUE(overlay.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(overlay.focusPolicy(), Qt::NoFocus);
     EXPECT_FALSE(keptKey(&overlay, Qt::Key_Down));
-    overlay.onRemoteButtonDown(QVOverLayWindow::kRemoteMenu);
+    overlay.onRemoteButtonDown(RemoteCode::kMenu);
 }

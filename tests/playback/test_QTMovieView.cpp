@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "platform/RemoteCode.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -50,23 +51,23 @@ TEST(MovieViewInput, RemoteButtonsDriveThePlayer)
     ASSERT_TRUE(p.ok);
     QVMovieController& c = *p.f.controller;
     const double volume = c.volumeSlider()->doubleValue();
-    p.view->onRemoteButtonDown(QVQTMovieView::kRemotePlus);
+    p.view->onRemoteButtonDown(RemoteCode::kPlus);
     EXPECT_DOUBLE_EQ(c.volumeSlider()->doubleValue(), volume + 0.0625);
-    p.view->onRemoteButtonDown(QVQTMovieView::kRemoteMinus);
+    p.view->onRemoteButtonDown(RemoteCode::kMinus);
     EXPECT_DOUBLE_EQ(c.volumeSlider()->doubleValue(), volume);
 
-    p.view->onRemoteButtonDown(QVQTMovieView::kRemotePlay);
+    p.view->onRemoteButtonDown(RemoteCode::kPlay);
     EXPECT_EQ(c.getState(), QVPlayController::kStatePaused);
     p.f.engine->advanceTo(1000);
-    p.view->onRemoteButtonDown(QVQTMovieView::kRemoteRight); // paused: one frame on
+    p.view->onRemoteButtonDown(RemoteCode::kRight); // paused: one frame on
     EXPECT_EQ(p.f.engine->position(), 1040);
-    p.view->onRemoteButtonDown(QVQTMovieView::kRemoteLeft);
+    p.view->onRemoteButtonDown(RemoteCode::kLeft);
     EXPECT_EQ(p.f.engine->position(), 1000);
-    p.view->onRemoteButtonDown(QVQTMovieView::kRemotePlay);
+    p.view->onRemoteButtonDown(RemoteCode::kPlay);
     EXPECT_EQ(c.getState(), QVPlayController::kStatePlaying);
 
     // Held right: the forward button holds; the release after a tick returns to the normal rate.
-    p.view->onRemoteButtonDown(QVQTMovieView::kRemoteRightHeld);
+    p.view->onRemoteButtonDown(RemoteCode::kRightHeld);
     QVPlayControlButton* forward = c.getBtnController(true);
     EXPECT_TRUE(forward->isDown());
     EXPECT_TRUE(forward->isHoldTimerRunning());
@@ -78,11 +79,11 @@ TEST(MovieViewInput, RemoteButtonsDriveThePlayer)
     EXPECT_DOUBLE_EQ(p.f.engine->playbackRate(), 1.0);
     EXPECT_EQ(c.getMediaItem(), p.movie);
 
-    p.view->onRemoteButtonDown(QVQTMovieView::kRemoteRight); // playing with a next video: it starts
+    p.view->onRemoteButtonDown(RemoteCode::kRight); // playing with a next video: it starts
     ASSERT_TRUE(qvtest::waitUntil([&] { return p.f.engine->status() == MovieEngine::Status::Loaded; }));
     EXPECT_EQ(c.getMediaItem(), p.next);
 
-    p.f.controller->movieView()->onRemoteButtonDown(QVQTMovieView::kRemoteMenu);
+    p.f.controller->movieView()->onRemoteButtonDown(RemoteCode::kMenu);
     EXPECT_EQ(c.getState(), QVPlayController::kStateNothingLoaded);
     EXPECT_EQ(p.f.host.browserRestores.size(), 1);
 }
@@ -96,7 +97,7 @@ TEST(MovieViewInput, FeedbackShowsOnlyInFullScreenWithThePointerInside)
         ASSERT_TRUE(p.ok);
         QVMovieController& c = *p.f.controller;
         c.volumeSlider()->setDoubleValue(1.25);
-        p.view->onRemoteButtonDown(QVQTMovieView::kRemotePlus);
+        p.view->onRemoteButtonDown(RemoteCode::kPlus);
         EXPECT_EQ(c.remoteFeedback()->isShown(), shows);
         if (!shows)
             continue;
@@ -106,7 +107,7 @@ TEST(MovieViewInput, FeedbackShowsOnlyInFullScreenWithThePointerInside)
         // The pointer leaves: presses act but show nothing new.
         c.removeVisualFeedbackWindow();
         p.view->pointerExited(QPoint(10, p.view->height() + 5));
-        p.view->onRemoteButtonDown(QVQTMovieView::kRemoteMinus);
+        p.view->onRemoteButtonDown(RemoteCode::kMinus);
         EXPECT_FALSE(c.remoteFeedback()->isShown());
         EXPECT_NEAR(c.volumeSlider()->doubleValue(), 1.3 - 0.0625, 1e-6);
     }

@@ -2,6 +2,7 @@
 
 #include "views/QVContentPane.h"
 #include "views/QVShownItemsModel.h"
+#include "views/QVViewType.h"
 
 #include <QStringList>
 
@@ -14,7 +15,7 @@ public:
     AggregatePtr mAggregate;
     QVariantMap mAggregateInfo;
     int mAggregateCategoryType = 0;
-    int mViewType = kThumbnailView;
+    int mViewType = QVViewType::kThumbnailView;
     QString mSiteName;
     int mVerticalValueForThumbnail = 0;
     bool mSearching = false;

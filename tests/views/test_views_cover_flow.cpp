@@ -15,6 +15,7 @@
 #include "views/CoverFlow/QVIKFlowView.h"
 #include "views/CoverFlow/QVMessageView.h"
 #include "views/GridTestKit.h"
+#include "views/QVViewType.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -146,7 +147,7 @@ class CoverFlowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        pane.mViewType = QVContentPane::kListAndCoverFlowView;
+        pane.mViewType = QVViewType::kListAndCoverFlowView;
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         controller = new QVCoverFlowController(pane, &window);
@@ -400,7 +401,7 @@ TEST_F(CoverFlowTest, AThumbnailArrivalRedrawsItsCover)
     EXPECT_NEAR(seen.green(), red.green(), 6);
 
     // While the grid is shown, an arrival that reaches the flow goes on to it.
-    pane.mViewType = QVContentPane::kThumbnailView;
+    pane.mViewType = QVViewType::kThumbnailView;
     controller->didReceiveThumbnailImageForItem(item);
     EXPECT_EQ(pane.callCount(QStringLiteral("didRecieveItemThumbnilForItem:") + item->itemID()), 1);
 }

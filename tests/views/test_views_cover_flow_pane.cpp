@@ -18,6 +18,7 @@
 #include "views/CoverFlow/QVIKFlowView.h"
 #include "views/CoverFlow/QVMessageView.h"
 #include "views/List/QVListViewClass.h"
+#include "views/QVViewType.h"
 
 #include <QCoreApplication>
 #include <QSplitter>
@@ -105,7 +106,7 @@ TEST_F(CoverFlowPaneTest, TheFlowStandsAboveTheListAndFollowsIt)
 {
     const auto collection = showCollection(QStringLiteral("Holiday"), 8);
     ASSERT_NE(collection, nullptr);
-    mPane->setViewType(QVContentPane::kListAndCoverFlowView);
+    mPane->setViewType(QVViewType::kListAndCoverFlowView);
     QVCoverFlowController* flow = mPane->coverFlowController();
     ASSERT_EQ(mPane->carrier()->currentView(), mPane->coverFlowSplitView());
     EXPECT_EQ(mPane->coverFlowSplitView()->widget(0), flow->view());
@@ -124,7 +125,7 @@ TEST_F(CoverFlowPaneTest, TheFlowStandsAboveTheListAndFollowsIt)
     EXPECT_EQ(mPane->getSelectedItemIndices(), QList<int> { 4 });
 
     // The flow's place is kept with the collection and comes back with the view.
-    mPane->setViewType(QVContentPane::kListView);
+    mPane->setViewType(QVViewType::kListView);
     EXPECT_EQ(mPane->viewStates().entry(collection->aggregateKey()).value(D::kCoverFlowHorizontalValue).toInt(), 4);
     // Under no flow, the list keeps its arrow keys.
     QTest::keyClick(mPane->listView(), Qt::Key_Left);
@@ -134,7 +135,7 @@ TEST_F(CoverFlowPaneTest, TheFlowStandsAboveTheListAndFollowsIt)
 TEST_F(CoverFlowPaneTest, AnEmptyCollectionShowsItsMessageInTheFlowsPlace)
 {
     ASSERT_NE(showCollection(QStringLiteral("Nothing yet"), 0), nullptr);
-    mPane->setViewType(QVContentPane::kListAndCoverFlowView);
+    mPane->setViewType(QVViewType::kListAndCoverFlowView);
     QVCoverFlowController* flow = mPane->coverFlowController();
     EXPECT_EQ(flow->currentPage(), QVCoverFlowController::kMessagePage);
     EXPECT_EQ(
@@ -143,7 +144,7 @@ TEST_F(CoverFlowPaneTest, AnEmptyCollectionShowsItsMessageInTheFlowsPlace)
         mPaneView->grab().save(dir + QStringLiteral("/pane-cover-flow-empty.png"));
 
     ASSERT_NE(showCollection(QStringLiteral("Something"), 3), nullptr);
-    mPane->setViewType(QVContentPane::kListAndCoverFlowView);
+    mPane->setViewType(QVViewType::kListAndCoverFlowView);
     EXPECT_EQ(flow->currentPage(), QVCoverFlowController::kFlowPage);
     EXPECT_EQ(flow->getCoverFlowView()->numberOfItems(), 3);
 }

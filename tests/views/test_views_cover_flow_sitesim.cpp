@@ -13,6 +13,7 @@
 #include "views/CoverFlow/QVCoverFlowController.h"
 #include "views/CoverFlow/QVCoverFlowSplitView.h"
 #include "views/CoverFlow/QVIKFlowView.h"
+#include "views/QVViewType.h"
 
 #include <QListWidget>
 #include <QTest>
@@ -70,7 +71,7 @@ TEST_F(CoverFlowSiteListing, CoversNearTheSelectionShowTheirFetchedThumbnails)
     ASSERT_GE(answer.size(), 20);
 
     FakeContentPane pane;
-    pane.mViewType = QVContentPane::kListAndCoverFlowView;
+    pane.mViewType = QVViewType::kListAndCoverFlowView;
     auto listing = std::make_shared<QVAggregate>();
     listing->setAggregateType(QVAggregate::kSiteListingAggregate);
     listing->setAggregateKey(kListingKey);

@@ -8,6 +8,7 @@
 #include "support/GridWindow.h"
 #include "support/TestUtil.h"
 #include "views/Commands/QVContextMenuHandler.h"
+#include "views/QVViewType.h"
 
 #include <QMenu>
 #include <QTemporaryDir>
@@ -322,7 +323,7 @@ TEST_F(GridDownloads, LosingTheNetworkPausesTheVisibleDownloadsAndItsReturnResum
     const std::vector<int> downloading { 0, 1, 2, 25, 28 }; // three visible, two scrolled off
     for (const int i : downloading)
         mPane.mItems[i]->download();
-    mPane.mViewType = QVContentPane::kThumbnailView;
+    mPane.mViewType = QVViewType::kThumbnailView;
     w.grid->setUnfinishedDownloadsCheck([] { return true; });
 
     w.grid->networkStatus(false);
@@ -338,7 +339,7 @@ TEST_F(GridDownloads, LosingTheNetworkPausesTheVisibleDownloadsAndItsReturnResum
             w.grid->downloadProgressingArray().end());
 
     // In the list view the grid says nothing.
-    mPane.mViewType = QVContentPane::kListView;
+    mPane.mViewType = QVViewType::kListView;
     w.grid->networkStatus(false);
     EXPECT_EQ(mAlerts->shown.size(), 1);
     EXPECT_TRUE(

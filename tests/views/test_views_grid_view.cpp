@@ -1,11 +1,13 @@
 #include "GridTestKit.h"
 #include "platform/Localization.h"
+#include "platform/RemoteCode.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeContentPane.h"
 #include "support/ImageDiff.h"
 #include "support/TestUtil.h"
 #include "views/Grid/QVThumnailBrowserView.h"
+#include "views/QVViewType.h"
 
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -214,16 +216,16 @@ TEST_F(GridView, RemoteButtonsGoThroughOneSeam)
         int current;
         QString call;
     } cases[] = {
-        { -1, QVThumnailBrowserView::kRemoteRight, 0, {} },
-        { 4, QVThumnailBrowserView::kRemoteRight, 5, {} },
-        { 9, QVThumnailBrowserView::kRemoteRight, 9, {} },
-        { 4, QVThumnailBrowserView::kRemoteLeft, 3, {} },
-        { 4, QVThumnailBrowserView::kRemoteUp, 1, {} },
-        { 1, QVThumnailBrowserView::kRemoteUp, 1, {} },
-        { 7, QVThumnailBrowserView::kRemoteDown, 7, {} },
-        { 4, QVThumnailBrowserView::kRemotePlay, 4, QStringLiteral("playSelectedItemAtIndex:4") },
-        { -1, QVThumnailBrowserView::kRemotePlay, -1, {} },
-        { 4, QVThumnailBrowserView::kRemoteMenu, 4, QStringLiteral("changeResponder") },
+        { -1, RemoteCode::kRight, 0, {} },
+        { 4, RemoteCode::kRight, 5, {} },
+        { 9, RemoteCode::kRight, 9, {} },
+        { 4, RemoteCode::kLeft, 3, {} },
+        { 4, RemoteCode::kPlus, 1, {} },
+        { 1, RemoteCode::kPlus, 1, {} },
+        { 7, RemoteCode::kMinus, 7, {} },
+        { 4, RemoteCode::kPlay, 4, QStringLiteral("playSelectedItemAtIndex:4") },
+        { -1, RemoteCode::kPlay, -1, {} },
+        { 4, RemoteCode::kMenu, 4, QStringLiteral("changeResponder") },
     };
     for (const auto& c : cases) {
         mGrid->clearSelection();
@@ -245,11 +247,11 @@ TEST_F(GridView, SoundsFollowThePreference)
     show(10);
     mSounds->played.clear();
     QTest::keyClick(mGrid.get(), Qt::Key_Right);
-    mGrid->onRemoteButtonDown(QVThumnailBrowserView::kRemoteRight);
+    mGrid->onRemoteButtonDown(RemoteCode::kRight);
     EXPECT_EQ(mSounds->played, (QStringList { QStringLiteral("Cut.aiff"), QStringLiteral("Cut.aiff") }));
     UserDefaults::standardUserDefaults().setValue(QStringLiteral("PlaySoundEffects"), 0);
     QTest::keyClick(mGrid.get(), Qt::Key_Right);
-    mGrid->onRemoteButtonDown(QVThumnailBrowserView::kRemoteLeft);
+    mGrid->onRemoteButtonDown(RemoteCode::kLeft);
     EXPECT_EQ(mSounds->played.size(), 2);
 }
 
@@ -279,7 +281,7 @@ TEST_F(GridView, SelectAllSelectNoneStatusAndMenus)
     mGrid->updateStatus();
     EXPECT_EQ(mPane.mCalls.last(), QStringLiteral("showStatusWithTheString:0"));
     // In the list-with-thumbnails view Select All reaches the list too.
-    mPane.mViewType = QVContentPane::kListAndThumbnailView;
+    mPane.mViewType = QVViewType::kListAndThumbnailView;
     mGrid->selectAll();
     EXPECT_TRUE(mPane.mCalls.contains(QStringLiteral("selectAllListViewItems")));
 }

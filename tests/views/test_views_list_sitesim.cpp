@@ -8,6 +8,7 @@
 #include "views/List/QVTextImageCell.h"
 
 #include "core/QVPluginManager.h"
+#include "views/QVViewType.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -39,7 +40,7 @@ protected:
             mPane.mItems << item;
         }
         mPane.setCollection(QVAggregate::kSiteListingAggregate, 1);
-        mPane.mViewType = QVContentPane::kListView;
+        mPane.mViewType = QVViewType::kListView;
         mList = std::make_unique<QVListViewClass>(mPane);
         mPane.attach(mList.get());
         mList->resize(600, 200);

@@ -13,6 +13,7 @@
 #include "views/List/QVListViewClass.h"
 #include "views/List/QVRatingLevelIndicatorCell.h"
 #include "views/List/QVTextImageCell.h"
+#include "views/QVViewType.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -69,7 +70,7 @@ protected:
         mPane.mItems = items;
         mList = std::make_unique<QVListViewClass>(mPane);
         mPane.attach(mList.get());
-        mPane.mViewType = QVContentPane::kListView;
+        mPane.mViewType = QVViewType::kListView;
         mList->resize(size);
         mList->show();
         mList->activateWindow();
@@ -571,14 +572,14 @@ TEST_F(ListView, ADoubleClickOnTheDownloadButtonStartsTheDownloadOnce)
 
 TEST_F(ListView, APausedDownloadResumesWhenTheNetworkReturnsInTheListAlone)
 {
-    for (const int viewType : { QVContentPane::kListView, QVContentPane::kListAndThumbnailView }) {
+    for (const int viewType : { QVViewType::kListView, QVViewType::kListAndThumbnailView }) {
         // Paused with nothing under way, as a saved library loads it: resuming asks for the download again.
         show({ makeItem(QStringLiteral("p"), QVMediaItem::kDownloadPaused) });
         mPane.mViewType = viewType;
         const int requests = mRouter.router->otherRequests;
         mList->networkStatus(false);
         mList->networkStatus(true);
-        const bool resumes = viewType == QVContentPane::kListView;
+        const bool resumes = viewType == QVViewType::kListView;
         EXPECT_EQ(mPane.mItems[0]->state() == QVMediaItem::kDownloadPaused, !resumes) << viewType;
         EXPECT_EQ(mRouter.router->otherRequests, requests + (resumes ? 1 : 0)) << viewType;
     }

@@ -13,6 +13,7 @@
 #include "views/CoverFlow/QVMediaItemExtensions.h"
 #include "views/CoverFlow/QVMessageView.h"
 #include "views/QVShownItemsModel.h"
+#include "views/QVViewType.h"
 
 #include <QAbstractItemView>
 #include <QFileInfo>
@@ -200,7 +201,7 @@ void QVCoverFlowController::watchListSelection()
     if (!selection)
         return;
     connect(selection, &QItemSelectionModel::selectionChanged, this, [this] {
-        if (mContentHandler.viewType() != QVContentPane::kListAndCoverFlowView)
+        if (mContentHandler.viewType() != QVViewType::kListAndCoverFlowView)
             return;
         const QList<int> rows = listSelectedRows();
         if (!rows.isEmpty())
@@ -289,11 +290,11 @@ void QVCoverFlowController::didReceiveThumbnailImageForItem(const ItemPtr& item)
     if (!item)
         return;
     switch (mContentHandler.viewType()) {
-    case QVContentPane::kListAndCoverFlowView:
+    case QVViewType::kListAndCoverFlowView:
         setNewTitle(item);
         break;
-    case QVContentPane::kListAndThumbnailView:
-    case QVContentPane::kThumbnailView:
+    case QVViewType::kListAndThumbnailView:
+    case QVViewType::kThumbnailView:
         // The grid asked for it before the flow took the item over: it still wants to redraw the cell.
         mContentHandler.didRecieveItemThumbnilForItem(item);
         break;

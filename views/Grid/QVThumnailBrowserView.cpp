@@ -11,6 +11,7 @@
 #include "core/QVThumbnailsManager.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RemoteCode.h"
 #include "platform/SoundPlayer.h"
 #include "platform/Typography.h"
 #include "platform/UserDefaults.h"
@@ -18,6 +19,7 @@
 #include "views/Grid/QVThumnailBrowserViewAccessible.h"
 #include "views/QVContentPane.h"
 #include "views/QVShownItemsModel.h"
+#include "views/QVViewType.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -638,14 +640,14 @@ void QVThumnailBrowserView::updateStatus()
 
 void QVThumnailBrowserView::mirrorSelectionIntoList()
 {
-    if (mContenthandlr && viewType() == QVContentPane::kListAndThumbnailView)
+    if (mContenthandlr && viewType() == QVViewType::kListAndThumbnailView)
         mContenthandlr->selectInListView();
 }
 
 void QVThumnailBrowserView::updateButtonsForLibrary()
 {
     const int type = shownAggregateType();
-    if (mContenthandlr && viewType() == QVContentPane::kThumbnailView
+    if (mContenthandlr && viewType() == QVViewType::kThumbnailView
         && (type == QVAggregate::kDefaultAggregate || type == QVAggregate::kSearchInAggregate))
         mContenthandlr->handleTheButtonsBasedOnSelectedItems();
 }
@@ -717,7 +719,7 @@ int QVThumnailBrowserView::indexAfterMove(int key) const
 void QVThumnailBrowserView::keyPressEvent(QKeyEvent* event)
 {
     mItemDrawer.setGlowPreviewButton(false);
-    if (window()->focusWidget() != this && viewType() != QVContentPane::kListAndThumbnailView) {
+    if (window()->focusWidget() != this && viewType() != QVViewType::kListAndThumbnailView) {
         event->ignore();
         return;
     }
@@ -756,7 +758,7 @@ void QVThumnailBrowserView::keyPressEvent(QKeyEvent* event)
         mSelectionIndexArray.clear();
         viewport()->repaint();
         if (mContenthandlr) {
-            if (viewType() == QVContentPane::kListAndThumbnailView)
+            if (viewType() == QVViewType::kListAndThumbnailView)
                 mContenthandlr->deselectRowsInListView();
             mContenthandlr->enableOrDisableButtons(false);
         }
@@ -800,23 +802,23 @@ void QVThumnailBrowserView::onRemoteButtonDown(int button)
 {
     const PushAfter push(*this);
     switch (button) {
-    case kRemoteUp:
+    case RemoteCode::kPlus:
         selectItemAtTop();
         break;
-    case kRemoteDown:
+    case RemoteCode::kMinus:
         selectItemAtBottom();
         break;
-    case kRemoteMenu:
+    case RemoteCode::kMenu:
         if (mContenthandlr)
             mContenthandlr->changeResponder();
         break;
-    case kRemotePlay:
+    case RemoteCode::kPlay:
         playSelectedItem();
         break;
-    case kRemoteRight:
+    case RemoteCode::kRight:
         selectNextItem();
         break;
-    case kRemoteLeft:
+    case RemoteCode::kLeft:
         selectPrevItem();
         break;
     default:
@@ -881,7 +883,7 @@ void QVThumnailBrowserView::selectAll()
         if (anyDownloaded && mContenthandlr)
             mContenthandlr->enableOrDisableButtons(true);
     }
-    if (mContenthandlr && viewType() == QVContentPane::kListAndThumbnailView)
+    if (mContenthandlr && viewType() == QVViewType::kListAndThumbnailView)
         mContenthandlr->selectAllListViewItems();
 }
 

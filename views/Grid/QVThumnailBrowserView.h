@@ -34,15 +34,6 @@ class QVThumnailBrowserView : public QVThumbnailScrollVew, private QVItemDrawDel
     Q_OBJECT
 
 public:
-    // Remote button codes the grid acts on.
-    enum RemoteButton : int {
-        kRemoteUp = 2,
-        kRemoteDown = 4,
-        kRemoteMenu = 8,
-        kRemotePlay = 16,
-        kRemoteRight = 32,
-        kRemoteLeft = 64
-    };
     static constexpr double kCaptionStrip = 39.0;
 
     explicit QVThumnailBrowserView(QWidget* parent = nullptr);

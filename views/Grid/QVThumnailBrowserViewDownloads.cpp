@@ -9,6 +9,7 @@
 #include "views/Commands/QVItemDownloads.h"
 #include "views/Commands/QVItemHandlerCalls.h"
 #include "views/QVContentPane.h"
+#include "views/QVViewType.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -295,7 +296,7 @@ void QVThumnailBrowserView::drawProgress()
     }
     updateStatus();
     const int type = viewType();
-    if (mContenthandlr && (type == QVContentPane::kListAndThumbnailView || type == QVContentPane::kThumbnailView))
+    if (mContenthandlr && (type == QVViewType::kListAndThumbnailView || type == QVViewType::kThumbnailView))
         mContenthandlr->updateColumnForStateControls();
 }
 
@@ -356,7 +357,7 @@ void QVThumnailBrowserView::networkStatus(bool present)
     mbResumeStatus = false;
     const int type = viewType();
     if (!present && hasUnfinishedDownloads()
-        && (type == QVContentPane::kThumbnailView || type == QVContentPane::kListAndCoverFlowView))
+        && (type == QVViewType::kThumbnailView || type == QVViewType::kListAndCoverFlowView))
         showNetworkDisconnectionAlert();
 }
 

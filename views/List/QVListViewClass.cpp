@@ -8,6 +8,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RemoteCode.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
 #include "views/Commands/QVItemDownloads.h"
@@ -21,6 +22,7 @@
 #include "views/List/QVTextImageCell.h"
 #include "views/QVContentPane.h"
 #include "views/QVShownItemsModel.h"
+#include "views/QVViewType.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -573,9 +575,9 @@ void QVListViewClass::networkStatus(bool present)
     mbNetworkPresent = present;
     mbShouldResume = present;
     const int viewType = mPane.viewType();
-    if (viewType == QVContentPane::kListView || viewType == QVContentPane::kListAndThumbnailView) {
+    if (viewType == QVViewType::kListView || viewType == QVViewType::kListAndThumbnailView) {
         // What the redraw on the network's return does to the rows in sight, done before painting.
-        if (present && viewType == QVContentPane::kListView)
+        if (present && viewType == QVViewType::kListView)
             resumePausedDownloadsInSight();
         viewport()->update();
     }
@@ -585,8 +587,7 @@ void QVListViewClass::networkStatus(bool present)
         actOnStoredPoint();
     const auto registry
         = std::dynamic_pointer_cast<QVAggregateController>(QVAggregateRegistryInterface::aggregateRegistry());
-    if (!present && registry
-        && (viewType == QVContentPane::kListView || viewType == QVContentPane::kListAndThumbnailView)
+    if (!present && registry && (viewType == QVViewType::kListView || viewType == QVViewType::kListAndThumbnailView)
         && registry->checkForOrCancelIncompleteDownloadedFilesWithOption(QVAggregateController::kCheckOnly)) {
         AlertPresenter::shared().showAlert(Alert::fromKeys(QStringLiteral("Network Disconnection"),
                                                QStringLiteral("Network Error"), { QStringLiteral("OK") }),
@@ -630,18 +631,18 @@ void QVListViewClass::onRemoteButtonDown(int button)
 {
     giveSoundEffect(kCutSound);
     switch (button) {
-    case kRemoteUp:
-    case kRemoteLeft:
+    case RemoteCode::kPlus:
+    case RemoteCode::kLeft:
         mPane.selectItemAtTop();
         break;
-    case kRemoteDown:
-    case kRemoteRight:
+    case RemoteCode::kMinus:
+    case RemoteCode::kRight:
         mPane.selectItemAtBottom();
         break;
-    case kRemoteMenu:
+    case RemoteCode::kMenu:
         mPane.changeResponder();
         break;
-    case kRemotePlay:
+    case RemoteCode::kPlay:
         mPane.playSelectedItemAtIndex(selectedRow());
         break;
     default:

@@ -47,16 +47,6 @@ public:
     static constexpr int kPinnedColumnCount = 2;
     static constexpr int kRowHeight = 18;
 
-    // Remote button codes the list acts on.
-    enum RemoteButton : int {
-        kRemoteUp = 2,
-        kRemoteDown = 4,
-        kRemoteMenu = 8,
-        kRemotePlay = 16,
-        kRemoteRight = 32,
-        kRemoteLeft = 64
-    };
-
     explicit QVListViewClass(QVContentPane& pane, QWidget* parent = nullptr);
     ~QVListViewClass() override;
 

@@ -18,7 +18,7 @@ namespace {
 using ReadArchive = std::unique_ptr<struct archive, decltype(&archive_read_free)>;
 using WriteArchive = std::unique_ptr<struct archive, decltype(&archive_write_free)>;
 
-constexpr size_t kBlockSize = 64 * 1024;
+constexpr size_t kBlockSize = size_t(64) * 1024;
 
 ReadArchive openArchive(const QString& path)
 {

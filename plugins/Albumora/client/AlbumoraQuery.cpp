@@ -6,7 +6,7 @@ namespace {
 
 QUrl feedUrl(const QString& feedBase, const QString& pathAndQuery)
 {
-    const QUrl url(feedBase + pathAndQuery, QUrl::StrictMode);
+    QUrl url(feedBase + pathAndQuery, QUrl::StrictMode);
     const QString scheme = url.scheme();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return {};

@@ -238,7 +238,7 @@ void ClipwellSite::install(SiteSimulator& simulator, const QString& mediaDir) co
         const bool flash = request.path.endsWith(QLatin1String(".flv"));
         if (!mediaDir.isEmpty())
             return Response::file(mediaDir + (flash ? QStringLiteral("/clip.flv") : QStringLiteral("/clip.mp4")));
-        return Response::generated(64 * 1024, qHash(request.path), flash ? "video/x-flv" : "video/mp4");
+        return Response::generated(qint64(64) * 1024, qHash(request.path), flash ? "video/x-flv" : "video/mp4");
     });
 }
 

@@ -73,7 +73,7 @@ Response photoAnswer(const QString& mediaDir, const Request& request)
 {
     if (!mediaDir.isEmpty())
         return Response::file(mediaDir + QStringLiteral("/photo-640x480.jpg"));
-    return Response::generated(32 * 1024, qHash(request.path), "image/jpeg");
+    return Response::generated(qint64(32) * 1024, qHash(request.path), "image/jpeg");
 }
 
 } // namespace qvsim::sitehelpers

@@ -245,7 +245,7 @@ void VomaroSite::install(SiteSimulator& simulator, const QString& mediaDir) cons
         const bool mp4 = request.path.endsWith(QLatin1String(".mp4"));
         if (!mediaDir.isEmpty())
             return Response::file(mediaDir + (mp4 ? QStringLiteral("/clip.mp4") : QStringLiteral("/clip.flv")));
-        return Response::generated(64 * 1024, qHash(request.path), mp4 ? "video/mp4" : "video/x-flv");
+        return Response::generated(qint64(64) * 1024, qHash(request.path), mp4 ? "video/mp4" : "video/x-flv");
     });
 }
 

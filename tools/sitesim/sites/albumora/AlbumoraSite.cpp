@@ -486,7 +486,7 @@ void AlbumoraSite::install(SiteSimulator& simulator, const QString& mediaDir) co
             return Response::file(mediaDir
                 + (request.path.endsWith(QLatin1String(".png")) ? QStringLiteral("/photo-640x480.png")
                                                                 : QStringLiteral("/photo-640x480.jpg")));
-        return Response::generated(32 * 1024, qHash(request.path), "image/jpeg");
+        return Response::generated(qint64(32) * 1024, qHash(request.path), "image/jpeg");
     });
     simulator.addPrefixRoute(prefix + QStringLiteral("/thumbs/"), [mediaDir](const Request& request) {
         if (!mediaDir.isEmpty())
