@@ -18,12 +18,13 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -91,9 +92,10 @@ VideoSet& videos()
         auto* s = new VideoSet;
         s->paths.resize(kVideoCount);
         std::atomic<int> next { 0 };
-        std::vector<std::thread> makers;
+        // QThreads, for the program runner's timers.
+        std::vector<std::unique_ptr<QThread>> makers;
         for (int w = 0; w < 3; ++w) {
-            makers.emplace_back([&] {
+            makers.emplace_back(QThread::create([&] {
                 for (int i = next++; i < kVideoCount; i = next++) {
                     QString suffix;
                     const QStringList encoding = encodingFor(i, &suffix);
@@ -102,10 +104,11 @@ VideoSet& videos()
                     if (makeVideo(path, i, encoding))
                         s->paths[static_cast<std::size_t>(i)] = path;
                 }
-            });
+            }));
+            makers.back()->start();
         }
-        for (std::thread& t : makers)
-            t.join();
+        for (const auto& t : makers)
+            t->wait();
         std::fprintf(stderr, "made %d videos\n", kVideoCount);
         return s;
     }();
@@ -215,9 +218,9 @@ int main(int argc, char** argv)
               "200 videos' play times and thumbnails in the process over the outside programs"),
             qvbench::counterAim("BM_VideoProbe_SameAnswers/iterations:1", "durations_differing", 0, "videos",
                 "durations differing by a millisecond or more"),
-            qvbench::counterAim(
-                "BM_VideoProbe_SameAnswers", "thumbnails_differing", 0, "videos", "thumbnails differing in any pixel"),
-            qvbench::counterAim(
-                "BM_VideoProbe_SameAnswers", "thumbnails_unavailable", 0, "videos", "videos without a thumbnail") },
+            qvbench::counterAim("BM_VideoProbe_SameAnswers/iterations:1", "thumbnails_differing", 0, "videos",
+                "thumbnails differing in any pixel"),
+            qvbench::counterAim("BM_VideoProbe_SameAnswers/iterations:1", "thumbnails_unavailable", 0, "videos",
+                "videos without a thumbnail") },
         [] { videos(); });
 }
