@@ -23,6 +23,7 @@
 #include "platform/UserDefaults.h"
 
 #include "bench/BenchAims.h"
+#include "bench/BenchMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +42,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,18 +56,6 @@ constexpr double kAutosaveAimMs = 20.0; // on the main thread, at 100,000 items
 constexpr double kLinearAim = 1.25; // per-item time and memory at 300,000 over those at 100,000
 constexpr double kFixedMiB = 4.0; // buffers that do not grow with the library, allowed beside the per-item part
 
-long statusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    }
-    return 0;
-}
-
 struct Peak {
     double peakMiB = 0; // resident growth at the highest point
     double keptMiB = 0; // resident growth once the run is over
@@ -76,11 +64,11 @@ struct Peak {
 Peak measure(const std::function<void()>& run)
 {
     malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = statusKiB("VmRSS");
+    qvbench::resetPeakMemory();
+    const long before = qvbench::statusKiB("VmRSS");
     run();
-    const long peak = statusKiB("VmHWM");
-    const long after = statusKiB("VmRSS");
+    const long peak = qvbench::statusKiB("VmHWM");
+    const long after = qvbench::statusKiB("VmRSS");
     return { double(peak - before) / 1024.0, double(after - before) / 1024.0 };
 }
 
