@@ -12,7 +12,8 @@
 //
 // Peak memory is the growth of resident memory over one run of the phase: freed memory is handed back to the
 // system first (malloc_trim), the kernel's high-water mark is reset (/proc/self/clear_refs), and the mark is read
-// after the run. For the load it includes the loaded library itself, which the run keeps ("kept_MiB").
+// after the run. For the load it includes the loaded library itself, which the run keeps ("kept_MiB"). The program
+// starts itself again with the heap tunable the program uses (large pages), as the program does.
 
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
@@ -20,6 +21,7 @@
 #include "core/QVSaveDataConversion.h"
 #include "core/QVSlideShowAggregate.h"
 #include "core/QVUserDataFile.h"
+#include "platform/LargeHeapPages.h"
 #include "platform/UserDefaults.h"
 
 #include "bench/BenchAims.h"
@@ -423,6 +425,10 @@ std::vector<qvbench::Aim> aims()
 
 int main(int argc, char** argv)
 {
+    // The heap as the program has it when it loads the library at its start: backed by the kernel's large pages
+    // where the kernel gives them on request (platform/LargeHeapPages). With 4 KiB pages each load paid some
+    // 50,000 first touches of pages freed by the run before, and what they cost followed the kernel's memory state.
+    LargeHeapPages::startAgainWithThemIfUseful(argv);
     return qvbench::runBenchmarks(
         argc, argv, aims(), [] { fixture(); }, // the library and its file are made before any measurement
         [] {

@@ -108,7 +108,7 @@ void QVVideoItem::deserializeWithObject(QVSaveDataConversion& adapter)
     XmlNode videoElement;
     for (XmlNode child = adapter.currentNode().firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
-        if (child.name() == QLatin1String("VideoItem_Node")) {
+        if (child.hasName(QLatin1StringView("VideoItem_Node"))) {
             videoElement = child;
             break;
         }
