@@ -3,6 +3,7 @@
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -23,6 +24,9 @@ extern "C" {
 namespace {
 
 constexpr AVRational kMicroseconds { 1, AV_TIME_BASE }; // AV_TIME_BASE_Q, which C++ cannot spell
+// A file whose times never reach the one asked for is read to its end; past this long the read gives up, as the
+// programs' time-out ends them.
+constexpr qint64 kReadLimitMs = 10000;
 
 // The libraries report on the error output by default; a broken download is an answer here, not a message.
 void quietLibraries()
@@ -208,7 +212,9 @@ QImage QVVideoFileReader::lastFrame()
     if (!packet)
         return {};
     std::optional<double> last;
-    while (av_read_frame(context, packet.get()) >= 0) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!clock.hasExpired(kReadLimitMs) && av_read_frame(context, packet.get()) >= 0) {
         if (packet->stream_index == index && packet->pts != AV_NOPTS_VALUE) {
             const double at = static_cast<double>(packet->pts) * av_q2d(base);
             if (!last || at > *last)
@@ -252,6 +258,8 @@ QImage QVVideoFileReader::firstFrameFrom(std::int64_t seekTarget, std::int64_t k
     if (!packet || !frame)
         return {};
     bool draining = false;
+    QElapsedTimer clock;
+    clock.start();
     while (true) {
         if (!draining) {
             const int read = av_read_frame(context, packet.get());
@@ -275,7 +283,8 @@ QImage QVVideoFileReader::firstFrameFrom(std::int64_t seekTarget, std::int64_t k
                 return imageOf(frame.get(), stream);
             av_frame_unref(frame.get());
         }
-        if (draining && received != AVERROR(EAGAIN))
+        // Once drained, the decoder has handed out every frame it had.
+        if (draining || clock.hasExpired(kReadLimitMs))
             break;
     }
     return {};

@@ -12,8 +12,9 @@
 // container's duration after its streams are probed, and the first frame shown at or after a time as ffmpeg's
 // input seek picks it, converted to RGB as ffmpeg's PNG output is. One reader opens one file once; a file the
 // libraries cannot open leaves it closed (isOpen() false), and the caller asks the outside program instead.
-// Blocking and on one thread at a time; uses QImage only, so any thread may own one. durationLater runs a reader
-// on a thread of the readers' own and answers on the main thread.
+// Blocking (a read that takes longer than the programs' time-out, ten seconds, gives up) and on one thread at a time;
+// uses QImage only, so any thread may own one. durationLater runs a reader on a thread of the readers' own and answers
+// on the main thread.
 class QVVideoFileReader {
 public:
     explicit QVVideoFileReader(const QString& path);
