@@ -170,6 +170,9 @@ struct Environment {
             std::fprintf(stderr, "the simulator did not start\n");
         if (!manager.getSiteList().contains(kSite))
             std::fprintf(stderr, "Clipwell.plugin was not found in %s\n", qPrintable(manager.pluginsDir()));
+        // Preferences of the benchmark's own, never the user's.
+        UserDefaults::standardUserDefaults().setStoragePathForTesting(
+            location.filePath(QStringLiteral("defaults.ini")));
         UserDefaults::standardUserDefaults().setValue(QStringLiteral("DownloadLocation"), location.path());
         QVMediaItem::setRequestRouter(std::shared_ptr<QVRequestRouter>(&manager, [](QVRequestRouter*) {}));
         QObject::connect(&housekeeping, &QTimer::timeout, &housekeeping, [this] { manager.onIdleEvent(); });
@@ -390,5 +393,6 @@ int main(int argc, char** argv)
             std::string(which) + ": resident memory grown over the download's start (the body streamed to disk)"));
     }
     qvbench::InterleavedArguments arguments(argc, argv);
-    return qvbench::runBenchmarks(arguments.count, arguments.values(), aims, [] { environment(); });
+    return qvbench::runBenchmarks(
+        arguments.count, arguments.values(), aims, [] { environment(); }, [] { environment().location.remove(); });
 }

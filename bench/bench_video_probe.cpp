@@ -212,7 +212,8 @@ BENCHMARK(BM_VideoProbe_SameAnswers)->Iterations(1);
 int main(int argc, char** argv)
 {
     using qvbench::Aim;
-    return qvbench::runBenchmarks(argc, argv,
+    return qvbench::runBenchmarks(
+        argc, argv,
         { qvbench::ratioAim("BM_VideoProbe_InProcess/iterations:3/real_time",
               "BM_VideoProbe_ProgramsBaseline/iterations:1/real_time", 0.1, "times",
               "200 videos' play times and thumbnails in the process over the outside programs"),
@@ -222,5 +223,5 @@ int main(int argc, char** argv)
                 "thumbnails differing in any pixel"),
             qvbench::counterAim("BM_VideoProbe_SameAnswers/iterations:1", "thumbnails_unavailable", 0, "videos",
                 "videos without a thumbnail") },
-        [] { videos(); });
+        [] { videos(); }, [] { videos().dir.remove(); }); // the videos go once the aims are printed
 }
