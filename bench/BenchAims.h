@@ -189,6 +189,19 @@ private:
     std::map<std::string, Figures> seen;
 };
 
+// The one-minute load average (/proc/loadavg); -1 when it cannot be read.
+inline double loadAverage()
+{
+    std::FILE* file = std::fopen("/proc/loadavg", "r");
+    double load = -1;
+    if (file) {
+        if (std::fscanf(file, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(file);
+    }
+    return load;
+}
+
 } // namespace detail
 
 // Runs the benchmarks the command line picks (benchmark::Initialize done), then prints the aims; answers the
@@ -197,13 +210,18 @@ inline int runWithAims(
     const std::vector<Aim>& aims, const std::function<void()>& before = {}, const std::function<void()>& after = {})
 {
     detail::AimsReporter reporter;
+    // Taken before the program's own work, so it tells what else the machine was doing.
+    const double load = detail::loadAverage();
     if (before)
         before();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     int missed = 0;
-    std::printf("\nAims:\n");
+    if (load >= 1)
+        std::printf("\nAims (load average %.2f at the start: a LOADED machine, not a quiet run):\n", load);
+    else
+        std::printf("\nAims (load average %.2f at the start: quiet):\n", load);
     if (aims.empty())
         std::printf("  none stated: the figures stand beside their baselines only\n");
     for (const Aim& aim : aims) {

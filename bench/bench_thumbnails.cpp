@@ -9,6 +9,7 @@
 #include "core/QVThumbnailsManager.h"
 
 #include "bench/BenchAims.h"
+#include "bench/BenchMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,28 +94,11 @@ PhotoSet& photos()
     return *set;
 }
 
-long statusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    return -1;
-}
-
-// Resets the peak resident size to the current one (Linux 4.0+), so each benchmark reports its own peak.
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 template <class MakeThumbnail> void runOverPhotos(benchmark::State& state, MakeThumbnail make)
 {
     PhotoSet& set = photos();
-    resetPeakMemory();
-    const long startKiB = statusKiB("VmRSS");
+    qvbench::resetPeakMemory();
+    const long startKiB = qvbench::statusKiB("VmRSS");
     long produced = 0;
     for (auto _ : state) {
         for (const QString& path : set.paths) {
@@ -124,7 +107,7 @@ template <class MakeThumbnail> void runOverPhotos(benchmark::State& state, MakeT
             produced += thumbnail.isNull() ? 0 : 1;
         }
     }
-    const long peakKiB = statusKiB("VmHWM");
+    const long peakKiB = qvbench::statusKiB("VmHWM");
     const auto images = static_cast<double>(state.iterations()) * kPhotoCount;
     state.SetItemsProcessed(static_cast<int64_t>(images));
     state.counters["s_per_image"]
@@ -159,7 +142,7 @@ void BM_ThumbnailCache_Store1000(benchmark::State& state)
     thumbnails.reserve(set.paths.size());
     for (const QString& path : set.paths)
         thumbnails.push_back(QVThumbnailCreator::thumbnailCreator()->NSImageForFileMaxSize(path, 300));
-    resetPeakMemory();
+    qvbench::resetPeakMemory();
     int kept = 0;
     qint64 bytes = 0;
     for (auto _ : state) {
@@ -175,7 +158,7 @@ void BM_ThumbnailCache_Store1000(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPhotoCount);
     state.counters["images_kept"] = kept;
     state.counters["cache_MiB"] = double(bytes) / (1024.0 * 1024.0);
-    state.counters["peak_rss_MiB"] = double(statusKiB("VmHWM")) / 1024.0;
+    state.counters["peak_rss_MiB"] = double(qvbench::statusKiB("VmHWM")) / 1024.0;
 }
 
 } // namespace

@@ -12,7 +12,8 @@
 //
 // Peak memory is the growth of resident memory over one run of the phase: freed memory is handed back to the
 // system first (malloc_trim), the kernel's high-water mark is reset (/proc/self/clear_refs), and the mark is read
-// after the run. For the load it includes the loaded library itself, which the run keeps ("kept_MiB").
+// after the run. For the load it includes the loaded library itself, which the run keeps ("kept_MiB"). The program
+// starts itself again with the heap tunable the program uses (large pages), as the program does.
 
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
@@ -20,9 +21,11 @@
 #include "core/QVSaveDataConversion.h"
 #include "core/QVSlideShowAggregate.h"
 #include "core/QVUserDataFile.h"
+#include "platform/LargeHeapPages.h"
 #include "platform/UserDefaults.h"
 
 #include "bench/BenchAims.h"
+#include "bench/BenchMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +44,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,18 +58,6 @@ constexpr double kAutosaveAimMs = 20.0; // on the main thread, at 100,000 items
 constexpr double kLinearAim = 1.25; // per-item time and memory at 300,000 over those at 100,000
 constexpr double kFixedMiB = 4.0; // buffers that do not grow with the library, allowed beside the per-item part
 
-long statusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    }
-    return 0;
-}
-
 struct Peak {
     double peakMiB = 0; // resident growth at the highest point
     double keptMiB = 0; // resident growth once the run is over
@@ -76,11 +66,11 @@ struct Peak {
 Peak measure(const std::function<void()>& run)
 {
     malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = statusKiB("VmRSS");
+    qvbench::resetPeakMemory();
+    const long before = qvbench::statusKiB("VmRSS");
     run();
-    const long peak = statusKiB("VmHWM");
-    const long after = statusKiB("VmRSS");
+    const long peak = qvbench::statusKiB("VmHWM");
+    const long after = qvbench::statusKiB("VmRSS");
     return { double(peak - before) / 1024.0, double(after - before) / 1024.0 };
 }
 
@@ -435,6 +425,10 @@ std::vector<qvbench::Aim> aims()
 
 int main(int argc, char** argv)
 {
+    // The heap as the program has it when it loads the library at its start: backed by the kernel's large pages
+    // where the kernel gives them on request (platform/LargeHeapPages). With 4 KiB pages each load paid some
+    // 50,000 first touches of pages freed by the run before, and what they cost followed the kernel's memory state.
+    LargeHeapPages::startAgainWithThemIfUseful(argv);
     return qvbench::runBenchmarks(
         argc, argv, aims(), [] { fixture(); }, // the library and its file are made before any measurement
         [] {

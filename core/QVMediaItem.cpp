@@ -1713,7 +1713,7 @@ void QVMediaItem::deserializeWithObject(QVSaveDataConversion& adapter)
     // take the next item's elements nor make work out of nothing. The cursor ends on the item's element again.
     const XmlNode element = adapter.currentNode();
     for (XmlNode child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.name() != QLatin1String("Media_Item_Parent_Aggregates"))
+        if (!child.hasName(QLatin1StringView("Media_Item_Parent_Aggregates")))
             continue;
         adapter.setCurrentNode(child);
         const QString key = adapter.getSharedStringValueForKey(QStringLiteral("Aggregate_ParentAggregate_Id"));

@@ -40,7 +40,7 @@ namespace Rules = QVSmartFolderRules;
 // Element names.
 const QString kKeyCountElement = QStringLiteral("Aggregate_Key_Count");
 const QString kAggregateNode = QStringLiteral("Aggregate_Node");
-const QString kMediaItemNode = QStringLiteral("MediaItem_Node");
+constexpr QLatin1StringView kMediaItemNode("MediaItem_Node");
 const QString kAuthenticationNode = QStringLiteral("Authentication_Node");
 const QString kSmartFolderNode = QStringLiteral("SmartFolder_Node");
 const QString kSmartFolderActionNode = QStringLiteral("SmartFolder_ActionNode");
@@ -303,7 +303,7 @@ public:
         if (depth >= 3)
             return true;
         if (depth == 2) {
-            if (mCurrent && element.name() == kMediaItemNode) {
+            if (mCurrent && element.hasName(kMediaItemNode)) {
                 readItemElement(*mCurrent, element, mAdapter, items);
                 return false;
             }
@@ -856,13 +856,14 @@ void QVUserDataFile::readItemElement(QVAggregate& aggregate, const XmlNode& elem
     std::shared_ptr<QVMediaItem> item = items.value(itemID);
     if (!item) {
         // Read once: every later collection listing the identifier shares this object and its parents. The
-        // item reads its identifier from the same attribute.
+        // item reads its identifier from the same attribute; the table keys the item by the item's own copy, so
+        // that a library keeps each identifier once.
         if (keys.intValue(1) == QVMediaItem::kPhotoItem)
             item = std::make_shared<QVMediaItem>();
         else
             item = std::make_shared<QVVideoItem>();
         item->deserializeWithObject(adapter);
-        items.insert(itemID, item);
+        items.insert(item->itemID() == itemID ? item->itemID() : itemID, item);
     }
     aggregate.addItem(item);
     item->addParentAggregateWithKey(aggregate.aggregateKey());
@@ -901,7 +902,7 @@ void QVUserDataFile::deserializeAggregateWithObject(QVAggregate& aggregate, QVSa
     const XmlNode element = cursorOf(adapter);
     const AggregateReading reading = beginAggregate(aggregate, adapter);
     for (XmlNode child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.name() == kMediaItemNode)
+        if (child.hasName(kMediaItemNode))
             readItemElement(aggregate, child, adapter, items);
     }
     finishAggregate(aggregate, element, reading, version, adapter);

@@ -4,6 +4,7 @@
 #include "core/QVExternalTool.h"
 #include "core/QVRegistryLookupInterface.h"
 #include "core/QVSaveDataConversion.h"
+#include "core/QVVideoFileReader.h"
 #include "core/QVXmlWriter.h"
 #include "platform/MainThread.h"
 #include "platform/VersionCompare.h"
@@ -46,23 +47,36 @@ void QVVideoItem::setPlayTimeForMovie(std::function<void()> then)
         return;
     }
     const std::weak_ptr<QVMediaItem> weak = weak_from_this();
-    QVExternalTool::probeLater(filePath(), application,
-        [weak, read, then = std::move(then)](const std::optional<QVExternalTool::MediaInfo>& info) {
-            const auto self = std::static_pointer_cast<QVVideoItem>(weak.lock());
-            if (!self || self->mPlayTimeRead.load() != read)
-                return;
-            const std::optional<QString> text
-                = info && info->duration ? playTimeStringForDuration(*info->duration) : std::nullopt;
-            const QString before = self->playTime();
-            self->setPlayTime(text.value_or(QString()));
-            // Read after the download was saved: a change of its own, or the quit would find nothing to save.
-            if (self->playTime() != before) {
-                if (const auto registry = QVAggregateRegistryInterface::aggregateRegistry())
-                    registry->incrementAutoSaveCount();
-            }
-            if (then)
-                then();
-        });
+    const auto apply = [weak, read, then = std::move(then)](const std::optional<double>& seconds) {
+        const auto self = std::static_pointer_cast<QVVideoItem>(weak.lock());
+        if (!self || self->mPlayTimeRead.load() != read)
+            return;
+        const std::optional<QString> text = seconds ? playTimeStringForDuration(*seconds) : std::nullopt;
+        const QString before = self->playTime();
+        self->setPlayTime(text.value_or(QString()));
+        // Read after the download was saved: a change of its own, or the quit would find nothing to save.
+        if (self->playTime() != before) {
+            if (const auto registry = QVAggregateRegistryInterface::aggregateRegistry())
+                registry->incrementAutoSaveCount();
+        }
+        if (then)
+            then();
+    };
+    const QString path = filePath();
+    QVVideoFileReader::durationLater(path, [weak, read, path, apply](const QVVideoFileReader::DurationRead& answer) {
+        if (answer.opened) {
+            apply(answer.duration);
+            return;
+        }
+        // A file the libraries cannot open may still be one ffprobe reads.
+        const auto self = std::static_pointer_cast<QVVideoItem>(weak.lock());
+        if (!self || self->mPlayTimeRead.load() != read)
+            return;
+        QVExternalTool::probeLater(
+            path, QCoreApplication::instance(), [apply](const std::optional<QVExternalTool::MediaInfo>& info) {
+                apply(info ? info->duration : std::nullopt);
+            });
+    });
 }
 
 void QVVideoItem::conversionCompleted()
@@ -94,7 +108,7 @@ void QVVideoItem::deserializeWithObject(QVSaveDataConversion& adapter)
     XmlNode videoElement;
     for (XmlNode child = adapter.currentNode().firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
-        if (child.name() == QLatin1String("VideoItem_Node")) {
+        if (child.hasName(QLatin1StringView("VideoItem_Node"))) {
             videoElement = child;
             break;
         }

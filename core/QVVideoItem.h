@@ -19,8 +19,9 @@ public:
     void setPlayTime(const QString& playTime);
 
     // Reads the play time from the downloaded file (state 3 or 4); any other state, or a file without a
-    // readable duration, clears it. Main thread; ffprobe runs without holding it, and then (may be empty) follows
-    // once the time is set. A later read supersedes one still under way.
+    // readable duration, clears it. Main thread; the file is read in the process on a thread of the readers'
+    // (QVVideoFileReader), or by ffprobe when the libraries cannot open it, without holding the main thread, and
+    // then (may be empty) follows once the time is set. A later read supersedes one still under way.
     void setPlayTimeForMovie(std::function<void()> then = {});
 
     // "HH:MM:SS" of a duration in seconds: days and the fraction of a second dropped; nothing for a negative or

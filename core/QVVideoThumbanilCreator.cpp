@@ -2,6 +2,7 @@
 
 #include "core/QVExternalTool.h"
 #include "core/QVThumbnailsManager.h"
+#include "core/QVVideoFileReader.h"
 
 #include <QFileInfo>
 
@@ -17,11 +18,19 @@ QImage QVVideoThumbanilCreator::createThumbnailForGivenVideoIsRestricted(const Q
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return QVThumbnailsManager::notAvailableImage();
 
-    const std::optional<double> length = QVExternalTool::duration(path);
-    const double at = frameTimeForDuration(length.value_or(-1.0), isRestricted);
-    QImage frame = QVExternalTool::frameAt(path, at);
-    if (frame.isNull())
-        frame = QVExternalTool::lastFrame(path); // shorter than the sampling time
+    QImage frame;
+    QVVideoFileReader reader(path);
+    if (reader.isOpen()) {
+        frame = reader.frameAt(frameTimeForDuration(reader.duration().value_or(-1.0), isRestricted));
+        if (frame.isNull())
+            frame = reader.lastFrame(); // shorter than the sampling time
+    } else {
+        // A file the libraries cannot open may still be one the programs read.
+        const std::optional<double> length = QVExternalTool::duration(path);
+        frame = QVExternalTool::frameAt(path, frameTimeForDuration(length.value_or(-1.0), isRestricted));
+        if (frame.isNull())
+            frame = QVExternalTool::lastFrame(path);
+    }
     if (frame.isNull())
         return QVThumbnailsManager::notAvailableImage();
 

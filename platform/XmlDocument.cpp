@@ -249,6 +249,14 @@ QString XmlNode::name() const
     return m_node ? fromXmlText(m_node->name) : QString();
 }
 
+bool XmlNode::hasName(QLatin1StringView name) const
+{
+    if (!m_node || !m_node->name)
+        return false;
+    const QByteArrayView own(reinterpret_cast<const char*>(m_node->name));
+    return own == QByteArrayView(name.data(), name.size());
+}
+
 namespace {
 
 // An attribute's value when the parser stored it as one run of text (empty when it has none); nothing when it is

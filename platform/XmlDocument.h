@@ -27,6 +27,9 @@ public:
 
     bool isNull() const { return m_node == nullptr; }
     QString name() const;
+    // Whether the element's name is `name`, an ASCII text, without making a string of it (for loops over many
+    // elements).
+    bool hasName(QLatin1StringView name) const;
 
     // The attribute's value, or nothing when the element has no attribute of that name. Entity references
     // inside a value are not expanded (documents declaring entities are refused when parsed anyway).

@@ -5,6 +5,10 @@
 # Each program prints its figures beside its plain baseline and, at the end, each aim it states with "met" or
 # "MISSED" (bench/BenchAims.h); a missed aim or a failed program makes the script end non-zero. The programs run with
 # a throw-away home and runtime folder, so they never read or write the user's own settings and data.
+# Each program's heading gives the load average it started at (the one-minute figure of /proc/loadavg); at 1 or
+# more the machine was not quiet (another build or program was running), the heading says "LOADED", and so does the
+# summary at the end, so that no figure from a loaded run passes for a quiet one. QUORVEL_BUILD_JOBS sets the build's
+# parallel jobs (default: every CPU).
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-}"
@@ -13,7 +17,7 @@ shift || true
 
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_SANITIZE= \
   -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=ON
-cmake --build "$build" -j "$(nproc)" --target quorvel_benchmarks
+cmake --build "$build" -j "${QUORVEL_BUILD_JOBS:-$(nproc)}" --target quorvel_benchmarks
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -24,11 +28,29 @@ export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" XDG_CONFIG_HOME="
 export QT_QPA_PLATFORM=offscreen LC_ALL=C TZ=UTC
 
 echo "machine: $(uname -srm); $(nproc) CPUs; $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+# The one-minute load average now, and whether it makes the machine a loaded one (1 or more).
+load_now() { cut -d' ' -f1 /proc/loadavg; }
+is_loaded() { awk -v load="$1" 'BEGIN { exit !(load >= 1) }'; }
+
 status=0
+summary=()
 for program in "$build"/bin/bench_*; do
   [ -x "$program" ] || continue
+  name="$(basename "$program")"
+  load="$(load_now)"
+  note="quiet"
+  if is_loaded "$load"; then
+    note="LOADED: not a quiet run"
+  fi
   echo
-  echo "== $(basename "$program")"
-  "$program" "$@" || status=1
+  echo "== $name (load average $load at its start; $note)"
+  result="aims met"
+  "$program" "$@" || { status=1; result="an aim MISSED or a benchmark failed"; }
+  summary+=("$name: load $load at start ($note); $result")
+done
+echo
+echo "Summary (the load average each program started at):"
+for line in "${summary[@]}"; do
+  echo "  $line"
 done
 exit "$status"

@@ -28,6 +28,10 @@ run_programs=(
   qt6-image-formats-plugins
   dbus
   ffmpeg
+  libavformat59
+  libavcodec59
+  libswscale6
+  libavutil57
   xorriso
   gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good
@@ -53,6 +57,10 @@ build_packages=(
   qt6-svg-dev
   qt6-webengine-dev
   libxml2-dev
+  libavformat-dev
+  libavcodec-dev
+  libswscale-dev
+  libavutil-dev
   libsecret-1-dev
   libarchive-dev
   libssl-dev

@@ -4,6 +4,7 @@
 #include "mediaitem/MediaItemTestKit.h"
 #include "support/StandInProgram.h"
 #include "support/TestUtil.h"
+#include "thumbnails/TestMedia.h"
 
 #include "core/QVExternalTool.h"
 #include "core/QVSaveDataConversion.h"
@@ -460,8 +461,9 @@ TEST_F(ItemStateTest, aVideoStaysDownloadingUntilItsConversionEnds)
     EXPECT_TRUE(qvtest::waitUntil([&] { return v->playTime().isEmpty(); }));
 }
 
-// The converted file's play time comes from ffprobe, which may be slow or hang: the conversion ends at once, the
-// loop turns meanwhile, and a prober past its time is ended, leaving no process and an empty play time.
+// A converted file the libraries cannot open (the file below holds four letters) has its play time from ffprobe,
+// which may be slow or hang: the conversion ends at once, the loop turns meanwhile, and a prober past its time is
+// ended, leaving no process and an empty play time.
 TEST_F(ItemStateTest, theConvertedFilesPlayTimeIsReadWithoutHoldingTheLoop)
 {
     QTemporaryDir tools;
@@ -503,6 +505,32 @@ TEST_F(ItemStateTest, theConvertedFilesPlayTimeIsReadWithoutHoldingTheLoop)
     QVExternalTool::setFfprobePath({});
 }
 
+// A file the libraries read gives its play time from the process: ffprobe is not started for it (the stand-in
+// below would answer a minute and five seconds, and note that it ran).
+TEST_F(ItemStateTest, theConvertedFilesPlayTimeIsReadInTheProcess)
+{
+    QTemporaryDir tools;
+    const QString prober = qvtest::writeStandIn(tools.filePath(QStringLiteral("probe")),
+        QStringLiteral("printf '{\"format\":{\"duration\":\"65.4\"},"
+                       "\"streams\":[{\"codec_type\":\"video\",\"width\":2,\"height\":2}]}'"));
+    QVExternalTool::setFfprobePath(prober);
+    auto v = makeItem<QVVideoItem>(QStringLiteral("v"), QVMediaItem::kVideoItem);
+    const QVRequestPtr r = startDownload(v);
+    began(r);
+    ended(r, writeFile(videosDir() + QStringLiteral("/clip.flv")));
+    ASSERT_EQ(conversions.size(), 1u);
+    const QString mp4 = videosDir() + QStringLiteral("/clip.mp4");
+    QString error;
+    ASSERT_TRUE(testmedia::makeVideo(mp4, 3.5, { QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p") },
+        QStringLiteral("testsrc=size=160x120:rate=10"), &error))
+        << error.toStdString();
+    onWorker([&] { conversions[0]->requestInfo()->conversionDelegate()->didConversionEndAtPath(mp4); });
+    ASSERT_TRUE(qvtest::waitUntil([&] { return v->state() == QVMediaItem::kDownloaded; }));
+    EXPECT_TRUE(qvtest::waitUntil([&] { return v->playTime() == QStringLiteral("00:00:03"); }))
+        << v->playTime().toStdString();
+    EXPECT_EQ(qvtest::standInPid(prober), 0) << "ffprobe ran for a file the libraries read";
+    QVExternalTool::setFfprobePath({});
+}
 TEST_F(ItemStateTest, keptOriginalsMoveAsideUnderAFreeName)
 {
     UserDefaults::standardUserDefaults().setValue(QStringLiteral("KeepOriginalVideos"), 1);

@@ -1,9 +1,11 @@
 #include "core/QVExternalTool.h"
 #include "core/QVThumbnailCreator.h"
 #include "core/QVThumbnailsManager.h"
+#include "core/QVVideoFileReader.h"
 #include "core/QVVideoThumbanilCreator.h"
 
 #include "support/OrientedPhoto.h"
+#include "support/StandInProgram.h"
 #include "thumbnails/TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -205,9 +207,91 @@ TEST_F(ThumbnailCreators, BrokenVideosAndAMissingFfmpegGiveTheNotAvailablePictur
     // A still picture is a one-frame "video": it gives a thumbnail, not a failure.
     EXPECT_FALSE(isNotAvailable(creator.createThumbnailForGivenVideoIsRestricted(photo, false)));
 
+    // Without the programs, a file the libraries read still gives its frame; one they cannot open gives none.
     QVExternalTool::setFfmpegPath(path(QStringLiteral("no-such-ffmpeg")));
     QVExternalTool::setFfprobePath(path(QStringLiteral("no-such-ffprobe")));
-    EXPECT_TRUE(isNotAvailable(creator.createThumbnailForGivenVideoIsRestricted(good, false)));
+    EXPECT_FALSE(isNotAvailable(creator.createThumbnailForGivenVideoIsRestricted(good, false)));
+    EXPECT_TRUE(isNotAvailable(creator.createThumbnailForGivenVideoIsRestricted(noise, false)));
+}
+
+// The process reads what the programs read: the same duration to the microsecond ffprobe prints, the same frame
+// ffmpeg gives for a time (testsrc draws a moving picture and a frame counter, so a neighbouring frame differs),
+// and the same last frame, in each of the formats sites serve.
+TEST_F(ThumbnailCreators, TheProcessReadsTheDurationAndFramesTheProgramsGive)
+{
+    struct Case {
+        const char* name;
+        double seconds;
+        QStringList encoding;
+    };
+    const QStringList h264
+        = { QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p") };
+    const QStringList aac = { QStringLiteral("-c:a"), QStringLiteral("aac") };
+    const Case cases[] = {
+        { "h264.mp4", 2.37, h264 + aac },
+        { "short.mp4", 0.6, h264 + aac },
+        { "clip.flv", 2.1,
+            { QStringLiteral("-c:v"), QStringLiteral("flv1"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame") } },
+        { "mpeg4.mov", 1.9,
+            { QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-bf"), QStringLiteral("2"),
+                QStringLiteral("-c:a"), QStringLiteral("aac") } },
+        { "clip.webm", 2.2,
+            { QStringLiteral("-c:v"), QStringLiteral("libvpx"), QStringLiteral("-c:a"), QStringLiteral("libvorbis") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        QString error;
+        QStringList args = { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc=size=176x144:rate=15"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+            QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100"), QStringLiteral("-t"),
+            QString::number(c.seconds, 'f', 3) };
+        ASSERT_TRUE(testmedia::ffmpeg(args + c.encoding + QStringList { file }, &error)) << error.toStdString();
+
+        QVVideoFileReader reader(file);
+        ASSERT_TRUE(reader.isOpen());
+        const std::optional<double> programs = QVExternalTool::duration(file);
+        ASSERT_TRUE(programs.has_value());
+        ASSERT_TRUE(reader.duration().has_value());
+        EXPECT_NEAR(*reader.duration(), *programs, 0.0000005);
+        for (const double at : { 0.0, 0.5, 1.0, 1.3 }) {
+            const QImage expected = QVExternalTool::frameAt(file, at);
+            const QImage actual = reader.frameAt(at);
+            EXPECT_EQ(actual.isNull(), expected.isNull()) << at;
+            if (!expected.isNull()) {
+                EXPECT_EQ(actual, expected.convertToFormat(QImage::Format_RGB32)) << at;
+            }
+        }
+        const QImage last = QVExternalTool::lastFrame(file);
+        ASSERT_FALSE(last.isNull());
+        EXPECT_EQ(reader.lastFrame(), last.convertToFormat(QImage::Format_RGB32));
+        EXPECT_NE(reader.lastFrame(), reader.frameAt(0.0));
+    }
+}
+
+// A file the libraries cannot open goes to the programs: here stand-ins, which answer with a green picture and
+// note that they ran.
+TEST_F(ThumbnailCreators, AFileTheLibrariesCannotOpenGoesToThePrograms)
+{
+    const QString noise = path(QStringLiteral("noise.flv"));
+    ASSERT_TRUE(testmedia::writeBytes(noise, testmedia::noise(20000)));
+    ASSERT_FALSE(QVVideoFileReader(noise).isOpen());
+    QImage green(64, 48, QImage::Format_RGB32);
+    green.fill(qRgb(20, 200, 20));
+    ASSERT_TRUE(green.save(path(QStringLiteral("green.png")), "PNG"));
+    const QString prober = qvtest::writeStandIn(path(QStringLiteral("ffprobe")),
+        QStringLiteral("printf '{\"format\":{\"duration\":\"4.5\"},\"streams\":[{\"codec_type\":\"video\"}]}'"));
+    const QString encoder = qvtest::writeStandIn(
+        path(QStringLiteral("ffmpeg")), QStringLiteral("cat '%1'").arg(path(QStringLiteral("green.png"))));
+    QVExternalTool::setFfprobePath(prober);
+    QVExternalTool::setFfmpegPath(encoder);
+
+    const QImage image = QVVideoThumbanilCreator().createThumbnailForGivenVideoIsRestricted(noise, false);
+    ASSERT_EQ(image.size(), QSize(172, 134));
+    EXPECT_FALSE(isNotAvailable(image));
+    EXPECT_EQ(image.pixel(86, 67), qRgb(20, 200, 20));
+    EXPECT_GT(qvtest::standInPid(prober), 0);
+    EXPECT_GT(qvtest::standInPid(encoder), 0);
 }
 
 TEST(ExternalTool, ProbeReadsDurationAndStreamsAsJson)

@@ -124,6 +124,22 @@ TEST(XmlDocument, ElementWalkStepsOverTextCommentsAndInstructions)
     EXPECT_EQ(pretty.root().childElementCount(QStringLiteral("MediaItem_Node")), 0);
 }
 
+// hasName answers what comparing name() answers, for the whole name only.
+TEST(XmlDocument, HasNameComparesTheWholeName)
+{
+    const XmlDocument doc = XmlDocument::withRoot(QStringLiteral("Quorvel"));
+    const XmlNode item = doc.root().appendChildElement(QStringLiteral("MediaItem_Node"));
+    struct Case {
+        const char* name;
+        bool same;
+    };
+    const Case cases[] = { { "MediaItem_Node", true }, { "MediaItem_Nod", false }, { "MediaItem_Node2", false },
+        { "mediaitem_node", false }, { "", false } };
+    for (const Case& c : cases)
+        EXPECT_EQ(item.hasName(QLatin1StringView(c.name)), c.same) << c.name;
+    EXPECT_FALSE(XmlNode().hasName(QLatin1StringView("MediaItem_Node")));
+}
+
 TEST(XmlDocument, MalformedFilesFailStrictlyAndGiveWhatCouldBeReadLeniently)
 {
     struct Case {

@@ -274,9 +274,11 @@ SimConnection::Validators SimConnection::takeSource(Response& response)
     } else if (response.generatedSize >= 0) {
         m_source = Source::Generated;
         m_seed = response.generatedSeed;
+        m_bytes = response.body; // the body's start
         v.total = response.generatedSize;
         v.resource = true;
-        v.etag = "\"g" + hex(m_seed) + '-' + hex(quint64(v.total)) + '"';
+        v.etag = "\"g" + hex(m_seed) + '-' + hex(quint64(v.total))
+            + (m_bytes.isEmpty() ? QByteArray() : '-' + hex(quint64(m_bytes.size()))) + '"';
     } else if (response.resource) {
         v.resource = true;
         v.etag = '"' + QCryptographicHash::hash(response.body, QCryptographicHash::Sha1).toHex().left(20) + '"';
@@ -446,7 +448,7 @@ void SimConnection::writeBodyChunk(qint64 max)
         chunk = m_file->read(want);
         break;
     case Source::Generated:
-        chunk = SiteSimulator::generatedBytes(m_seed, m_pos, want);
+        chunk = m_pos < m_bytes.size() ? m_bytes.mid(m_pos, want) : SiteSimulator::generatedBytes(m_seed, m_pos, want);
         break;
     }
     if (chunk.isEmpty()) {

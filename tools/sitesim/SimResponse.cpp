@@ -66,6 +66,13 @@ Response Response::generated(qint64 size, quint64 seed, const QByteArray& conten
     return r;
 }
 
+Response Response::generatedAfter(const QByteArray& head, qint64 size, quint64 seed, const QByteArray& contentType)
+{
+    Response r = generated(size, seed, contentType);
+    r.body = head.left(r.generatedSize);
+    return r;
+}
+
 Response Response::redirect(const QByteArray& location, int status)
 {
     Response r = html(status, "<html><body>Moved</body></html>\n");

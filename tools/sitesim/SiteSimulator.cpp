@@ -298,6 +298,17 @@ QByteArray SiteSimulator::generatedBytes(quint64 seed, qint64 offset, qint64 len
     char* data = out.data();
     for (qint64 i = 0; i < length;) {
         const quint64 position = quint64(offset + i);
+        if (position % 8 == 0 && length - i >= 8) {
+            // Whole words, as every chunk after a body's first is.
+            const qint64 words = (length - i) / 8;
+            const quint64 first = position / 8;
+            for (qint64 w = 0; w < words; ++w) {
+                const quint64 word = qToLittleEndian(mix(key ^ (first + quint64(w))));
+                std::memcpy(data + i + 8 * w, &word, sizeof word);
+            }
+            i += 8 * words;
+            continue;
+        }
         const quint64 word = qToLittleEndian(mix(key ^ (position / 8)));
         const qint64 skip = qint64(position % 8);
         const qint64 n = std::min<qint64>(8 - skip, length - i);
