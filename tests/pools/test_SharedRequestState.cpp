@@ -52,17 +52,20 @@ std::shared_ptr<const QVConfigStrategy> oneWorkerStrategy()
     return std::make_shared<const QVConfigStrategy>(values);
 }
 
-// A responder that only counts, so that swapping it in and out costs nothing but the swap.
+// A responder that only counts (into a counter the test keeps), so that swapping it costs nothing but the swap.
 class CountingResponder : public QVDelegate {
 public:
+    explicit CountingResponder(std::atomic<int>& calls)
+        : mCalls(calls)
+    {
+    }
     void didStartForRequest(int) override { ++mCalls; }
     void didEndWithDataPendingDataRequest(const QVariant&, int, int) override { ++mCalls; }
     void didErrorOccuredRequest(const QVError&, int) override { ++mCalls; }
     void setPendingMetaDataType(const QVariant&, int) override { ++mCalls; }
-    int calls() const { return mCalls.load(); }
 
 private:
-    std::atomic<int> mCalls { 0 };
+    std::atomic<int>& mCalls;
 };
 
 } // namespace
@@ -139,8 +142,8 @@ TEST(SharedRequestState, TheQueueHandsEveryRequestOutOnceUnderLoad)
 TEST(SharedRequestState, TheRequestInfoTakesWritesAndReadsFromEveryThread)
 {
     auto info = std::make_shared<QVRequestInfo>();
-    auto first = std::make_shared<CountingResponder>();
-    info->setResponder(first);
+    std::atomic<int> responderCalls { 0 };
+    info->setResponder(std::make_shared<CountingResponder>(responderCalls));
     std::barrier start(2 * kThreads + 1);
     std::atomic<int> writersLeft { kThreads };
     std::atomic<bool> inconsistent { false };
@@ -168,7 +171,7 @@ TEST(SharedRequestState, TheRequestInfoTakesWritesAndReadsFromEveryThread)
     for (int r = 0; r < kThreads; ++r) {
         threads.emplace_back([&] {
             start.arrive_and_wait();
-            while (writersLeft.load() > 0) {
+            do {
                 const QVariantMap copy = info->values();
                 for (int w = 0; w < kThreads; ++w) {
                     const QString key = QStringLiteral("Page%1").arg(w);
@@ -176,15 +179,16 @@ TEST(SharedRequestState, TheRequestInfoTakesWritesAndReadsFromEveryThread)
                         && copy.value(QStringLiteral("Shadow%1").arg(w)).toInt() < copy.value(key).toInt())
                         inconsistent = true;
                 }
+                // Swapped out or not, a responder in hand stays usable.
                 if (const std::shared_ptr<QVDelegate> responder = info->responder())
                     responder->didStartForRequest(0);
-            }
+            } while (writersLeft.load() > 0);
         });
     }
     threads.emplace_back([&] {
         start.arrive_and_wait();
         while (writersLeft.load() > 0) {
-            info->setResponder(std::make_shared<CountingResponder>());
+            info->setResponder(std::make_shared<CountingResponder>(responderCalls));
             info->setConversionDelegate(nullptr);
             (void)info->contains(QStringLiteral("Scratch"));
         }
@@ -195,7 +199,7 @@ TEST(SharedRequestState, TheRequestInfoTakesWritesAndReadsFromEveryThread)
     EXPECT_FALSE(inconsistent) << "a copy of the dictionary was taken half written";
     for (int w = 0; w < kThreads; ++w)
         EXPECT_EQ(info->value(QStringLiteral("Page%1").arg(w)).toInt(), kPerThread);
-    EXPECT_GT(first->calls(), 0) << "the readers never reached the first responder";
+    EXPECT_GE(responderCalls.load(), kThreads) << "a reader found no responder";
 }
 
 // A thread that has started a program goes on handing requests to a pool's worker under the queue's lock, and
