@@ -26,7 +26,7 @@
 // and tells ThreadSanitizer about the order that hand-off makes. Qt orders the caller's writes before the
 // function (and, when waiting, the function before the caller's return) with locks of its own; Qt is not built
 // for the checker, so it sees none of them and reports every value handed over this way as a race. In other
-// builds these are the plain Qt calls.
+// builds the marks compile to nothing; the calls behave the same in every build.
 namespace QueuedCall {
 
 #ifdef QV_QUEUED_CALL_ANNOTATE

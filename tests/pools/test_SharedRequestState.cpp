@@ -80,6 +80,7 @@ TEST(SharedRequestState, TheQueueHandsEveryRequestOutOnceUnderLoad)
     std::atomic<bool> readerFailed { false };
     std::vector<std::vector<int>> takenBy(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(2 * kThreads + 1);
 
     for (int p = 0; p < kThreads; ++p) {
         threads.emplace_back([&, p] {
@@ -148,6 +149,7 @@ TEST(SharedRequestState, TheRequestInfoTakesWritesAndReadsFromEveryThread)
     std::atomic<int> writersLeft { kThreads };
     std::atomic<bool> inconsistent { false };
     std::vector<std::thread> threads;
+    threads.reserve(2 * kThreads + 1);
 
     for (int w = 0; w < kThreads; ++w) {
         threads.emplace_back([&, w] {

@@ -45,16 +45,19 @@ constexpr const char* kUbsanOptions = "print_stacktrace=1:halt_on_error=1";
 extern "C" __attribute__((weak)) const char* quorvel_web_engine_asan_options();
 
 extern "C" {
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime looks the hook up by this name
 __attribute__((visibility("default"), used)) const char* __asan_default_options()
 {
     if (quorvel_web_engine_asan_options != nullptr)
         return QV_ASAN_OPTIONS ":new_delete_type_mismatch=0";
     return kAsanOptions;
 }
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime looks the hook up by this name
 __attribute__((visibility("default"), used)) const char* __lsan_default_options()
 {
     return kLsanOptions;
 }
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime looks the hook up by this name
 __attribute__((visibility("default"), used)) const char* __ubsan_default_options()
 {
     return kUbsanOptions;

@@ -1,7 +1,6 @@
 #include "tools/sitesim/SiteSimulator.h"
 
 #include "platform/QueuedCall.h"
-
 #include "tools/sitesim/SimServer.h"
 #include "tools/sitesim/SimState.h"
 
