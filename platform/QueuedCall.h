@@ -47,7 +47,7 @@ inline void takeOver(const void*) { }
 namespace detail {
 
 // The function as Qt stores it. Each copy or move hands over at its own address, so the last one (into Qt's
-// slot object, made on the caller's thread) is what the call takes over.
+// slot object, made on the caller's thread) is what the call takes over; the call hands back at the same address.
 template <typename F> class HandedOver {
 public:
     explicit HandedOver(F fn)
@@ -67,12 +67,15 @@ public:
     }
     HandedOver& operator=(const HandedOver&) = delete;
     HandedOver& operator=(HandedOver&&) = delete;
-    ~HandedOver() = default;
+    // Qt lets go of its copy on whichever thread drops the last reference to it, the caller's included (when the
+    // call ran before invokeMethod returned): what the call did comes before the function's captures go.
+    ~HandedOver() { takeOver(this); }
 
     void operator()()
     {
         takeOver(this);
         mFn();
+        handOver(this);
     }
 
 private:
