@@ -826,18 +826,19 @@ void QVMediaItem::resumeDownload()
 void QVMediaItem::cancelDownload()
 {
     QVRequestPtr request;
+    QVRequestPtr conversion; // let go of after the lock, as every request is
     {
         std::lock_guard lock(mDownloadLock);
         if (!isActive(state()))
             return;
         request = std::move(mItemDownloadRequest);
-        mItemDownloadRequest.reset();
         // A conversion under way runs on; its result belongs to an ended job and is dropped.
-        mConversionRequest.reset();
+        conversion = std::move(mConversionRequest);
         mConversionPending = false;
         ++mDownloadJob;
         mItemState.store(kNotDownloaded);
     }
+    conversion.reset();
     if (request)
         request->cancelRequest();
     mProgressOfDownload.store(0.0);
@@ -910,11 +911,12 @@ void QVMediaItem::mediaItemDownloadIsCompleted(std::uint64_t job, const QString&
     }
     const bool photo = isPhoto();
     QVRequestPtr conversion;
+    QVRequestPtr finished; // let go of after the lock: its delegate's teardown is plug-in code
     {
         std::lock_guard lock(mDownloadLock);
         if (job != mDownloadJob || !isActive(state()) || mConversionPending || !mItemDownloadRequest)
             return;
-        mItemDownloadRequest.reset();
+        finished = std::move(mItemDownloadRequest);
         if (photo) {
             ++mDownloadJob;
             mItemState.store(kDownloaded);
@@ -926,6 +928,7 @@ void QVMediaItem::mediaItemDownloadIsCompleted(std::uint64_t job, const QString&
             mConversionRequest = conversion;
         }
     }
+    finished.reset();
     setFilePath(path);
     mDownloadCountOfReq.store(0);
     mDownloadType.store(kNoTransfer);
@@ -953,12 +956,14 @@ void QVMediaItem::mediaItemDownloadIsCompleted(std::uint64_t job, const QString&
 
 void QVMediaItem::downloadDidFail(std::uint64_t job, const QVError& error)
 {
+    QVRequestPtr failed; // let go of after the lock, as every request is
     {
         std::lock_guard lock(mDownloadLock);
         if (job != mDownloadJob || !isActive(state()) || mConversionPending)
             return;
-        mItemDownloadRequest.reset();
+        failed = std::move(mItemDownloadRequest);
     }
+    failed.reset();
     mProgressOfDownload.store(0.0);
     if (error.hasDescription(QVContract::kErrorTimedOut)) {
         if (mDownloadCountOfReq.fetch_add(1) + 1 <= kMaxTimeoutRetries) {
@@ -980,16 +985,20 @@ void QVMediaItem::downloadDidFail(std::uint64_t job, const QVError& error)
 
 void QVMediaItem::endDownloadAsFailed(std::uint64_t job, DownloadFailure failure)
 {
+    QVRequestPtr download; // both let go of after the lock, as every request is
+    QVRequestPtr conversion;
     {
         std::lock_guard lock(mDownloadLock);
         if (job != mDownloadJob || !isActive(state()))
             return;
-        mItemDownloadRequest.reset();
-        mConversionRequest.reset();
+        download = std::move(mItemDownloadRequest);
+        conversion = std::move(mConversionRequest);
         mConversionPending = false;
         ++mDownloadJob;
         mItemState.store(kNotDownloaded);
     }
+    download.reset();
+    conversion.reset();
     mProgressOfDownload.store(0.0);
     mDownloadType.store(kNoTransfer);
     if (failure == DownloadFailure::NotSaved)
@@ -1052,13 +1061,15 @@ void QVMediaItem::conversionDidEnd(std::uint64_t job, const QString& path)
     // File moves and the state change happen on the main thread, in order with the user's cancel.
     const std::shared_ptr<QVMediaItem> self = shared_from_this();
     MainThread::post([self, job, path] {
+        QVRequestPtr finished; // let go of after the lock, as every request is
         {
             std::lock_guard lock(self->mDownloadLock);
             if (job != self->mDownloadJob || !self->mConversionPending || self->state() != kDownloading)
                 return; // a cancelled download stays cancelled
             self->mConversionPending = false;
-            self->mConversionRequest.reset();
+            finished = std::move(self->mConversionRequest);
         }
+        finished.reset();
         const QString source = self->filePath();
         const QString result = path.isEmpty() ? source : path;
         const QString extension = QFileInfo(source).suffix();
@@ -1107,15 +1118,17 @@ void QVMediaItem::conversionDidFail(std::uint64_t job)
 
 void QVMediaItem::errorInConversion(std::uint64_t job)
 {
+    QVRequestPtr failed; // let go of after the lock, as every request is
     {
         std::lock_guard lock(mDownloadLock);
         if (job != mDownloadJob || !mConversionPending || state() != kDownloading)
             return;
         mConversionPending = false;
-        mConversionRequest.reset();
+        failed = std::move(mConversionRequest);
         ++mDownloadJob;
         mItemState.store(kNotDownloaded);
     }
+    failed.reset();
     const QString source = filePath();
     if (UserDefaults::standardUserDefaults().integerValue(kKeepOriginalsPref) != 0
         && QFileInfo(source).suffix() == QLatin1String("flv"))
@@ -1237,9 +1250,10 @@ void QVMediaItem::fetchThumbnail()
             return;
     }
     // Nothing will answer: let the next view's request try again.
+    QVRequestPtr unanswered; // let go of after the lock, as every request is
     std::lock_guard lock(mThumbnailDeletionRegion);
     if (mThumbnailJob == job) {
-        mThumbnailDownloadRequest.reset();
+        unanswered = std::move(mThumbnailDownloadRequest);
         mFetchingThumbnail.store(false);
     }
 }
@@ -1362,11 +1376,12 @@ void QVMediaItem::setThumbnailDelegate(const std::shared_ptr<QVThumbnailImageRec
 void QVMediaItem::thumbnailDidArrive(std::uint64_t job, const QImage& image)
 {
     bool stored = false;
+    QVRequestPtr finished; // let go of after the lock, as every request is
     {
         std::lock_guard lock(mThumbnailDeletionRegion);
         if (job != mThumbnailJob)
             return; // cancelled or deleted since
-        mThumbnailDownloadRequest.reset();
+        finished = std::move(mThumbnailDownloadRequest);
         const QImage current = thumbnailImage();
         const bool placeholder = current.isNull() || isSameImage(current, photoPlaceholderImage())
             || isSameImage(current, moviePlaceholderImage());
@@ -1385,12 +1400,14 @@ void QVMediaItem::thumbnailDidArrive(std::uint64_t job, const QImage& image)
 
 void QVMediaItem::thumbnailDidFail(std::uint64_t job, const QVError& error)
 {
+    QVRequestPtr failed; // let go of after the lock, as every request is
     {
         std::lock_guard lock(mThumbnailDeletionRegion);
         if (job != mThumbnailJob)
             return;
-        mThumbnailDownloadRequest.reset();
+        failed = std::move(mThumbnailDownloadRequest);
     }
+    failed.reset();
     if (!error.hasDescription(QVContract::kErrorTimedOut))
         return; // the fetching mark stays: no new fetch until the thumbnail is deleted or made from the file
     if (mThumbnailCountOfReq.fetch_add(1) + 1 <= kMaxTimeoutRetries) {
@@ -1435,11 +1452,12 @@ QString QVMediaItem::getPreviewURLForDelegate(const std::shared_ptr<QVPreviewURL
 void QVMediaItem::previewDidArrive(std::uint64_t job, const QString& address)
 {
     std::shared_ptr<QVPreviewURLReceiver> receiver;
+    QVRequestPtr finished; // let go of after the lock, as every request is
     {
         std::lock_guard lock(mFieldLock);
         if (job != mPreviewJob)
             return;
-        mPreviewURLRequest.reset();
+        finished = std::move(mPreviewURLRequest);
         mPreviewURL = address;
         receiver = mPreviewURLDelegate.lock();
     }
@@ -1449,9 +1467,10 @@ void QVMediaItem::previewDidArrive(std::uint64_t job, const QString& address)
 
 void QVMediaItem::previewDidFail(std::uint64_t job)
 {
+    QVRequestPtr failed; // let go of after the lock, as every request is
     std::lock_guard lock(mFieldLock);
     if (job == mPreviewJob)
-        mPreviewURLRequest.reset();
+        failed = std::move(mPreviewURLRequest);
 }
 
 // ---- QVDelegate and QVConversionDelegate called on the item itself: the current request of each kind ----

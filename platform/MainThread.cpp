@@ -1,5 +1,7 @@
 #include "MainThread.h"
 
+#include "platform/QueuedCall.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -19,7 +21,7 @@ void post(std::function<void()> fn)
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || !fn)
         return;
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    QueuedCall::post(app, std::move(fn));
 }
 
 void invokeAndWait(const std::function<void()>& fn)
@@ -34,8 +36,7 @@ void invokeAndWait(const std::function<void()>& fn)
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr)
         return;
-    QMetaObject::invokeMethod(
-        app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+    QueuedCall::invokeAndWait(app, [&fn] { fn(); });
 }
 
 } // namespace MainThread

@@ -5,6 +5,8 @@
 #include "plugins/kit/QVDownloadHelper.h"
 #include "plugins/kit/QVKitPaths.h"
 
+#include <utility>
+
 QVDownloadDelegate::QVDownloadDelegate() = default;
 
 QVDownloadDelegate::~QVDownloadDelegate() = default;
@@ -73,10 +75,14 @@ void QVDownloadDelegate::executeRequest()
         if (check.canConvert<QVAdoptableFileCheck>())
             helper->setAdoptableFileCheck(check.value<QVAdoptableFileCheck>());
     }
+    std::shared_ptr<QVDownloadHelper> previous;
     {
         std::lock_guard<std::mutex> fields(mFieldLock);
-        mDownloadDelegate = helper;
+        previous = std::exchange(mDownloadDelegate, helper);
     }
+    // A helper of an earlier run cancels its transfer as it goes, which may report through this delegate: never
+    // under the field lock.
+    previous.reset();
     helper->downloadURLDestinationDelegate(url, location, shared_from_this());
 }
 

@@ -1,6 +1,7 @@
 #include "plugins/kit/QVDownloadHelper.h"
 
 #include "core/contract/QVPluginContract.h"
+#include "platform/QueuedCall.h"
 #include "plugins/kit/QVKitPaths.h"
 #include "plugins/kit/QVKitTransport.h"
 #include "plugins/kit/QVNetworkAccessManager.h"
@@ -123,13 +124,10 @@ template <typename F> void QVDownloadHelper::postToTransferThread(F&& fn)
     if (!mContext)
         return;
     std::weak_ptr<QVDownloadHelper> weakSelf = weak_from_this();
-    QMetaObject::invokeMethod(
-        mContext.data(),
-        [weakSelf, fn = std::forward<F>(fn)] {
-            if (auto self = weakSelf.lock())
-                fn(*self);
-        },
-        Qt::QueuedConnection);
+    QueuedCall::post(mContext.data(), [weakSelf, fn = std::forward<F>(fn)] {
+        if (auto self = weakSelf.lock())
+            fn(*self);
+    });
 }
 
 void QVDownloadHelper::downloadURLDestinationDelegate(

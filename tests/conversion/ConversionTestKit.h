@@ -6,6 +6,7 @@
 #include "core/contract/QVConversionDelegate.h"
 #include "core/contract/QVPluginContract.h"
 #include "core/contract/QVRequestInfo.h"
+#include "platform/QueuedCall.h"
 
 #include <QFile>
 #include <QObject>
@@ -80,7 +81,7 @@ public:
     EventLoopThread(const EventLoopThread&) = delete;
     EventLoopThread& operator=(const EventLoopThread&) = delete;
 
-    template <class Fn> void run(Fn fn) { QMetaObject::invokeMethod(mContext, std::move(fn), Qt::QueuedConnection); }
+    template <class Fn> void run(Fn fn) { QueuedCall::post(mContext, std::move(fn)); }
     QThread* thread() { return &mThread; }
 
 private:

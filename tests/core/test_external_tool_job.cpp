@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
+
 using QVExternalTool::Job;
 using QVExternalTool::Options;
 using QVExternalTool::RunResult;
@@ -155,6 +157,7 @@ TEST_F(ExternalToolJob, TheWaitingFormOnAWorkerKeepsTheLimitsAndFeedsInput)
     const QString tool = qvtest::writeStandIn(path(QStringLiteral("tool")), QStringLiteral("exec sleep 30"));
     RunResult slept;
     RunResult fed;
+    std::atomic<bool> done { false }; // hands the results over (the thread's end is Qt's own business)
     QThread* worker = QThread::create([&] {
         Options quiet;
         quiet.stallMs = 300;
@@ -170,9 +173,11 @@ TEST_F(ExternalToolJob, TheWaitingFormOnAWorkerKeepsTheLimitsAndFeedsInput)
         job.closeInput();
         job.waitForFinished(10000);
         fed = job.result();
+        done.store(true);
     });
     worker->start();
-    ASSERT_TRUE(qvtest::waitUntil([worker] { return worker->isFinished(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(qvtest::waitUntil([&done] { return done.load(); }, std::chrono::seconds(20)));
+    worker->wait();
     delete worker;
     EXPECT_TRUE(slept.stalled);
     EXPECT_TRUE(qvtest::processGone(qvtest::standInPid(tool)));

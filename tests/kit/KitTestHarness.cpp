@@ -1,8 +1,7 @@
 #include "kit/KitTestHarness.h"
 
+#include "platform/QueuedCall.h"
 #include "support/TestUtil.h"
-
-#include <QMetaObject>
 
 namespace kittest {
 
@@ -24,12 +23,12 @@ WorkerThread::~WorkerThread()
 
 void WorkerThread::post(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(mContext, std::move(fn), Qt::QueuedConnection);
+    QueuedCall::post(mContext, std::move(fn));
 }
 
 void WorkerThread::runAndWait(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(mContext, std::move(fn), Qt::BlockingQueuedConnection);
+    QueuedCall::invokeAndWait(mContext, std::move(fn));
 }
 
 void RecordingResponder::record(Callback c)

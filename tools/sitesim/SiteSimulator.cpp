@@ -1,5 +1,6 @@
 #include "tools/sitesim/SiteSimulator.h"
 
+#include "platform/QueuedCall.h"
 #include "tools/sitesim/SimServer.h"
 #include "tools/sitesim/SimState.h"
 
@@ -71,13 +72,10 @@ bool SiteSimulator::startServer(quint16 port, bool ownThread)
         m_context = new QObject;
         m_context->moveToThread(m_thread);
         m_thread->start();
-        QMetaObject::invokeMethod(
-            m_context,
-            [this, port, &ok] {
-                m_server = new SimServer(m_state);
-                ok = m_server->listenOnLoopback(port);
-            },
-            Qt::BlockingQueuedConnection);
+        QueuedCall::invokeAndWait(m_context, [this, port, &ok] {
+            m_server = new SimServer(m_state);
+            ok = m_server->listenOnLoopback(port);
+        });
     }
     if (!ok) {
         stop();
@@ -93,14 +91,11 @@ void SiteSimulator::stop()
 {
     if (m_thread) {
         QThread* caller = QThread::currentThread();
-        QMetaObject::invokeMethod(
-            m_context,
-            [this, caller] {
-                delete m_server;
-                m_server = nullptr;
-                m_context->moveToThread(caller);
-            },
-            Qt::BlockingQueuedConnection);
+        QueuedCall::invokeAndWait(m_context, [this, caller] {
+            delete m_server;
+            m_server = nullptr;
+            m_context->moveToThread(caller);
+        });
         m_thread->quit();
         m_thread->wait();
         delete m_thread;
@@ -325,7 +320,7 @@ void SiteSimulator::runOnServer(const std::function<void()>& fn) const
     if (!m_thread || QThread::currentThread() == m_thread)
         fn();
     else
-        QMetaObject::invokeMethod(m_context, fn, Qt::BlockingQueuedConnection);
+        QueuedCall::invokeAndWait(m_context, fn);
 }
 
 } // namespace qvsim

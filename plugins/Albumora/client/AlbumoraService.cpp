@@ -227,10 +227,9 @@ Ticket Service::fetchFeed(
 QObject* Service::fetchContext(const std::shared_ptr<TicketState>& state)
 {
     QObject* context = QVNetworkAccessManager::newContextForCurrentThread();
-    {
-        std::lock_guard<std::recursive_mutex> guard(state->lock);
-        state->context = context;
-    }
+    // The state is not shared yet (its ticket goes to the caller only when the fetch is under way), so it takes no
+    // lock here: the caller may hold its own, and a delivery takes the ticket's lock before the caller's.
+    state->context = context;
     // A thread that ends with the fetch still open takes the fetch with it: drop the callbacks then, so that
     // they do not keep their receivers alive for good.
     QObject::connect(context, &QObject::destroyed, [weak = std::weak_ptr<TicketState>(state)] {

@@ -82,7 +82,8 @@ public:
 private:
     struct Cache;
 
-    // The fetch's context object on this thread, which drops the callbacks if the thread ends first.
+    // The fetch's context object on this thread, which drops the callbacks if the thread ends first. Called
+    // before the state is shared with anyone.
     static QObject* fetchContext(const std::shared_ptr<detail::TicketState>& state);
     QNetworkRequest feedRequest(const QUrl& address, const Credentials& credentials) const;
     // The feed a finished fetch answered (the kept one for "not modified"), or none after its error was delivered.
