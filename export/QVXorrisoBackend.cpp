@@ -153,7 +153,7 @@ bool QVXorrisoBackend::runXorriso(
         return false;
     auto* job = new QVExternalTool::Job(this);
     connect(job, &QVExternalTool::Job::finished, this,
-        [job, done = std::move(done)](const QVExternalTool::RunResult& result) {
+        [job, done](const QVExternalTool::RunResult& result) {
             job->deleteLater();
             done(result.ok(), QString::fromUtf8(result.standardOutput));
         });
