@@ -152,11 +152,10 @@ bool QVXorrisoBackend::runXorriso(
     if (program.isEmpty() || arguments.size() < 2 || arguments.at(1).isEmpty())
         return false;
     auto* job = new QVExternalTool::Job(this);
-    connect(job, &QVExternalTool::Job::finished, this,
-        [job, done](const QVExternalTool::RunResult& result) {
-            job->deleteLater();
-            done(result.ok(), QString::fromUtf8(result.standardOutput));
-        });
+    connect(job, &QVExternalTool::Job::finished, this, [job, done](const QVExternalTool::RunResult& result) {
+        job->deleteLater();
+        done(result.ok(), QString::fromUtf8(result.standardOutput));
+    });
     QVExternalTool::Options options;
     options.timeoutMs = timeoutMs;
     options.mergeErrorIntoOutput = true;
