@@ -133,18 +133,24 @@ TEST(UserDataCrashTest, AStartKilledWhileItReadsTheLibraryKeepsThatFileAsideNext
     }();
     ASSERT_FALSE(suspectBytes.isEmpty());
 
-    // A start killed while it reads the more recent file.
-    QProcess start;
-    start.start(QStringLiteral(QUORVEL_CRASH_WRITER), { QStringLiteral("--load"), folder });
-    ASSERT_TRUE(start.waitForStarted());
+    // A start killed while it reads the more recent file. The read takes about a second; on a machine busy enough
+    // to let it end before the kill lands, the start is simply made again (a whole load leaves the files as they
+    // were and takes its note away).
     const auto readingRecent = [&note, &recent] {
         QFile file(note);
         return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()) == recent;
     };
-    ASSERT_TRUE(qvtest::waitUntil(readingRecent, std::chrono::seconds(60)));
-    start.kill();
-    ASSERT_TRUE(start.waitForFinished(30000));
-    ASSERT_FALSE(start.readAllStandardOutput().contains("loaded")) << "the start ended before it was killed";
+    bool killedInside = false;
+    for (int attempt = 0; attempt < 10 && !killedInside; ++attempt) {
+        QProcess start;
+        start.start(QStringLiteral(QUORVEL_CRASH_WRITER), { QStringLiteral("--load"), folder });
+        ASSERT_TRUE(start.waitForStarted());
+        ASSERT_TRUE(qvtest::waitUntil(readingRecent, std::chrono::seconds(60)));
+        start.kill();
+        ASSERT_TRUE(start.waitForFinished(30000));
+        killedInside = !start.readAllStandardOutput().contains("loaded");
+    }
+    ASSERT_TRUE(killedInside) << "every start ended before it was killed";
     ASSERT_TRUE(QFileInfo::exists(note));
 
     // The next start keeps that file aside, whole, and loads the other.
