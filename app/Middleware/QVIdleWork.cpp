@@ -23,9 +23,6 @@ void QVIdleWork::TimerAction()
     }
     if (mHooks.playDisplayMode && mHooks.playDisplayMode() == kFullScreenMode)
         return;
-    const int type = mHooks.viewType ? mHooks.viewType() : -1;
-    if (type == kThumbnailView || type == kListWithThumbnails)
-        run(mHooks.drawProgress);
-    if (type == kListView || type == kListWithThumbnails || type == kListWithCoverFlow)
-        run(mHooks.updateListColumns);
+    if (mHooks.viewType && mHooks.viewType() >= 0)
+        run(mHooks.refreshDownloading);
 }

@@ -109,15 +109,17 @@ TEST_F(GridMouse, EachAreaOfACellReachesThePaneOrTheItem)
     QTest::mouseClick(w.viewport(), Qt::LeftButton, {}, *download);
     EXPECT_EQ(mPane.mItems[0]->state(), QVMediaItem::kDownloading);
     EXPECT_EQ(mRouter.router->otherRequests, queued + 1);
-    EXPECT_NE(std::find(w.grid->downloadProgressingArray().begin(), w.grid->downloadProgressingArray().end(), 0),
-        w.grid->downloadProgressingArray().end());
+    const std::vector<int> moving = mPane.idleTick();
+    EXPECT_NE(std::find(moving.begin(), moving.end(), 0), moving.end());
 
     const std::optional<QPoint> cancel = w.pointForHit(4, Hit::kHitCancel);
     ASSERT_TRUE(cancel);
     QTest::mouseClick(w.viewport(), Qt::LeftButton, {}, *cancel);
     EXPECT_EQ(mPane.mItems[4]->state(), QVMediaItem::kNotDownloaded);
-    EXPECT_EQ(std::find(w.grid->downloadProgressingArray().begin(), w.grid->downloadProgressingArray().end(), 4),
-        w.grid->downloadProgressingArray().end());
+    mPane.idleTick(); // the cancelled cell is shown where it stopped
+    const std::vector<int> after = mPane.idleTick();
+    EXPECT_EQ(std::find(after.begin(), after.end(), 4), after.end());
+    EXPECT_NE(std::find(after.begin(), after.end(), 0), after.end());
 }
 
 TEST_F(GridMouse, ADoubleClickOnTheDownloadButtonStartsTheDownloadOnce)

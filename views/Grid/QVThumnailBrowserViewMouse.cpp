@@ -132,13 +132,6 @@ void QVThumnailBrowserView::mouseDown(const QPointF& point, Qt::KeyboardModifier
         mSelectionIndexArray.remove(idx);
     mSelectedIndex = mSelectionIndexArray.isEmpty() ? -1 : idx;
 
-    if (mbNetworkPresent && item) {
-        if (item->state() == QVMediaItem::kDownloading || hit == QVItemDrawClass::kHitDownload)
-            addToProgress(idx);
-        else
-            removeFromProgress(idx);
-    }
-
     const int after = actOnHitCode(hit, idx, clickCount);
     if (after == QVItemDrawClass::kHitCancel)
         viewport()->repaint();
@@ -182,19 +175,14 @@ int QVThumnailBrowserView::actOnHitCode(int hit, int index, int clickCount)
         return hit;
     case QVItemDrawClass::kHitCancel:
         QVItemDownloads::cancelDownloads({ item });
-        if (item->state() != QVMediaItem::kDownloading && mbNetworkPresent)
-            removeFromProgress(index);
         if (shownAggregateType() == QVAggregate::kDefaultAggregate) {
             mSelectionIndexArray.remove(index);
-            mDownloadProgressingArray.clear();
             if (mContenthandlr->isLiveSearch())
                 mContenthandlr->removeItemInLiveSearchIsItFromListView(item, false);
         }
         return hit;
     case QVItemDrawClass::kHitDownload:
         QVItemDownloads::startDownloads({ item });
-        if (mbNetworkPresent)
-            addToProgress(index);
         return hit;
     default:
         return QVItemDrawClass::kHitNothing;

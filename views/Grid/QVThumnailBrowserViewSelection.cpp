@@ -33,12 +33,10 @@ void QVThumnailBrowserView::setSelectionModel(QItemSelectionModel* model)
                 rowsRemovedAt(first, last);
         }));
     mSharedConnections.push_back(connect(rows, &QAbstractItemModel::layoutChanged, this, [this] {
-        mDownloadProgressingArray.clear();
         mPrevSelectedIndex = -1;
         pullSelection();
     }));
     mSharedConnections.push_back(connect(rows, &QAbstractItemModel::modelReset, this, [this] {
-        mDownloadProgressingArray.clear();
         mPrevSelectedIndex = -1;
         pullSelection();
     }));
@@ -47,10 +45,6 @@ void QVThumnailBrowserView::setSelectionModel(QItemSelectionModel* model)
 
 void QVThumnailBrowserView::rowsInsertedAt(int first, int count)
 {
-    for (int& index : mDownloadProgressingArray) {
-        if (index >= first)
-            index += count;
-    }
     if (mPrevSelectedIndex >= first)
         mPrevSelectedIndex += count;
     if (mPrevDidGlowIndex >= first)
@@ -61,14 +55,6 @@ void QVThumnailBrowserView::rowsInsertedAt(int first, int count)
 void QVThumnailBrowserView::rowsRemovedAt(int first, int last)
 {
     const int count = last - first + 1;
-    std::vector<int> kept;
-    for (const int index : mDownloadProgressingArray) {
-        if (index < first)
-            kept.push_back(index);
-        else if (index > last)
-            kept.push_back(index - count);
-    }
-    mDownloadProgressingArray = std::move(kept);
     if (mPrevSelectedIndex >= first)
         mPrevSelectedIndex = mPrevSelectedIndex > last ? mPrevSelectedIndex - count : -1;
     if (mPrevDidGlowIndex >= first)
