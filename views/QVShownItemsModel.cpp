@@ -180,12 +180,23 @@ bool QVShownItemsModel::refreshDownloading()
     QList<int> rows;
     for (qsizetype row = 0; row < mItems.size(); ++row) {
         const QVMediaItem* item = mItems.at(row).get();
-        const bool moving = item->state() == QVMediaItem::kDownloading;
-        if (moving)
+        if (item->state() == QVMediaItem::kDownloading) {
             downloading.insert(item);
-        if (moving || mDownloading.contains(item))
             rows << static_cast<int>(row);
+        }
     }
+    // Those that stopped since, where they are now (an item no longer shown has no row).
+    bool stopped = false;
+    for (const QVMediaItem* item : std::as_const(mDownloading)) {
+        if (downloading.contains(item))
+            continue;
+        if (const int row = rowOfItem(item); row >= 0) {
+            rows << row;
+            stopped = true;
+        }
+    }
+    if (stopped)
+        std::sort(rows.begin(), rows.end());
     mDownloading = std::move(downloading);
     if (rows.isEmpty())
         return false;
