@@ -125,6 +125,7 @@ void QVThumnailBrowserView::followRows(QAbstractItemModel* rows)
         return;
     disconnect(mRowsChanged);
     mRows = rows;
+    mPrevSelectedIndex = QPersistentModelIndex(); // a row of the model before
     if (rows)
         mRowsChanged = connect(rows, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
@@ -295,7 +296,7 @@ void QVThumnailBrowserView::updateTheFrame(bool fit)
     if (mContenthandlr)
         followRows(&mContenthandlr->shownItems()); // the pane brings its rows in step first
     mbSetTheFrame = fit;
-    mPrevSelectedIndex = -1;
+    setPrevSelectedIndex(-1);
     mPrevDidGlowIndex = -1;
     mFromFullScreen = false;
     mZoomControlSupport = false;
@@ -681,14 +682,14 @@ void QVThumnailBrowserView::drawItemsForEventWithMousePoint(bool shift, bool cmd
 
 void QVThumnailBrowserView::shiftSelection(bool shift)
 {
-    if (mPrevSelectedIndex < 0)
+    if (prevSelectedIndex() < 0)
         return;
     if (!shift) {
-        mPrevSelectedIndex = -1;
+        setPrevSelectedIndex(-1);
         return;
     }
-    const int last = std::min(std::max(mPrevSelectedIndex, mSelectedIndex), itemCount() - 1);
-    mSelectionIndexArray.addRange(std::min(mPrevSelectedIndex, mSelectedIndex), last);
+    const int last = std::min(std::max(prevSelectedIndex(), mSelectedIndex), itemCount() - 1);
+    mSelectionIndexArray.addRange(std::min(prevSelectedIndex(), mSelectedIndex), last);
 }
 
 int QVThumnailBrowserView::indexAfterMove(int key) const
@@ -800,8 +801,8 @@ void QVThumnailBrowserView::keyPressEvent(QKeyEvent* event)
         scrollRectToVisible(mThumbnailLayoutManager.imagePositionOnScreen(static_cast<unsigned>(mSelectedIndex)));
         drawItemsForEventWithMousePoint(shift, event->modifiers().testFlag(Qt::ControlModifier));
     }
-    if (mPrevSelectedIndex < 0)
-        mPrevSelectedIndex = mSelectedIndex;
+    if (prevSelectedIndex() < 0)
+        setPrevSelectedIndex(mSelectedIndex);
     if (!mSelectionIndexArray.isEmpty() && shift)
         viewport()->update();
     updateButtonsForLibrary();
@@ -933,7 +934,7 @@ void QVThumnailBrowserView::clearSelection()
 {
     const PushAfter push(*this);
     mSelectedIndex = -1;
-    mPrevSelectedIndex = -1;
+    setPrevSelectedIndex(-1);
     mPrevDidGlowIndex = -1;
     mSelectionIndexArray.clear();
 }

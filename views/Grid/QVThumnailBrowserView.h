@@ -8,6 +8,7 @@
 #include <QCache>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -267,8 +268,11 @@ private:
     // A screen reader hears which item has the keyboard once the chosen item changed.
     void notifyAccessibleFocus();
     void pullSelection();
-    void rowsInsertedAt(int first, int count);
-    void rowsRemovedAt(int first, int last);
+    // Rows came or went from `first` on: the hovered cell's overlay goes, the selection comes back from the
+    // shared one (the anchor follows its row by itself).
+    void rowsCameOrWentAt(int first);
+    int prevSelectedIndex() const { return mPrevSelectedIndex.isValid() ? mPrevSelectedIndex.row() : -1; }
+    void setPrevSelectedIndex(int index);
 
     bool mbSetTheFrame = false;
     bool mbIsinFocus = false;
@@ -283,7 +287,8 @@ private:
     QVThumbnailViewLayoutManager mThumbnailLayoutManager;
     QVItemDrawClass mItemDrawer;
     QVSelectionIndexArray mSelectionIndexArray;
-    int mPrevSelectedIndex = -1;
+    // The anchor of shift-extension, followed through the rows' inserts, removes and moves; none when its row went.
+    QPersistentModelIndex mPrevSelectedIndex;
     int mPrevDidGlowIndex = -1;
     bool mScrollStopped = true;
     bool mZoomControlSupport = false;

@@ -205,7 +205,7 @@ void QVThumnailBrowserView::stopDownloadItems()
             items << held.at(at);
         QVItemDownloads::cancelDownloads(items);
         mSelectedIndex = -1;
-        mPrevSelectedIndex = -1;
+        setPrevSelectedIndex(-1);
         mPrevDidGlowIndex = -1;
         mSelectionIndexArray.clear();
     }
@@ -223,7 +223,7 @@ void QVThumnailBrowserView::deleteSelectedItems()
     if (!indexes.empty())
         mContenthandlr->deleteItemsInSet(QList<int>(indexes.begin(), indexes.end()));
     mSelectedIndex = -1;
-    mPrevSelectedIndex = -1;
+    setPrevSelectedIndex(-1);
     mPrevDidGlowIndex = -1;
     mSelectionIndexArray.clear();
     if (itemCount() == 0)

@@ -95,13 +95,13 @@ void QVThumnailBrowserView::mouseDown(const QPointF& point, Qt::KeyboardModifier
     const bool cmd = modifiers.testFlag(Qt::ControlModifier);
 
     // Shift extends from the anchor; any other click makes this item the next anchor (below).
-    if (mPrevSelectedIndex >= 0) {
+    if (prevSelectedIndex() >= 0) {
         if (shift) {
             mSelectionIndexArray.clear();
-            mSelectionIndexArray.addRange(std::min(mPrevSelectedIndex, idx), std::max(mPrevSelectedIndex, idx));
+            mSelectionIndexArray.addRange(std::min(prevSelectedIndex(), idx), std::max(prevSelectedIndex(), idx));
             viewport()->update();
         } else {
-            mPrevSelectedIndex = -1;
+            setPrevSelectedIndex(-1);
         }
     }
 
@@ -139,8 +139,8 @@ void QVThumnailBrowserView::mouseDown(const QPointF& point, Qt::KeyboardModifier
         updateCell(idx);
     updateStatus();
     mirrorSelectionIntoList();
-    if (mPrevSelectedIndex < 0)
-        mPrevSelectedIndex = idx;
+    if (prevSelectedIndex() < 0)
+        setPrevSelectedIndex(idx);
     if (!mSelectionIndexArray.isEmpty() && shift)
         viewport()->update();
     if (after != QVItemDrawClass::kHitPlayOrQuickLook)
