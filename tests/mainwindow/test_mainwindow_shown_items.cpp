@@ -468,7 +468,7 @@ TEST_F(ShownItems, TheStatusLineFollowsADownloadCountedOutAfterItsRowStopped)
 
 TEST_F(ShownItems, TheListsIdleStepCountsTheDownloadsThatStartedSince)
 {
-    // (The list with thumbnails is counted as the grid shows it.)
+    // The list alone and the list with the cover flow.
     const int views[] = { Pane::kListView, Pane::kListAndCoverFlowView };
     for (const int view : views) {
         SCOPED_TRACE(view);
