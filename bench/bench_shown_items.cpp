@@ -2,7 +2,9 @@
 // menu's command (the model's one-row change, the list's redraw of that row), beside a plain QTableView over a
 // QStandardItemModel holding the same rows, where one cell's value is set; and one keystroke in the toolbar's
 // live filter (the pane's filtering of its rows and the list's repaint), each letter of a word measured as it is
-// typed after the ones before it, beside a plain QSortFilterProxyModel over the same rows under a QTableView.
+// typed after the ones before it, beside a plain QSortFilterProxyModel over the same rows under a QTableView; and
+// one tick of the idle timer with 20 of the rows downloading (the model's walk over every row for the ones that
+// move, their dataChanged and the list's redraw of them).
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
 #include "core/QVItemHandler.h"
@@ -87,6 +89,25 @@ void BM_RatingOneItemIn100kList(benchmark::State& state)
         f.pane->contextMenuHandler().applyRating(rating);
         QApplication::processEvents(); // the row's repaint
     });
+}
+
+void BM_IdleTickIn100kListWith20Downloading(benchmark::State& state)
+{
+    PaneFixture f;
+    // Rows around the one shown, as downloads started from there would be.
+    for (int row = kRows / 2 - 10; row < kRows / 2 + 10; ++row)
+        f.pane->itemAtIndex(row)->setState(QVMediaItem::kDownloading);
+    f.pane->refreshDownloading();
+    QApplication::processEvents();
+    std::vector<double> ticks; // the pane's call alone, in milliseconds
+    widgetbench::measureEachRun(state, [&] {
+        QElapsedTimer timer;
+        timer.start();
+        f.pane->refreshDownloading();
+        ticks.push_back(timer.nsecsElapsed() / 1e6);
+        QApplication::processEvents(); // the rows' repaint
+    });
+    state.counters["call_median_ms"] = widgetbench::median(ticks);
 }
 
 void BM_PlainTableOneCellSetBaseline(benchmark::State& state)
@@ -184,10 +205,11 @@ BENCHMARK(BM_PlainFilterKeystrokeBaseline)
     ->Iterations(10);
 BENCHMARK(BM_RatingOneItemIn100kList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_PlainTableOneCellSetBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_IdleTickIn100kListWith20Downloading)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 int main(int argc, char** argv)
 {
-    // The rating has no aim of its own; the filter: every letter within a frame.
+    // The rating and the idle tick have no aim of their own; the filter: every letter within a frame.
     std::vector<qvbench::Aim> aims;
     for (int typed = 1; typed <= int(kTyped.size()); ++typed) {
         aims.push_back(

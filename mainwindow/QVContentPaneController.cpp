@@ -759,19 +759,9 @@ void QVContentPaneController::didRecieveItemThumbnilForItem(const ItemPtr& item)
     mViews->grid()->didReceiveThumbnailImageForItem(item);
 }
 
-void QVContentPaneController::tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr& item)
-{
-    mViews->grid()->addItemToDownloadingArray(item);
-}
-
 void QVContentPaneController::redrawItems(const QList<ItemPtr>& items)
 {
-    mShownItems->itemsChanged(items);
-    for (const ItemPtr& item : items) {
-        const int row = mShownItems->rowOfItem(item.get());
-        if (row >= 0)
-            mViews->grid()->setNewTitleforItemWIthIndex(row);
-    }
+    mShownItems->itemsChanged(items); // the grid and the list repaint those rows
     if (mViews->viewType() == QVViewType::kListAndCoverFlowView) {
         for (const ItemPtr& item : items)
             mViews->coverFlow()->setNewTitle(item);
@@ -789,13 +779,15 @@ void QVContentPaneController::modifyDrawingStateForStateChangeOfItem(const QList
     showStatusWithTheString({});
 }
 
-void QVContentPaneController::updateColumnForStateControls()
+void QVContentPaneController::refreshDownloading()
 {
-    // The grid asks on every idle tick while items download: only the list repaints (its cells read the states
-    // live), so the grid keeps its anchor, its rubber band and its own progress cells. The status line counts the
-    // downloads that started or ended since, as the grid's own tick does.
-    mViews->listView()->viewport()->update();
-    showStatusWithTheString({});
+    const bool moved = mShownItems->refreshDownloading();
+    // The status line counts the shown collection's downloads, which it counts out only after their rows last
+    // moved: while it counted any, the tick after the last one still brings it in step.
+    if (moved || mStatusCountsDownloads)
+        showStatusWithTheString({});
+    mStatusCountsDownloads
+        = mAggregate && (mAggregate->itemsDownloadingCount() > 0 || mAggregate->initialItemsDownloadingCount() > 0);
 }
 
 void QVContentPaneController::addSubViewToContentView(QWidget* view)

@@ -193,12 +193,13 @@ public:
     void deleteItemsInSet(const QList<int>& indexes) override;
     void removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView) override;
     void modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>& items) override;
-    void updateColumnForStateControls() override;
+    // One idle-timer tick: the shown items' downloads move on in the views that show them, and the status line
+    // follows the shown collection's count of downloads.
+    void refreshDownloading();
     void updateColumnForRating(const QList<ItemPtr>& items) override;
     void redrawTheContentView() override;
     void receivedThumbnailForItem(const ItemPtr& item) override;
     void didRecieveItemThumbnilForItem(const ItemPtr& item) override;
-    void tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr& item) override;
     void addSubViewToContentView(QWidget* view) override;
     void removeQTviewForThumbnail(bool enableToolbar) override;
     void setMousePointInListViewTo(const QPointF& point) override { mListViewMousePoint = point; }
@@ -374,6 +375,7 @@ private:
     QVBurnStrip* mBurnStrip = nullptr;
     QVContextMenuHandler* mContextMenuHandler = nullptr;
     bool mMakingBurnCollection = false; // the burn collection asked for is being made
+    bool mStatusCountsDownloads = false; // the last idle tick found the shown collection counting downloads
     std::function<void()> mLeaveFullScreen;
     void placeItemCommands(QGridLayout* statusLayout);
     void stripMainButtonClicked();

@@ -433,9 +433,11 @@ void QVLiveFilterProxy::sourceDataChanged(
 {
     if (!topLeft.isValid() || !bottomRight.isValid() || topLeft.parent().isValid())
         return;
-    // The values changed: the next sort and filter read them again; the rows keep their places meanwhile.
+    // The values changed: the next sort and filter read them again; the rows keep their places meanwhile. The
+    // titles are folded again only when they may have changed (not on every progress tick of the downloads).
     mOrderedValid = false;
-    for (int source = topLeft.row(); source <= bottomRight.row(); ++source) {
+    const bool titles = roles.isEmpty() || roles.contains(Qt::DisplayRole);
+    for (int source = topLeft.row(); titles && source <= bottomRight.row(); ++source) {
         if (static_cast<std::size_t>(source) < mFolded.size())
             mFolded[static_cast<std::size_t>(source)] = folded(mItems.items().at(source)->titleForDisplay());
     }

@@ -108,12 +108,10 @@ public:
     // ---- redraws and arrivals ----
     // These items' state, restriction or rating changed: their rows redraw, nothing else moves.
     virtual void modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>& items) = 0;
-    virtual void updateColumnForStateControls() = 0;
     virtual void updateColumnForRating(const QList<ItemPtr>& items) = 0;
     virtual void redrawTheContentView() = 0;
     virtual void receivedThumbnailForItem(const ItemPtr& item) = 0; // for the cover flow
     virtual void didRecieveItemThumbnilForItem(const ItemPtr& item) = 0; // for the grid
-    virtual void tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr& item) = 0;
 
     // ---- the main window's player taking the views' place ----
     virtual void addSubViewToContentView(QWidget* view) = 0;

@@ -3,6 +3,7 @@
 #include "core/QVMediaItem.h"
 
 #include <QAbstractProxyModel>
+#include <QImage>
 
 #include <algorithm>
 
@@ -173,6 +174,49 @@ void QVShownItemsModel::itemsChanged(const QList<ItemPtr>& items)
     }
 }
 
+bool QVShownItemsModel::refreshDownloading()
+{
+    QSet<const QVMediaItem*> downloading;
+    QList<int> rows;
+    for (qsizetype row = 0; row < mItems.size(); ++row) {
+        const QVMediaItem* item = mItems.at(row).get();
+        if (item->state() == QVMediaItem::kDownloading) {
+            downloading.insert(item);
+            rows << static_cast<int>(row);
+        }
+    }
+    // Those that stopped since, where they are now (an item no longer shown has no row).
+    bool stopped = false;
+    for (const QVMediaItem* item : std::as_const(mDownloading)) {
+        if (downloading.contains(item))
+            continue;
+        if (const int row = rowOfItem(item); row >= 0) {
+            rows << row;
+            stopped = true;
+        }
+    }
+    if (stopped)
+        std::sort(rows.begin(), rows.end());
+    mDownloading = std::move(downloading);
+    if (rows.isEmpty())
+        return false;
+    static const QList<int> roles { kStateRole, kProgressRole };
+    const int first = rows.first();
+    const int last = rows.last();
+    if (rows.size() * 2 > last - first + 1) {
+        Q_EMIT dataChanged(index(first), index(last), roles);
+        return true;
+    }
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype j = i;
+        while (j + 1 < rows.size() && rows.at(j + 1) == rows.at(j) + 1)
+            ++j;
+        Q_EMIT dataChanged(index(rows.at(i)), index(rows.at(j)), roles);
+        i = j + 1;
+    }
+    return true;
+}
+
 int QVShownItemsModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : count();
@@ -190,6 +234,10 @@ QVariant QVShownItemsModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(item);
     case kStateRole:
         return item->state();
+    case kProgressRole:
+        return item->progressOfTheDownload();
+    case kThumbnailRole:
+        return item->thumbnailImage();
     default:
         return {};
     }

@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <memory>
 
@@ -17,8 +18,9 @@ class QVShownItemsModel : public QAbstractListModel {
 
 public:
     using ItemPtr = std::shared_ptr<QVMediaItem>;
-    // Qt::DisplayRole is the item's display title.
-    enum Role : int { kItemRole = Qt::UserRole + 40, kStateRole };
+    // Qt::DisplayRole is the item's display title. The progress is the part of the download done (0 to 1), the
+    // thumbnail the picture the item has now (its placeholder until the real one arrives).
+    enum Role : int { kItemRole = Qt::UserRole + 40, kStateRole, kProgressRole, kThumbnailRole };
 
     explicit QVShownItemsModel(QObject* parent = nullptr);
 
@@ -41,6 +43,11 @@ public:
     void setItems(const QList<ItemPtr>& items);
     // These items' values changed (a rating, a viewed mark, a state): dataChanged for their rows only.
     void itemsChanged(const QList<ItemPtr>& items);
+    // One tick of the idle timer: dataChanged (state and progress) for the rows whose item downloads, and once
+    // more for a row whose item stopped since the last tick (finished, paused or cancelled), so that its cell
+    // shows where it stopped. One range when most rows between the first and the last concerned download, else
+    // one signal per run of rows. Answers whether any row was named.
+    bool refreshDownloading();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -54,4 +61,7 @@ private:
     QList<ItemPtr> mItems;
     mutable QHash<const QVMediaItem*, int> mRows; // item -> row, made on demand after the rows changed
     mutable bool mRowsValid = false;
+    // The items the last refresh named as downloading: followed by item, not by row, so rows may come and go.
+    // They are compared, never reached through.
+    QSet<const QVMediaItem*> mDownloading;
 };

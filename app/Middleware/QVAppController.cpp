@@ -194,19 +194,14 @@ QVAppController::QVAppController(QVLaunchMode launchMode, const QDBusConnection&
             QVPluginUpdateManager::sharedPluginUpdateManager().onIdleEvent();
     };
     hooks.playDisplayMode = [] { return QVAppStatus::appStatus().appMode(); };
-    // The thumbnail grid moves the progress of its downloading cells on every tick while it is shown.
+    // The shown items' downloads move on every tick: the views repaint the rows they are told of.
     hooks.viewType = [this] {
         const QVContentPaneController* pane = mMainWindow ? mMainWindow->contentPaneController() : nullptr;
         return pane ? pane->viewType() : -1;
     };
-    hooks.drawProgress = [this] {
-        if (const QVContentPaneController* pane = mMainWindow ? mMainWindow->contentPaneController() : nullptr)
-            pane->thumbnailGrid()->drawProgress();
-    };
-    // The list's cells read the items' progress and dates as they paint: a repaint moves them on.
-    hooks.updateListColumns = [this] {
+    hooks.refreshDownloading = [this] {
         if (QVContentPaneController* pane = mMainWindow ? mMainWindow->contentPaneController() : nullptr)
-            pane->updateColumnForStateControls();
+            pane->refreshDownloading();
     };
     mIdleWork = std::make_unique<QVIdleWork>(std::move(hooks));
 }

@@ -25,10 +25,6 @@ void QVIdleWork::TimerAction()
     }
     if (mHooks.playDisplayMode && mHooks.playDisplayMode() == kFullScreenMode)
         return;
-    const int type = mHooks.viewType ? mHooks.viewType() : -1;
-    if (type == QVViewType::kThumbnailView || type == QVViewType::kListAndThumbnailView)
-        run(mHooks.drawProgress);
-    if (type == QVViewType::kListView || type == QVViewType::kListAndThumbnailView
-        || type == QVViewType::kListAndCoverFlowView)
-        run(mHooks.updateListColumns);
+    if (mHooks.viewType && mHooks.viewType() >= 0)
+        run(mHooks.refreshDownloading);
 }

@@ -5,9 +5,9 @@
 // What the idle timer's procedure does on each call (TimerAction). Every call counts; on every
 // kCallsPerHousekeeping-th call it runs the housekeeping of the request pools, the conversion pool, the
 // collection registry (thumbnail files), the update windows, then resets the count and lets
-// the schedule director mirror its list. Then, unless something plays full screen, it redraws the download
-// progress of the view shown. Each part is reached through a hook; a hook left empty is a part that does not
-// exist (yet), and its step does nothing. Main thread only.
+// the schedule director mirror its list. Then, unless something plays full screen, the shown items move the
+// progress of their downloads on, in whichever view shows them. Each part is reached through a hook; a hook left
+// empty is a part that does not exist (yet), and its step does nothing. Main thread only.
 class QVIdleWork {
 public:
     struct Hooks {
@@ -18,8 +18,7 @@ public:
         std::function<void()> directorIdle; // the schedule list to the daemon
         std::function<int()> playDisplayMode; // 1: full screen
         std::function<int()> viewType; // -1 or empty: no content pane
-        std::function<void()> drawProgress; // the thumbnail grid's downloading items
-        std::function<void()> updateListColumns; // the list's state column, then its "Downloaded On" column
+        std::function<void()> refreshDownloading; // the shown items' downloads, for every view showing them
     };
 
     static constexpr int kCallsPerHousekeeping = 10;

@@ -144,8 +144,7 @@ struct IdleWorkRig {
         hooks.directorIdle = [this] { log.append(QStringLiteral("director count=%1").arg(work.idleCount())); };
         hooks.playDisplayMode = [this] { return mode; };
         hooks.viewType = [this] { return viewType; };
-        hooks.drawProgress = note("grid");
-        hooks.updateListColumns = note("columns");
+        hooks.refreshDownloading = note("downloads");
     }
 };
 
@@ -168,7 +167,7 @@ TEST(IdleWork, EveryTenthCallRunsTheHousekeepingInOrderAndResetsTheCountBeforeTh
     EXPECT_EQ(bare.idleCount(), 5);
 }
 
-TEST(IdleWork, EachViewTypeRedrawsItsOwnProgressUnlessSomethingPlaysFullScreen)
+TEST(IdleWork, EveryViewTypeMovesTheShownDownloadsOnceUnlessSomethingPlaysFullScreen)
 {
     struct Case {
         int viewType;
@@ -176,10 +175,10 @@ TEST(IdleWork, EachViewTypeRedrawsItsOwnProgressUnlessSomethingPlaysFullScreen)
         std::vector<const char*> expected;
     };
     const Case cases[] = {
-        { 0, 3, { "columns" } },
-        { 1, 3, { "grid", "columns" } },
-        { 2, 3, { "grid" } },
-        { 3, 0, { "columns" } },
+        { 0, 3, { "downloads" } },
+        { 1, 3, { "downloads" } },
+        { 2, 3, { "downloads" } },
+        { 3, 0, { "downloads" } },
         { -1, 3, {} },
         { 1, 1, {} },
     };

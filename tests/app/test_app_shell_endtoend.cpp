@@ -209,7 +209,7 @@ TEST_F(ShellEndToEnd, TheIdleTimerRedrawsTheListWhileItemsDownload)
     ASSERT_EQ(pane()->viewType(), QVViewType::kListView);
 
     // The transfer starts and then stands still: nothing but the idle timer has a reason to repaint the list.
-    sSimulator->setFault(QStringLiteral("/media/*"), qvsim::Fault::hang(), qvsim::SiteSimulator::kSticky);
+    sSimulator->setFault(QStringLiteral("/clipwell/files/*"), qvsim::Fault::hang(), qvsim::SiteSimulator::kSticky);
     const QVMediaItemPtr item = pane()->itemArray().first();
     pane()->listView()->selectIndexes({ 0 });
     pane()->listView()->downloadItems();

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
@@ -441,9 +442,34 @@ TEST_F(ShownItems, EscapeInTheGridLeavesTheStatusLineWithNothingSelected)
     }
 }
 
+TEST_F(ShownItems, TheStatusLineFollowsADownloadCountedOutAfterItsRowStopped)
+{
+    // The collection counts a finished download out after the tick that saw its row finish; the status line still
+    // has to say so without the pointer moving over the views.
+    const auto shown = showLibrary(3, QVViewType::kThumbnailView);
+    QLabel* status = mPane->statusField();
+    mPane->itemAtIndex(1)->setState(QVMediaItem::kDownloading);
+    shown->incrementInitialItemsDownloadingCount();
+    mPane->refreshDownloading();
+    ASSERT_TRUE(status->text().endsWith(QStringLiteral("downloading"))) << status->text().toStdString();
+
+    mPane->itemAtIndex(1)->setState(QVMediaItem::kDownloaded);
+    mPane->refreshDownloading(); // the row stops moving; the collection still counts the download
+    ASSERT_TRUE(status->text().endsWith(QStringLiteral("downloading"))) << status->text().toStdString();
+    shown->decrementInitialItemsDownloadingCount();
+    mPane->refreshDownloading();
+    EXPECT_FALSE(status->text().contains(QStringLiteral("downloading")))
+        << "the count taken back never reached the status line: " << status->text().toStdString();
+    // Once the status line counts nothing, the idle ticks leave it alone.
+    status->setText(QStringLiteral("left alone"));
+    mPane->refreshDownloading();
+    mPane->refreshDownloading();
+    EXPECT_EQ(status->text(), QStringLiteral("left alone"));
+}
+
 TEST_F(ShownItems, TheListsIdleStepCountsTheDownloadsThatStartedSince)
 {
-    // (The list with thumbnails is counted by the grid's own tick.)
+    // The list alone and the list with the cover flow.
     const int views[] = { QVViewType::kListView, QVViewType::kListAndCoverFlowView };
     for (const int view : views) {
         SCOPED_TRACE(view);
@@ -459,8 +485,60 @@ TEST_F(ShownItems, TheListsIdleStepCountsTheDownloadsThatStartedSince)
             mPane->itemAtIndex(2 + i)->setState(QVMediaItem::kDownloading);
             shown->incrementItemsDownloadingCount();
         }
-        mPane->updateColumnForStateControls(); // the idle timer's step for the lists
+        mPane->refreshDownloading(); // the idle timer's step
         EXPECT_EQ(mPane->statusField()->text(), QStringLiteral("1 of 4 selected, 2 downloading"))
             << mPane->statusField()->text().toStdString();
     }
+}
+
+TEST(ShownItemsModel, TheIdleTickNamesTheDownloadingRowsInRunsOrInOneRange)
+{
+    QList<QVMediaItemPtr> items;
+    for (int i = 0; i < 10; ++i) {
+        items << std::make_shared<QVMediaItem>();
+        items.last()->setItemID(QStringLiteral("m%1").arg(i));
+    }
+    QVShownItemsModel model;
+    model.resetItems(items);
+    QList<std::pair<int, int>> told;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+        [&told](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+            EXPECT_TRUE(roles.contains(QVShownItemsModel::kProgressRole));
+            EXPECT_TRUE(roles.contains(QVShownItemsModel::kStateRole));
+            told << std::pair { from.row(), to.row() };
+        });
+    const auto tick = [&] {
+        told.clear();
+        return model.refreshDownloading();
+    };
+    EXPECT_FALSE(tick());
+    EXPECT_TRUE(told.isEmpty());
+
+    // Few rows between the first and the last: one signal per run.
+    for (const int i : { 2, 3, 8 })
+        items[i]->setState(QVMediaItem::kDownloading);
+    EXPECT_TRUE(tick());
+    EXPECT_EQ(told, (QList<std::pair<int, int>> { { 2, 3 }, { 8, 8 } }));
+
+    // Most of them: one range. Row 8 stopped since, and is named once more.
+    items[8]->setState(QVMediaItem::kDownloaded);
+    for (const int i : { 1, 4, 6 })
+        items[i]->setState(QVMediaItem::kDownloading);
+    tick();
+    EXPECT_EQ(told, (QList<std::pair<int, int>> { { 1, 8 } }));
+    tick();
+    EXPECT_EQ(told, (QList<std::pair<int, int>> { { 1, 6 } }));
+
+    // Rows 1 to 4 stop: named once more, then row 6 alone, followed by its item when it moves.
+    for (const int i : { 1, 2, 3, 4 })
+        items[i]->setState(QVMediaItem::kDownloaded);
+    tick();
+    EXPECT_EQ(told, (QList<std::pair<int, int>> { { 1, 6 } }));
+    items.move(6, 9);
+    model.setItems(items);
+    tick();
+    EXPECT_EQ(told, (QList<std::pair<int, int>> { { 9, 9 } }));
+    EXPECT_EQ(model.index(9).data(QVShownItemsModel::kStateRole).toInt(), QVMediaItem::kDownloading);
+    EXPECT_EQ(model.index(9).data(QVShownItemsModel::kProgressRole).toDouble(), 0.0);
+    EXPECT_TRUE(model.index(9).data(QVShownItemsModel::kThumbnailRole).canConvert<QImage>());
 }

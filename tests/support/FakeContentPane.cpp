@@ -91,9 +91,19 @@ void FakeContentPane::didRecieveItemThumbnilForItem(const ItemPtr& item)
     log(QStringLiteral("didRecieveItemThumbnilForItem:"), item);
 }
 
-void FakeContentPane::tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr& item)
+std::vector<int> FakeContentPane::idleTick()
 {
-    log(QStringLiteral("tellThumbnailViewToAddItemToDownloadingArray:"), item);
+    shownItems();
+    std::vector<int> rows;
+    const QMetaObject::Connection heard = QObject::connect(&mShown, &QAbstractItemModel::dataChanged,
+        [&rows](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+            if (roles.contains(QVShownItemsModel::kProgressRole))
+                for (int row = from.row(); row <= to.row(); ++row)
+                    rows.push_back(row);
+        });
+    mShown.refreshDownloading();
+    QObject::disconnect(heard);
+    return rows;
 }
 
 void FakeContentPane::addSubViewToContentView(QWidget* view)

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 // A content pane for the item views' tests: the tests set what it answers and read which calls the view made.
 // Each call is logged by its name (with its argument where one matters, e.g. "playMovie:id7").
 class FakeContentPane : public QVContentPane {
@@ -54,6 +56,8 @@ public:
         return mShown;
     }
     QVShownItemsModel mShown;
+    // The idle timer's tick as the pane makes it: the rows whose progress the model says moved, in the order told.
+    std::vector<int> idleTick();
     int itemCount() const { return int(mItems.size()); }
     ItemPtr itemAtIndex(int index) const;
     AggregatePtr getAggregate() const override { return mAggregate; }
@@ -112,12 +116,10 @@ public:
     void removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView) override;
 
     void modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>& items) override;
-    void updateColumnForStateControls() override { mCalls << QStringLiteral("updateColumnForStateControls"); }
     void updateColumnForRating(const QList<ItemPtr>&) override { mCalls << QStringLiteral("updateColumnForRating"); }
     void redrawTheContentView() override { mCalls << QStringLiteral("redrawTheContentView"); }
     void receivedThumbnailForItem(const ItemPtr& item) override;
     void didRecieveItemThumbnilForItem(const ItemPtr& item) override;
-    void tellThumbnailViewToAddItemToDownloadingArray(const ItemPtr& item) override;
 
     void addSubViewToContentView(QWidget* view) override;
     void removeQTviewForThumbnail(bool enableToolbar) override;

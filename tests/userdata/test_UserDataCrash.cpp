@@ -134,7 +134,7 @@ TEST(UserDataCrashTest, AStartKilledWhileItReadsTheLibraryKeepsThatFileAsideNext
     ASSERT_FALSE(suspectBytes.isEmpty());
 
     // A start killed while it reads the more recent file. The read takes about a second; on a machine busy enough
-    // to let it end before the kill lands, the start is simply made again (a whole load leaves the files as they
+    // to let it end before the kill lands, the start is simply made again (a whole read leaves the files as they
     // were and takes its note away).
     const auto readingRecent = [&note, &recent] {
         QFile file(note);
@@ -148,10 +148,10 @@ TEST(UserDataCrashTest, AStartKilledWhileItReadsTheLibraryKeepsThatFileAsideNext
         ASSERT_TRUE(qvtest::waitUntil(readingRecent, std::chrono::seconds(60)));
         start.kill();
         ASSERT_TRUE(start.waitForFinished(30000));
-        killedInside = !start.readAllStandardOutput().contains("loaded");
+        // Inside the read, the note is still there (a finished read takes it away, printed or not).
+        killedInside = QFileInfo::exists(note) && !start.readAllStandardOutput().contains("loaded");
     }
-    ASSERT_TRUE(killedInside) << "every start ended before it was killed";
-    ASSERT_TRUE(QFileInfo::exists(note));
+    ASSERT_TRUE(killedInside) << "every start ended its read before it was killed";
 
     // The next start keeps that file aside, whole, and loads the other.
     QList<QVNotification> unreadable;

@@ -81,15 +81,15 @@ TEST_F(GridSiteDownload, TheMenuStartsAndStopsARealDownloadWhoseProgressTheTickD
     download->trigger();
     EXPECT_EQ(item->state(), QVMediaItem::kDownloading);
 
-    // The first full pass notes the downloading cell; then the tick repaints that cell alone.
+    // The tick names the downloading row alone, and the grid repaints that cell alone.
     w.viewport()->repaint();
-    ASSERT_EQ(w.grid->downloadProgressingArray(), std::vector<int> { 1 });
     ASSERT_TRUE(qvtest::waitUntil([&] { return item->progressOfTheDownload() > 0.0; }, std::chrono::seconds(20)))
         << "no progress";
     if (const QString out = qEnvironmentVariable("QUORVEL_GRID_SCREENSHOT"); !out.isEmpty())
         w.grid->grab().save(out + QStringLiteral("-progress.png"));
     qvtest::PaintRecorder paints(w.viewport());
-    w.grid->drawProgress();
+    ASSERT_EQ(pane.idleTick(), std::vector<int> { 1 });
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !paints.regions.isEmpty(); }));
     ASSERT_EQ(paints.regions.size(), 1);
     EXPECT_EQ(paints.regions.first().boundingRect(),
         w.grid->layoutManager().imagePositionOnScreen(1).translated(0, -w.scroll()).toAlignedRect());
@@ -99,11 +99,13 @@ TEST_F(GridSiteDownload, TheMenuStartsAndStopsARealDownloadWhoseProgressTheTickD
     stop->trigger();
     EXPECT_EQ(item->state(), QVMediaItem::kNotDownloaded);
     EXPECT_EQ(item->progressOfTheDownload(), 0.0);
-    // The next full pass forgets the cell, and the tick then paints nothing.
-    w.viewport()->repaint();
-    EXPECT_TRUE(w.grid->downloadProgressingArray().empty());
+    // The next tick shows the cell where it stopped; the ticks after it name nothing and paint nothing.
+    EXPECT_EQ(pane.idleTick(), std::vector<int> { 1 });
+    EXPECT_TRUE(pane.idleTick().empty());
+    QApplication::processEvents();
     paints.regions.clear();
-    w.grid->drawProgress();
+    EXPECT_TRUE(pane.idleTick().empty());
+    QApplication::processEvents();
     EXPECT_TRUE(paints.regions.isEmpty());
     // Back from the menu: a new item offers Download again.
     EXPECT_NE(entry(w.grid->menuForEvent(QPointF(w.pictureCentre(1))), QStringLiteral("Download")), nullptr);

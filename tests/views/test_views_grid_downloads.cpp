@@ -218,12 +218,10 @@ TEST_F(GridDownloads, TheTickDropsAnIndexTheListNoLongerHas)
 {
     makeItems(9, { 0, 0, 0, 0, 0, 0, 0, 0, 1 }, 8);
     qvtest::GridWindow w(mPane);
-    w.grid->addItemToDownloadingArray(mPane.mItems[8]);
-    ASSERT_EQ(w.grid->downloadProgressingArray(), std::vector<int> { 8 });
+    ASSERT_EQ(mPane.idleTick(), std::vector<int> { 8 });
     mPane.mItems.removeLast(); // the downloads collection let the item go between two ticks
     mPane.shownItems(); // the pane brings its rows in step
-    w.grid->drawProgress();
-    EXPECT_TRUE(w.grid->downloadProgressingArray().empty());
+    EXPECT_TRUE(mPane.idleTick().empty());
 }
 
 TEST_F(GridDownloads, DeleteHandsThePaneTheItemsOfTheCollectionsKind)
@@ -251,66 +249,39 @@ TEST_F(GridDownloads, TheIdleTickPaintsOnlyTheDownloadingCells)
     QApplication::processEvents();
     qvtest::PaintRecorder paints(w.viewport());
 
-    // Nothing downloads: nothing is painted, and the pane is not asked to redraw its list.
-    mPane.mCalls.clear();
-    w.grid->drawProgress();
+    // Nothing downloads: no row is named (so no view, the list neither, redraws) and nothing is painted.
+    EXPECT_TRUE(mPane.idleTick().empty());
     QApplication::processEvents();
     EXPECT_TRUE(paints.regions.isEmpty());
-    EXPECT_TRUE(mPane.mCalls.filter(QStringLiteral("updateColumnForStateControls")).isEmpty());
 
+    // One row is named, for every view showing the items, and the grid paints that cell alone.
     mPane.mItems[4]->download();
-    w.grid->addItemToDownloadingArray(mPane.mItems[4]);
-    ASSERT_EQ(w.grid->downloadProgressingArray(), std::vector<int> { 4 });
-    w.grid->drawProgress();
+    ASSERT_EQ(mPane.idleTick(), std::vector<int> { 4 });
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !paints.regions.isEmpty(); }));
     ASSERT_EQ(paints.regions.size(), 1);
     const QRect cell = w.grid->layoutManager().imagePositionOnScreen(4).toAlignedRect();
     EXPECT_EQ(paints.regions.first().boundingRect(), cell);
-    EXPECT_EQ(mPane.callCount(QStringLiteral("updateColumnForStateControls")), 1);
 
     // Offline or minimised: nothing.
     paints.regions.clear();
     w.grid->setNetWorkStatusToNotPresent();
-    w.grid->drawProgress();
+    mPane.idleTick();
+    QApplication::processEvents();
+    EXPECT_TRUE(paints.regions.isEmpty());
     w.grid->networkStatus(true);
+    QApplication::processEvents();
     paints.regions.clear();
     w.grid->showMinimized();
-    w.grid->drawProgress();
+    mPane.idleTick();
+    QApplication::processEvents();
     EXPECT_TRUE(paints.regions.isEmpty());
     w.grid->showNormal();
 
-    // A finished item leaves the list at the next tick.
+    // A finished item is shown finished at the next tick and named no more after it.
     ASSERT_TRUE(qvtest::waitUntil([&] { return !w.grid->isMinimized() && w.grid->isVisible(); }));
     mPane.mItems[4]->setState(QVMediaItem::kDownloaded);
-    w.grid->drawProgress();
-    EXPECT_TRUE(w.grid->downloadProgressingArray().empty());
-}
-
-TEST_F(GridDownloads, TheStatusLineFollowsADownloadCountedOutAfterItsCellStopped)
-{
-    // The collection counts a finished download out after the tick that saw its cell finish; the status line still
-    // has to say so without the pointer moving over the grid.
-    makeItems(3, {}, 0);
-    auto shown = std::make_shared<QVAggregate>();
-    mPane.mAggregate = shown;
-    qvtest::GridWindow w(mPane);
-    QApplication::processEvents();
-    mPane.mItems[1]->download();
-    shown->incrementInitialItemsDownloadingCount();
-    w.grid->addItemToDownloadingArray(mPane.mItems[1]);
-    w.grid->drawProgress();
-
-    mPane.mItems[1]->setState(QVMediaItem::kDownloaded);
-    w.grid->drawProgress(); // the cell stops moving; the collection still counts the download
-    ASSERT_TRUE(w.grid->downloadProgressingArray().empty());
-    const auto statusCalls = [&] { return mPane.mCalls.filter(QStringLiteral("showStatusWithTheString")).size(); };
-    const qsizetype before = statusCalls();
-    shown->decrementInitialItemsDownloadingCount();
-    w.grid->drawProgress();
-    EXPECT_EQ(statusCalls(), before + 1) << "the count taken back never reached the status line";
-    // Once the status line counts nothing, the idle ticks leave it alone.
-    w.grid->drawProgress();
-    w.grid->drawProgress();
-    EXPECT_EQ(statusCalls(), before + 1);
+    EXPECT_EQ(mPane.idleTick(), std::vector<int> { 4 });
+    EXPECT_TRUE(mPane.idleTick().empty());
 }
 
 TEST_F(GridDownloads, LosingTheNetworkPausesTheVisibleDownloadsAndItsReturnResumesThem)
@@ -334,9 +305,9 @@ TEST_F(GridDownloads, LosingTheNetworkPausesTheVisibleDownloadsAndItsReturnResum
     w.grid->networkStatus(true);
     for (const int i : downloading)
         EXPECT_EQ(mPane.mItems[i]->state(), QVMediaItem::kDownloading) << i;
+    const std::vector<int> moving = mPane.idleTick();
     for (const int i : { 0, 1, 2 })
-        EXPECT_NE(std::find(w.grid->downloadProgressingArray().begin(), w.grid->downloadProgressingArray().end(), i),
-            w.grid->downloadProgressingArray().end());
+        EXPECT_NE(std::find(moving.begin(), moving.end(), i), moving.end()) << i;
 
     // In the list view the grid says nothing.
     mPane.mViewType = QVViewType::kListView;

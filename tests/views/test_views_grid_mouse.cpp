@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using gridtest::siteItem;
 using gridtest::solidImage;
 
@@ -109,15 +111,17 @@ TEST_F(GridMouse, EachAreaOfACellReachesThePaneOrTheItem)
     QTest::mouseClick(w.viewport(), Qt::LeftButton, {}, *download);
     EXPECT_EQ(mPane.mItems[0]->state(), QVMediaItem::kDownloading);
     EXPECT_EQ(mRouter.router->otherRequests, queued + 1);
-    EXPECT_NE(std::find(w.grid->downloadProgressingArray().begin(), w.grid->downloadProgressingArray().end(), 0),
-        w.grid->downloadProgressingArray().end());
+    const std::vector<int> moving = mPane.idleTick();
+    EXPECT_NE(std::find(moving.begin(), moving.end(), 0), moving.end());
 
     const std::optional<QPoint> cancel = w.pointForHit(4, Hit::kHitCancel);
     ASSERT_TRUE(cancel);
     QTest::mouseClick(w.viewport(), Qt::LeftButton, {}, *cancel);
     EXPECT_EQ(mPane.mItems[4]->state(), QVMediaItem::kNotDownloaded);
-    EXPECT_EQ(std::find(w.grid->downloadProgressingArray().begin(), w.grid->downloadProgressingArray().end(), 4),
-        w.grid->downloadProgressingArray().end());
+    mPane.idleTick(); // the cancelled cell is shown where it stopped
+    const std::vector<int> after = mPane.idleTick();
+    EXPECT_EQ(std::find(after.begin(), after.end(), 4), after.end());
+    EXPECT_NE(std::find(after.begin(), after.end(), 0), after.end());
 }
 
 TEST_F(GridMouse, ADoubleClickOnTheDownloadButtonStartsTheDownloadOnce)
@@ -163,6 +167,30 @@ TEST_F(GridMouse, ClicksSelectByThePictureAndReduceOnRelease)
     QTest::mouseClick(viewport, Qt::LeftButton, {}, w.toViewport(QPointF(cell.center().x(), cell.bottom() - 15)));
     EXPECT_TRUE(w.grid->getSelectedIndexArray().isEmpty());
     EXPECT_EQ(w.grid->selectedIndex(), -1);
+}
+
+TEST_F(GridMouse, TheShiftAnchorFollowsItsItemWhenRowsComeOrGoAboveIt)
+{
+    makeItems(9);
+    qvtest::GridWindow w(mPane);
+    const auto sorted = [&w] {
+        std::vector<int> rows = selection(w);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    QTest::mouseClick(w.viewport(), Qt::LeftButton, {}, w.pictureCentre(2)); // the anchor
+
+    // An item arrives in front: the anchor's item is row 3 now, and Shift reaches back to it.
+    mPane.mItems.prepend(siteItem(QStringLiteral("front-%1").arg(sRound), 0, solidImage(QSize(160, 120), Qt::red)));
+    mPane.shownItems(); // the pane brings its rows in step
+    QTest::mouseClick(w.viewport(), Qt::LeftButton, Qt::ShiftModifier, w.pictureCentre(5));
+    EXPECT_EQ(sorted(), (std::vector<int> { 3, 4, 5 }));
+
+    // The first item goes: the anchor's item is row 2 again.
+    mPane.mItems.removeFirst();
+    mPane.shownItems();
+    QTest::mouseClick(w.viewport(), Qt::LeftButton, Qt::ShiftModifier, w.pictureCentre(6));
+    EXPECT_EQ(sorted(), (std::vector<int> { 2, 3, 4, 5, 6 }));
 }
 
 TEST_F(GridMouse, RubberBandSelectsAcrossAScroll)

@@ -535,7 +535,7 @@ TEST_F(ListView, TheDownloadButtonActsOnceAndWaitsForTheNetwork)
     EXPECT_EQ(mRouter.router->otherRequests, 1);
     EXPECT_EQ(mPane.mItems[0]->state(), QVMediaItem::kDownloading);
     EXPECT_TRUE(mPane.mousePoint().isNull()) << "the click is used up";
-    EXPECT_EQ(mPane.mCalls.filter(QStringLiteral("tellThumbnailViewToAddItemToDownloadingArray")).size(), 1);
+    EXPECT_EQ(mPane.idleTick(), std::vector<int> { 0 }) << "the views hear of the download on the next tick";
     for (int i = 0; i < 3; ++i)
         mList->viewport()->repaint();
     EXPECT_EQ(mRouter.router->otherRequests, 1) << "painting never acts";

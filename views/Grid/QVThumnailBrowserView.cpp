@@ -118,7 +118,22 @@ QVThumnailBrowserView::~QVThumnailBrowserView()
 void QVThumnailBrowserView::setContentPane(QVContentPane* pane)
 {
     mContenthandlr = pane;
-    mRows = pane ? &pane->shownItems() : nullptr;
+    followRows(pane ? &pane->shownItems() : nullptr);
+}
+
+void QVThumnailBrowserView::followRows(QAbstractItemModel* rows)
+{
+    if (rows == mRows)
+        return;
+    disconnect(mRowsChanged);
+    mRows = rows;
+    mPrevSelectedIndex = QPersistentModelIndex(); // a row of the model before
+    if (rows)
+        mRowsChanged = connect(rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                if (!from.parent().isValid())
+                    rowsChanged(from.row(), to.row(), roles);
+            });
 }
 
 int QVThumnailBrowserView::itemCount() const
@@ -281,15 +296,14 @@ void QVThumnailBrowserView::scrollContentsBy(int, int)
 void QVThumnailBrowserView::updateTheFrame(bool fit)
 {
     if (mContenthandlr)
-        mRows = &mContenthandlr->shownItems(); // the pane brings its rows in step first
+        followRows(&mContenthandlr->shownItems()); // the pane brings its rows in step first
     mbSetTheFrame = fit;
-    mPrevSelectedIndex = -1;
+    setPrevSelectedIndex(-1);
     mPrevDidGlowIndex = -1;
     mFromFullScreen = false;
     mZoomControlSupport = false;
     mMouseDownPoint = QPointF();
     mRubberbandRect = QRectF();
-    mDownloadProgressingArray.clear();
     // An empty list fits too: it must not keep the scroll range of the list shown before it.
     if (fit)
         fitFrame();
@@ -450,21 +464,12 @@ void QVThumnailBrowserView::prepareVisibleCells(const QVIndexRange& range)
         return;
     const bool fullImages = mItemDrawer.isShowingRealImage();
     for (unsigned i = range.location; i <= range.location + range.length; ++i) {
-        const int index = static_cast<int>(i);
-        const std::shared_ptr<QVMediaItem> item = itemAt(index);
+        const std::shared_ptr<QVMediaItem> item = itemAt(static_cast<int>(i));
         if (item && mbResumeStatus && item->state() == QVMediaItem::kDownloadPaused) {
-            // The network is back: what was paused on screen goes on.
+            // The network is back: what was paused on screen goes on (the idle tick moves it from then on).
             item->resumeDownload();
-            addToProgress(index);
         }
         mItemDrawer.prepareItemForDraw(item);
-        // The progress tick redraws its own cells and keeps its own list.
-        if (item && !mbResumeStatus && !mInProgressTick) {
-            if (item->state() == QVMediaItem::kDownloading)
-                addToProgress(index);
-            else
-                removeFromProgress(index);
-        }
         if (fullImages && item)
             getOriginalImageForItem(item);
     }
@@ -473,7 +478,9 @@ void QVThumnailBrowserView::prepareVisibleCells(const QVIndexRange& range)
 void QVThumnailBrowserView::paintEvent(QPaintEvent* event)
 {
     const int count = itemCount();
-    // Model and scroll steps first, so that the painting below changes nothing.
+    // Model and scroll steps first, so that the painting below changes nothing; the shared selection hears of the
+    // grid's own changes before it is read.
+    pushSelection();
     if (!mbSetTheFrame)
         fitFrame();
     if (mThumbnailLayoutManager.thumbnailWidth() > viewport()->width() && viewport()->width() > 0)
@@ -525,12 +532,20 @@ void QVThumnailBrowserView::drawMediasInTheRange(QPainter& painter, const QVInde
         if (!item || !cell.intersects(dirty))
             continue;
         // The hovered cell keeps its buttons.
-        mItemDrawer.drawStateAndControlsForItem(&painter, item, cell, QPointF(), mSelectionIndexArray.contains(index),
-            *this, mScrollStopped, mGlowShown && index == mPrevDidGlowIndex);
+        mItemDrawer.drawStateAndControlsForItem(&painter, item, cell, QPointF(), isCellSelected(index), *this,
+            mScrollStopped, mGlowShown && index == mPrevDidGlowIndex);
         // The keyboard's place: the cell the arrows move from.
         if (index == mSelectedIndex)
             QVFocusRing::drawIfFocused(painter, cell, *this);
     }
+}
+
+bool QVThumnailBrowserView::isCellSelected(int index) const
+{
+    // The shared selection's rows are the grid's indexes.
+    if (mSharedSelection && mSharedSelection->model())
+        return mSharedSelection->isRowSelected(index, QModelIndex());
+    return mSelectionIndexArray.contains(index);
 }
 
 void QVThumnailBrowserView::focusInEvent(QFocusEvent* event)
@@ -634,8 +649,6 @@ void QVThumnailBrowserView::updateStatus()
         return;
     // "0" rather than no text: the list's own selection may be an old one the grid no longer shows.
     mContenthandlr->showStatusWithTheString(QString::number(mSelectionIndexArray.count()));
-    const std::shared_ptr<QVAggregate> shown = mContenthandlr->getAggregate();
-    mStatusCountsDownloads = shown && (shown->itemsDownloadingCount() > 0 || shown->initialItemsDownloadingCount() > 0);
 }
 
 void QVThumnailBrowserView::mirrorSelectionIntoList()
@@ -671,14 +684,14 @@ void QVThumnailBrowserView::drawItemsForEventWithMousePoint(bool shift, bool cmd
 
 void QVThumnailBrowserView::shiftSelection(bool shift)
 {
-    if (mPrevSelectedIndex < 0)
+    if (prevSelectedIndex() < 0)
         return;
     if (!shift) {
-        mPrevSelectedIndex = -1;
+        setPrevSelectedIndex(-1);
         return;
     }
-    const int last = std::min(std::max(mPrevSelectedIndex, mSelectedIndex), itemCount() - 1);
-    mSelectionIndexArray.addRange(std::min(mPrevSelectedIndex, mSelectedIndex), last);
+    const int last = std::min(std::max(prevSelectedIndex(), mSelectedIndex), itemCount() - 1);
+    mSelectionIndexArray.addRange(std::min(prevSelectedIndex(), mSelectedIndex), last);
 }
 
 int QVThumnailBrowserView::indexAfterMove(int key) const
@@ -790,8 +803,8 @@ void QVThumnailBrowserView::keyPressEvent(QKeyEvent* event)
         scrollRectToVisible(mThumbnailLayoutManager.imagePositionOnScreen(static_cast<unsigned>(mSelectedIndex)));
         drawItemsForEventWithMousePoint(shift, event->modifiers().testFlag(Qt::ControlModifier));
     }
-    if (mPrevSelectedIndex < 0)
-        mPrevSelectedIndex = mSelectedIndex;
+    if (prevSelectedIndex() < 0)
+        setPrevSelectedIndex(mSelectedIndex);
     if (!mSelectionIndexArray.isEmpty() && shift)
         viewport()->update();
     updateButtonsForLibrary();
@@ -923,10 +936,9 @@ void QVThumnailBrowserView::clearSelection()
 {
     const PushAfter push(*this);
     mSelectedIndex = -1;
-    mPrevSelectedIndex = -1;
+    setPrevSelectedIndex(-1);
     mPrevDidGlowIndex = -1;
     mSelectionIndexArray.clear();
-    mDownloadProgressingArray.clear();
 }
 
 void QVThumnailBrowserView::clearSelectionShouldDisplay(bool display)

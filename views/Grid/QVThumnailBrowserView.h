@@ -8,6 +8,7 @@
 #include <QCache>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -27,9 +28,9 @@ class QVThumbnailImageReceiver;
 // The thumbnail grid: the content pane's items as square cells, in the pane's order, on a virtual canvas (only
 // the scroll range grows with the item count; a paint visits only the visible cells). It owns its layout and its
 // cell drawer, keeps the selection as indexes into the pane's item list (given a selection model shared with the
-// other views, as a cache of it), moves it by keys and remote buttons,
-// and asks for missing thumbnails only while scrolling rests. It reaches the pane only through QVContentPane.
-// Main thread.
+// other views, as a cache of it, and paints what that model says), moves it by keys and remote buttons, repaints
+// the visible rows the items' model says changed (the idle tick's downloads among them), and asks for missing
+// thumbnails only while scrolling rests. It reaches the pane only through QVContentPane. Main thread.
 class QVThumnailBrowserView : public QVThumbnailScrollVew, private QVItemDrawDelegate {
     Q_OBJECT
 
@@ -88,10 +89,6 @@ public:
     void downloadItems();
     void stopDownloadItems();
     void deleteSelectedItems();
-    // One idle-timer tick: repaints the progress of the downloading cells only.
-    void drawProgress();
-    void addItemToDownloadingArray(const std::shared_ptr<QVMediaItem>& item);
-    const std::vector<int>& downloadProgressingArray() const { return mDownloadProgressingArray; }
     // Whether downloads are unfinished anywhere (asked when the network goes); the membership rules answer
     // unless a test sets its own question.
     void setUnfinishedDownloadsCheck(std::function<bool()> check) { mUnfinishedDownloadsCheck = std::move(check); }
@@ -234,9 +231,12 @@ private:
     QMenu* prepareDownloadMenu(int aggregateType);
     bool hasUnfinishedDownloads() const;
     void showNetworkDisconnectionAlert();
-    void addToProgress(int index);
-    void removeFromProgress(int index);
-    bool isInProgress(int index) const;
+    // The items' model said these rows changed: the visible ones repaint. A change of progress (the idle tick's)
+    // repaints only while the grid is shown with the network present, and leaves the rubber band's cells to it.
+    void rowsChanged(int first, int last, const QList<int>& roles);
+    void followRows(QAbstractItemModel* rows);
+    // Whether a cell paints as selected: what the shared selection says, once the grid's changes are there.
+    bool isCellSelected(int index) const;
     void updateCell(int index);
     bool windowHiddenOrMinimised() const;
     void applyContentSize(const QSizeF& size);
@@ -259,8 +259,11 @@ private:
     // A screen reader hears which item has the keyboard once the chosen item changed.
     void notifyAccessibleFocus();
     void pullSelection();
-    void rowsInsertedAt(int first, int count);
-    void rowsRemovedAt(int first, int last);
+    // Rows came or went from `first` on: the hovered cell's overlay goes, the selection comes back from the
+    // shared one (the anchor follows its row by itself).
+    void rowsCameOrWentAt(int first);
+    int prevSelectedIndex() const { return mPrevSelectedIndex.isValid() ? mPrevSelectedIndex.row() : -1; }
+    void setPrevSelectedIndex(int index);
 
     bool mbSetTheFrame = false;
     bool mbIsinFocus = false;
@@ -271,10 +274,12 @@ private:
     int mSelectedIndex = -1;
     QVContentPane* mContenthandlr = nullptr; // the pane outlives its views
     QPointer<QAbstractItemModel> mRows; // the pane's shown items; the pane keeps it in step
+    QMetaObject::Connection mRowsChanged;
     QVThumbnailViewLayoutManager mThumbnailLayoutManager;
     QVItemDrawClass mItemDrawer;
     QVSelectionIndexArray mSelectionIndexArray;
-    int mPrevSelectedIndex = -1;
+    // The anchor of shift-extension, followed through the rows' inserts, removes and moves; none when its row went.
+    QPersistentModelIndex mPrevSelectedIndex;
     int mPrevDidGlowIndex = -1;
     bool mScrollStopped = true;
     bool mZoomControlSupport = false;
@@ -295,14 +300,8 @@ private:
     bool mRemoveOtherSelection = false;
     bool mClickedOnThumbnail = false;
     DragStarter mDragStarter;
-    // Downloads: the indexes whose progress the idle tick repaints, in the order they started.
-    std::vector<int> mDownloadProgressingArray;
-    // The status line last shown counted downloads of the shown collection: the idle tick keeps it in step after
-    // the last cell has stopped moving, since the collection counts a download out only after its cell last moved.
-    bool mStatusCountsDownloads = false;
     bool mbResumeStatus = false;
     bool mGlowShown = false; // the overlay is up on mPrevDidGlowIndex
-    bool mInProgressTick = false;
     QPointer<QMenu> mDownloadAllMenu;
     QLabel* mLoadingView = nullptr; // made when first shown
     ItemMenuProvider mItemMenuProvider;

@@ -1,5 +1,5 @@
-// The grid's downloads: its context menus, Download, Stop Download and delete on the selection, the progress
-// that the idle timer moves, thumbnail arrivals and the network going and coming back.
+// The grid's downloads: its context menus, Download, Stop Download and delete on the selection, the rows whose
+// progress the idle timer moves, thumbnail arrivals and the network going and coming back.
 #include "views/Grid/QVThumnailBrowserView.h"
 
 #include "core/QVAggregate.h"
@@ -9,6 +9,7 @@
 #include "views/Commands/QVItemDownloads.h"
 #include "views/Commands/QVItemHandlerCalls.h"
 #include "views/QVContentPane.h"
+#include "views/QVShownItemsModel.h"
 #include "views/QVViewType.h"
 
 #include <QContextMenuEvent>
@@ -38,27 +39,6 @@ QAction* actionTitled(const QMenu& menu, const QString& title)
 }
 
 } // namespace
-
-// ---- progress bookkeeping ----
-
-bool QVThumnailBrowserView::isInProgress(int index) const
-{
-    return std::find(mDownloadProgressingArray.begin(), mDownloadProgressingArray.end(), index)
-        != mDownloadProgressingArray.end();
-}
-
-void QVThumnailBrowserView::addToProgress(int index)
-{
-    if (index >= 0 && !isInProgress(index))
-        mDownloadProgressingArray.push_back(index);
-}
-
-void QVThumnailBrowserView::removeFromProgress(int index)
-{
-    mDownloadProgressingArray.erase(
-        std::remove(mDownloadProgressingArray.begin(), mDownloadProgressingArray.end(), index),
-        mDownloadProgressingArray.end());
-}
 
 bool QVThumnailBrowserView::windowHiddenOrMinimised() const
 {
@@ -226,10 +206,9 @@ void QVThumnailBrowserView::stopDownloadItems()
             items << held.at(at);
         QVItemDownloads::cancelDownloads(items);
         mSelectedIndex = -1;
-        mPrevSelectedIndex = -1;
+        setPrevSelectedIndex(-1);
         mPrevDidGlowIndex = -1;
         mSelectionIndexArray.clear();
-        mDownloadProgressingArray.clear();
     }
     viewport()->update();
 }
@@ -245,10 +224,9 @@ void QVThumnailBrowserView::deleteSelectedItems()
     if (!indexes.empty())
         mContenthandlr->deleteItemsInSet(QList<int>(indexes.begin(), indexes.end()));
     mSelectedIndex = -1;
-    mPrevSelectedIndex = -1;
+    setPrevSelectedIndex(-1);
     mPrevDidGlowIndex = -1;
     mSelectionIndexArray.clear();
-    mDownloadProgressingArray.clear();
     if (itemCount() == 0)
         applyContentSize(viewport()->size());
     else
@@ -258,55 +236,41 @@ void QVThumnailBrowserView::deleteSelectedItems()
 
 // ---- progress ----
 
-void QVThumnailBrowserView::drawProgress()
+void QVThumnailBrowserView::rowsChanged(int first, int last, const QList<int>& roles)
 {
-    if (!mbNetworkPresent || !mbIsinFocus || windowHiddenOrMinimised())
+    const bool progress = roles.contains(QVShownItemsModel::kProgressRole);
+    if (progress && (!mbNetworkPresent || !mbIsinFocus || windowHiddenOrMinimised()))
         return;
-    if (mDownloadProgressingArray.empty()) {
-        if (mStatusCountsDownloads)
-            updateStatus();
+    const int count = itemCount();
+    last = std::min(last, count - 1);
+    if (first < 0 || first > last)
         return;
+    // A finished download that is selected in a library lets the selection's buttons act on it, shown or not.
+    if (progress && mContenthandlr && shownAggregateType() == QVAggregate::kDefaultAggregate) {
+        for (int row = first; row <= last; ++row) {
+            const std::shared_ptr<QVMediaItem> item = itemAt(row);
+            if (item && item->state() == QVMediaItem::kDownloaded && isCellSelected(row)) {
+                mContenthandlr->enableOrDisableButtons(true);
+                break;
+            }
+        }
     }
-    const bool band = mRubberbandRect != QRectF();
-    const bool library = shownAggregateType() == QVAggregate::kDefaultAggregate;
+    const QVIndexRange range = mThumbnailLayoutManager.imageIndexRangeInRectFromSumOfMedias(visibleRect(), count);
+    if (range.empty)
+        return;
+    const bool band = progress && mRubberbandRect != QRectF();
     QRegion dirty;
-    std::vector<int> stay;
-    for (const int index : mDownloadProgressingArray) {
-        // The list may have changed since the index was noted: an index it no longer has is dropped.
-        const std::shared_ptr<QVMediaItem> item = itemAt(index);
-        if (!item)
-            continue;
+    const int to = std::min(last, static_cast<int>(range.location + range.length));
+    for (int row = std::max(first, static_cast<int>(range.location)); row <= to; ++row) {
         // The band's own redraw draws these.
         if (band
-            && mThumbnailLayoutManager.imagePositionOnScreen(static_cast<unsigned>(index)).intersects(mRubberbandRect))
+            && mThumbnailLayoutManager.imagePositionOnScreen(static_cast<unsigned>(row)).intersects(mRubberbandRect))
             continue;
-        dirty += viewportRectForCell(index).toAlignedRect();
-        const bool finished = item->state() == QVMediaItem::kDownloaded;
-        if (library && finished && mSelectionIndexArray.contains(index) && mContenthandlr)
-            mContenthandlr->enableOrDisableButtons(true);
-        if (!finished)
-            stay.push_back(index);
+        dirty += viewportRectForCell(row).toAlignedRect();
     }
-    mDownloadProgressingArray = std::move(stay);
     dirty &= QRegion(viewport()->rect());
-    if (!dirty.isEmpty()) {
-        mInProgressTick = true;
-        viewport()->repaint(dirty);
-        mInProgressTick = false;
-    }
-    updateStatus();
-    const int type = viewType();
-    if (mContenthandlr && (type == QVViewType::kListAndThumbnailView || type == QVViewType::kThumbnailView))
-        mContenthandlr->updateColumnForStateControls();
-}
-
-void QVThumnailBrowserView::addItemToDownloadingArray(const std::shared_ptr<QVMediaItem>& item)
-{
-    if (!item || !mContenthandlr || item->state() != QVMediaItem::kDownloading)
-        return;
-    const int index = rowOfItem(item);
-    if (index >= 0)
-        addToProgress(index);
+    if (!dirty.isEmpty())
+        viewport()->update(dirty);
 }
 
 // ---- thumbnails and the network ----

@@ -95,13 +95,13 @@ void QVThumnailBrowserView::mouseDown(const QPointF& point, Qt::KeyboardModifier
     const bool cmd = modifiers.testFlag(Qt::ControlModifier);
 
     // Shift extends from the anchor; any other click makes this item the next anchor (below).
-    if (mPrevSelectedIndex >= 0) {
+    if (prevSelectedIndex() >= 0) {
         if (shift) {
             mSelectionIndexArray.clear();
-            mSelectionIndexArray.addRange(std::min(mPrevSelectedIndex, idx), std::max(mPrevSelectedIndex, idx));
+            mSelectionIndexArray.addRange(std::min(prevSelectedIndex(), idx), std::max(prevSelectedIndex(), idx));
             viewport()->update();
         } else {
-            mPrevSelectedIndex = -1;
+            setPrevSelectedIndex(-1);
         }
     }
 
@@ -132,13 +132,6 @@ void QVThumnailBrowserView::mouseDown(const QPointF& point, Qt::KeyboardModifier
         mSelectionIndexArray.remove(idx);
     mSelectedIndex = mSelectionIndexArray.isEmpty() ? -1 : idx;
 
-    if (mbNetworkPresent && item) {
-        if (item->state() == QVMediaItem::kDownloading || hit == QVItemDrawClass::kHitDownload)
-            addToProgress(idx);
-        else
-            removeFromProgress(idx);
-    }
-
     const int after = actOnHitCode(hit, idx, clickCount);
     if (after == QVItemDrawClass::kHitCancel)
         viewport()->repaint();
@@ -146,8 +139,8 @@ void QVThumnailBrowserView::mouseDown(const QPointF& point, Qt::KeyboardModifier
         updateCell(idx);
     updateStatus();
     mirrorSelectionIntoList();
-    if (mPrevSelectedIndex < 0)
-        mPrevSelectedIndex = idx;
+    if (prevSelectedIndex() < 0)
+        setPrevSelectedIndex(idx);
     if (!mSelectionIndexArray.isEmpty() && shift)
         viewport()->update();
     if (after != QVItemDrawClass::kHitPlayOrQuickLook)
@@ -182,19 +175,14 @@ int QVThumnailBrowserView::actOnHitCode(int hit, int index, int clickCount)
         return hit;
     case QVItemDrawClass::kHitCancel:
         QVItemDownloads::cancelDownloads({ item });
-        if (item->state() != QVMediaItem::kDownloading && mbNetworkPresent)
-            removeFromProgress(index);
         if (shownAggregateType() == QVAggregate::kDefaultAggregate) {
             mSelectionIndexArray.remove(index);
-            mDownloadProgressingArray.clear();
             if (mContenthandlr->isLiveSearch())
                 mContenthandlr->removeItemInLiveSearchIsItFromListView(item, false);
         }
         return hit;
     case QVItemDrawClass::kHitDownload:
         QVItemDownloads::startDownloads({ item });
-        if (mbNetworkPresent)
-            addToProgress(index);
         return hit;
     default:
         return QVItemDrawClass::kHitNothing;

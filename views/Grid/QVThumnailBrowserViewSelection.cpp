@@ -23,54 +23,35 @@ void QVThumnailBrowserView::setSelectionModel(QItemSelectionModel* model)
     }));
     // The selection model has followed the rows by the time these arrive.
     mSharedConnections.push_back(
-        connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first) {
             if (!parent.isValid())
-                rowsInsertedAt(first, last - first + 1);
+                rowsCameOrWentAt(first);
         }));
     mSharedConnections.push_back(
-        connect(rows, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent, int first) {
             if (!parent.isValid())
-                rowsRemovedAt(first, last);
+                rowsCameOrWentAt(first);
         }));
     mSharedConnections.push_back(connect(rows, &QAbstractItemModel::layoutChanged, this, [this] {
-        mDownloadProgressingArray.clear();
-        mPrevSelectedIndex = -1;
+        setPrevSelectedIndex(-1);
         pullSelection();
     }));
     mSharedConnections.push_back(connect(rows, &QAbstractItemModel::modelReset, this, [this] {
-        mDownloadProgressingArray.clear();
-        mPrevSelectedIndex = -1;
+        setPrevSelectedIndex(-1);
         pullSelection();
     }));
     pushSelection();
 }
 
-void QVThumnailBrowserView::rowsInsertedAt(int first, int count)
+void QVThumnailBrowserView::setPrevSelectedIndex(int index)
 {
-    for (int& index : mDownloadProgressingArray) {
-        if (index >= first)
-            index += count;
-    }
-    if (mPrevSelectedIndex >= first)
-        mPrevSelectedIndex += count;
-    if (mPrevDidGlowIndex >= first)
-        mPrevDidGlowIndex = -1;
-    pullSelection();
+    mPrevSelectedIndex = mRows && index >= 0 && index < mRows->rowCount()
+        ? QPersistentModelIndex(mRows->index(index, 0))
+        : QPersistentModelIndex();
 }
 
-void QVThumnailBrowserView::rowsRemovedAt(int first, int last)
+void QVThumnailBrowserView::rowsCameOrWentAt(int first)
 {
-    const int count = last - first + 1;
-    std::vector<int> kept;
-    for (const int index : mDownloadProgressingArray) {
-        if (index < first)
-            kept.push_back(index);
-        else if (index > last)
-            kept.push_back(index - count);
-    }
-    mDownloadProgressingArray = std::move(kept);
-    if (mPrevSelectedIndex >= first)
-        mPrevSelectedIndex = mPrevSelectedIndex > last ? mPrevSelectedIndex - count : -1;
     if (mPrevDidGlowIndex >= first)
         mPrevDidGlowIndex = -1;
     pullSelection();

@@ -609,8 +609,6 @@ void QVListViewClass::resumePausedDownloadsInSight()
             continue;
         // The item leaves the paused state itself; one marked downloading first would not resume at all.
         item->resumeDownload();
-        if (item->state() == QVMediaItem::kDownloading)
-            mPane.tellThumbnailViewToAddItemToDownloadingArray(item);
     }
 }
 

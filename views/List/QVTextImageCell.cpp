@@ -89,8 +89,6 @@ bool QVTextImageCell::actOnStoredPoint(int row, const QRectF& frame)
     if (state != QVMediaItem::kNotDownloaded)
         return false;
     QVItemDownloads::startDownloads({ item });
-    if (item->state() == QVMediaItem::kDownloading)
-        mPane.tellThumbnailViewToAddItemToDownloadingArray(item);
     return true;
 }
 
