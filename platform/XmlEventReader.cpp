@@ -124,7 +124,9 @@ private:
     std::vector<Name> mNames;
     std::array<int, 64> mSlots = filledSlots(); // index into mNames, -1: none
     QVarLengthArray<QChar, 512> mText;
-    QStringDecoder mDecoder { QStringDecoder::Utf8, QStringDecoder::Flag::Stateless };
+    // Each run is decoded on its own: a U+FEFF it begins with is text, not a byte-order mark to drop.
+    QStringDecoder mDecoder { QStringDecoder::Utf8,
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom };
 };
 
 void onStartElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int namespaceCount,
@@ -318,6 +320,8 @@ public:
     {
         if (mMarkupLeft > 0)
             return true;
+        if (mTextLeft == 0)
+            return mHandler.characters(text);
         if (mTextLeft >= text.size()) {
             mTextLeft -= text.size();
             return true;

@@ -391,3 +391,16 @@ TEST(XmlEventReader, FedInPiecesReadsEveryEncodingAsTheWholeDocument)
     EXPECT_TRUE(readUtf16.read) << readUtf16.error.toStdString();
     EXPECT_TRUE(readUtf16.events.contains(QStringLiteral("\"\u4e2d\"")));
 }
+
+// A run of text may begin with U+FEFF (a zero-width no-break space): it is text like any other, not a
+// byte-order mark to drop, at the start of the first run and of every later one alike.
+TEST(XmlEventReader, TellsOfATextThatBeginsWithAZeroWidthNoBreakSpace)
+{
+    const QByteArray document = "<r><a>\xef\xbb\xbfone</a><b>\xef\xbb\xbf</b><c>x\xef\xbb\xbf</c></r>";
+    const QStringList expected { QStringLiteral("+r"), QStringLiteral("+a"), QStringLiteral("\"\ufeffone\""),
+        QStringLiteral("-a"), QStringLiteral("+b"), QStringLiteral("\"\ufeff\""), QStringLiteral("-b"),
+        QStringLiteral("+c"), QStringLiteral("\"x\ufeff\""), QStringLiteral("-c"), QStringLiteral("-r") };
+    EXPECT_EQ(read(document, true), expected);
+    for (const qsizetype chunk : { 0, 1, 7 })
+        EXPECT_EQ(readInChunks(document, chunk).events, expected) << chunk;
+}
