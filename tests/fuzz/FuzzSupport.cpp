@@ -86,7 +86,7 @@ QString scratchDir()
 QString freshFolder()
 {
     static int counter = 0;
-    const QString folder = scratchDir() + QStringLiteral("/input%1").arg(++counter);
+    QString folder = scratchDir() + QStringLiteral("/input%1").arg(++counter);
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     return folder;

@@ -35,7 +35,7 @@ std::string makePrivateHome()
     char* made = ::mkdtemp(pattern.data());
     if (!made)
         return {};
-    const std::string home = made;
+    std::string home = made;
     qvtest::pointUserFoldersAt(home);
     return home;
 }

@@ -316,10 +316,10 @@ TEST(XmlEventReader, FedInPiecesReadsEveryEncodingAsTheWholeDocument)
         QString stopAt;
     };
     const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xe9\">caf\xe9<i>na\xefve</i></r>";
+    const QString utf16Text
+        = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a=\"\u00e9\">\u4e2d<i/></r>");
     const QByteArray utf16 = QByteArray("\xff\xfe", 2)
-        + QByteArray::fromRawData(reinterpret_cast<const char*>(u"<?xml version=\"1.0\" "
-                                                                u"encoding=\"UTF-16\"?><r a=\"\u00e9\">\u4e2d<i/></r>"),
-            2 * 57);
+        + QByteArray(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * qsizetype(sizeof(char16_t)));
     const Case cases[] = {
         // Refused whole, read as well-formed in pieces before: the push parser's conversion halted silently.
         { "EUC-JP declared, a byte it cannot convert",
