@@ -10,7 +10,7 @@
 # (the source tree is never written). Findings (crash-*, leak-*, timeout-*, oom-*) are written to
 # <build>/fuzz-findings/<target>/ and the log to <build>/fuzz-logs/<target>.log. To keep a finding as a
 # regression input, copy it into tests/fuzz/corpus/<target>/: the suite replays it from then on.
-# Exits 1 when a target found something.
+# Exits 1 when a target found something in this run (earlier findings are kept, and not counted again).
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUORVEL_FUZZ_BUILD_DIR:-$src/build-fuzz}"
@@ -74,20 +74,24 @@ run_target() {
   if [ "$target" = xml_reader ]; then
     cp -n "$src"/tests/fixtures/xml/* "$corpus"/ 2>/dev/null || true
   fi
+  local began status=0
+  began=$(date +%s)
   "$build/bin/fuzz_$target" "$corpus" -dict="$dict" \
     -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$findings/" -print_final_stats=1 "${extra[@]}" \
-    >"$build/fuzz-logs/$target.log" 2>&1
+    >"$build/fuzz-logs/$target.log" 2>&1 || status=$?
+  echo "$(( $(date +%s) - began )) $status" >"$build/fuzz-logs/$target.time"
 }
 
 mkdir -p "$build/fuzz-logs"
+# Findings of earlier runs stay where they are; this run's are those newer than its stamp.
+stamp="$build/fuzz-logs/.run-started"
+touch "$stamp"
 echo "fuzz: ${#targets[@]} targets, ${seconds} s each, ${jobs} at once"
-declare -A started
 for target in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
     wait -n || true
   done
-  started[$target]=$(date +%s)
   echo "fuzz: $target started"
   run_target "$target" &
 done
@@ -98,10 +102,10 @@ printf '%-20s %8s %12s %s\n' target seconds executions findings
 for target in "${targets[@]}"; do
   log="$build/fuzz-logs/$target.log"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
-  time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -n1)
-  found=$(find "$build/fuzz-findings/$target" -type f | wc -l)
+  read -r time status <"$build/fuzz-logs/$target.time" || true
+  found=$(find "$build/fuzz-findings/$target" -type f -newer "$stamp" | wc -l)
   printf '%-20s %8s %12s %s\n' "$target" "${time:--}" "${runs:--}" "$found"
-  if [ "$found" -gt 0 ] || ! grep -q '^Done [0-9]* runs' "$log"; then
+  if [ "$found" -gt 0 ] || [ "${status:-1}" != 0 ]; then
     failed=1
     echo "fuzz: $target found something: see $log and $build/fuzz-findings/$target/" >&2
   fi

@@ -1,6 +1,8 @@
 // The whole load of the user data file, as the program does it at start-up: the file choice, the collections
-// and their items built from "Save.xml", whatever the file holds. What was loaded then saves, loads and saves
-// again to the same bytes (but for the save counter, which every save raises).
+// and their items built from "Save.xml", whatever the file holds. What was loaded then saves, and from the
+// second save on, what is saved loads and saves again to the same bytes (but for the save counter, which every
+// save raises). Not from the first: an item may name a collection the save does not keep (a site listing
+// without an account), which the next load drops from the item, as it is meant to.
 //
 // An input holding the line "--alternate--" is two files: what comes before it is "Save.xml", what follows
 // ".~Save.xml" (the file the autosave writes in turn with it), so that the choice between them is fuzzed too.
@@ -30,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray first = qvtest::loadAndSave(folder, false);
     if (!first.isEmpty()) {
         const QByteArray second = qvtest::loadAndSave(folder, true);
-        if (qvtest::withoutSaveCounter(second) != qvtest::withoutSaveCounter(first)) {
-            std::fprintf(stderr, "first save:\n%s\nsecond save:\n%s\n", first.constData(), second.constData());
-            fuzz::fail("what was loaded does not save, load and save again the same");
+        const QByteArray third = qvtest::loadAndSave(folder, false);
+        if (qvtest::withoutSaveCounter(third) != qvtest::withoutSaveCounter(second)) {
+            std::fprintf(stderr, "second save:\n%s\nthird save:\n%s\n", second.constData(), third.constData());
+            fuzz::fail("what was saved does not load and save again the same");
         }
     }
     QDir(folder).removeRecursively();
