@@ -99,12 +99,15 @@ public:
     {
         ++mMarkupTold;
         mTextTold = 0;
+        mCdataEndsWithCR = false;
     }
     void toldText(qsizetype length) { mTextTold += length; }
 
     XmlEventHandler& mHandler;
     qsizetype mMarkupTold = 0;
     qsizetype mTextTold = 0;
+    bool mCdataEndsWithCR = false; // the last CDATA block told ended with "\r": a "\n" that follows belongs to it
+    QByteArray mCdataLines; // a CDATA block with its line ends made "\n"
     bool mStopped = false;
     bool mDeclaresEntities = false;
     QString mFirstError;
@@ -149,15 +152,52 @@ void onEndElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, co
         parse.stop(ctx);
 }
 
-void onCharacters(void* ctx, const xmlChar* text, int length)
+void tellText(void* ctx, EventParse& parse, const char* text, qsizetype length)
 {
-    EventParse& parse = EventParse::of(ctx);
     if (length <= 0)
         return;
-    const QStringView decoded = parse.decode(chars(text), length);
+    const QStringView decoded = parse.decode(text, length);
     parse.toldText(decoded.size());
     if (!parse.mHandler.characters(decoded))
         parse.stop(ctx);
+}
+
+void onCharacters(void* ctx, const xmlChar* text, int length)
+{
+    EventParse& parse = EventParse::of(ctx);
+    parse.mCdataEndsWithCR = false;
+    tellText(ctx, parse, chars(text), length);
+}
+
+// The whole-document parser hands a CDATA section on with its line ends made "\n" (a "\r\n" and a lone "\r"), as
+// XML has them read; the push parser hands it on as written, in blocks that may cut a "\r\n" in two. Both are
+// told the former.
+void onCdata(void* ctx, const xmlChar* text, int length)
+{
+    EventParse& parse = EventParse::of(ctx);
+    const char* begin = chars(text);
+    qsizetype size = std::max(length, 0);
+    if (std::exchange(parse.mCdataEndsWithCR, false) && size > 0 && begin[0] == '\n') {
+        ++begin;
+        --size;
+    }
+    if (size == 0 || std::memchr(begin, '\r', std::size_t(size)) == nullptr) {
+        tellText(ctx, parse, begin, size);
+        return;
+    }
+    QByteArray& lines = parse.mCdataLines;
+    lines.resize(0);
+    for (qsizetype i = 0; i < size; ++i) {
+        if (begin[i] != '\r') {
+            lines.append(begin[i]);
+            continue;
+        }
+        lines.append('\n');
+        if (i + 1 < size && begin[i + 1] == '\n')
+            ++i;
+    }
+    tellText(ctx, parse, lines.constData(), lines.size());
+    parse.mCdataEndsWithCR = begin[size - 1] == '\r';
 }
 
 // Entity declarations are how entity bombs and external-entity reads get in; no feed needs any.
@@ -205,7 +245,7 @@ xmlSAXHandler eventHandlers()
     sax.endElementNs = onEndElement;
     sax.characters = onCharacters;
     sax.ignorableWhitespace = onCharacters;
-    sax.cdataBlock = onCharacters;
+    sax.cdataBlock = onCdata;
     sax.entityDecl = onEntityDecl;
     sax.unparsedEntityDecl = onUnparsedEntityDecl;
     sax.serror = onError;

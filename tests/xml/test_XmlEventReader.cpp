@@ -366,6 +366,8 @@ TEST(XmlEventReader, FedInPiecesReadsEveryEncodingAsTheWholeDocument)
             QStringLiteral("b") },
         { "broken UTF-8 within reach of a piece's end", "<a>\xe2\x82<![CdATA[a>", { 1, 2, 1, 2, 5, 2, 1, 2 }, {} },
         { "a lead byte alone in a name", "<Quorv\x91l><-m", { 0, 1, 6, 2, 1, 0, 1 }, {} },
+        { "line ends in a CDATA section, one cut between its CR and LF", "<r><![CDATA[a\r\nb\rc\r\n]]>d\r\ne</r>",
+            { 14, 3, 2 }, {} },
         { "a surrogate written in UTF-8", "<r>\xed\xa0\x80</r>", { 4, 1 }, {} },
     };
     for (const Case& c : cases) {
@@ -387,6 +389,8 @@ TEST(XmlEventReader, FedInPiecesReadsEveryEncodingAsTheWholeDocument)
     const Outcome readLatin1 = readInPieces(latin1, { 3, 20, 1 });
     EXPECT_TRUE(readLatin1.read) << readLatin1.error.toStdString();
     EXPECT_TRUE(readLatin1.events.contains(QStringLiteral("+r a=\u00e9")));
+    EXPECT_EQ(readInPieces("<r><![CDATA[a\r\nb\rc\r\n]]>d\r\ne</r>", { 14, 3, 2 }).events,
+        (QStringList { QStringLiteral("+r"), QStringLiteral("\"a\nb\nc\nd\ne\""), QStringLiteral("-r") }));
     const Outcome readUtf16 = readInPieces(utf16, { 1, 1, 3 });
     EXPECT_TRUE(readUtf16.read) << readUtf16.error.toStdString();
     EXPECT_TRUE(readUtf16.events.contains(QStringLiteral("\"\u4e2d\"")));
