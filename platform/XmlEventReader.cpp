@@ -106,6 +106,7 @@ public:
     XmlEventHandler& mHandler;
     qsizetype mMarkupTold = 0;
     qsizetype mTextTold = 0;
+    qsizetype mDepth = 0; // the elements begun and not ended
     bool mCdataEndsWithCR = false; // the last CDATA block told ended with "\r": a "\n" that follows belongs to it
     QByteArray mCdataLines; // a CDATA block with its line ends made "\n"
     bool mStopped = false;
@@ -136,6 +137,14 @@ void onStartElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, 
     const xmlChar** namespaces, int attributeCount, int, const xmlChar** attributes)
 {
     EventParse& parse = EventParse::of(ctx);
+    // The whole-document parser ends at an element this deep, its push parser reads on: as a fault, for both.
+    if (parse.mDepth > qsizetype(xmlParserMaxDepth)) {
+        auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+        ctxt->wellFormed = 0;
+        xmlStopParser(ctxt);
+        return;
+    }
+    ++parse.mDepth;
     const XmlAttributes list(&parse, namespaces, namespaceCount, attributes, attributeCount);
     // A share of the name: the handler's questions about attribute names may add names to the table.
     const QString name = parse.nameOf(prefix, localName);
@@ -147,6 +156,7 @@ void onStartElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, 
 void onEndElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar*)
 {
     EventParse& parse = EventParse::of(ctx);
+    --parse.mDepth;
     parse.toldMarkup();
     if (!parse.mHandler.endElement(parse.nameOf(prefix, localName)))
         parse.stop(ctx);

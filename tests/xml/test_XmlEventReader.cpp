@@ -368,6 +368,7 @@ TEST(XmlEventReader, FedInPiecesReadsEveryEncodingAsTheWholeDocument)
         { "a lead byte alone in a name", "<Quorv\x91l><-m", { 0, 1, 6, 2, 1, 0, 1 }, {} },
         { "line ends in a CDATA section, one cut between its CR and LF", "<r><![CDATA[a\r\nb\rc\r\n]]>d\r\ne</r>",
             { 14, 3, 2 }, {} },
+        { "elements nested deeper than the parser reads", QByteArray("<a>").repeated(300) + "text", { 700, 1, 1 }, {} },
         { "a surrogate written in UTF-8", "<r>\xed\xa0\x80</r>", { 4, 1 }, {} },
     };
     for (const Case& c : cases) {
