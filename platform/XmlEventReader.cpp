@@ -21,6 +21,9 @@
 
 namespace {
 
+// How far into a document its XML declaration may end; one that ends later is read whole.
+constexpr qsizetype kMaxDeclaration = 1024;
+
 const char* chars(const xmlChar* text)
 {
     return reinterpret_cast<const char*>(text);
@@ -91,7 +94,21 @@ public:
         return QStringView(mText.constData(), end - mText.constData());
     }
 
+    // What the handler has been told: elements begun and ended, and the text since the last of them.
+    void toldMarkup()
+    {
+        ++mMarkupTold;
+        mTextTold = 0;
+        mCdataEndsWithCR = false;
+    }
+    void toldText(qsizetype length) { mTextTold += length; }
+
     XmlEventHandler& mHandler;
+    qsizetype mMarkupTold = 0;
+    qsizetype mTextTold = 0;
+    qsizetype mDepth = 0; // the elements begun and not ended
+    bool mCdataEndsWithCR = false; // the last CDATA block told ended with "\r": a "\n" that follows belongs to it
+    QByteArray mCdataLines; // a CDATA block with its line ends made "\n"
     bool mStopped = false;
     bool mDeclaresEntities = false;
     QString mFirstError;
@@ -111,16 +128,27 @@ private:
     std::vector<Name> mNames;
     std::array<int, 64> mSlots = filledSlots(); // index into mNames, -1: none
     QVarLengthArray<QChar, 512> mText;
-    QStringDecoder mDecoder { QStringDecoder::Utf8, QStringDecoder::Flag::Stateless };
+    // Each run is decoded on its own: a U+FEFF it begins with is text, not a byte-order mark to drop.
+    QStringDecoder mDecoder { QStringDecoder::Utf8,
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom };
 };
 
 void onStartElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int namespaceCount,
     const xmlChar** namespaces, int attributeCount, int, const xmlChar** attributes)
 {
     EventParse& parse = EventParse::of(ctx);
+    // The whole-document parser ends at an element this deep, its push parser reads on: as a fault, for both.
+    if (parse.mDepth > qsizetype(xmlParserMaxDepth)) {
+        auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+        ctxt->wellFormed = 0;
+        xmlStopParser(ctxt);
+        return;
+    }
+    ++parse.mDepth;
     const XmlAttributes list(&parse, namespaces, namespaceCount, attributes, attributeCount);
     // A share of the name: the handler's questions about attribute names may add names to the table.
     const QString name = parse.nameOf(prefix, localName);
+    parse.toldMarkup();
     if (!parse.mHandler.startElement(name, list))
         parse.stop(ctx);
 }
@@ -128,15 +156,58 @@ void onStartElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, 
 void onEndElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar*)
 {
     EventParse& parse = EventParse::of(ctx);
+    --parse.mDepth;
+    parse.toldMarkup();
     if (!parse.mHandler.endElement(parse.nameOf(prefix, localName)))
+        parse.stop(ctx);
+}
+
+void tellText(void* ctx, EventParse& parse, const char* text, qsizetype length)
+{
+    if (length <= 0)
+        return;
+    const QStringView decoded = parse.decode(text, length);
+    parse.toldText(decoded.size());
+    if (!parse.mHandler.characters(decoded))
         parse.stop(ctx);
 }
 
 void onCharacters(void* ctx, const xmlChar* text, int length)
 {
     EventParse& parse = EventParse::of(ctx);
-    if (length > 0 && !parse.mHandler.characters(parse.decode(chars(text), length)))
-        parse.stop(ctx);
+    parse.mCdataEndsWithCR = false;
+    tellText(ctx, parse, chars(text), length);
+}
+
+// The whole-document parser hands a CDATA section on with its line ends made "\n" (a "\r\n" and a lone "\r"), as
+// XML has them read; the push parser hands it on as written, in blocks that may cut a "\r\n" in two. Both are
+// told the former.
+void onCdata(void* ctx, const xmlChar* text, int length)
+{
+    EventParse& parse = EventParse::of(ctx);
+    const char* begin = chars(text);
+    qsizetype size = std::max(length, 0);
+    if (std::exchange(parse.mCdataEndsWithCR, false) && size > 0 && begin[0] == '\n') {
+        ++begin;
+        --size;
+    }
+    if (size == 0 || std::memchr(begin, '\r', std::size_t(size)) == nullptr) {
+        tellText(ctx, parse, begin, size);
+        return;
+    }
+    QByteArray& lines = parse.mCdataLines;
+    lines.resize(0);
+    for (qsizetype i = 0; i < size; ++i) {
+        if (begin[i] != '\r') {
+            lines.append(begin[i]);
+            continue;
+        }
+        lines.append('\n');
+        if (i + 1 < size && begin[i + 1] == '\n')
+            ++i;
+    }
+    tellText(ctx, parse, lines.constData(), lines.size());
+    parse.mCdataEndsWithCR = begin[size - 1] == '\r';
 }
 
 // Entity declarations are how entity bombs and external-entity reads get in; no feed needs any.
@@ -184,7 +255,7 @@ xmlSAXHandler eventHandlers()
     sax.endElementNs = onEndElement;
     sax.characters = onCharacters;
     sax.ignorableWhitespace = onCharacters;
-    sax.cdataBlock = onCharacters;
+    sax.cdataBlock = onCdata;
     sax.entityDecl = onEntityDecl;
     sax.unparsedEntityDecl = onUnparsedEntityDecl;
     sax.serror = onError;
@@ -222,13 +293,153 @@ QString refusalOf(qsizetype size)
     return {};
 }
 
-// Told of nothing, for reading a document only to learn its fault.
-class NoEvents : public XmlEventHandler {
+// Whether libxml2's push parser reads a document the way its whole-document parser does, judged from the bytes
+// the document starts with. It does for UTF-8, and only for it: with an encoding of its own (declared, or told
+// by a byte-order mark or the first bytes) the push parser converts each piece as it comes, and a conversion
+// fault then halts it without a word (the document reads as whole and well-formed up to there), or one part
+// of a character arrives in one piece and the rest in the next. Such a document is read whole at its end.
+enum class Encoding { Undecided, Utf8, Other };
+
+Encoding encodingOf(const QByteArray& start, bool whole)
+{
+    QByteArrayView bytes(start);
+    if (bytes.size() < 4 && !whole)
+        return Encoding::Undecided;
+    if (bytes.size() >= 4) {
+        const xmlCharEncoding told = xmlDetectCharEncoding(reinterpret_cast<const xmlChar*>(bytes.data()), 4);
+        if (told != XML_CHAR_ENCODING_UTF8 && told != XML_CHAR_ENCODING_NONE)
+            return Encoding::Other;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    // Without a declaration the document is UTF-8 for both parsers.
+    static constexpr QByteArrayView kDeclaration("<?xml");
+    const QByteArrayView head = bytes.first(std::min(bytes.size(), kDeclaration.size()));
+    if (!kDeclaration.startsWith(head))
+        return Encoding::Utf8;
+    const qsizetype end = bytes.indexOf("?>");
+    if (end < 0)
+        return whole || bytes.size() > kMaxDeclaration ? Encoding::Other : Encoding::Undecided;
+    if (head.size() < kDeclaration.size())
+        return Encoding::Utf8; // "<?x" and then the end of a processing instruction: no declaration
+    // The declaration's encoding, if it names one: only UTF-8 is read as it comes.
+    const QByteArray declaration = bytes.first(end).toByteArray();
+    const qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return Encoding::Utf8;
+    // One pseudo-attribute of that name, after white space; anything odder is left to the whole parse.
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    if (declaration.indexOf("encoding", at + 1) >= 0 || !isSpace(declaration[at - 1]))
+        return Encoding::Other;
+    qsizetype i = at + qsizetype(std::strlen("encoding"));
+    auto skipSpace = [&] {
+        while (i < declaration.size() && isSpace(declaration[i]))
+            ++i;
+    };
+    skipSpace();
+    if (i >= declaration.size() || declaration[i] != '=')
+        return Encoding::Other;
+    ++i;
+    skipSpace();
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+        return Encoding::Other;
+    const char quote = declaration[i++];
+    const qsizetype close = declaration.indexOf(quote, i);
+    if (close < 0)
+        return Encoding::Other;
+    const QByteArray name = declaration.mid(i, close - i).toLower();
+    return name == "utf-8" || name == "utf8" ? Encoding::Utf8 : Encoding::Other;
+}
+
+// The whole document's reading after a reading in pieces told part of it: the events already told (as many
+// elements begun and ended, and as much text after the last of them) are passed over, the rest handed on.
+class Continuation final : public XmlEventHandler {
 public:
-    bool startElement(const QString&, const XmlAttributes&) override { return true; }
-    bool characters(QStringView) override { return true; }
-    bool endElement(const QString&) override { return true; }
+    Continuation(XmlEventHandler& handler, qsizetype markupTold, qsizetype textTold)
+        : mHandler(handler)
+        , mMarkupLeft(markupTold)
+        , mTextLeft(textTold)
+    {
+    }
+
+    bool startElement(const QString& name, const XmlAttributes& attributes) override
+    {
+        return passMarkup() || mHandler.startElement(name, attributes);
+    }
+    bool characters(QStringView text) override
+    {
+        if (mMarkupLeft > 0)
+            return true;
+        if (mTextLeft == 0)
+            return mHandler.characters(text);
+        if (mTextLeft >= text.size()) {
+            mTextLeft -= text.size();
+            return true;
+        }
+        text = text.sliced(mTextLeft);
+        mTextLeft = 0;
+        return mHandler.characters(text);
+    }
+    bool endElement(const QString& name) override { return passMarkup() || mHandler.endElement(name); }
+
+private:
+    // True while the event was told already.
+    bool passMarkup()
+    {
+        if (mMarkupLeft == 0)
+            return false;
+        --mMarkupLeft;
+        return true;
+    }
+
+    XmlEventHandler& mHandler;
+    qsizetype mMarkupLeft;
+    qsizetype mTextLeft;
 };
+
+// How many of the bytes are whole, well-formed UTF-8 characters (RFC 3629: no overlong forms, no surrogates,
+// nothing above U+10FFFF). `broken` tells whether what follows is a fault rather than a character cut short.
+qsizetype utf8Prefix(const char* text, qsizetype size, bool* broken)
+{
+    *broken = false;
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            *broken = true;
+            return i;
+        }
+        for (qsizetype k = 1; k < length; ++k) {
+            if (i + k >= size)
+                return i; // cut short: the rest may come with the next piece
+            const unsigned char next = bytes[i + k];
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) {
+                *broken = true;
+                return i;
+            }
+        }
+        i += length;
+    }
+    return i;
+}
 
 } // namespace
 
@@ -342,8 +553,13 @@ bool XmlEventReader::read(const QByteArray& bytes, XmlEventHandler& handler, QSt
     return true;
 }
 
-// libxml2's push parser over the bytes as they come. The bytes are kept as well: the push parser words some faults
-// differently (a document cut short is "Extra content" to it), so a fault's text is the whole-document parse's.
+// libxml2's push parser over the bytes as they come, for documents in UTF-8 (encodingOf). It is handed whole,
+// well-formed characters only: a character cut between two pieces waits for the rest, and nothing from the first
+// byte that is no UTF-8 on, where the whole-document parse ends with a fault (the push parser would take a cut
+// character for a fault, or read on past a real one). The bytes are kept as well: where the push parse ends at a
+// fault or never reads the rest (a fault ahead, another encoding), the whole document is read and its events
+// after those already told are handed on, so that the outcome is the whole-document parse's (the push parser
+// words faults differently: a document cut short is "Extra content" to it).
 class XmlEventReader::Push {
 public:
     explicit Push(XmlEventHandler& handler)
@@ -369,28 +585,48 @@ public:
         mSize += bytes.size();
         if (mEnded || bytes.isEmpty())
             return !mEnded;
-        if (mCtxt)
-            return parse(bytes.constData(), bytes.size(), false);
-        // The parser tells the encoding from the first four bytes.
-        return mSize < 4 || (start() && parse(nullptr, 0, false));
+        if (mWholeAtEnd || mHeldBack)
+            return true;
+        if (!mCtxt) {
+            switch (encodingOf(whole(), false)) {
+            case Encoding::Undecided:
+                return true;
+            case Encoding::Other:
+                mWholeAtEnd = true;
+                return true;
+            case Encoding::Utf8:
+                break;
+            }
+            if (!start())
+                return false;
+            return pushCharacters(whole());
+        }
+        return pushCharacters(bytes);
     }
 
     bool finish(QString* error)
     {
         QString reason = refusalOf(mTooLarge ? qsizetype(INT_MAX) + 1 : mSize);
-        if (reason.isEmpty()) {
-            if (!mCtxt && !mEnded)
-                start();
-            if (mCtxt && !mEnded)
-                parse(nullptr, 0, true);
+        if (reason.isEmpty() && !mCtxt && !mEnded && !mWholeAtEnd) {
+            if (encodingOf(whole(), true) == Encoding::Other)
+                mWholeAtEnd = true;
+            else if (start())
+                pushCharacters(whole());
+        }
+        // A character cut short by the end of the document is a fault the push parser was never shown.
+        if (!mPending.isEmpty())
+            mHeldBack = true;
+        if (reason.isEmpty() && mCtxt && !mEnded && !mHeldBack && !mWholeAtEnd)
+            parse(nullptr, 0, true);
+        if (reason.isEmpty() && !mParse.mStopped && !mParse.mDeclaresEntities
+            && (mWholeAtEnd || mHeldBack || !mCtxt || mCtxt->wellFormed == 0)) {
+            Continuation rest(mParse.mHandler, mParse.mMarkupTold, mParse.mTextTold);
+            const bool read = XmlEventReader::read(whole(), rest, error);
+            mChunks.clear();
+            return read;
+        }
+        if (reason.isEmpty())
             reason = failureOf(mCtxt, mParse, mCtxt && mCtxt->wellFormed != 0);
-        }
-        if (!reason.isEmpty() && mCtxt && !mParse.mDeclaresEntities) {
-            NoEvents none;
-            QString wholeReason;
-            if (!XmlEventReader::read(whole(), none, &wholeReason))
-                reason = wholeReason;
-        }
         mChunks.clear();
         if (!reason.isEmpty()) {
             setError(error, reason);
@@ -416,14 +652,24 @@ private:
     {
         XmlParserSetup::ensureLibxmlInitialised();
         xmlSAXHandler sax = eventHandlers();
-        const QByteArray first = whole();
-        mCtxt = xmlCreatePushParserCtxt(&sax, nullptr, first.constData(), int(first.size()), nullptr);
+        mCtxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
         if (!mCtxt) {
             mEnded = true;
             return false;
         }
         attach(mCtxt, mParse);
         return true;
+    }
+
+    // Hands the push parser the whole characters of the bytes (after a character cut short by the last piece).
+    bool pushCharacters(const QByteArray& bytes)
+    {
+        const QByteArray text = mPending.isEmpty() ? bytes : mPending + bytes;
+        bool broken = false;
+        const qsizetype length = utf8Prefix(text.constData(), text.size(), &broken);
+        mPending = broken ? QByteArray() : text.sliced(length);
+        mHeldBack = broken;
+        return length == 0 ? !mEnded : parse(text.constData(), length, false);
     }
 
     bool parse(const char* bytes, qsizetype size, bool last)
@@ -437,10 +683,13 @@ private:
 
     EventParse mParse;
     xmlParserCtxtPtr mCtxt = nullptr;
-    QList<QByteArray> mChunks; // shares of the bytes fed, for the whole-document parse at a fault
+    QList<QByteArray> mChunks; // shares of the bytes fed, for the whole-document parse
+    QByteArray mPending; // the start of a character cut short by the last piece, not yet pushed
     qsizetype mSize = 0; // the bytes fed
-    bool mEnded = false; // a fault, a refusal or the handler ended the reading
+    bool mEnded = false; // a fault, a refusal or the handler ended the push parse
     bool mTooLarge = false;
+    bool mWholeAtEnd = false; // not UTF-8 (encodingOf): read whole by finish()
+    bool mHeldBack = false; // no UTF-8 from somewhere on: nothing from there was pushed
 };
 
 XmlEventReader::XmlEventReader(XmlEventHandler& handler)

@@ -64,9 +64,11 @@ public:
 // well-formedness error (the handler has been told of everything before it), or when the handler asks.
 //
 // A reader object reads one document as its bytes arrive (a feed still being fetched): feed() each piece in
-// order, then finish(). The handler is told of the markup as soon as its bytes are in, and the outcome (the events,
-// where reading ends, the error text) is read()'s for the same bytes however they were cut, but for the text
-// after the last markup of a document that breaks off, which may go untold (no element it is in ever ends).
+// order, then finish(). The handler is told of the markup as soon as its bytes are in when the document is in
+// UTF-8 (no byte-order mark or declaration of another encoding); one in another encoding is read by finish(), all
+// at once. The outcome (the events, where reading ends, the error text) is read()'s for the same bytes however they
+// were cut, but for the text after the last markup of a document that breaks off, which may go untold (no element
+// it is in ever ends).
 class XmlEventReader {
 public:
     // False, with a reason, when the document is not well-formed or is refused; true when it was read to its end or

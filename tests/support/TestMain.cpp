@@ -1,4 +1,5 @@
 #include "support/SanitizerOptions.h"
+#include "support/TestUtil.h"
 
 #include "platform/Teardown.h"
 
@@ -14,7 +15,6 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef QUORVEL_TEST_WIDGETS
@@ -35,15 +35,8 @@ std::string makePrivateHome()
     char* made = ::mkdtemp(pattern.data());
     if (!made)
         return {};
-    const std::string home = made;
-    const std::string runtime = home + "/runtime";
-    ::mkdir(runtime.c_str(), 0700);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_DATA_HOME");
-    ::unsetenv("XDG_CACHE_HOME");
-    ::unsetenv("XDG_DOCUMENTS_DIR");
+    std::string home = made;
+    qvtest::pointUserFoldersAt(home);
     return home;
 }
 

@@ -9,7 +9,23 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cstdlib>
+
+#include <sys/stat.h>
+
 namespace qvtest {
+
+void pointUserFoldersAt(const std::string& home)
+{
+    const std::string runtime = home + "/runtime";
+    ::mkdir(runtime.c_str(), 0700);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+}
 
 bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout)
 {

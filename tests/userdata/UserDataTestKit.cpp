@@ -7,7 +7,11 @@
 #include "core/QVSmartAggregate.h"
 #include "core/QVVideoItem.h"
 
+#include "core/QVSaveDataConversion.h"
+
+#include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <sstream>
@@ -30,6 +34,28 @@ UserDataRegistry makeUserDataRegistry(const QString& folder)
     factory.setMakerForType(QVAggregate::kSmartAggregate, [] { return std::make_shared<QVSmartAggregate>(); });
     factory.setMakerForType(QVAggregate::kFavoriteAggregate, [] { return std::make_shared<QVFavoriteAggregate>(); });
     return made;
+}
+
+QByteArray loadAndSave(const QString& folder, bool alternate)
+{
+    const UserDataRegistry made = makeUserDataRegistry(folder);
+    made.registry->install();
+    QVSaveDataConversion reader;
+    made.registry->deserializeWithObject(reader);
+    QVSaveDataConversion writer;
+    const int result = made.registry->serializeWithObjectToTemp(writer, alternate);
+    made.registry->waitForThumbnailPasses();
+    made.registry->uninstall();
+    if (result != 0)
+        return {};
+    QFile file(folder + (alternate ? QStringLiteral("/.~Save.xml") : QStringLiteral("/Save.xml")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray withoutSaveCounter(const QByteArray& bytes)
+{
+    static const QRegularExpression counter(QStringLiteral(" Save_Counter=\"[0-9]+\""));
+    return QString::fromUtf8(bytes).remove(counter).toUtf8();
 }
 
 QVMediaItemPtr makeFullItem(const QString& itemID, int type, int state)

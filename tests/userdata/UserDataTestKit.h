@@ -5,6 +5,7 @@
 #include "core/QVMediaItem.h"
 #include "core/QVUserDataFile.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <map>
@@ -20,6 +21,12 @@ struct UserDataRegistry {
     std::shared_ptr<QVUserDataFile> store;
 };
 UserDataRegistry makeUserDataRegistry(const QString& folder);
+
+// Loads the folder's files into a fresh registry (makeUserDataRegistry) as the program does at start-up and saves
+// it to the main or the alternate file; the bytes saved, or nothing when no save was made.
+QByteArray loadAndSave(const QString& folder, bool alternate);
+// A saved file without its save counter, which every save raises.
+QByteArray withoutSaveCounter(const QByteArray& bytes);
 
 // A new item of the type (photo 1, video 0) in the state, every text field filled from the identifier.
 QVMediaItemPtr makeFullItem(const QString& itemID, int type, int state);

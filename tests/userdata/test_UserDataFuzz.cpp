@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,13 +31,6 @@ void writeAll(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
-}
-
-// The file without its save counter, which every save raises.
-QByteArray withoutCounter(QByteArray bytes)
-{
-    static const QRegularExpression counter(QStringLiteral(" Save_Counter=\"[0-9]+\""));
-    return QString::fromUtf8(bytes).remove(counter).toUtf8();
 }
 
 QByteArray mutate(QByteArray bytes, QRandomGenerator& random)
@@ -66,22 +58,6 @@ QByteArray mutate(QByteArray bytes, QRandomGenerator& random)
         }
     }
     return bytes;
-}
-
-// Loads the folder into a fresh registry and saves it to the main or alternate file; the bytes saved.
-QByteArray loadAndSave(const QString& folder, bool alternate)
-{
-    const UserDataRegistry made = makeUserDataRegistry(folder);
-    made.registry->install();
-    QVSaveDataConversion reader;
-    made.registry->deserializeWithObject(reader);
-    QVSaveDataConversion writer;
-    const int result = made.registry->serializeWithObjectToTemp(writer, alternate);
-    made.registry->waitForThumbnailPasses();
-    made.registry->uninstall();
-    if (result != 0)
-        return {};
-    return readAll(folder + (alternate ? QStringLiteral("/.~Save.xml") : QStringLiteral("/Save.xml")));
 }
 
 TEST(UserDataFuzzTest, DamagedFilesLoadAndWhatLoadedSavesAndLoadsTheSame)
@@ -116,8 +92,8 @@ TEST(UserDataFuzzTest, DamagedFilesLoadAndWhatLoadedSavesAndLoadsTheSame)
         const QByteArray first = loadAndSave(folder, false);
         ASSERT_FALSE(first.isEmpty()) << "run " << run;
         const QByteArray second = loadAndSave(folder, true);
-        EXPECT_EQ(withoutCounter(second), withoutCounter(first)) << "run " << run << ", input:\n"
-                                                                 << input.toStdString();
+        EXPECT_EQ(withoutSaveCounter(second), withoutSaveCounter(first)) << "run " << run << ", input:\n"
+                                                                         << input.toStdString();
         if (HasFailure())
             break;
         QDir(folder).removeRecursively();
