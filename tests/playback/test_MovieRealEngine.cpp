@@ -66,25 +66,39 @@ bool isReddish(const QColor& colour)
     return colour.red() > 180 && colour.green() < 80 && colour.blue() < 80;
 }
 
-} // namespace
+// A movie controller over the real engine, joined to a play handler as the program joins them.
+class MovieControllerRealEngine : public ::testing::Test {
+protected:
+    MovieControllerRealEngine()
+    {
+        QVAppStatus::appStatus().resetAppStatus(QVAppStatus::appStatus().getAppStatus());
+        handler.setAppController(&host);
+        controller.setPlayHandler(&handler);
+    }
 
-TEST(MovieControllerRealEngine, StepsFramesAndHoldsFastRatesOnAGeneratedClip)
-{
+    // Plays the clip at `path` as the only item of its list, in that mode.
+    void play(const QString& path, const QString& id, int mode)
+    {
+        controller.setPlayMode(mode);
+        const auto movie = makeItem(id, QVMediaItem::kViewed, path);
+        controller.playItemOfAggregate(movie, QVPlayList({ movie }));
+    }
+
     QTemporaryDir dir;
-    const QString clip = makeClip(dir);
-    ASSERT_FALSE(clip.isEmpty()) << "ffmpeg could not make the test movie";
     ScopedDefaults defaults;
-    QVAppStatus::appStatus().resetAppStatus(QVAppStatus::appStatus().getAppStatus());
     FakeHost host;
     QVPlayHandler handler;
-    handler.setAppController(&host);
-    auto* engine = new QtMovieEngine(QtMovieEngine::Sound::Never);
-    QVMovieController controller(engine);
-    controller.setPlayHandler(&handler);
-    controller.setPlayMode(QVPlayController::kModeMainWindow);
-    const auto movie = makeItem(QStringLiteral("clip"), QVMediaItem::kViewed, clip);
+    QtMovieEngine* engine = new QtMovieEngine(QtMovieEngine::Sound::Never); // the controller owns it
+    QVMovieController controller { engine };
+};
 
-    controller.playItemOfAggregate(movie, QVPlayList({ movie }));
+} // namespace
+
+TEST_F(MovieControllerRealEngine, StepsFramesAndHoldsFastRatesOnAGeneratedClip)
+{
+    const QString clip = makeClip(dir);
+    ASSERT_FALSE(clip.isEmpty()) << "ffmpeg could not make the test movie";
+    play(clip, QStringLiteral("clip"), QVPlayController::kModeMainWindow);
     ASSERT_TRUE(qvtest::waitUntil(
         [&] { return controller.getState() == QVPlayController::kStatePlaying && engine->position() > 400; },
         kEngineWait))
@@ -148,23 +162,11 @@ TEST(MovieControllerRealEngine, StepsFramesAndHoldsFastRatesOnAGeneratedClip)
     EXPECT_EQ(engine->status(), MovieEngine::Status::NoMedia);
 }
 
-TEST(MovieControllerRealEngine, TheSeparateWindowShowsTheFirstFrameOnceTheMovieHasEndedAndRewound)
+TEST_F(MovieControllerRealEngine, TheSeparateWindowShowsTheFirstFrameOnceTheMovieHasEndedAndRewound)
 {
-    QTemporaryDir dir;
     const QString clip = makeRedThenBlueClip(dir);
     ASSERT_FALSE(clip.isEmpty()) << "ffmpeg could not make the test movie";
-    ScopedDefaults defaults;
-    QVAppStatus::appStatus().resetAppStatus(QVAppStatus::appStatus().getAppStatus());
-    FakeHost host;
-    QVPlayHandler handler;
-    handler.setAppController(&host);
-    auto* engine = new QtMovieEngine(QtMovieEngine::Sound::Never);
-    QVMovieController controller(engine);
-    controller.setPlayHandler(&handler);
-    controller.setPlayMode(QVPlayController::kModeSeparateWindow);
-    const auto movie = makeItem(QStringLiteral("red-blue"), QVMediaItem::kViewed, clip);
-
-    controller.playItemOfAggregate(movie, QVPlayList({ movie }));
+    play(clip, QStringLiteral("red-blue"), QVPlayController::kModeSeparateWindow);
     QWidget* window = controller.getSeperateWindow();
     ASSERT_NE(window, nullptr);
     QWidget* view = controller.getDisplayView();
