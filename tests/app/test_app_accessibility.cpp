@@ -141,25 +141,8 @@ TEST_F(ScreenReaderInTheProgram, EveryControlTheKeyboardReachesHasAName)
     const auto videos = [] { showLibrary(QVMediaItem::kVideoItem, 3, QVViewType::kListAndThumbnailView); };
     const auto coverFlow = [] { showLibrary(QVMediaItem::kVideoItem, 3, QVViewType::kListAndCoverFlowView); };
     // The photo album site, whose account pop-up shows in the strip.
-    const auto albumSite = [] {
-        sSession->sourceList()->selectItem(sSession->siteRow(qvtest::kAlbumora));
-        ASSERT_TRUE(waitUntil([] { return pane()->strip().accountChooser()->isVisible(); }));
-    };
-    const auto siteSearch = [] {
-        ASSERT_TRUE(sSession->show(sSession->siteRow(qvtest::kClipwell), qvtest::kClipwell));
-        sSession->chooseView(QVViewType::kThumbnailView);
-        QVSearchField* field = window()->toolBarHandlr()->searchField();
-        field->setFocus();
-        QTest::keyClicks(field, QStringLiteral("clip"));
-        QTest::keyClick(field, Qt::Key_Return);
-        ASSERT_TRUE(waitUntil(
-            [] {
-                const std::shared_ptr<QVAggregate> shown = pane()->getAggregate();
-                return shown && shown->aggregateType() == QVAggregate::kSiteSearchAggregate && !pane()->isSearching()
-                    && pane()->stripMainButton()->isEnabled();
-            },
-            std::chrono::seconds(20)));
-    };
+    const auto albumSite = [] { ASSERT_TRUE(sSession->showAlbumSite()); };
+    const auto siteSearch = [] { ASSERT_TRUE(sSession->searchVideoSite(QStringLiteral("clip"))); };
     const struct {
         const char* what;
         std::function<void()> show;

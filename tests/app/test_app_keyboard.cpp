@@ -150,26 +150,11 @@ TEST_F(KeyboardInTheProgram, TabWalksEveryControlInReadingOrderAndBack)
     };
     // A search of the video site, with its strip of pages and Save Search under the items.
     const auto siteSearch = [] {
-        ASSERT_TRUE(sSession->show(sSession->siteRow(qvtest::kClipwell), qvtest::kClipwell));
-        sSession->chooseView(QVViewType::kThumbnailView);
-        QVSearchField* field = window()->toolBarHandlr()->searchField();
-        field->setFocus();
-        QTest::keyClicks(field, QStringLiteral("clip"));
-        QTest::keyClick(field, Qt::Key_Return);
-        ASSERT_TRUE(waitUntil(
-            [] {
-                const std::shared_ptr<QVAggregate> shown = pane()->getAggregate();
-                return shown && shown->aggregateType() == QVAggregate::kSiteSearchAggregate && !pane()->isSearching()
-                    && pane()->stripMainButton()->isEnabled();
-            },
-            std::chrono::seconds(20)));
+        ASSERT_TRUE(sSession->searchVideoSite(QStringLiteral("clip")));
         pane()->selectItemAtBottom();
     };
     // The photo album site, whose account pop-up shows in the strip.
-    const auto albumSite = [] {
-        sSession->sourceList()->selectItem(sSession->siteRow(qvtest::kAlbumora));
-        ASSERT_TRUE(waitUntil([] { return pane()->strip().accountChooser()->isVisible(); }));
-    };
+    const auto albumSite = [] { ASSERT_TRUE(sSession->showAlbumSite()); };
     const struct {
         const char* what;
         std::function<void()> show;
@@ -218,11 +203,7 @@ TEST_F(KeyboardInTheProgram, EveryControlOfTheChainShowsWhereTheFocusIs)
         { "photos as thumbnails", [] { showLibrary(QVMediaItem::kPhotoItem, 3, QVViewType::kThumbnailView); }, true },
         { "photos as thumbnails, none chosen",
             [] { showLibrary(QVMediaItem::kPhotoItem, 3, QVViewType::kThumbnailView); }, false },
-        { "the photo album site",
-            [] {
-                sSession->sourceList()->selectItem(sSession->siteRow(qvtest::kAlbumora));
-                ASSERT_TRUE(waitUntil([] { return pane()->strip().accountChooser()->isVisible(); }));
-            },
+        { "the photo album site", [] { ASSERT_TRUE(sSession->showAlbumSite()); },
             false }, // no account chosen: the grid is empty
     };
     for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 #include "support/AppSession.h"
 
+#include "support/SiteKeys.h"
 #include "support/TestUtil.h"
 
 #include "app/Middleware/QVSingleInstance.h"
@@ -9,9 +10,13 @@
 #include "core/QVItemHandler.h"
 #include "core/QVMediaItem.h"
 #include "core/contract/QVPluginContract.h"
+#include "mainwindow/QVContentPaneController.h"
+#include "mainwindow/QVContentStrip.h"
 #include "mainwindow/QVOutlineViewNode.h"
+#include "mainwindow/QVSearchField.h"
 #include "mainwindow/QVToolBarHandlr.h"
 #include "platform/UserDefaults.h"
+#include "views/QVViewType.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -149,6 +155,34 @@ void AppSession::chooseView(int viewType) const
     window()->windowHandle()->requestActivate();
     [[maybe_unused]] const bool activated = QTest::qWaitForWindowActive(window()->windowHandle());
     window()->toolBarHandlr()->menuItemForType(viewType)->trigger();
+}
+
+::testing::AssertionResult AppSession::searchVideoSite(const QString& text) const
+{
+    if (!show(siteRow(kClipwell), kClipwell))
+        return ::testing::AssertionFailure() << "the video site is not shown";
+    chooseView(QVViewType::kThumbnailView);
+    QVSearchField* field = window()->toolBarHandlr()->searchField();
+    field->setFocus();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+    if (!waitUntil(
+            [this] {
+                const std::shared_ptr<QVAggregate> shown = pane()->getAggregate();
+                return shown && shown->aggregateType() == QVAggregate::kSiteSearchAggregate && !pane()->isSearching()
+                    && pane()->stripMainButton()->isEnabled();
+            },
+            std::chrono::seconds(20)))
+        return ::testing::AssertionFailure() << "the search's page did not come";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult AppSession::showAlbumSite() const
+{
+    sourceList()->selectItem(siteRow(kAlbumora));
+    if (!waitUntil([this] { return pane()->strip().accountChooser()->isVisible(); }))
+        return ::testing::AssertionFailure() << "the account pop-up did not show";
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult AppSession::runCommand(QVMenuCommands::Command which) const

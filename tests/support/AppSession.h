@@ -49,6 +49,11 @@ public:
     static bool settled(const std::shared_ptr<QVAggregate>& collection);
     // The View menu's choice of a view type.
     void chooseView(int viewType) const;
+    // A search of the video site for `text` typed in the search field, shown as thumbnails, its strip of pages
+    // and Save Search under the items; fails when its page did not come.
+    ::testing::AssertionResult searchVideoSite(const QString& text) const;
+    // The photo album site chosen in the source list; fails when its account pop-up did not show in the strip.
+    ::testing::AssertionResult showAlbumSite() const;
     // The library of the item type filled up to `count` viewed items whose files are there (named from `idPrefix`,
     // with the file name's `suffix`), shown in the view type.
     std::shared_ptr<QVAggregate> showLibrary(
