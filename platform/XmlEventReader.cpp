@@ -405,6 +405,16 @@ qsizetype utf8Prefix(const char* text, qsizetype size, bool* broken)
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
     qsizetype i = 0;
     while (i < size) {
+        // A feed is mostly markup and plain text: runs of ASCII go eight bytes at a time.
+        constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+        std::uint64_t word = 0;
+        if (size - i >= qsizetype(sizeof word)) {
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & kHighBits) == 0) {
+                i += qsizetype(sizeof word);
+                continue;
+            }
+        }
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
             ++i;
