@@ -7,8 +7,10 @@
 # a throw-away home and runtime folder, so they never read or write the user's own settings and data.
 # Each program's heading gives the load average it started at (the one-minute figure of /proc/loadavg); at 1 or
 # more the machine was not quiet (another build or program was running), the heading says "LOADED", and so does the
-# summary at the end, so that no figure from a loaded run passes for a quiet one. QUORVEL_BUILD_JOBS sets the build's
-# parallel jobs (default: every CPU).
+# summary at the end, so that no figure from a loaded run passes for a quiet one. Each program itself lifts the load
+# average for a while after it ends (the figure decays over minutes), so before each one the script waits up to
+# QUORVEL_BENCH_SETTLE seconds (default 120; 0 waits not at all) for it to fall under 1 again. QUORVEL_BUILD_JOBS sets
+# the build's parallel jobs (default: every CPU).
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-}"
@@ -32,11 +34,21 @@ echo "machine: $(uname -srm); $(nproc) CPUs; $(grep -m1 'model name' /proc/cpuin
 load_now() { cut -d' ' -f1 /proc/loadavg; }
 is_loaded() { awk -v load="$1" 'BEGIN { exit !(load >= 1) }'; }
 
+# Waits (at most the settle time) until the load average is under 1: the last program's own load has gone.
+settle() {
+  local waited=0
+  while is_loaded "$(load_now)" && [ "$waited" -lt "${QUORVEL_BENCH_SETTLE:-120}" ]; do
+    sleep 5
+    waited=$((waited + 5))
+  done
+}
+
 status=0
 summary=()
 for program in "$build"/bin/bench_*; do
   [ -x "$program" ] || continue
   name="$(basename "$program")"
+  settle
   load="$(load_now)"
   note="quiet"
   if is_loaded "$load"; then
