@@ -178,25 +178,8 @@ void QVContentItemCommands::deleteItemsInSet(const QList<int>& indexes)
     if (mPane.itemListMode() == QVContentPaneController::kLiveFilter) {
         // The indexes are the filtered list's.
         mPane.liveFilter().deleteIndexes(sorted, *aggregate);
-    } else if (mPane.itemListMode() != QVContentPaneController::kWholeCollection) {
-        // The indexes are the search page's: each item is found in the collection by itself.
-        QList<int> inCollection;
-        QList<ItemPtr> deleted;
-        for (const int index : std::as_const(sorted)) {
-            const ItemPtr item = mPane.itemAtIndex(index);
-            if (!item)
-                continue;
-            const int position = static_cast<int>(aggregate->items().indexOf(item));
-            if (position >= 0) {
-                inCollection.append(position);
-                deleted.append(item);
-            }
-        }
-        mPane.removeFromSearchPage(deleted);
-        std::sort(inCollection.begin(), inCollection.end());
-        aggregate->deleteItemsWithIndexes(inCollection);
     } else {
-        // The rows' items, wherever the list's order has them.
+        // The rows' items, wherever the list's order (or the search page) has them.
         aggregate->deleteItemsWithIndexes(mPane.liveFilter().collectionIndexesForIndexes(sorted, *aggregate));
     }
     mPane.thumbnailGrid()->clearSelection();

@@ -16,6 +16,7 @@
 #include "mainwindow/QVContentViewHolder.h"
 #include "mainwindow/QVLiveFilterProxy.h"
 #include "mainwindow/QVOutlineViewController.h"
+#include "mainwindow/QVSiteSearch.h"
 #include "mainwindow/QVStatusLine.h"
 #include "mainwindow/QVViewSwitcher.h"
 #include "mainwindow/QVZoomControl.h"
@@ -97,6 +98,7 @@ QVContentPaneController::QVContentPaneController(std::shared_ptr<QVAggregateCont
     setParent(mContentView);
     mShownItems = new QVShownItemsModel(this);
     mLiveFilter = new QVLiveFilterProxy(*mShownItems, this);
+    setSiteSearch(new QVSiteSearch(this));
     auto* layout = new QVBoxLayout(mContentView);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -232,7 +234,6 @@ void QVContentPaneController::displayContentForChangedItem(const QVariantMap& re
     mCurrentSiteId.clear();
     mIsPlayStarted = false;
     resetFlagsForAggregate();
-    mItmArray.clear();
     ++mConnectionErrorGeneration; // a pending error redraw belongs to the selection left
     mViews->grid()->clearSelection();
     mViews->listView()->clearSelection();
@@ -326,18 +327,20 @@ void QVContentPaneController::takeSearchPage()
 {
     const auto search = std::dynamic_pointer_cast<QVCustomAggregate>(mAggregate);
     if (!search) {
-        mItmArray.clear();
+        showNoSearchPage();
         return;
     }
-    // New items join the page history first; the page is then sorted by rank over its own range only, so the
-    // pages before and after it keep their order.
-    mSearchPages.getListInfoFromAggregate(search);
-    const QVSearchResultHelper::Range range = mSearchPages.getTheItemsRangeForAggregate(search);
-    if (range.length > 0)
-        search->sortForTheParameterInOrderStartIndexEndIndex(
-            QStringLiteral("Rank"), true, range.location, range.location + range.length - 1);
-    mItmArray = mSearchPages.getListInfoFromAggregate(search).value_or(QList<ItemPtr> {});
-    mLiveFilter->sortBy(QString(), true, aggregateTypeShown()); // the page's rows in its rank order
+    // The rows are the collection's, so the page's range of the collection is a range of the rows; the page
+    // shows in its rank order while the collection keeps its own.
+    refreshShownItems();
+    const QVSiteSearch::Range range = mSiteSearch->takePage(search);
+    mLiveFilter->showSourceRange(range.location, range.length);
+    mLiveFilter->sortBy(QStringLiteral("Rank"), true, aggregateTypeShown());
+}
+
+void QVContentPaneController::showNoSearchPage()
+{
+    mLiveFilter->showSourceRange(0, 0);
 }
 
 void QVContentPaneController::showOtherSearchPage(bool next)
@@ -345,26 +348,16 @@ void QVContentPaneController::showOtherSearchPage(bool next)
     const auto search = std::dynamic_pointer_cast<QVCustomAggregate>(mAggregate);
     if (!search || mForLiveSearch != kSearchPage)
         return;
-    mSearchPages.getTheItemsRangeForAggregate(search); // the search in hand
-    if (!next) {
-        if (!mSearchPages.isPreviousPageAvailable())
-            return;
-        mSearchPages.decrementPageNumber();
-    } else {
-        if (!mSearchPages.isNextPageAvailable())
-            return;
-        mSearchPages.incrementPageNumber();
-        if (mSearchPages.isResultAvailableWithAggregate()) {
-            // Never fetched: the site is asked, and its answer comes back as the search's next delivery.
-            if (!search->getNextSearchResults()) {
-                mSearchPages.decrementPageNumber(); // the last request still finishing; the user may ask again
-                return;
-            }
-            mItmArray.clear();
-            mEmptyState.searchStarted();
-            modifyViewDrawingFromToolbarhandlr(false);
-            return;
-        }
+    switch (mSiteSearch->turnPage(search, next)) {
+    case QVSiteSearch::PageTurn::kNone:
+        return;
+    case QVSiteSearch::PageTurn::kFetching:
+        showNoSearchPage();
+        mEmptyState.searchStarted();
+        modifyViewDrawingFromToolbarhandlr(false);
+        return;
+    case QVSiteSearch::PageTurn::kShown:
+        break;
     }
     takeSearchPage();
     modifyViewDrawingFromToolbarhandlr(false);
@@ -376,7 +369,6 @@ void QVContentPaneController::aggregateDidCreate(const AggregatePtr& aggregate)
         return;
     mAggregate = aggregate;
     resetFlagsForAggregate();
-    mItmArray.clear();
     const int type = aggregate->aggregateType();
     if (type == QVAggregate::kSiteSearchAggregate) {
         mbSaveSearch = true;
@@ -410,13 +402,13 @@ void QVContentPaneController::aggregateDidCreateForSearch(const AggregatePtr& ag
 {
     mAggregate = aggregate;
     mForLiveSearch = kSearchPage;
-    mItmArray.clear();
     if (aggregate) {
         mbSaveSearch = true;
         mEmptyState.searchAnswered();
         mbForAlbumora = false;
         takeSearchPage();
     } else {
+        showNoSearchPage();
         mEmptyState.searchStarted();
         mbSaveSearch = false;
         mbForBurn = false;
@@ -427,12 +419,6 @@ void QVContentPaneController::aggregateDidCreateForSearch(const AggregatePtr& ag
     modifyViewDrawingFromToolbarhandlr(false);
 }
 
-void QVContentPaneController::removeFromSearchPage(const QList<ItemPtr>& items)
-{
-    for (const ItemPtr& item : items)
-        mItmArray.removeOne(item);
-}
-
 QVSlideshowHandler& QVContentPaneController::slideshowEditorMadeIfNeeded()
 {
     if (!mSlideshowEditor)
@@ -440,13 +426,22 @@ QVSlideshowHandler& QVContentPaneController::slideshowEditorMadeIfNeeded()
     return *mSlideshowEditor;
 }
 
+void QVContentPaneController::setSiteSearch(QVSiteSearch* search)
+{
+    if (!QVSiteSearch::handOver(mSiteSearch, search, this))
+        return;
+    connect(search, &QVSiteSearch::searchStarted, this, [this] { aggregateDidCreateForSearch(nullptr); });
+    connect(search, &QVSiteSearch::searchAnswered, this, &QVContentPaneController::aggregateDidCreateForSearch);
+    connect(search, &QVSiteSearch::searchDropped, this, &QVContentPaneController::removeSearchAggregate);
+    connect(search, &QVSiteSearch::collectionShownAgain, this, &QVContentPaneController::aggregateDidCreate);
+}
+
 void QVContentPaneController::removeSearchAggregate()
 {
-    if (const auto search = std::dynamic_pointer_cast<QVCustomAggregate>(mAggregate)) {
-        mSearchPages.getTheItemsRangeForAggregate(search); // the search in hand
-        mSearchPages.searchCancelledForAggregate();
-    }
-    mItmArray.clear();
+    if (const auto search = std::dynamic_pointer_cast<QVCustomAggregate>(mAggregate))
+        mSiteSearch->forgetPages(search);
+    if (mForLiveSearch == kSearchPage)
+        showNoSearchPage();
 }
 
 QVContentStrip::StripRow QVContentPaneController::stripRow() const
@@ -470,8 +465,8 @@ void QVContentPaneController::applyStrip(StripRow row)
 {
     QVContentStrip::Pages pages;
     if (row == QVContentStrip::kSearchStrip) {
-        pages.previous = mSearchPages.isPreviousPageAvailable();
-        pages.next = !isSearching() && mSearchPages.isNextPageAvailable();
+        pages.previous = mSiteSearch->hasPreviousPage();
+        pages.next = !isSearching() && mSiteSearch->hasNextPage();
     } else if (row == QVContentStrip::kDownloadNowStrip) {
         const QString site = mAggregate ? mAggregate->siteKey() : QString();
         pages.downloadNow = registry()->shouldEditSmartCollectionForSiteOfType(
@@ -489,19 +484,14 @@ QString QVContentPaneController::statusText() const
 
 // ---- what the views read ----
 
-QList<QVContentPane::ItemPtr> QVContentPaneController::collectShownItems() const
-{
-    if (mForLiveSearch == kSearchPage)
-        return mItmArray;
-    return mAggregate ? mAggregate->items() : QList<ItemPtr>();
-}
-
 void QVContentPaneController::refreshShownItems()
 {
     const QString key = mAggregate ? mAggregate->aggregateKey() : QString();
     mLiveFilter->mediaItemsWithTitle(mForLiveSearch == kLiveFilter ? mFilterText : QString());
+    if (mForLiveSearch != kSearchPage)
+        mLiveFilter->showAllSourceRows();
     // The views ask at every paint: a collection that has not changed since is not walked again.
-    const AggregatePtr from = mForLiveSearch == kSearchPage ? nullptr : mAggregate;
+    const AggregatePtr& from = mAggregate;
     const quint64 changes = from ? from->itemsChangeCount() : 0;
     if (mViews) // null only while the pane is made
         mViews->listView()->tableModel()->setCollectionType(aggregateTypeShown());
@@ -511,14 +501,14 @@ void QVContentPaneController::refreshShownItems()
         mShownItemsChanges = changes;
         // Another collection's rows stand in its own order until its list sort is laid out.
         mLiveFilter->sortBy(QString(), true, aggregateTypeShown());
-        mShownItems->resetItems(collectShownItems());
+        mShownItems->resetItems(from ? from->items() : QList<ItemPtr>());
         return;
     }
     if (from && from == mShownItemsFrom.lock() && changes == mShownItemsChanges)
         return;
     mShownItemsFrom = from;
     mShownItemsChanges = changes;
-    mShownItems->setItems(collectShownItems());
+    mShownItems->setItems(from ? from->items() : QList<ItemPtr>());
 }
 
 QAbstractItemModel& QVContentPaneController::shownItems()
@@ -894,11 +884,10 @@ void QVContentPaneController::tableViewDidClickTableColumn(const QString& column
         sortShownItems();
     } else if (const auto search = std::dynamic_pointer_cast<QVCustomAggregate>(mAggregate)) {
         // A search page sorts only its own range of the results.
-        const QVSearchResultHelper::Range range = mSearchPages.getTheItemsRangeForAggregate(search);
+        const QVSiteSearch::Range range = mSiteSearch->pageRange(search);
         if (range.length > 0)
             search->sortForTheParameterInOrderStartIndexEndIndex(
                 mSort.sortIdentifier(), mSort.sortAscending(), range.location, range.location + range.length - 1);
-        mItmArray = mSearchPages.getListInfoFromAggregate(search).value_or(QList<ItemPtr> {});
         mLiveFilter->sortBy(mSort.sortIdentifier(), mSort.sortAscending(), aggregateTypeShown());
     }
     // The list keeps the selected items selected at their new rows.
@@ -1099,7 +1088,6 @@ void QVContentPaneController::aggragateDeleted(const QVNotification& notificatio
     if (!mAggregate || notification.userInfo.value(kAggrKey).toString() != mAggregate->aggregateKey())
         return;
     mAggregate = nullptr;
-    mItmArray.clear();
     mForLiveSearch = kWholeCollection;
     modifyViewDrawingFromToolbarhandlr(false);
 }
@@ -1395,7 +1383,7 @@ void QVContentPaneController::stripMainButtonClicked()
     else if (stripRow() == QVContentStrip::kCancelStrip)
         mItemCommands->cancelDownload();
     else if (stripRow() == QVContentStrip::kSearchStrip)
-        Q_EMIT saveSearchRequested();
+        mSiteSearch->save();
 }
 
 void QVContentPaneController::showStatusWithTheString(const QString& selectionText)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/QVAggregateCreationResponse.h"
-#include "core/QVSearchResultHelper.h"
 #include "mainwindow/QVContentEmptyState.h"
 #include "mainwindow/QVContentStrip.h"
 #include "mainwindow/QVListSortState.h"
 #include "mainwindow/QVLiveFilterProxy.h"
+#include "mainwindow/QVSiteSearch.h"
 #include "mainwindow/QVViewStateDictionary.h"
 #include "mainwindow/QVViewSwitcher.h"
 #include "views/QVContentPane.h"
@@ -101,9 +101,13 @@ public:
     void setPlayerQuestions(PlayerQuestions questions) { mPlayer = std::move(questions); }
 
     // ---- the shown collection ----
+    // The site search whose answers the pane shows and whose pages it keeps; by default one of the pane's own.
+    void setSiteSearch(QVSiteSearch* search);
     void displayContentForChangedItem(const QVariantMap& request);
     void aggregateDidCreate(const AggregatePtr& aggregate) override;
+    // A site search started (nullptr: show nothing until it answers) or answered with its collection.
     void aggregateDidCreateForSearch(const AggregatePtr& aggregate);
+    // The search shown is let go: its pages are forgotten.
     void removeSearchAggregate();
     static int noOfItemsForSite() { return kSiteResultCount; }
     StripRow stripRow() const;
@@ -253,8 +257,6 @@ public Q_SLOTS:
     void refreshShownItems();
     // The views show the shown items anew, keeping the selection on its items.
     void reloadViews();
-    // These items leave the search page shown (they were deleted from the search).
-    void removeFromSearchPage(const QList<ItemPtr>& items);
     QVSlideshowHandler& slideshowEditorMadeIfNeeded();
     // The strip's state for a smart folder: waiting for its download (Download Now) or downloading (Cancel).
     void setSmartFolderWaiting(bool waiting) { mbForSmartFolder = waiting; }
@@ -274,19 +276,17 @@ Q_SIGNALS:
     void redrawn();
     // The view-type switch is usable (false while a slideshow's editor stands in the pane).
     void viewSwitchEnabled(bool enabled);
-    // The search strip's Save Search was clicked: the shown site search is to be kept as a collection.
-    void saveSearchRequested();
 
 private:
     void observe(const QString& name, void (QVContentPaneController::*handler)(const QVNotification&));
     void resetFlagsForAggregate();
+    // The shown search's active page becomes the rows, in its rank order; no page shows no rows.
     void takeSearchPage();
+    void showNoSearchPage();
     // Previous or Next in the search strip: a page fetched before is shown at once, a new one is asked of the site.
     void showOtherSearchPage(bool next);
     void setSmartFolderFlags();
     void saveStateForKey(const QString& key, int typeUsed);
-    // The items the pane's state says are shown, before the live filter: the search page or the collection.
-    QList<ItemPtr> collectShownItems() const;
     // These items' rows redraw in every view.
     void redrawItems(const QList<ItemPtr>& items);
     // The list stored an edit in this item: counted for the autosave, and a new title shown beside the list.
@@ -327,11 +327,10 @@ private:
     std::vector<std::uint64_t> mObservers;
 
     QPointer<QWidget> mContentView;
-    QVShownItemsModel* mShownItems = nullptr; // the collection's items, or the search page
-    QVLiveFilterProxy* mLiveFilter = nullptr; // over mShownItems: what the views show
+    QVShownItemsModel* mShownItems = nullptr; // the collection's items
+    QVLiveFilterProxy* mLiveFilter = nullptr; // over mShownItems: what the views show (a search's page of it)
     QString mShownItemsKey; // the collection whose items the model holds
-    // What the model was last brought in step with: the collection object and its change count (a search page
-    // is compared whole each time; it is one page).
+    // What the model was last brought in step with: the collection object and its change count.
     std::weak_ptr<QVAggregate> mShownItemsFrom;
     quint64 mShownItemsChanges = 0;
     QVContentViewHolder* mCarrierView = nullptr;
@@ -339,7 +338,7 @@ private:
     QVSlideshowHandler* mSlideshowEditor = nullptr;
     QLabel* mStatusField = nullptr;
     std::unique_ptr<QVContentStrip> mStrip;
-    QVSearchResultHelper mSearchPages; // the pages of the site searches shown
+    QPointer<QVSiteSearch> mSiteSearch;
     QVZoomControl* mZoomControl = nullptr;
     QPointer<QWidget> mInitialResponder; // the item view a player took the place of
 
@@ -356,7 +355,6 @@ private:
     bool mViewSwitchOff = false; // the slideshow's editor turned the view-type switch off
     int mAggregateCategoryType = 0;
     int mForLiveSearch = kWholeCollection;
-    QList<ItemPtr> mItmArray;
     QString mFilterText;
     AggregatePtr mAggregate;
     QVariantMap mAggregateInfo;

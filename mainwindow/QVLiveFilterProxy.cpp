@@ -139,8 +139,15 @@ int QVLiveFilterProxy::rowOfSource(int sourceRow) const
 
 // ---- filtering and order ----
 
+bool QVLiveFilterProxy::inRange(int sourceRow) const
+{
+    return !mRange || (sourceRow >= mRange->first && sourceRow < mRange->first + mRange->count);
+}
+
 bool QVLiveFilterProxy::accepts(int sourceRow) const
 {
+    if (!inRange(sourceRow))
+        return false;
     if (!mLeft.isEmpty()) {
         const auto left = mLeft.constFind(mItems.items().at(sourceRow).get());
         if (left != mLeft.constEnd() && !left->expired())
@@ -213,7 +220,7 @@ void QVLiveFilterProxy::filterAll()
 {
     const std::vector<int>& ordered = orderedSourceRows();
     mSourceOfRow.clear();
-    if (mText.isEmpty() && mLeft.isEmpty()) {
+    if (mText.isEmpty() && mLeft.isEmpty() && !mRange) {
         mSourceOfRow = ordered;
     } else {
         for (const int source : ordered) {
@@ -259,6 +266,26 @@ void QVLiveFilterProxy::sortBy(const QString& columnTitle, bool ascending, int a
         mSortTitle.clear();
     }
     mOrderedValid = false;
+    filterAll();
+    endLayout();
+}
+
+void QVLiveFilterProxy::showSourceRange(int first, int count)
+{
+    setSourceRange(SourceRange { std::max(first, 0), std::max(count, 0) });
+}
+
+void QVLiveFilterProxy::showAllSourceRows()
+{
+    setSourceRange(std::nullopt);
+}
+
+void QVLiveFilterProxy::setSourceRange(std::optional<SourceRange> range)
+{
+    if (range == mRange)
+        return;
+    beginLayout();
+    mRange = range;
     filterAll();
     endLayout();
 }
@@ -348,6 +375,13 @@ void QVLiveFilterProxy::sourceRowsInserted(const QModelIndex& parent, int first,
     if (parent.isValid())
         return;
     const int added = last - first + 1;
+    // The range keeps its rows: arrivals before it move it down, arrivals inside it widen it.
+    if (mRange) {
+        if (first <= mRange->first)
+            mRange->first += added;
+        else if (first < mRange->first + mRange->count)
+            mRange->count += added;
+    }
     // The rows after them in the source moved down; the rows shown stay what they were.
     for (int& source : mSourceOfRow) {
         if (source >= first)
@@ -416,6 +450,14 @@ void QVLiveFilterProxy::sourceRowsRemoved(const QModelIndex& parent, int first, 
     if (parent.isValid())
         return;
     const int removed = last - first + 1;
+    if (mRange) {
+        // The range loses the rows of it that went, and moves up by those before it.
+        const int end = mRange->first + mRange->count;
+        const int inside = std::max(0, std::min(last + 1, end) - std::max(first, mRange->first));
+        const int before = std::max(0, std::min(last + 1, mRange->first) - first);
+        mRange->first -= before;
+        mRange->count -= inside;
+    }
     for (int& source : mSourceOfRow) {
         if (source > last)
             source -= removed;
@@ -474,7 +516,7 @@ QVLiveFilterProxy::ItemPtr QVLiveFilterProxy::itemAt(int row) const
 
 QList<QVLiveFilterProxy::ItemPtr> QVLiveFilterProxy::items() const
 {
-    if (mText.isEmpty() && mLeft.isEmpty() && !mOrder)
+    if (mText.isEmpty() && mLeft.isEmpty() && !mOrder && !mRange)
         return mItems.items();
     QList<ItemPtr> shown;
     shown.reserve(rowCount());

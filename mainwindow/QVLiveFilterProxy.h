@@ -26,9 +26,10 @@ class QVShownItemsModel;
 // is applied when the text changes and to rows that arrive, which take their place in the order; a row whose
 // values change later keeps its place and stays until the next text or sort. A text that holds the one before (a
 // letter typed) can only narrow the rows, so then only the rows shown are looked at again and they keep their
-// order; any other text looks at every row. A change of text or sort reaches the views as one change of layout
-// (the persistent indexes, a selection, follow their items), arrivals and removals as row inserts and removes.
-// Main thread.
+// order; any other text looks at every row. The rows may be held to a range of the source's rows (the page of a
+// search shown): rows outside it are not rows, and the range follows the source's arrivals and removals until it
+// is set again. A change of text, sort or range reaches the views as one change of layout (the persistent
+// indexes, a selection, follow their items), arrivals and removals as row inserts and removes. Main thread.
 class QVLiveFilterProxy : public QAbstractProxyModel {
     Q_OBJECT
 
@@ -46,6 +47,9 @@ public:
     const QString& sortTitle() const { return mSortTitle; }
     void clear() { mediaItemsWithTitle(QString()); }
     const QString& text() const { return mText; }
+    // Only the `count` source rows from `first` on can be rows; showAllSourceRows lifts that.
+    void showSourceRange(int first, int count);
+    void showAllSourceRows();
 
     QList<ItemPtr> items() const; // the rows' items, in order
     ItemPtr itemAt(int row) const; // nullptr out of range
@@ -69,6 +73,12 @@ public:
     QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
 
 private:
+    struct SourceRange {
+        int first = 0;
+        int count = 0;
+        bool operator==(const SourceRange&) const = default;
+    };
+
     int sourceCount() const;
     bool accepts(int sourceRow) const;
     // The source row's display title folded for a comparison without case, kept while the title holds: the
@@ -88,6 +98,8 @@ private:
     void forgetRowsOfSource() { mRowsOfSourceValid = false; }
     // Where a source row that arrives goes among the rows.
     int insertionRow(int sourceRow) const;
+    void setSourceRange(std::optional<SourceRange> range);
+    bool inRange(int sourceRow) const;
 
     // A change of rows the views take as one change of layout: the persistent indexes follow their items.
     void beginLayout();
@@ -109,6 +121,7 @@ private:
     mutable std::uint64_t mFoldedRenames = 0; // the items' renames the folded titles have seen
     QTimer* mFolding = nullptr; // the idle folding
     std::optional<QVItemSortOrder> mOrder;
+    std::optional<SourceRange> mRange;
     QString mSortTitle;
     std::vector<int> mSourceOfRow; // the rows, by their source rows
     mutable std::vector<int> mRowOfSource; // made on demand after the rows changed

@@ -4,6 +4,7 @@
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVSearchField.h"
+#include "mainwindow/QVSiteSearch.h"
 #include "mainwindow/QVSupportInfo.h"
 #include "mainwindow/QVToolBarHandlr.h"
 #include "mainwindow/QVUserProfileHandler.h"
@@ -142,12 +143,10 @@ void QVMainWindow::connectToolBarAndContentPane()
     QVContentPaneController* pane = mContentPaneController;
     connect(toolBar, &QVToolBarHandlr::viewTypeChosen, pane, &QVContentPaneController::setViewType);
     connect(toolBar, &QVToolBarHandlr::filterTextEdited, pane, &QVContentPaneController::setFilterText);
-    connect(toolBar, &QVToolBarHandlr::searchAggregateDidCreate, pane,
-        [pane](const std::shared_ptr<QVAggregate>& search) { pane->aggregateDidCreateForSearch(search); });
-    connect(toolBar, &QVToolBarHandlr::searchAggregateRemoved, pane, [pane] { pane->removeSearchAggregate(); });
-    connect(toolBar, &QVToolBarHandlr::showAggregateRequested, pane,
-        [pane](const std::shared_ptr<QVAggregate>& aggregate) { pane->aggregateDidCreate(aggregate); });
-    connect(pane, &QVContentPaneController::saveSearchRequested, toolBar, &QVToolBarHandlr::saveSearchResults);
+    // One site search for both: the toolbar hands it text, the pane shows its answers and pages.
+    auto* search = new QVSiteSearch(this);
+    toolBar->setSiteSearch(search);
+    pane->setSiteSearch(search);
     connect(
         pane, &QVContentPaneController::viewSwitchEnabled, toolBar, &QVToolBarHandlr::disableOrEnableSegmentControls);
     // The switch follows what the pane shows without announcing it again. The search field hands the keyboard

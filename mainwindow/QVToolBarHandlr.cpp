@@ -2,13 +2,10 @@
 
 #include "core/QVAggregate.h"
 #include "core/QVAggregateController.h"
-#include "core/QVCustomAggregate.h"
-#include "core/QVScheduleDownloadDirector.h"
 #include "core/QVSiteAggregateInterface.h"
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVSearchField.h"
-#include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
 #include "platform/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -114,7 +111,7 @@ QVToolBarHandlr::QVToolBarHandlr(QObject* parent)
     const QVariant recent = UserDefaults::standardUserDefaults().value(kRecentSearchResults);
     if (recent.isValid())
         setRecentSearchList(recent.toStringList());
-    mIsSaveSearch = false;
+    setSiteSearch(new QVSiteSearch(this));
 
     NotificationCenter& center = NotificationCenter::defaultCenter();
     mSelectionObserver = center.addObserver(
@@ -149,6 +146,27 @@ void QVToolBarHandlr::placeIn(QToolBar* toolBar)
     toolBar->addWidget(margin);
     if (mViewMenu->parent() == nullptr)
         mViewMenu->setParent(toolBar, mViewMenu->windowFlags());
+}
+
+void QVToolBarHandlr::setRegistry(std::shared_ptr<QVAggregateController> registry)
+{
+    mRegistry = std::move(registry);
+    if (mSiteSearch && mSiteSearch->parent() == this)
+        mSiteSearch->setRegistry(mRegistry);
+}
+
+void QVToolBarHandlr::setSiteSearch(QVSiteSearch* search)
+{
+    if (!QVSiteSearch::handOver(mSiteSearch, search, this))
+        return;
+    if (search->parent() == this && mRegistry)
+        search->setRegistry(mRegistry);
+    connect(search, &QVSiteSearch::saveableChanged, this, [this](bool saveable) {
+        if (mSaveSearchResults)
+            mSaveSearchResults->setEnabled(saveable);
+    });
+    connect(search, &QVSiteSearch::saved, this, [this] { mSearchSaveMenuItem->setEnabled(false); });
+    mSaveSearchResults->setEnabled(search->isSaveable());
 }
 
 void QVToolBarHandlr::setShownAggregateSource(std::function<std::shared_ptr<QVAggregate>()> source)
@@ -247,43 +265,22 @@ bool QVToolBarHandlr::isSegmentControlIsSelected() const
 
 // ---- the search field ----
 
-bool QVToolBarHandlr::isSiteSearchSelection(const QVariantMap& selection) const
-{
-    const int type = selection.value(kAggrType).toInt();
-    if (type == QVAggregate::kSiteListingAggregate)
-        return true;
-    if (type != QVAggregate::kSiteSearchAggregate)
-        return false;
-    const std::shared_ptr<QVAggregateController> held = registry();
-    const auto* search = held ? dynamic_cast<const QVSiteAggregateInterface*>(
-                             held->aggregateForKey(selection.value(kAggrKey).toString()).get())
-                              : nullptr;
-    return search == nullptr || !search->isSearchAggregateSaved();
-}
-
-bool QVToolBarHandlr::isSiteSelected() const
-{
-    return mAggregetInfo.contains(kAggrType)
-        && mAggregetInfo.value(kAggrType).toInt() == QVAggregate::kSiteListingAggregate;
-}
-
 void QVToolBarHandlr::searchFieldUIUpdate(const QVariantMap& selection)
 {
     mAggregetInfo = selection;
-    setIsSaveSearch(selection.value(kSearchAggIsPresent, false).toBool());
+    mSiteSearch->selectionChanged(selection);
 
     const std::shared_ptr<QVAggregateController> held = registry();
     const QString key = selection.value(kAggrKey).toString();
     const std::shared_ptr<QVAggregate> collection = held ? held->aggregateForKey(key) : nullptr;
     // A site that shows its unsaved search shows the search's term; anything else shows its name as a hint.
-    const bool showsSearch = collection && !collection->aggregateName().isEmpty() && mIsSaveSearch;
-    mSearchAggregate = selection.contains(kSearchAggIsPresent) ? collection : nullptr;
+    const bool showsSearch = collection && !collection->aggregateName().isEmpty() && mSiteSearch->isSaveable();
 
     mItmSearchField->clear();
     mItmSearchField->setPlaceholderText(selection.value(kAggrName).toString());
     if (showsSearch)
         mItmSearchField->setText(collection->aggregateName());
-    mItmSearchField->setSendsWholeSearchString(isSiteSearchSelection(selection));
+    mItmSearchField->setSendsWholeSearchString(mSiteSearch->isSiteSearchSelection(selection));
 
     mItmSearchField->setEnabled(true);
     bool searchable = true;
@@ -311,33 +308,10 @@ void QVToolBarHandlr::searchFieldUIUpdate(const QVariantMap& selection)
 
 void QVToolBarHandlr::searchForItem(const QString& text)
 {
-    if (!isSiteSearchSelection(mAggregetInfo)) {
+    if (mSiteSearch->isSiteSearchSelection(mAggregetInfo))
+        mSiteSearch->search(text);
+    else
         Q_EMIT filterTextEdited(text);
-        return;
-    }
-    if (text.isEmpty()) {
-        removeSearchAggregate();
-        return;
-    }
-    const std::shared_ptr<QVAggregateController> held = registry();
-    if (!held)
-        return;
-    setIsSaveSearch(false);
-    Q_EMIT searchAggregateDidCreate(nullptr);
-    auto request = std::make_shared<QVariantMap>();
-    request->insert(kSearchTerm, text);
-    request->insert(kAggrName, text);
-    request->insert(C::kResultCountKey, kSearchResultCount);
-    if (mAggregetInfo.contains(C::kSiteId)) {
-        request->insert(C::kSiteId, mAggregetInfo.value(C::kSiteId));
-        request->insert(kAggrType, QVAggregate::kSiteSearchAggregate);
-    } else {
-        request->insert(kSearchKey, mAggregetInfo.value(kAggrKey));
-        request->insert(kAggrType, QVAggregate::kSearchInAggregate);
-    }
-    request->insert(kAggrCategory, mAggregetInfo.value(kAggrCategory));
-    request->insert(kAggrDelegate, QVAggregateController::requestDelegate(this));
-    held->requestForAggregateOfType(request);
 }
 
 void QVToolBarHandlr::controlTextDidChange(const QString& text)
@@ -360,72 +334,9 @@ void QVToolBarHandlr::controlTextDidBeginEditing()
         Q_EMIT searchEditingBegan();
 }
 
-void QVToolBarHandlr::aggregateDidCreate(const std::shared_ptr<QVAggregate>& aggregate)
-{
-    if (!aggregate)
-        return;
-    // A late answer for a site no longer selected belongs to that site, not to the one selected now.
-    if (isSiteSelected() && aggregate->siteKey() != mAggregetInfo.value(C::kSiteId).toString())
-        return;
-    mSearchAggregate = aggregate;
-    Q_EMIT searchAggregateDidCreate(aggregate);
-    if (isSiteSelected())
-        postNotificationForSearch(true);
-    if (isSiteSelected() && aggregate->count() > 0) {
-        setIsSaveSearch(true);
-    } else {
-        setIsSaveSearch(false);
-    }
-}
-
-void QVToolBarHandlr::postNotificationForSearch(bool update)
-{
-    if (!isSiteSelected() || !mSearchAggregate)
-        return;
-    NotificationCenter::defaultCenter().post(kSaveSearchAggUpdateNotification, QVariant::fromValue<QObject*>(this),
-        { { C::kSiteId, mAggregetInfo.value(C::kSiteId) }, { kAggrKey, mSearchAggregate->aggregateKey() },
-            { kSearchUpdate, update } });
-}
-
-void QVToolBarHandlr::removeSearchAggregate()
-{
-    const std::shared_ptr<QVAggregateController> held = registry();
-    if (isSiteSelected() && mSearchAggregate) {
-        if (auto* site = dynamic_cast<QVSiteAggregateInterface*>(mSearchAggregate.get()))
-            site->cancelDataRequest();
-        if (auto* search = dynamic_cast<QVCustomAggregate*>(mSearchAggregate.get()))
-            search->searchOperationEnded();
-        Q_EMIT searchAggregateRemoved();
-        if (held)
-            held->deleteAggregateForKey(mSearchAggregate->aggregateKey());
-        postNotificationForSearch(false);
-        mSearchAggregate.reset();
-    } else if (held) {
-        held->resetTheRequestDict();
-        Q_EMIT showAggregateRequested(held->aggregateForKey(mAggregetInfo.value(kAggrKey).toString()));
-    }
-    setIsSaveSearch(false);
-}
-
 void QVToolBarHandlr::saveSearchResults()
 {
-    const auto search = std::dynamic_pointer_cast<QVCustomAggregate>(mSearchAggregate);
-    if (!search)
-        return;
-    if (const std::shared_ptr<QVAggregateController> held = registry())
-        held->incrementAutoSaveCount();
-    // Saved, the search fetches no more pages.
-    search->setSearchAggregateIsSaved(true);
-    search->cancelDataRequest();
-    search->searchOperationEnded();
-    Q_EMIT searchAggregateRemoved();
-    postNotificationForSearch(false);
-    mSearchAggregate.reset();
-    NotificationCenter::defaultCenter().post(QString(kQVAggregateDidCreatedNotification),
-        QVariant::fromValue<QObject*>(this),
-        { { kScheduleAggregate, QVariant::fromValue(std::static_pointer_cast<QVAggregate>(search)) } });
-    mSearchSaveMenuItem->setEnabled(false);
-    setIsSaveSearch(false);
+    mSiteSearch->save();
 }
 
 void QVToolBarHandlr::changeResponder()
@@ -443,7 +354,7 @@ bool QVToolBarHandlr::validateMenuItem(const QAction* item) const
     if (!isMainWindowKey())
         return false;
     if (item == mSearchSaveMenuItem)
-        return mIsSaveSearch;
+        return mSiteSearch->isSaveable();
     if (item != nullptr && mViewItems->actions().contains(const_cast<QAction*>(item)))
         return !mSegmentedControl->isControlDisabled();
     return false;
@@ -488,8 +399,8 @@ std::shared_ptr<QVAggregate> QVToolBarHandlr::shownAggregate() const
 {
     if (mShownAggregate)
         return mShownAggregate();
-    if (mSearchAggregate)
-        return mSearchAggregate;
+    if (mSiteSearch->searchAggregate())
+        return mSiteSearch->searchAggregate();
     const std::shared_ptr<QVAggregateController> held = registry();
     return held ? held->aggregateForKey(mAggregetInfo.value(kAggrKey).toString()) : nullptr;
 }
@@ -498,12 +409,6 @@ bool QVToolBarHandlr::isMainWindowKey() const
 {
     const QWidget* window = mMainWindow ? mMainWindow.data() : mItmSearchField->window();
     return window != nullptr && window->isActiveWindow();
-}
-
-void QVToolBarHandlr::setIsSaveSearch(bool saveable)
-{
-    mIsSaveSearch = saveable;
-    mSaveSearchResults->setEnabled(saveable);
 }
 
 void QVToolBarHandlr::validateViewMenu()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/QVAggregateCreationResponse.h"
 #include "mainwindow/QVSearchField.h"
 #include "mainwindow/QVSearchNotifications.h"
+#include "mainwindow/QVSiteSearch.h"
 #include "views/Controls/QVSegmentedControl.h"
 #include "views/QVViewType.h"
 
@@ -25,33 +25,34 @@ class QVAggregate;
 class QVAggregateController;
 class QWidget;
 
-inline const QString kSearchKey = QStringLiteral("search_key");
 // The recent searches in the preferences.
 inline const QString kRecentSearchResults = QStringLiteral("Recent_Search_Results");
 
 // The main window's toolbar: the view-type switch with the View menu's view-type items, the search field and the
 // button that saves a site search. The field follows the source list's selection: with a site (or its unsaved
-// search) selected, Return asks the registry for a new search of the site; with a collection selected, every
-// change the user types filters the shown items by title; for the Trash, the burn collection, slideshows and
-// sites that cannot search by title it is disabled. A site holds at most one unsaved search, which the toolbar
-// announces to the source list and may save as a collection of its own. Main thread only.
+// search) selected, Return hands the text to the site search (QVSiteSearch), which asks the registry for a new
+// search of the site; with a collection selected, every change the user types filters the shown items by title;
+// for the Trash, the burn collection, slideshows and sites that cannot search by title it is disabled. The save
+// button and the View menu's item save the site search. Main thread only.
 //
-// The content pane is reached only through the signals below; it tells the toolbar what it shows through
-// setShownAggregateSource and where the keyboard goes next through setContentKeyView.
-class QVToolBarHandlr : public QObject, public QVAggregateCreationResponse {
+// The content pane is reached only through the signals below and the site search both are handed; it tells the
+// toolbar what it shows through setShownAggregateSource and where the keyboard goes next through
+// setContentKeyView.
+class QVToolBarHandlr : public QObject {
     Q_OBJECT
 
 public:
-    // The results a site search asks for.
-    static constexpr int kSearchResultCount = 100;
-
     explicit QVToolBarHandlr(QObject* parent = nullptr);
     ~QVToolBarHandlr() override;
 
     // Puts the switch, the field and the save button in the toolbar.
     void placeIn(QToolBar* toolBar);
-    // The registry searches are asked of; by default the program's.
-    void setRegistry(std::shared_ptr<QVAggregateController> registry) { mRegistry = std::move(registry); }
+    // The registry the field asks about the selection (and the toolbar's own site search asks searches of); by
+    // default the program's.
+    void setRegistry(std::shared_ptr<QVAggregateController> registry);
+    // The site search the field's text goes to (not null); by default one of the toolbar's own.
+    void setSiteSearch(QVSiteSearch* search);
+    QVSiteSearch* siteSearch() const { return mSiteSearch; }
     // The window whose being the active one enables the menu items; by default the field's window.
     void setMainWindow(QWidget* window) { mMainWindow = window; }
     // The collection the content pane shows (the live filter depends on its type); by default the current search
@@ -98,11 +99,8 @@ public:
     // Every change the user typed (the live filter).
     void controlTextDidChange(const QString& text);
     void controlTextDidBeginEditing();
-    // The registry's answer to a search: the new collection, again with every later batch of results.
-    void aggregateDidCreate(const std::shared_ptr<QVAggregate>& aggregate) override;
+    // The save button's and the View menu's Save Search.
     void saveSearchResults();
-    void removeSearchAggregate();
-    void postNotificationForSearch(bool update);
     // Tab left the source list: the field takes the keyboard, or the item view when the field is disabled.
     void changeResponder();
     bool validateMenuItem(const QAction* item) const;
@@ -116,34 +114,19 @@ public:
     QStringList getRecentSearchlist() const;
     void writeRecentSearchInToUserDefaults() const;
 
-    const std::shared_ptr<QVAggregate>& searchAggregate() const { return mSearchAggregate; }
-    bool isSaveSearch() const { return mIsSaveSearch; }
-    // A site, or a site's search that is not saved: Return searches the site.
-    bool isSiteSearchSelection(const QVariantMap& selection) const;
-
 Q_SIGNALS:
     // The pane redraws in this view type.
     void viewTypeChosen(int viewType);
     // The pane filters the shown items by this title text (empty: all of them).
     void filterTextEdited(const QString& text);
-    // A site search was asked for (nullptr: its results are on their way, show nothing of the old ones) or
-    // answered with results: the pane shows the search page by page.
-    void searchAggregateDidCreate(const std::shared_ptr<QVAggregate>& search);
-    // The pane lets go of the search it shows.
-    void searchAggregateRemoved();
-    // The pane shows this collection again (the selection's own, after a search was given up).
-    void showAggregateRequested(const std::shared_ptr<QVAggregate>& aggregate);
     // The user started typing while a list is shown: the pane keeps its columns.
     void searchEditingBegan();
 
 private:
     std::shared_ptr<QVAggregateController> registry() const;
     std::shared_ptr<QVAggregate> shownAggregate() const;
-    bool isSiteSelected() const;
     bool isMainWindowKey() const;
-    void setIsSaveSearch(bool saveable);
     void validateViewMenu();
-    static void postAggregateCreated(QObject* sender, const std::shared_ptr<QVAggregate>& aggregate);
 
     QPointer<QVSegmentedControl> mSegmentedControl;
     QAction* mListViewItem = nullptr;
@@ -157,8 +140,7 @@ private:
     QPointer<QPushButton> mSaveSearchResults;
     int mTypeOfView = QVViewType::kThumbnailView;
     QVariantMap mAggregetInfo; // the source list's last selection
-    std::shared_ptr<QVAggregate> mSearchAggregate; // the selected site's unsaved search
-    bool mIsSaveSearch = false;
+    QPointer<QVSiteSearch> mSiteSearch;
 
     std::shared_ptr<QVAggregateController> mRegistry;
     QPointer<QWidget> mMainWindow;

@@ -34,6 +34,7 @@
 #include "mainwindow/QVOutlineView.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVSearchField.h"
+#include "mainwindow/QVSiteSearch.h"
 #include "mainwindow/QVToolBarHandlr.h"
 #include "mainwindow/QVUserProfileHandler.h"
 #include "mainwindow/QVViewStateDictionary.h"
@@ -251,7 +252,7 @@ TEST_F(ProgramEndToEnd, ADayInTheMainWindowListsSearchesDownloadsAndKeepsItsWork
         << "no first page of the search";
     const QList<QVMediaItemPtr> first = pane()->itemArray();
     // A page is the site's hundred posts less those without an identifier.
-    EXPECT_LE(first.size(), QVToolBarHandlr::kSearchResultCount);
+    EXPECT_LE(first.size(), QVSiteSearch::kSearchResultCount);
     ASSERT_TRUE(waitUntil(
         [&] {
             if (!pane()->isSearching() && pane()->itemArray() == first && pane()->nextPageButton()->isEnabled())

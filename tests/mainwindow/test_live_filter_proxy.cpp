@@ -247,4 +247,50 @@ TEST_F(LiveFilterProxy, RowsArrivingAndLeavingWhileTheTitlesAreFoldedInTheBackgr
     filterBy(QStringLiteral("zep"));
 }
 
+TEST_F(LiveFilterProxy, ARangeOfTheSourceRowsKeepsItsItemsThroughArrivalsAndRemovals)
+{
+    QList<ItemPtr> items = makeItems(0, 10);
+    mShown.resetItems(items);
+    mProxy.showSourceRange(3, 4);
+    ASSERT_EQ(ids(mProxy.items()), ids(items.mid(3, 4)));
+
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        QStringList shown;
+    };
+    const auto change = [&](const std::function<void()>& edit) {
+        return [&, edit] {
+            edit();
+            mShown.setItems(items);
+        };
+    };
+    const QStringList page { QStringLiteral("i3"), QStringLiteral("i4"), QStringLiteral("i5"), QStringLiteral("i6") };
+    const std::vector<Step> steps {
+        { "arrivals after it", change([&] { items.append(makeItem(100)); }), page },
+        { "an arrival before it", change([&] { items.insert(1, makeItem(101)); }), page },
+        { "one of its items leaves", change([&] { items.remove(5, 1); }),
+            { QStringLiteral("i3"), QStringLiteral("i5"), QStringLiteral("i6") } },
+        { "rows before it leave", change([&] { items.remove(0, 2); }),
+            { QStringLiteral("i3"), QStringLiteral("i5"), QStringLiteral("i6") } },
+        { "an arrival inside it", change([&] { items.insert(3, makeItem(102)); }),
+            { QStringLiteral("i3"), QStringLiteral("i102"), QStringLiteral("i5"), QStringLiteral("i6") } },
+        // Ratings 3, 2, 1 and 2: equal ones keep the source's order.
+        { "sorted by rating, down", [&] { sortBy(QStringLiteral("Rating"), false); },
+            { QStringLiteral("i3"), QStringLiteral("i102"), QStringLiteral("i6"), QStringLiteral("i5") } },
+        { "a text among it", [&] { mProxy.mediaItemsWithTitle(QStringLiteral("sto")); },
+            { QStringLiteral("i102"), QStringLiteral("i6") } },
+        { "an empty range", [&] { mProxy.showSourceRange(0, 0); }, {} },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        EXPECT_EQ(ids(mProxy.items()), step.shown);
+    }
+
+    mProxy.clear();
+    mProxy.showAllSourceRows();
+    EXPECT_EQ(mProxy.rowCount(), items.size());
+}
+
 } // namespace

@@ -92,6 +92,19 @@ protected:
             ids << item->itemID();
         return ids;
     }
+
+    // A site search whose items b, a and c came in that order with the ranks 3, 2 and 1.
+    static std::shared_ptr<QVCustomAggregate> rankedSearch(const QString& key)
+    {
+        auto search = std::make_shared<QVCustomAggregate>();
+        search->initWithInfo({ { kAggrKey, key }, { kAggrType, QVAggregate::kSiteSearchAggregate },
+            { kAggrCategory, QVAggregate::kVideoCategory }, { kAggrName, QStringLiteral("cats") } });
+        fill(search, { { "b", "Beta" }, { "a", "alpha" }, { "c", "Gamma" } });
+        int rank = 3;
+        for (const QVMediaItemPtr& item : search->items())
+            item->setItemRank(rank--);
+        return search;
+    }
 };
 
 QStringList strings(std::initializer_list<const char*> texts)
@@ -518,14 +531,7 @@ TEST_F(ListPaneTest, TheListScrollsWithTheImageDrawnScrollers)
 
 TEST_F(ListPaneTest, ASearchPageSortsItsOwnItems)
 {
-    auto search = std::make_shared<QVCustomAggregate>();
-    search->initWithInfo(
-        { { kAggrKey, QStringLiteral("AggregateSearch") }, { kAggrType, QVAggregate::kSiteSearchAggregate },
-            { kAggrCategory, QVAggregate::kVideoCategory }, { kAggrName, QStringLiteral("cats") } });
-    fill(search, { { "b", "Beta" }, { "a", "alpha" }, { "c", "Gamma" } });
-    int rank = 3;
-    for (const QVMediaItemPtr& item : search->items())
-        item->setItemRank(rank--);
+    const auto search = rankedSearch(QStringLiteral("AggregateSearch"));
     mPane->aggregateDidCreateForSearch(search);
     ASSERT_EQ(mPane->itemListMode(), Pane::kSearchPage);
     ASSERT_EQ(mPane->viewType(), QVViewType::kListView);
@@ -536,4 +542,13 @@ TEST_F(ListPaneTest, ASearchPageSortsItsOwnItems)
     mPane->tableViewDidClickTableColumn(Sets::kName);
     EXPECT_EQ(shownIDs(), strings({ "c", "b", "a" }));
     EXPECT_EQ(search->keyArray(), strings({ "c", "b", "a" }));
+}
+
+TEST_F(ListPaneTest, ASearchPageShowsInRankOrderWhileTheSearchKeepsItsOwn)
+{
+    const auto search = rankedSearch(QStringLiteral("AggregateRanked"));
+    mPane->aggregateDidCreateForSearch(search);
+    ASSERT_EQ(mPane->itemListMode(), Pane::kSearchPage);
+    EXPECT_EQ(shownIDs(), strings({ "c", "a", "b" })) << "a page comes in rank order";
+    EXPECT_EQ(search->keyArray(), strings({ "b", "a", "c" })) << "the search keeps the order its items came in";
 }

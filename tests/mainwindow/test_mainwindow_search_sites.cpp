@@ -14,6 +14,7 @@
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVSearchField.h"
+#include "mainwindow/QVSiteSearch.h"
 #include "mainwindow/QVToolBarHandlr.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -164,7 +165,9 @@ protected:
         toolbar = new QVToolBarHandlr(window.get());
         toolbar->setRegistry(sRegistry);
         toolbar->placeIn(bar);
-        QObject::connect(toolbar, &QVToolBarHandlr::searchAggregateDidCreate, toolbar,
+        QObject::connect(
+            toolbar->siteSearch(), &QVSiteSearch::searchStarted, toolbar, [this] { shower.show(nullptr); });
+        QObject::connect(toolbar->siteSearch(), &QVSiteSearch::searchAnswered, toolbar,
             [this](const std::shared_ptr<QVAggregate>& search) { shower.show(search); });
         window->resize(700, 60);
         window->show();
@@ -223,7 +226,7 @@ TEST_F(SearchSitesTest, ASearchOnEachSiteShowsItsFirstPageAndTheNext)
         ASSERT_NE(sManager->pluginForSite(site.siteId), nullptr) << "the plug-in did not load";
         QString word;
         for (const QString& candidate : kCandidateWords) {
-            if (site.found(candidate) > QVToolBarHandlr::kSearchResultCount) {
+            if (site.found(candidate) > QVSiteSearch::kSearchResultCount) {
                 word = candidate;
                 break;
             }
@@ -243,7 +246,7 @@ TEST_F(SearchSitesTest, ASearchOnEachSiteShowsItsFirstPageAndTheNext)
         std::shared_ptr<QVCustomAggregate> search;
         ASSERT_TRUE(waitUntil(
             [&] {
-                search = std::dynamic_pointer_cast<QVCustomAggregate>(toolbar->searchAggregate());
+                search = std::dynamic_pointer_cast<QVCustomAggregate>(toolbar->siteSearch()->searchAggregate());
                 return search && pageShown(search, 0);
             },
             kNetworkWait))
@@ -252,11 +255,11 @@ TEST_F(SearchSitesTest, ASearchOnEachSiteShowsItsFirstPageAndTheNext)
         EXPECT_EQ(search->searchTerm(), word);
         const QList<QVMediaItemPtr> first = shower.page;
         ASSERT_FALSE(first.isEmpty());
-        EXPECT_LE(first.size(), QVToolBarHandlr::kSearchResultCount);
+        EXPECT_LE(first.size(), QVSiteSearch::kSearchResultCount);
         EXPECT_EQ(shower.helper.getActivePageNumberForAggregate(search->aggregateKey()), 1);
         EXPECT_FALSE(shower.helper.isPreviousPageAvailable());
         ASSERT_TRUE(shower.helper.isNextPageAvailable()) << "the site has more than a page";
-        EXPECT_TRUE(toolbar->isSaveSearch());
+        EXPECT_TRUE(toolbar->siteSearch()->isSaveable());
 
         // Next: the page was never fetched, so the site is asked for it.
         const int answers = shower.answers;
@@ -267,7 +270,7 @@ TEST_F(SearchSitesTest, ASearchOnEachSiteShowsItsFirstPageAndTheNext)
         ASSERT_TRUE(waitUntil([&] { return pageShown(search, answers); }, kNetworkWait)) << "no next page";
         const QList<QVMediaItemPtr> second = shower.page;
         ASSERT_FALSE(second.isEmpty());
-        EXPECT_LE(second.size(), QVToolBarHandlr::kSearchResultCount);
+        EXPECT_LE(second.size(), QVSiteSearch::kSearchResultCount);
         EXPECT_EQ(shower.helper.getActivePageNumberForAggregate(search->aggregateKey()), 2);
         EXPECT_EQ(shower.helper.getTheItemsRangeForAggregate(search).location, first.size());
         EXPECT_TRUE(shower.helper.isPreviousPageAvailable());
@@ -304,7 +307,7 @@ TEST_F(SearchSitesTest, ASearchOnEachSiteShowsItsFirstPageAndTheNext)
         const QString key = search->aggregateKey();
         field->clearAction()->trigger();
         EXPECT_EQ(sRegistry->aggregateForKey(key), nullptr);
-        EXPECT_EQ(toolbar->searchAggregate(), nullptr);
+        EXPECT_EQ(toolbar->siteSearch()->searchAggregate(), nullptr);
     }
 }
 

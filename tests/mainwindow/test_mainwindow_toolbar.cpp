@@ -12,6 +12,7 @@
 #include "core/contract/QVPluginContract.h"
 #include "mainwindow/QVOutlineViewController.h"
 #include "mainwindow/QVSearchField.h"
+#include "mainwindow/QVSiteSearch.h"
 #include "mainwindow/QVToolBarHandlr.h"
 #include "mainwindow/SmartFolders/QVSmartFolderHandler.h"
 #include "platform/Localization.h"
@@ -121,7 +122,7 @@ protected:
             items.append(QVariantMap { { C::kMediaId, id }, { C::kMediaTitle, id } });
         }
         search->didEndWithDataPendingDataRequest(items, C::kPendingNextPage, C::kRequestSearch);
-        ASSERT_TRUE(qvtest::waitUntil([&] { return toolbar->searchAggregate() == search; }));
+        ASSERT_TRUE(qvtest::waitUntil([&] { return toolbar->siteSearch()->searchAggregate() == search; }));
     }
 
     // A photo site search of `text` that got its first results.
@@ -187,14 +188,15 @@ TEST_F(ToolbarTest, TheFieldFollowsTheKindOfSelection)
         EXPECT_EQ(field()->text(), QString());
         EXPECT_EQ(field()->placeholderText(), test.enabled ? name : L("Not_Available"));
         EXPECT_EQ(field()->sendsWholeSearchString(), test.wholeText);
-        EXPECT_FALSE(toolbar->isSaveSearch());
-        EXPECT_EQ(toolbar->searchAggregate(), nullptr);
+        EXPECT_FALSE(toolbar->siteSearch()->isSaveable());
+        EXPECT_EQ(toolbar->siteSearch()->searchAggregate(), nullptr);
     }
 }
 
 TEST_F(ToolbarTest, ReturnOnASiteAsksTheRegistryForASearchOfAHundredResults)
 {
-    QSignalSpy started(toolbar, &QVToolBarHandlr::searchAggregateDidCreate);
+    QSignalSpy started(toolbar->siteSearch(), &QVSiteSearch::searchStarted);
+    QSignalSpy answered(toolbar->siteSearch(), &QVSiteSearch::searchAnswered);
     QSignalSpy filtered(toolbar, &QVToolBarHandlr::filterTextEdited);
     select(siteSelection(kPhotos, QStringLiteral("Photos Site"), 1));
     field()->setFocus();
@@ -212,9 +214,10 @@ TEST_F(ToolbarTest, ReturnOnASiteAsksTheRegistryForASearchOfAHundredResults)
     EXPECT_EQ(request->value(kAggrType).toInt(), QVAggregate::kSiteSearchAggregate);
     EXPECT_EQ(request->value(kAggrCategory).toInt(), 1);
     EXPECT_FALSE(request->contains(kSearchKey));
-    EXPECT_EQ(dynamic_cast<QVToolBarHandlr*>(QVAggregateController::delegateOfRequest(*request).get()), toolbar);
-    ASSERT_EQ(started.count(), 1);
-    EXPECT_EQ(started.at(0).at(0).value<std::shared_ptr<QVAggregate>>(), nullptr) << "the old results go first";
+    EXPECT_EQ(
+        dynamic_cast<QVSiteSearch*>(QVAggregateController::delegateOfRequest(*request).get()), toolbar->siteSearch());
+    ASSERT_EQ(started.count(), 1) << "the old results go first";
+    EXPECT_EQ(answered.count(), 0);
     EXPECT_EQ(filtered.count(), 0);
     EXPECT_EQ(toolbar->getRecentSearchlist(), QStringList { QStringLiteral("red car") });
 
@@ -224,14 +227,15 @@ TEST_F(ToolbarTest, ReturnOnASiteAsksTheRegistryForASearchOfAHundredResults)
     EXPECT_FALSE(toolbar->saveSearchButton()->isEnabled());
     qvtest::Notifications posted;
     answer(searches.front(), 4);
-    ASSERT_EQ(started.count(), 2);
-    EXPECT_EQ(started.at(1).at(0).value<std::shared_ptr<QVAggregate>>(), searches.front());
+    EXPECT_EQ(started.count(), 1);
+    ASSERT_EQ(answered.count(), 1);
+    EXPECT_EQ(answered.at(0).at(0).value<std::shared_ptr<QVAggregate>>(), searches.front());
     ASSERT_EQ(posted.countOf(kSaveSearchAggUpdateNotification), 1);
     const QVariantMap update = posted.last(kSaveSearchAggUpdateNotification).userInfo;
     EXPECT_EQ(update.value(C::kSiteId), kPhotos);
     EXPECT_EQ(update.value(kAggrKey), searches.front()->aggregateKey());
     EXPECT_EQ(update.value(kSearchUpdate), true);
-    EXPECT_TRUE(toolbar->isSaveSearch());
+    EXPECT_TRUE(toolbar->siteSearch()->isSaveable());
     EXPECT_TRUE(toolbar->saveSearchButton()->isEnabled());
 }
 
@@ -323,7 +327,7 @@ TEST_F(ToolbarTest, ClearingASiteSearchDeletesTheUnsavedSearch)
         ASSERT_NE(search, nullptr);
         const QString key = search->aggregateKey();
         ASSERT_NE(registry->aggregateForKey(key), nullptr);
-        QSignalSpy removed(toolbar, &QVToolBarHandlr::searchAggregateRemoved);
+        QSignalSpy removed(toolbar->siteSearch(), &QVSiteSearch::searchDropped);
         qvtest::Notifications posted;
 
         test.clear(field());
@@ -332,8 +336,8 @@ TEST_F(ToolbarTest, ClearingASiteSearchDeletesTheUnsavedSearch)
         ASSERT_EQ(posted.countOf(kSaveSearchAggUpdateNotification), 1);
         EXPECT_EQ(posted.last(kSaveSearchAggUpdateNotification).userInfo.value(kSearchUpdate), false);
         EXPECT_EQ(posted.last(kSaveSearchAggUpdateNotification).userInfo.value(kAggrKey), key);
-        EXPECT_EQ(toolbar->searchAggregate(), nullptr);
-        EXPECT_FALSE(toolbar->isSaveSearch());
+        EXPECT_EQ(toolbar->siteSearch()->searchAggregate(), nullptr);
+        EXPECT_FALSE(toolbar->siteSearch()->isSaveable());
         EXPECT_FALSE(toolbar->saveSearchButton()->isEnabled());
     }
 }
@@ -344,7 +348,7 @@ TEST_F(ToolbarTest, ClearingWithoutASearchShowsTheSelectionAgain)
     select(siteSelection(kPhotos, QStringLiteral("Photos Site"), 1));
     registry->requestForAggregateOfType(request(QVAggregate::kUserAggregate));
     ASSERT_NE(registry->pendingRequest(), nullptr);
-    QSignalSpy shown(toolbar, &QVToolBarHandlr::showAggregateRequested);
+    QSignalSpy shown(toolbar->siteSearch(), &QVSiteSearch::collectionShownAgain);
     qvtest::Notifications posted;
 
     field()->setFocus();
@@ -368,8 +372,8 @@ TEST_F(ToolbarTest, ReselectingASiteWithItsSearchShowsTheTermAsText)
     EXPECT_EQ(field()->text(), QStringLiteral("bike"));
     EXPECT_TRUE(field()->isEnabled());
     EXPECT_TRUE(field()->sendsWholeSearchString());
-    EXPECT_EQ(toolbar->searchAggregate(), search);
-    EXPECT_TRUE(toolbar->isSaveSearch());
+    EXPECT_EQ(toolbar->siteSearch()->searchAggregate(), search);
+    EXPECT_TRUE(toolbar->siteSearch()->isSaveable());
     EXPECT_EQ(field()->palette().color(QPalette::Text), QColor(Qt::black));
 }
 
@@ -378,7 +382,7 @@ TEST_F(ToolbarTest, SavingASearchHandsItToTheSearchResultsOnce)
     const auto search = searchWithResults(QStringLiteral("beach"));
     ASSERT_NE(search, nullptr);
     const int changes = registry->autoSaveCount();
-    QSignalSpy removed(toolbar, &QVToolBarHandlr::searchAggregateRemoved);
+    QSignalSpy removed(toolbar->siteSearch(), &QVSiteSearch::searchDropped);
     qvtest::Notifications posted;
     std::vector<QString> order;
     const auto token = NotificationCenter::defaultCenter().addObserver({}, {}, [&](const QVNotification& each) {
@@ -403,8 +407,8 @@ TEST_F(ToolbarTest, SavingASearchHandsItToTheSearchResultsOnce)
     EXPECT_EQ(search->dataRequest(), nullptr) << "no more pages are fetched";
     EXPECT_EQ(registry->autoSaveCount(), changes + 1);
     EXPECT_EQ(removed.count(), 1);
-    EXPECT_EQ(toolbar->searchAggregate(), nullptr);
-    EXPECT_FALSE(toolbar->isSaveSearch());
+    EXPECT_EQ(toolbar->siteSearch()->searchAggregate(), nullptr);
+    EXPECT_FALSE(toolbar->siteSearch()->isSaveable());
     EXPECT_FALSE(toolbar->saveSearchButton()->isEnabled());
     EXPECT_FALSE(toolbar->validateMenuItem(toolbar->searchSaveMenuItem()));
 
@@ -419,9 +423,9 @@ TEST_F(ToolbarTest, ALateAnswerForAnotherSiteIsNotTakenForTheSelectedSite)
     ASSERT_EQ(searches.size(), 1U);
     select(siteSelection(kVideos, QStringLiteral("Videos Site"), 0));
     qvtest::Notifications posted;
-    toolbar->aggregateDidCreate(searches.front());
+    toolbar->siteSearch()->aggregateDidCreate(searches.front());
     EXPECT_EQ(posted.countOf(kSaveSearchAggUpdateNotification), 0);
-    EXPECT_EQ(toolbar->searchAggregate(), nullptr);
+    EXPECT_EQ(toolbar->siteSearch()->searchAggregate(), nullptr);
 }
 
 TEST_F(ToolbarTest, RecentSearchesKeepTheNewestTenAndReachThePreferencesOnlyWhenWritten)
