@@ -4,6 +4,12 @@
 // hears of it on the main thread), beside the same 1,000 fetches made directly by one QNetworkAccessManager on
 // the main thread, decoding each answer into a QImage.
 //
+// The loop does what the program's fetch must do, no less: it asks in the same words (the program's user agent,
+// no compression, a transfer time-out, so that a stalled server ends), decodes as the program does (a reader that
+// applies the photo's orientation, as a file read would) and keeps its network manager, and so its connections,
+// for the whole run, as the pool's worker keeps its own. Before, it asked without a time-out and decoded with
+// QImage::fromData, which skips the orientation, and made its manager anew for each repetition.
+//
 // Both run at the same concurrency: the thumbnail pool as the manager starts it (one worker holding up to
 // "MAX_REQ_PER_THREAD" requests; no idle rebalancing runs here) against a loop that keeps as many fetches under
 // way. Every thumbnail has an address of its own (a JPEG of 160x120, about 5 kB), so nothing is cached.
@@ -23,6 +29,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -130,20 +137,41 @@ void BM_ThumbnailPool_1000Fetches(benchmark::State& state)
         = benchmark::Counter(double(state.iterations()) * kFetches, benchmark::Counter::kIsRate);
 }
 
+// The loop's request: as the plug-in kit makes its fetches' (QVKitTransport::makeRequest, its kUserAgent).
+QNetworkRequest plainRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", "ZeRaruDadudAdu/0.1");
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setTransferTimeout(60000);
+    return request;
+}
+
+QImage decodeAsThePhotoFile(const QByteArray& data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
 void BM_PlainNetworkLoop_1000Fetches_Baseline(benchmark::State& state)
 {
     Environment& env = environment();
-    QNetworkAccessManager network;
+    static QNetworkAccessManager* const network = new QNetworkAccessManager(); // for the run, like the worker's
     for (auto _ : state) {
         const int round = ++env.round;
         int next = 0;
         int inFlight = 0;
         int decoded = 0;
         std::function<void()> startOne = [&] {
-            QNetworkReply* reply = network.get(QNetworkRequest(env.url(round, next++)));
+            QNetworkReply* reply = network->get(plainRequest(env.url(round, next++)));
             ++inFlight;
             QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
-                const QImage image = QImage::fromData(reply->readAll());
+                const QImage image = decodeAsThePhotoFile(reply->readAll());
                 decoded += image.isNull() ? 0 : 1;
                 reply->deleteLater();
                 --inFlight;

@@ -230,15 +230,17 @@ void QVThread::look()
 
 void QVThread::aboutToBlock()
 {
-    mWaiting.store(true);
     // Before sleeping, a request that finished in what the loop just handled is let go of now rather than at the
     // next tick: what it holds (its delegate, and through that whoever asked) goes on this thread while the
-    // worker has nothing else to do, and its place counts as free. When work is queued, look again now too.
-    if (mStopped.load() || mHeldCount.load() == 0 || !holdsFinishedRequest())
-        return;
-    requestsBeingProcessed();
-    if (mPool->queuedRequestCount() > 0)
-        wakeup();
+    // worker has nothing else to do, and its place counts as free. When work is queued, the freed places are
+    // filled here and now: a wake-up would start them only after one more pass of the loop, and for that long
+    // the transfers the worker could have under way are fewer than its strategy allows.
+    if (!mStopped.load() && mHeldCount.load() > 0 && holdsFinishedRequest()) {
+        const int held = requestsBeingProcessed();
+        if (mPool->queuedRequestCount() > 0 && !mPool->strategy().requestsOneTooMany(held))
+            mPool->processNextRequest(this);
+    }
+    mWaiting.store(true);
 }
 
 bool QVThread::holdsFinishedRequest() const
@@ -254,16 +256,19 @@ bool QVThread::holdsFinishedRequest() const
 std::vector<QVRequestPtr> QVThread::dropFinishedLocked(int* remaining)
 {
     std::vector<QVRequestPtr> dropped;
-    std::vector<QVRequestPtr> kept;
-    kept.reserve(m_Requests.size());
-    for (QVRequestPtr& request : m_Requests) {
+    // In place, in order of start: most looks drop nothing and so allocate nothing.
+    auto kept = m_Requests.begin();
+    for (auto it = m_Requests.begin(); it != m_Requests.end(); ++it) {
         // Exactly 1.0: a delegate at 0.999 is still working.
-        if (request->progressOfTheRequest() == 1.0)
-            dropped.push_back(std::move(request));
-        else
-            kept.push_back(std::move(request));
+        if ((*it)->progressOfTheRequest() == 1.0) {
+            dropped.push_back(std::move(*it));
+        } else {
+            if (kept != it)
+                *kept = std::move(*it);
+            ++kept;
+        }
     }
-    m_Requests.swap(kept);
+    m_Requests.erase(kept, m_Requests.end());
     mHeldCount.store(static_cast<int>(m_Requests.size()));
     *remaining = static_cast<int>(m_Requests.size());
     return dropped;

@@ -98,28 +98,19 @@ bool QVThreadPool::processNextRequest(QVThread* worker)
     bool started = false;
     while (m_RequestQueue.count() > 0) {
         // Counted before the take: only this thread adds to the worker's list, so the count can only fall
-        // until the take, and the full-worker decision needs no delegate code under the take lock.
+        // until the take, and the full-worker decision needs no delegate code under the queue's lock.
         const int held = worker->requestsBeingProcessed();
         const bool full = strategy.requestsOneTooMany(held);
-        QVRequestPtr request;
-        bool putBack = false;
-        {
-            std::lock_guard lock(m_AtomicProcess);
-            request = m_RequestQueue.takeFirstObject();
-            if (!request)
-                break;
-            if (full && !strategy.canExistingReqBePreempted()) {
-                // Back at the head under the same lock: no other worker ever sees the queue without it, so
-                // the order of starts stays the order of queueing.
-                m_RequestQueue.insertObjectAtIndex(request, 0);
-                putBack = true;
-            }
-        }
-        if (putBack) {
-            // This worker may have been the only one woken for it: the others with room look instead.
+        if (full && !strategy.canExistingReqBePreempted()) {
+            // The queue is left as it is, so the order of starts stays the order of queueing. This worker may
+            // have been the only one woken for the head: the others with room look instead.
             wakeWorkers(strategy.maxRequestPerThread());
             break;
         }
+        // One step under the queue's own lock: each request goes to one worker.
+        const QVRequestPtr request = m_RequestQueue.takeFirstObject();
+        if (!request)
+            break;
         if (full)
             worker->possiblypreEmptPastRequests(); // the new request starts whatever this answers
         worker->processRequest(request);
@@ -203,8 +194,8 @@ bool QVThreadPool::wakeOneWorker()
 
 void QVThreadPool::wakeWorkers(int maxHeld)
 {
-    // Every worker with room looks at the queue; the take lock makes sure each request goes to one of them.
-    // Waking them all (not one) lets another worker take what a full one put back.
+    // Every worker with room looks at the queue; the queue's lock makes sure each request goes to one of them.
+    // Waking them all (not one) lets another worker take what a full one left at the head.
     for (const std::shared_ptr<QVThread>& worker : m_Threads.objectEnumerator()) {
         if (maxHeld >= 0 && worker->heldRequestCount() >= maxHeld)
             continue;

@@ -14,8 +14,8 @@
 class QVThread;
 
 // A request pool: a first-in first-out queue of requests, a set of event-loop workers and a sizing strategy.
-// Workers take requests from the head; a full worker puts its take back at the head (or, where the strategy
-// allows it, pre-empts an older request of its own); the owner rebalances the workers on the idle timer.
+// Workers take requests from the head; a full worker leaves the head where it is (or, where the strategy
+// allows it, takes it and pre-empts an older request of its own); the owner rebalances the workers on the idle timer.
 //
 // Threads: addRequestToPool from any thread; onIdleTasks, trykillThreads and the other rebalancing calls from
 // the main thread; processNextRequest on the worker's own thread. The program never destroys its pools; it shuts
@@ -73,7 +73,6 @@ private:
 
     QVTSMutableArray<QVThread> m_Threads; // in order of creation
     QVTSMutableArray<QVRequest> m_RequestQueue; // new requests at the end, workers take the first
-    std::mutex m_AtomicProcess; // makes a take (and its put-back) one step for the other workers
     std::shared_ptr<const QVConfigStrategy> m_PoolThinkTank;
 
     std::mutex mStoppedLock; // guards mStoppedThreads
