@@ -138,6 +138,7 @@ void QVClipwellDelegate::willParseFeed()
     for (std::size_t i = 0; i < kQuickTimeFormats.size(); ++i)
         mNames.quickTime[i] = getTagForKey(kQuickTimeFormats[i]);
     mNames.flash = getTagForKey(kFLVFormat);
+    mLastDate.reset(); // the local zone is taken again for each parse
 }
 
 void QVClipwellDelegate::didStartElement(const QString& name, const XmlAttributes& attributes)
@@ -229,10 +230,14 @@ void QVClipwellDelegate::setMediaCategory()
 void QVClipwellDelegate::setMediaDateAdded()
 {
     if (mVideoInfo && !mCurrentValue.isEmpty()) {
-        const QDateTime date = QVFeedDates::parseRFC822Date(mCurrentValue, localZone());
-        if (date.isValid()) {
-            (*mVideoInfo)[DateField] = date;
-        }
+        // A page's items are often posted within the same second: the same text is the same instant in the same
+        // zone, so the date made for it last time is shared instead of being worked out and allocated again.
+        if (!mLastDate || mLastDate->text != mCurrentValue)
+            mLastDate
+                = LastDate { QString(mCurrentValue.constData(), mCurrentValue.size()), // not a share of the buffer
+                      QVFeedDates::parseRFC822Date(mCurrentValue, localZone()) };
+        if (mLastDate->date.isValid())
+            (*mVideoInfo)[DateField] = mLastDate->date;
     }
     mCurrentValue.truncate(0);
 }
@@ -289,12 +294,20 @@ void QVClipwellDelegate::setFileSizeFromDict(const XmlAttributes& attributes)
 
 void QVClipwellDelegate::setPreviewURLFromDict(const XmlAttributes& attributes)
 {
-    QString url = attributes.value(mNames.url);
-    if (!mVideoInfo || url.isEmpty())
+    if (!mVideoInfo)
         return;
-    if (!StringComparison::doesEndsWith(url, kPopupSuffix))
-        url += kPopupSuffix;
-    (*mVideoInfo)[PreviewField] = url;
+    QString& address = mAttributeText;
+    attributes.readValue(attributes.indexOf(mNames.url), address);
+    if (address.isEmpty())
+        return;
+    // Made once at its final size: the suffix appended to a string of the value's own size would make it again.
+    const bool hasSuffix = StringComparison::doesEndsWith(address, kPopupSuffix);
+    QString url;
+    url.reserve(address.size() + (hasSuffix ? 0 : kPopupSuffix.size()));
+    url.append(address);
+    if (!hasSuffix)
+        url.append(kPopupSuffix);
+    (*mVideoInfo)[PreviewField] = std::move(url);
 }
 
 bool QVClipwellDelegate::isFilterRuleSatisfiedForItem(const QVariantMap& item) const
@@ -306,8 +319,11 @@ bool QVClipwellDelegate::isFilterRuleSatisfiedForItem(const QVariantMap& item) c
 void QVClipwellDelegate::addObjectToList()
 {
     // An answer with item elements always has a list, even when every item is dropped.
-    if (!mVideoList)
+    if (!mVideoList) {
         mVideoList = QVariantList();
+        // Room for a full page at once (the page size asked for, bounded): no regrowth while it fills.
+        mVideoList->reserve(std::clamp(totalResults(), 0, 1000));
+    }
     if (mVideoInfo) {
         ItemFields& fields = *mVideoInfo;
         if (!fields[TitleField].isValid())

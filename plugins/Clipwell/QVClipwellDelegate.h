@@ -2,6 +2,7 @@
 
 #include "plugins/kit/QVFeedDelegate.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -77,4 +78,10 @@ private:
     };
     FeedNames mNames;
     bool mDwonloadURLReceived = false; // a QuickTime file was found for the current item
+    // The last date text of this parse and the date made from it (invalid when it is none).
+    struct LastDate {
+        QString text;
+        QDateTime date;
+    };
+    std::optional<LastDate> mLastDate;
 };
