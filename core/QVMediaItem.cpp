@@ -440,10 +440,10 @@ QString textOf(const QVariant& value)
     return value.toString();
 }
 
-// The same key: mostly the very constant the plug-in wrote it with, told apart without reading its characters.
-bool isSameKey(const QString& known, const QString& key)
+// Equality of two keys, without the ordering QString's own comparison works out: mostly their lengths differ.
+bool isSameKey(QStringView known, QStringView key)
 {
-    return (known.constData() == key.constData() && known.size() == key.size()) || known == key;
+    return known.size() == key.size() && (known.data() == key.data() || known == key);
 }
 
 } // namespace
@@ -459,8 +459,10 @@ void QVMediaItem::setFieldsFromSiteInfo(
 {
     const std::vector<SiteKey>& keys = siteKeys();
     std::lock_guard lock(mFieldLock);
-    mAuthor = mDescription = mComment = mCategory = mSize = mDimension = mFormat = QString();
-    mTitle = mTitleForDisplay = mDownloadURL = mPreviewURL = mThumbnailURL = mItemID = mLicenseInfo = QString();
+    // A new item's fields are empty already: only a text that is not is let go of.
+    for (QString* text : { &mAuthor, &mDescription, &mComment, &mCategory, &mSize, &mDimension, &mFormat, &mTitle,
+             &mTitleForDisplay, &mDownloadURL, &mPreviewURL, &mThumbnailURL, &mItemID, &mLicenseInfo })
+        text->clear();
     mRating = 0.0;
     mDateAdded = QDateTime();
     mDownloadInfo = QVariant();

@@ -139,6 +139,7 @@ void QVClipwellDelegate::willParseFeed()
         mNames.quickTime[i] = getTagForKey(kQuickTimeFormats[i]);
     mNames.flash = getTagForKey(kFLVFormat);
     mLastDate.reset(); // the local zone is taken again for each parse
+    mLastSize.clear();
 }
 
 void QVClipwellDelegate::didStartElement(const QString& name, const XmlAttributes& attributes)
@@ -289,7 +290,8 @@ void QVClipwellDelegate::setFileSizeFromDict(const XmlAttributes& attributes)
     attributes.readValue(attributes.indexOf(mNames.size), bytes);
     if (!mVideoInfo || bytes.isEmpty())
         return;
-    (*mVideoInfo)[SizeField] = SizeText::megabytes(TextValue::doubleValue(bytes));
+    mLastSize = SizeText::megabytes(TextValue::doubleValue(bytes), mLastSize);
+    (*mVideoInfo)[SizeField] = mLastSize;
 }
 
 void QVClipwellDelegate::setPreviewURLFromDict(const XmlAttributes& attributes)
@@ -330,9 +332,11 @@ void QVClipwellDelegate::addObjectToList()
             fields[TitleField] = kDefaultName;
         // The identifier keys the item in every collection: an item without one cannot be shown.
         if (fields[IdField].isValid()) {
-            QVariantMap item = dictionaryOf(std::move(fields));
-            if (isFilterRuleSatisfiedForItem(item))
-                mVideoList->append(item);
+            QVariant item = recycledDictionaryOf(fields);
+            if (!item.isValid())
+                item = QVariant(dictionaryOf(std::move(fields)));
+            if (isFilterRuleSatisfiedForItem(*static_cast<const QVariantMap*>(item.constData())))
+                mVideoList->append(std::move(item));
         }
     }
     mVideoInfo.reset();
@@ -351,10 +355,42 @@ QVariantMap QVClipwellDelegate::dictionaryOf(ItemFields&& fields)
     return QVariantMap(std::move(item));
 }
 
+QVariant QVClipwellDelegate::recycledDictionaryOf(ItemFields& fields)
+{
+    while (mSpareNext < mSpareDictionaries.size()) {
+        QVariant spare = std::move(mSpareDictionaries[mSpareNext++]);
+        if (spare.typeId() != QMetaType::QVariantMap)
+            continue;
+        auto* const item = static_cast<QVariantMap*>(spare.data());
+        // Only a dictionary nobody else holds, with the very keys this item has, is written over.
+        if (!item->isDetached())
+            continue;
+        auto node = item->begin(); // no copy: the map is not shared
+        bool sameKeys = true;
+        for (const std::size_t field : fieldsInKeyOrder()) {
+            if (!fields[field].isValid())
+                continue;
+            if (node == item->end() || QStringView(node.key()) != QStringView(*kFieldKeys[field])) {
+                sameKeys = false;
+                break;
+            }
+            ++node;
+        }
+        if (!sameKeys || node != item->end())
+            continue;
+        node = item->begin();
+        for (const std::size_t field : fieldsInKeyOrder()) {
+            if (fields[field].isValid())
+                (node++).value() = std::move(fields[field]);
+        }
+        return spare;
+    }
+    return QVariant();
+}
+
 void QVClipwellDelegate::stopParsing()
 {
-    // The answer's dictionaries are let go of after the request has ended: nobody waits for that.
-    const std::optional<QVariantList> answer = std::exchange(mVideoList, std::nullopt);
+    std::optional<QVariantList> answer = std::exchange(mVideoList, std::nullopt);
     if (!isRequestCancelled()) {
         if (answer) {
             ++mPageNumber;
@@ -364,5 +400,10 @@ void QVClipwellDelegate::stopParsing()
         }
     }
     mVideoInfo.reset();
+    // The answer's dictionaries are kept to be written over by the next page's items (the responder copied out
+    // what it keeps): a page of maps is not freed only to be made again. One the responder still holds is not
+    // touched.
+    mSpareDictionaries = answer && answer->isDetached() ? std::move(*answer) : QVariantList();
+    mSpareNext = 0;
     stopWorkingForPresentRequest();
 }

@@ -59,10 +59,16 @@ private:
     void setMediaDateAdded();
     void addObjectToList();
     static QVariantMap dictionaryOf(ItemFields&& fields); // leaves the fields moved from
+    // The item's dictionary written into one of the last answer's, when one with the same keys is free (the
+    // fields are then moved from); an invalid value when none is.
+    QVariant recycledDictionaryOf(ItemFields& fields);
     QString takeCurrentValue();
 
     QVClipwell* const mPrincipal; // lives until the process ends
     std::optional<QVariantList> mVideoList; // none until the first item element closes
+    // The last answer's dictionaries, taken in turn from mSpareNext on (see recycledDictionaryOf).
+    QVariantList mSpareDictionaries;
+    qsizetype mSpareNext = 0;
     // The item being parsed (see ItemFields).
     std::optional<ItemFields> mVideoInfo;
     QString mCurrentValue;
@@ -84,4 +90,5 @@ private:
         QDateTime date;
     };
     std::optional<LastDate> mLastDate;
+    QString mLastSize; // the last size text of this parse, shared by the items that round to it
 };
