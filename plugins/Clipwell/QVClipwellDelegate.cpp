@@ -309,7 +309,7 @@ void QVClipwellDelegate::setPreviewURLFromDict(const XmlAttributes& attributes)
     url.append(address);
     if (!hasSuffix)
         url.append(kPopupSuffix);
-    (*mVideoInfo)[PreviewField] = std::move(url);
+    (*mVideoInfo)[PreviewField] = url;
 }
 
 bool QVClipwellDelegate::isFilterRuleSatisfiedForItem(const QVariantMap& item) const

@@ -228,11 +228,12 @@ TEST_F(ClipwellPluginTest, PagesMadeAfterAnAnswerNobodyKeptHoldEachItemsOwnField
     // Pages whose items have different fields from the page before (no title, category, date...).
     const QVRequestPtr request = makeRequest(C::kRequestSiteListing, { { C::kResultCountKey, 13 } });
     const QList<ClipwellSite::Post>& catalogue = sSite->catalogue();
-    for (int page = 1; page <= 4; ++page) {
+    constexpr qsizetype kPerPage = 13;
+    for (qsizetype page = 1; page <= 4; ++page) {
         ASSERT_TRUE(runToEnd(request, std::size_t(page))) << "page " << page;
         const FakeResponder::Call call = lastCall();
         ASSERT_EQ(call.kind, FakeResponder::Kind::End) << "page " << page;
-        expectItems(call.data, catalogue.mid((page - 1) * 13, 13), base());
+        expectItems(call.data, catalogue.mid((page - 1) * kPerPage, kPerPage), base());
     }
 }
 
