@@ -305,15 +305,23 @@ QVMediaItemPtr QVCustomAggregate::createItemFromInfo(const QVariantMap& info) co
 QVMediaItemPtr QVCustomAggregate::createItemFromInfoOfType(
     const QVariantMap& info, int type, const QString& parentKey, const QString& site)
 {
+    return createItemFromInfoOfType(info, type, QStringList { parentKey }, site);
+}
+
+QVMediaItemPtr QVCustomAggregate::createItemFromInfoOfType(
+    const QVariantMap& info, int type, const QStringList& parents, const QString& site)
+{
     QVMediaItemPtr item;
     if (type == QVMediaItem::kPhotoItem) {
         item = std::make_shared<QVMediaItem>();
     } else {
         auto video = std::make_shared<QVVideoItem>();
-        video->setPlayTime(info.value(C::kMediaPlaytime).toString());
+        // A new item's play time is empty already: only one the dictionary gives is set.
+        if (const auto playTime = info.constFind(C::kMediaPlaytime); playTime != info.constEnd())
+            video->setPlayTime(playTime->toString());
         item = std::move(video);
     }
-    item->setFieldsFromSiteInfo(info, type, parentKey, site);
+    item->setFieldsFromSiteInfo(info, type, parents, site);
     item->capSiteTexts();
     return item;
 }
@@ -339,9 +347,11 @@ void QVCustomAggregate::didEndWithDataPendingDataRequestSenderWithSelector(
     const int category = aggregateCategoryType();
     const std::shared_ptr<QVAggregateRegistryInterface> registry = QVAggregateRegistryInterface::aggregateRegistry();
     const std::shared_ptr<QVItemHandler> handler = registry ? registry->itemHandler() : nullptr;
-    const QVItemHandler::ItemFinder registered = handler ? handler->itemFinder() : QVItemHandler::ItemFinder();
+    // This collection is looked in first, below: the finder need not look in it again.
+    const QVItemHandler::ItemFinder registered = handler ? handler->itemFinder(this) : QVItemHandler::ItemFinder();
 
     const QString site = siteKey();
+    const QStringList parents { key }; // every new item's, shared until one of them changes its own
     QList<QVMediaItemPtr> batch;
     QVariantList convertedList;
     const QVariantList& entries = valueIn(data, convertedList);
@@ -365,7 +375,7 @@ void QVCustomAggregate::didEndWithDataPendingDataRequestSenderWithSelector(
         } else {
             // The item's type is the collection's media category (a photo site's items are photos), whatever
             // the dictionary says.
-            item = createItemFromInfoOfType(info, category, key, site);
+            item = createItemFromInfoOfType(info, category, parents, site);
         }
         if (search)
             item->setItemRank(nextItemRank());

@@ -8,6 +8,7 @@
 #include <QLatin1String>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -117,6 +118,9 @@ public:
     // The same with the type, the parent and the site given: the dictionary's "MediaType" is not read.
     static QVMediaItemPtr createItemFromInfoOfType(
         const QVariantMap& info, int type, const QString& parentKey, const QString& site);
+    // The same with `parents` as the item's parents: the items of one batch share the list.
+    static QVMediaItemPtr createItemFromInfoOfType(
+        const QVariantMap& info, int type, const QStringList& parents, const QString& site);
 
     // ---- QVDelegate (data worker) ----
     void didStartForRequest(int) override { }

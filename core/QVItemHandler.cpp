@@ -108,11 +108,14 @@ QVMediaItemPtr QVItemHandler::itemExistsForKeyItemType(const QString& itemID, in
     return itemFinder().find(itemID);
 }
 
-QVItemHandler::ItemFinder QVItemHandler::itemFinder() const
+QVItemHandler::ItemFinder QVItemHandler::itemFinder(const QVAggregate* passOver) const
 {
     ItemFinder finder;
     if (QVAggregateRegistryInterface* const directory = registry())
         finder.mAggregates = directory->aggregateList();
+    if (passOver)
+        finder.mAggregates.removeIf(
+            [passOver](const std::shared_ptr<QVAggregate>& aggregate) { return aggregate.get() == passOver; });
     return finder;
 }
 

@@ -93,7 +93,8 @@ public:
         friend class QVItemHandler;
         QList<std::shared_ptr<QVAggregate>> mAggregates;
     };
-    ItemFinder itemFinder() const;
+    // `passOver`, when given, is left out: a collection the caller looks in itself.
+    ItemFinder itemFinder(const QVAggregate* passOver = nullptr) const;
 
     // ---- download events (QVItemHandlerInterface) ----
     void addItemToDownloading(const QVMediaItemPtr& item) override;

@@ -432,15 +432,37 @@ const std::vector<SiteKey>& siteKeys()
     return keys;
 }
 
+// A dictionary's text as the item keeps it: a share of the string it holds, without a conversion's look-up.
+QString textOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(value.constData());
+    return value.toString();
+}
+
+// Equality of two keys, without the ordering QString's own comparison works out: mostly their lengths differ.
+bool isSameKey(QStringView known, QStringView key)
+{
+    return known.size() == key.size() && (known.data() == key.data() || known == key);
+}
+
 } // namespace
 
 void QVMediaItem::setFieldsFromSiteInfo(
     const QVariantMap& info, int type, const QString& parentKey, const QString& site)
 {
+    setFieldsFromSiteInfo(info, type, QStringList { parentKey }, site);
+}
+
+void QVMediaItem::setFieldsFromSiteInfo(
+    const QVariantMap& info, int type, const QStringList& parents, const QString& site)
+{
     const std::vector<SiteKey>& keys = siteKeys();
     std::lock_guard lock(mFieldLock);
-    mAuthor = mDescription = mComment = mCategory = mSize = mDimension = mFormat = QString();
-    mTitle = mTitleForDisplay = mDownloadURL = mPreviewURL = mThumbnailURL = mItemID = mLicenseInfo = QString();
+    // A new item's fields are empty already: only a text that is not is let go of.
+    for (QString* text : { &mAuthor, &mDescription, &mComment, &mCategory, &mSize, &mDimension, &mFormat, &mTitle,
+             &mTitleForDisplay, &mDownloadURL, &mPreviewURL, &mThumbnailURL, &mItemID, &mLicenseInfo })
+        text->clear();
     mRating = 0.0;
     mDateAdded = QDateTime();
     mDownloadInfo = QVariant();
@@ -449,26 +471,27 @@ void QVMediaItem::setFieldsFromSiteInfo(
         // Both are in key order: a key not found from here on is none of ours. Equality mostly ends at the
         // lengths, where an ordering would compare characters.
         const QString& key = it.key();
-        const auto found = std::find_if(known, keys.end(), [&key](const SiteKey& entry) { return entry.key == key; });
+        const auto found
+            = std::find_if(known, keys.end(), [&key](const SiteKey& entry) { return isSameKey(entry.key, key); });
         if (found == keys.end())
             continue;
         known = found;
         const QVariant& value = it.value();
         switch (known->field) {
         case SiteField::Author:
-            mAuthor = value.toString();
+            mAuthor = textOf(value);
             break;
         case SiteField::Description:
-            mDescription = value.toString();
+            mDescription = textOf(value);
             break;
         case SiteField::Comment:
-            mComment = value.toString();
+            mComment = textOf(value);
             break;
         case SiteField::Category:
-            mCategory = value.toString();
+            mCategory = textOf(value);
             break;
         case SiteField::Size:
-            mSize = value.toString();
+            mSize = textOf(value);
             break;
         case SiteField::Rating:
             mRating = static_cast<double>(TextValue::intValue(value));
@@ -480,34 +503,34 @@ void QVMediaItem::setFieldsFromSiteInfo(
             mDownloadInfo = value;
             break;
         case SiteField::Dimension:
-            mDimension = value.toString();
+            mDimension = textOf(value);
             break;
         case SiteField::Format:
-            mFormat = value.toString();
+            mFormat = textOf(value);
             break;
         case SiteField::Title:
-            mTitle = value.toString();
+            mTitle = textOf(value);
             mTitleForDisplay = mTitle;
             break;
         case SiteField::DownloadUrl:
-            mDownloadURL = value.toString();
+            mDownloadURL = textOf(value);
             break;
         case SiteField::PreviewUrl:
-            mPreviewURL = value.toString();
+            mPreviewURL = textOf(value);
             break;
         case SiteField::ThumbnailUrl:
-            mThumbnailURL = value.toString();
+            mThumbnailURL = textOf(value);
             break;
         case SiteField::Id:
-            mItemID = value.toString();
+            mItemID = textOf(value);
             break;
         case SiteField::License:
-            mLicenseInfo = value.toString();
+            mLicenseInfo = textOf(value);
             break;
         }
         ++known;
     }
-    mParentAggregates = QStringList { parentKey };
+    mParentAggregates = parents;
     mSiteKey = site;
     mMediaType.store(type);
     mItemState.store(kNotDownloaded);

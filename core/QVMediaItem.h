@@ -141,6 +141,8 @@ public:
     // "MediaLicense"; then the type, state 0, `parentKey` as its only parent and `site` as its site. A key the
     // dictionary lacks empties its field.
     void setFieldsFromSiteInfo(const QVariantMap& info, int type, const QString& parentKey, const QString& site);
+    // The same with `parents` as the item's parents (a batch's items share one list).
+    void setFieldsFromSiteInfo(const QVariantMap& info, int type, const QStringList& parents, const QString& site);
 
     // ---- parents (any thread) ----
     QStringList parentAggregates() const { return get(mParentAggregates); }

@@ -397,6 +397,24 @@ private:
     qsizetype mTextLeft;
 };
 
+// Whether every byte is ASCII, eight at a time while they last.
+bool isAscii(const char* text, qsizetype size)
+{
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    qsizetype i = 0;
+    for (; size - i >= qsizetype(sizeof(std::uint64_t)); i += qsizetype(sizeof(std::uint64_t))) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + i, sizeof word);
+        if ((word & kHighBits) != 0)
+            return false;
+    }
+    for (; i < size; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 // How many of the bytes are whole, well-formed UTF-8 characters (RFC 3629: no overlong forms, no surrogates,
 // nothing above U+10FFFF). `broken` tells whether what follows is a fault rather than a character cut short.
 qsizetype utf8Prefix(const char* text, qsizetype size, bool* broken)
@@ -500,8 +518,7 @@ void XmlAttributes::readValue(qsizetype index, QString& out) const
     }
     // Values are mostly ASCII, which Qt copies into a detached string's own storage when it has room (else it
     // makes the string at the value's size).
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(begin);
-    if (std::all_of(bytes, bytes + length, [](unsigned char c) { return c < 0x80; }))
+    if (isAscii(begin, length))
         out = QLatin1StringView(begin, length);
     else
         out = QString::fromUtf8(begin, length);

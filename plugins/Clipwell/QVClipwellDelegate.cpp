@@ -138,6 +138,8 @@ void QVClipwellDelegate::willParseFeed()
     for (std::size_t i = 0; i < kQuickTimeFormats.size(); ++i)
         mNames.quickTime[i] = getTagForKey(kQuickTimeFormats[i]);
     mNames.flash = getTagForKey(kFLVFormat);
+    mLastDate.reset(); // the local zone is taken again for each parse
+    mLastSize.clear();
 }
 
 void QVClipwellDelegate::didStartElement(const QString& name, const XmlAttributes& attributes)
@@ -229,10 +231,14 @@ void QVClipwellDelegate::setMediaCategory()
 void QVClipwellDelegate::setMediaDateAdded()
 {
     if (mVideoInfo && !mCurrentValue.isEmpty()) {
-        const QDateTime date = QVFeedDates::parseRFC822Date(mCurrentValue, localZone());
-        if (date.isValid()) {
-            (*mVideoInfo)[DateField] = date;
-        }
+        // A page's items are often posted within the same second: the same text is the same instant in the same
+        // zone, so the date made for it last time is shared instead of being worked out and allocated again.
+        if (!mLastDate || mLastDate->text != mCurrentValue)
+            mLastDate
+                = LastDate { QString(mCurrentValue.constData(), mCurrentValue.size()), // not a share of the buffer
+                      QVFeedDates::parseRFC822Date(mCurrentValue, localZone()) };
+        if (mLastDate->date.isValid())
+            (*mVideoInfo)[DateField] = mLastDate->date;
     }
     mCurrentValue.truncate(0);
 }
@@ -284,16 +290,25 @@ void QVClipwellDelegate::setFileSizeFromDict(const XmlAttributes& attributes)
     attributes.readValue(attributes.indexOf(mNames.size), bytes);
     if (!mVideoInfo || bytes.isEmpty())
         return;
-    (*mVideoInfo)[SizeField] = SizeText::megabytes(TextValue::doubleValue(bytes));
+    mLastSize = SizeText::megabytes(TextValue::doubleValue(bytes), mLastSize);
+    (*mVideoInfo)[SizeField] = mLastSize;
 }
 
 void QVClipwellDelegate::setPreviewURLFromDict(const XmlAttributes& attributes)
 {
-    QString url = attributes.value(mNames.url);
-    if (!mVideoInfo || url.isEmpty())
+    if (!mVideoInfo)
         return;
-    if (!StringComparison::doesEndsWith(url, kPopupSuffix))
-        url += kPopupSuffix;
+    QString& address = mAttributeText;
+    attributes.readValue(attributes.indexOf(mNames.url), address);
+    if (address.isEmpty())
+        return;
+    // Made once at its final size: the suffix appended to a string of the value's own size would make it again.
+    const bool hasSuffix = StringComparison::doesEndsWith(address, kPopupSuffix);
+    QString url;
+    url.reserve(address.size() + (hasSuffix ? 0 : kPopupSuffix.size()));
+    url.append(address);
+    if (!hasSuffix)
+        url.append(kPopupSuffix);
     (*mVideoInfo)[PreviewField] = url;
 }
 
@@ -306,17 +321,22 @@ bool QVClipwellDelegate::isFilterRuleSatisfiedForItem(const QVariantMap& item) c
 void QVClipwellDelegate::addObjectToList()
 {
     // An answer with item elements always has a list, even when every item is dropped.
-    if (!mVideoList)
+    if (!mVideoList) {
         mVideoList = QVariantList();
+        // Room for a full page at once (the page size asked for, bounded): no regrowth while it fills.
+        mVideoList->reserve(std::clamp(totalResults(), 0, 1000));
+    }
     if (mVideoInfo) {
         ItemFields& fields = *mVideoInfo;
         if (!fields[TitleField].isValid())
             fields[TitleField] = kDefaultName;
         // The identifier keys the item in every collection: an item without one cannot be shown.
         if (fields[IdField].isValid()) {
-            QVariantMap item = dictionaryOf(std::move(fields));
-            if (isFilterRuleSatisfiedForItem(item))
-                mVideoList->append(item);
+            QVariant item = recycledDictionaryOf(fields);
+            if (!item.isValid())
+                item = QVariant(dictionaryOf(std::move(fields)));
+            if (isFilterRuleSatisfiedForItem(*static_cast<const QVariantMap*>(item.constData())))
+                mVideoList->append(std::move(item));
         }
     }
     mVideoInfo.reset();
@@ -335,10 +355,42 @@ QVariantMap QVClipwellDelegate::dictionaryOf(ItemFields&& fields)
     return QVariantMap(std::move(item));
 }
 
+QVariant QVClipwellDelegate::recycledDictionaryOf(ItemFields& fields)
+{
+    while (mSpareNext < mSpareDictionaries.size()) {
+        QVariant spare = std::move(mSpareDictionaries[mSpareNext++]);
+        if (spare.typeId() != QMetaType::QVariantMap)
+            continue;
+        auto* const item = static_cast<QVariantMap*>(spare.data());
+        // Only a dictionary nobody else holds, with the very keys this item has, is written over.
+        if (!item->isDetached())
+            continue;
+        auto node = item->begin(); // no copy: the map is not shared
+        bool sameKeys = true;
+        for (const std::size_t field : fieldsInKeyOrder()) {
+            if (!fields[field].isValid())
+                continue;
+            if (node == item->end() || QStringView(node.key()) != QStringView(*kFieldKeys[field])) {
+                sameKeys = false;
+                break;
+            }
+            ++node;
+        }
+        if (!sameKeys || node != item->end())
+            continue;
+        node = item->begin();
+        for (const std::size_t field : fieldsInKeyOrder()) {
+            if (fields[field].isValid())
+                (node++).value() = std::move(fields[field]);
+        }
+        return spare;
+    }
+    return QVariant();
+}
+
 void QVClipwellDelegate::stopParsing()
 {
-    // The answer's dictionaries are let go of after the request has ended: nobody waits for that.
-    const std::optional<QVariantList> answer = std::exchange(mVideoList, std::nullopt);
+    std::optional<QVariantList> answer = std::exchange(mVideoList, std::nullopt);
     if (!isRequestCancelled()) {
         if (answer) {
             ++mPageNumber;
@@ -348,5 +400,10 @@ void QVClipwellDelegate::stopParsing()
         }
     }
     mVideoInfo.reset();
+    // The answer's dictionaries are kept to be written over by the next page's items (the responder copied out
+    // what it keeps): a page of maps is not freed only to be made again. One the responder still holds is not
+    // touched.
+    mSpareDictionaries = answer && answer->isDetached() ? std::move(*answer) : QVariantList();
+    mSpareNext = 0;
     stopWorkingForPresentRequest();
 }

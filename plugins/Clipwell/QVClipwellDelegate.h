@@ -2,6 +2,7 @@
 
 #include "plugins/kit/QVFeedDelegate.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -58,10 +59,16 @@ private:
     void setMediaDateAdded();
     void addObjectToList();
     static QVariantMap dictionaryOf(ItemFields&& fields); // leaves the fields moved from
+    // The item's dictionary written into one of the last answer's, when one with the same keys is free (the
+    // fields are then moved from); an invalid value when none is.
+    QVariant recycledDictionaryOf(ItemFields& fields);
     QString takeCurrentValue();
 
     QVClipwell* const mPrincipal; // lives until the process ends
     std::optional<QVariantList> mVideoList; // none until the first item element closes
+    // The last answer's dictionaries, taken in turn from mSpareNext on (see recycledDictionaryOf).
+    QVariantList mSpareDictionaries;
+    qsizetype mSpareNext = 0;
     // The item being parsed (see ItemFields).
     std::optional<ItemFields> mVideoInfo;
     QString mCurrentValue;
@@ -77,4 +84,11 @@ private:
     };
     FeedNames mNames;
     bool mDwonloadURLReceived = false; // a QuickTime file was found for the current item
+    // The last date text of this parse and the date made from it (invalid when it is none).
+    struct LastDate {
+        QString text;
+        QDateTime date;
+    };
+    std::optional<LastDate> mLastDate;
+    QString mLastSize; // the last size text of this parse, shared by the items that round to it
 };

@@ -412,16 +412,25 @@ bool QVFeedDelegate::isTag(const QString& name, const QString& key) const
 std::uint32_t QVFeedDelegate::tagBits(const QString& name, TagKeys keys) const
 {
     Q_ASSERT(keys.size() <= 32);
-    TagMemo& memo = mTagMemo[slotOf<std::tuple_size_v<decltype(mTagMemo)>>(name.constData())];
-    if (memo.keys == keys.data() && memo.name.constData() == name.constData() && memo.name.size() == name.size())
-        return memo.bits;
+    // A feed's few names are kept in the slot of their address or one of the next few: two names that share a
+    // slot would otherwise push each other out at every element.
+    constexpr std::size_t kSlots = std::tuple_size_v<decltype(mTagMemo)>;
+    const std::size_t first = slotOf<kSlots>(name.constData());
+    TagMemo* free = nullptr;
+    for (std::size_t probe = 0; probe < kTagMemoProbes; ++probe) {
+        TagMemo& memo = mTagMemo[(first + probe) % kSlots];
+        if (memo.keys == keys.data() && memo.name.constData() == name.constData() && memo.name.size() == name.size())
+            return memo.bits;
+        if (!free && !memo.keys)
+            free = &memo;
+    }
     std::uint32_t bits = 0;
     for (std::size_t i = 0; i < keys.size() && i < 32; ++i) {
         if (isTag(name, *keys[i]))
             bits |= std::uint32_t(1) << i;
     }
     if (mTagsResolved) // a list that could not be read yet is asked for again next time
-        memo = TagMemo { name, keys.data(), bits };
+        *(free ? free : &mTagMemo[first]) = TagMemo { name, keys.data(), bits };
     return bits;
 }
 

@@ -176,6 +176,7 @@ private:
         std::uint32_t bits = 0;
     };
     mutable std::array<TagMemo, 64> mTagMemo;
+    static constexpr std::size_t kTagMemoProbes = 4; // the slots a name may be kept in, from its own on
     void forgetTagBits() const;
     bool mParsing = false; // worker only: a parse is running
     // Worker only, the body's parse while it arrives (the events before the reader, which calls them).

@@ -204,6 +204,39 @@ TEST_F(ClipwellPluginTest, ListingAnswersPageAfterPageThroughTheSameDictionary)
     EXPECT_EQ(qvsim::headerValue(log.at(0).headers, "User-Agent"), QByteArray("ZeRaruDadudAdu/0.1"));
 }
 
+// A responder that keeps copies of its own of each page's dictionaries, as the collections do (they copy out the
+// fields and keep nothing of the answer): the plug-in may then make its next page in the last one's maps.
+class CopyingResponder : public FakeResponder {
+public:
+    void didEndWithDataPendingDataRequest(const QVariant& data, int pendingData, int requestType) override
+    {
+        QVariantList copies;
+        for (const QVariant& entry : data.toList()) {
+            const QVariantMap item = entry.toMap();
+            QVariantMap copy;
+            for (auto it = item.cbegin(); it != item.cend(); ++it)
+                copy.insert(it.key(), it.value());
+            copies.append(copy);
+        }
+        FakeResponder::didEndWithDataPendingDataRequest(copies, pendingData, requestType);
+    }
+};
+
+TEST_F(ClipwellPluginTest, PagesMadeAfterAnAnswerNobodyKeptHoldEachItemsOwnFields)
+{
+    mResponder = std::make_shared<CopyingResponder>();
+    // Pages whose items have different fields from the page before (no title, category, date...).
+    const QVRequestPtr request = makeRequest(C::kRequestSiteListing, { { C::kResultCountKey, 13 } });
+    const QList<ClipwellSite::Post>& catalogue = sSite->catalogue();
+    constexpr qsizetype kPerPage = 13;
+    for (qsizetype page = 1; page <= 4; ++page) {
+        ASSERT_TRUE(runToEnd(request, std::size_t(page))) << "page " << page;
+        const FakeResponder::Call call = lastCall();
+        ASSERT_EQ(call.kind, FakeResponder::Kind::End) << "page " << page;
+        expectItems(call.data, catalogue.mid((page - 1) * kPerPage, kPerPage), base());
+    }
+}
+
 TEST_F(ClipwellPluginTest, TheLastPageOfAListingOffersNoFurtherPage)
 {
     const QVRequestPtr request = makeRequest(C::kRequestSiteListing, { { C::kResultCountKey, 200 } });
