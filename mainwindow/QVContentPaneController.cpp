@@ -562,7 +562,7 @@ bool QVContentPaneController::checkForAlbumora() const
     return !mCurrentSiteId.isEmpty() && registry()->siteTitleOfSiteWithKey(mCurrentSiteId) == kAlbumoraSiteName;
 }
 
-bool QVContentPaneController::isAlbumoraUserExists()
+bool QVContentPaneController::isAlbumoraUserExists() const
 {
     if (checkForAlbumora() && mAggregateInfo.value(kAggrType).toInt() == QVAggregate::kSiteListingAggregate
         && !mAggregateInfo.contains(kUserNameKey) && !isSearching() && !mbSaveSearch)
@@ -574,6 +574,37 @@ bool QVContentPaneController::isInDownloadsOrFavourietes() const
 {
     const int type = mAggregate ? mAggregate->aggregateType() : -1;
     return type == QVAggregate::kDownloadingAggregate || type == QVAggregate::kFavoriteAggregate;
+}
+
+QVContentPaneState QVContentPaneController::state() const
+{
+    QVContentPaneState state;
+    state.categoryType = mAggregateCategoryType;
+    state.viewType = mViews->viewType();
+    state.siteName = siteName();
+    state.firstVisibleThumbnail = getVerticalValueForThumbnail();
+    state.searching = isSearching();
+    state.noResults = isNoResultsFound();
+    state.connectionError = isConnectionErrorOccured();
+    state.siteWebPage = isSiteWebPageAnswered();
+    state.smartFolder = isItForSmartFolder();
+    state.noSmartFolderResults = isNoResultsFromSmartFolder();
+    state.invalidUser = isInvalidUser();
+    state.accountSite = checkForAlbumora();
+    state.accountUserExists = isAlbumoraUserExists();
+    state.liveSearch = isLiveSearch();
+    state.inDownloadsOrFavourites = isInDownloadsOrFavourietes();
+    state.burning = isBurnInProgress();
+    state.playing = isPlaying();
+    state.moviePlaying = isMoviePlaying();
+    state.transferEnabled = isTransferButtonEnabled();
+    return state;
+}
+
+void QVContentPaneController::publishState()
+{
+    if (mViews) // null only while the pane is made
+        stateSignal().publish(state());
 }
 
 QWidget* QVContentPaneController::getMainWindow() const
@@ -797,6 +828,7 @@ void QVContentPaneController::addSubViewToContentView(QWidget* view)
     mCarrierView->showView(view);
     mIsPlayStarted = true;
     mItemCommands->playbackShownInWindow(true);
+    publishState();
 }
 
 void QVContentPaneController::removeQTviewForThumbnail(bool enableToolbar)
@@ -1117,6 +1149,7 @@ void QVContentPaneController::reloadViews()
     mViews->grid()->updateTheFrame(false);
     mViews->grid()->viewport()->update();
     showStatusWithTheString({});
+    publishState();
 }
 
 bool QVContentPaneController::isZoomCase() const
@@ -1172,6 +1205,7 @@ void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolba
 {
     if (aggregateTypeShown() == QVAggregate::kSlideShowAggregate) {
         showSlideshowEditor(); // a slideshow has its editor, whatever the view type
+        publishState();
         return;
     }
     if (isSlideshowEditorShown())
@@ -1199,6 +1233,7 @@ void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolba
         mViewSwitchOff = false;
         Q_EMIT viewSwitchEnabled(true);
     }
+    publishState();
     Q_EMIT redrawn();
 }
 
@@ -1448,11 +1483,13 @@ bool QVContentPaneController::isTransferButtonEnabled() const
 void QVContentPaneController::enableOrDisableButtons(bool enable)
 {
     mItemCommands->enableOrDisableButtons(enable);
+    publishState(); // the Transfer button follows
 }
 
 void QVContentPaneController::handleTheButtonsBasedOnSelectedItems()
 {
     mItemCommands->handleTheButtonsBasedOnSelectedItems();
+    publishState();
 }
 
 void QVContentPaneController::showPreviewForItem(const ItemPtr& item)

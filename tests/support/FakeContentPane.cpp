@@ -26,14 +26,6 @@ FakeContentPane::ItemPtr FakeContentPane::itemAtIndex(int index) const
     return index >= 0 && index < mItems.size() ? mItems.at(index) : nullptr;
 }
 
-bool FakeContentPane::isInDownloadsOrFavourietes() const
-{
-    if (!mAggregate)
-        return false;
-    const int type = mAggregate->aggregateType();
-    return type == QVAggregate::kDownloadingAggregate || type == QVAggregate::kFavoriteAggregate;
-}
-
 QList<int> FakeContentPane::getDownloadedSelectedItemIndices() const
 {
     QList<int> downloaded;
@@ -104,16 +96,6 @@ std::vector<int> FakeContentPane::idleTick()
     mShown.refreshDownloading();
     QObject::disconnect(heard);
     return rows;
-}
-
-void FakeContentPane::addSubViewToContentView(QWidget* view)
-{
-    mCalls << QStringLiteral("addSubViewToContentView:") + yesNo(view != nullptr);
-}
-
-void FakeContentPane::removeQTviewForThumbnail(bool enableToolbar)
-{
-    mCalls << QStringLiteral("removeQTviewForThumbnail:") + yesNo(enableToolbar);
 }
 
 void FakeContentPane::tableViewDidClickTableColumn(const QString& columnID)

@@ -122,7 +122,7 @@ protected:
         mPane.mAggregate = std::make_shared<QVAggregate>();
         mPane.mAggregate->setAggregateType(type);
         mPane.mAggregate->setAggregateCategoryType(category);
-        mPane.mAggregateCategoryType = category;
+        mPane.mState.categoryType = category;
         mPane.mAggregateInfo = { { QStringLiteral("aggr_type"), type }, { QStringLiteral("aggr_category"), category } };
     }
 

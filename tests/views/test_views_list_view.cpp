@@ -70,7 +70,7 @@ protected:
         mPane.mItems = items;
         mList = std::make_unique<QVListViewClass>(mPane);
         mPane.attach(mList.get());
-        mPane.mViewType = QVViewType::kListView;
+        mPane.mState.viewType = QVViewType::kListView;
         mList->resize(size);
         mList->show();
         mList->activateWindow();
@@ -575,7 +575,7 @@ TEST_F(ListView, APausedDownloadResumesWhenTheNetworkReturnsInTheListAlone)
     for (const int viewType : { QVViewType::kListView, QVViewType::kListAndThumbnailView }) {
         // Paused with nothing under way, as a saved library loads it: resuming asks for the download again.
         show({ makeItem(QStringLiteral("p"), QVMediaItem::kDownloadPaused) });
-        mPane.mViewType = viewType;
+        mPane.mState.viewType = viewType;
         const int requests = mRouter.router->otherRequests;
         mList->networkStatus(false);
         mList->networkStatus(true);

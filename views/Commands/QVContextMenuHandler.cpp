@@ -254,7 +254,8 @@ QVItemCommandValidator::Snapshot QVContextMenuHandler::snapshot() const
     QVItemCommandValidator::Snapshot s;
     const QVContentPane::AggregatePtr aggregate = mContentHandler.getAggregate();
     s.aggregateType = aggregate ? aggregate->aggregateType() : -1;
-    s.categoryType = mContentHandler.aggregateCategoryType();
+    const QVContentPaneState pane = mContentHandler.state();
+    s.categoryType = pane.categoryType;
     for (const ItemPtr& item : fullSelection())
         s.fullSelection.append(factsOf(item));
     for (const ItemPtr& item : mItemsSelected)
@@ -265,13 +266,13 @@ QVItemCommandValidator::Snapshot QVContextMenuHandler::snapshot() const
     s.mainWindowHasSheet = mMainWindowHasSheet && mMainWindowHasSheet();
     s.playWindowKey = player && player->isActiveWindow();
     s.videoPlaying = (QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kPlaying) != 0;
-    s.moviePlaying = mContentHandler.isMoviePlaying();
-    s.mainWindowPlayback = mContentHandler.isPlaying();
+    s.moviePlaying = pane.moviePlaying;
+    s.mainWindowPlayback = pane.playing;
     s.networkReachable = mNetworkReachable ? mNetworkReachable() : QVNetworkMonitor::networkMonitor().isNetworkActive();
     // The exporter marks the application's status while it writes; setIsExportVideo serves callers without one.
     s.exportRunning = mIsExportVideo || (QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kVideoExporting) != 0;
-    s.burnInProgress = mContentHandler.isBurnInProgress();
-    s.transferButtonEnabled = mContentHandler.isTransferButtonEnabled();
+    s.burnInProgress = pane.burning;
+    s.transferButtonEnabled = pane.transferEnabled;
     s.parentalLockOn = UserDefaults::standardUserDefaults().integerValue(kViewRestrictedVideos, 1) != 0;
     return s;
 }
@@ -339,8 +340,9 @@ bool QVContextMenuHandler::rebuildCollectionMenus()
     QVariantList all;
     registry->getAggregateListWithInfo(all);
     const QVContentPane::AggregatePtr shown = mContentHandler.getAggregate();
-    const QVariantList offered = Menu::collectionsToOffer(all, shown ? shown->aggregateKey() : QString(),
-        mContentHandler.aggregateCategoryType(), mContentHandler.isBurnInProgress());
+    const QVContentPaneState pane = mContentHandler.state();
+    const QVariantList offered
+        = Menu::collectionsToOffer(all, shown ? shown->aggregateKey() : QString(), pane.categoryType, pane.burning);
     bool made = false;
     for (QMenu* menu : { mFileMenu.data(), mContextualMenu.data() }) {
         QAction* entry = menu ? Menu::entryNamed(*menu, Menu::kAddToCollectionKey) : nullptr;

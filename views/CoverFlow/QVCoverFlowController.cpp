@@ -124,30 +124,30 @@ std::optional<QVCoverFlowController::Message> QVCoverFlowController::messageForC
 
     Message message;
     const auto site = std::dynamic_pointer_cast<QVCustomAggregate>(aggregate);
-    if (pane.isNoResultsFound()) {
+    const QVContentPaneState state = pane.state();
+    if (state.noResults) {
         message.text = Localization::string(QStringLiteral("No Results found"));
-    } else if (pane.isConnectionErrorOccured()) {
-        message.text = QVContentPane::connectionErrorMessage(pane.siteName(), pane.isSiteWebPageAnswered());
-    } else if (type == QVAggregate::kSiteListingAggregate && !pane.isAlbumoraUserExists()) {
+    } else if (state.connectionError) {
+        message.text = QVContentPane::connectionErrorMessage(state.siteName, state.siteWebPage);
+    } else if (type == QVAggregate::kSiteListingAggregate && !state.accountUserExists) {
         message.text = Localization::string(QStringLiteral("No User Found"));
-    } else if (type == QVAggregate::kSiteListingAggregate && pane.isInvalidUser()) {
+    } else if (type == QVAggregate::kSiteListingAggregate && state.invalidUser) {
         message.text = Localization::string(QStringLiteral("Invalid User"));
     } else if ((type == QVAggregate::kUserAggregate || type == QVAggregate::kDefaultAggregate
                    || type == QVAggregate::kFavoriteAggregate)
-        && !pane.isLiveSearch()) {
+        && !state.liveSearch) {
         message.text = Localization::string(QStringLiteral("No items in this collection."));
     } else if (type == QVAggregate::kSmartAggregate) {
         const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(aggregate);
         const QString time = smart ? smart->scheduledDownloadTimeString() : QString();
         if (!time.isEmpty())
             message.text = Localization::string(QStringLiteral("Smart Folder Format")).arg(time);
-        else if (pane.isNoResultsFromSmartFolder())
+        else if (state.noSmartFolderResults)
             message.text = Localization::string(QStringLiteral("No Results found"));
     } else {
-        if (type != QVAggregate::kSiteSearchAggregate && !pane.isLiveSearch())
+        if (type != QVAggregate::kSiteSearchAggregate && !state.liveSearch)
             message.text = kLoading;
-        if (pane.isSearching()
-            || (type == QVAggregate::kSiteSearchAggregate && !(site && site->isSearchAggregateSaved())))
+        if (state.searching || (type == QVAggregate::kSiteSearchAggregate && !(site && site->isSearchAggregateSaved())))
             message.text = kSearching;
     }
     message.displayMsg = message.text != kLoading && message.text != kSearching;
@@ -201,7 +201,7 @@ void QVCoverFlowController::watchListSelection()
     if (!selection)
         return;
     connect(selection, &QItemSelectionModel::selectionChanged, this, [this] {
-        if (mContentHandler.viewType() != QVViewType::kListAndCoverFlowView)
+        if (mContentHandler.state().viewType != QVViewType::kListAndCoverFlowView)
             return;
         const QList<int> rows = listSelectedRows();
         if (!rows.isEmpty())
@@ -289,7 +289,7 @@ void QVCoverFlowController::didReceiveThumbnailImageForItem(const ItemPtr& item)
 {
     if (!item)
         return;
-    switch (mContentHandler.viewType()) {
+    switch (mContentHandler.state().viewType) {
     case QVViewType::kListAndCoverFlowView:
         setNewTitle(item);
         break;

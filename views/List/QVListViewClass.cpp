@@ -574,7 +574,7 @@ void QVListViewClass::networkStatus(bool present)
 {
     mbNetworkPresent = present;
     mbShouldResume = present;
-    const int viewType = mPane.viewType();
+    const int viewType = mPane.state().viewType;
     if (viewType == QVViewType::kListView || viewType == QVViewType::kListAndThumbnailView) {
         // What the redraw on the network's return does to the rows in sight, done before painting.
         if (present && viewType == QVViewType::kListView)

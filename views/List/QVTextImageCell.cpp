@@ -82,7 +82,7 @@ bool QVTextImageCell::actOnStoredPoint(int row, const QRectF& frame)
     if (state == QVMediaItem::kDownloading || state == QVMediaItem::kDownloadPaused) {
         QVItemDownloads::cancelDownloads({ item });
         const QVContentPane::AggregatePtr aggregate = mPane.getAggregate();
-        if (mPane.isLiveSearch() && aggregate && aggregate->aggregateType() == QVAggregate::kDefaultAggregate)
+        if (mPane.state().liveSearch && aggregate && aggregate->aggregateType() == QVAggregate::kDefaultAggregate)
             mPane.removeItemInLiveSearchIsItFromListView(item, true);
         return true;
     }
