@@ -727,16 +727,11 @@ void QVContentPaneController::changeResponder()
         mInitialResponder->setFocus(Qt::BacktabFocusReason);
 }
 
-void QVContentPaneController::nextResponderOfObject()
-{
-    changeResponder();
-}
-
 void QVContentPaneController::removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool)
 {
     if (mForLiveSearch != kLiveFilter || !mLiveFilter->removeItem(item))
         return;
-    mListViewMousePoint = QPointF();
+    mViews->listView()->setMousePointInListViewTo(QPointF());
     reloadViews();
 }
 
@@ -777,37 +772,6 @@ void QVContentPaneController::playShownCollection()
     const auto first = std::find_if(items.cbegin(), items.cend(), isDownloaded);
     if (first != items.cend())
         mItemCommands->playMovie(*first);
-}
-
-void QVContentPaneController::receivedThumbnailForItem(const ItemPtr& item)
-{
-    if (mViews->viewType() == QVViewType::kListAndCoverFlowView)
-        mViews->coverFlow()->didReceiveThumbnailImageForItem(item);
-}
-
-void QVContentPaneController::didRecieveItemThumbnilForItem(const ItemPtr& item)
-{
-    mViews->grid()->didReceiveThumbnailImageForItem(item);
-}
-
-void QVContentPaneController::redrawItems(const QList<ItemPtr>& items)
-{
-    mShownItems->itemsChanged(items); // the grid and the list repaint those rows
-    if (mViews->viewType() == QVViewType::kListAndCoverFlowView) {
-        for (const ItemPtr& item : items)
-            mViews->coverFlow()->setNewTitle(item);
-    }
-}
-
-void QVContentPaneController::updateColumnForRating(const QList<ItemPtr>& items)
-{
-    redrawItems(items);
-}
-
-void QVContentPaneController::modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>& items)
-{
-    redrawItems(items);
-    showStatusWithTheString({});
 }
 
 void QVContentPaneController::refreshDownloading()
@@ -1274,7 +1238,7 @@ QWidget* QVContentPaneController::buildView(int type, const QList<int>& carried)
 {
     if (type != QVViewType::kThumbnailView)
         setSelectedAggregateProperties();
-    mListViewMousePoint = QPointF();
+    mViews->listView()->setMousePointInListViewTo(QPointF());
     return mViews->build(type, carried, mAggregate);
 }
 

@@ -176,7 +176,6 @@ public:
     void selectItemAtBottom() override;
     void selectThumbnil(const ItemPtr& item);
     void changeResponder() override;
-    void nextResponderOfObject() override;
     void showStatusWithTheString(const QString& selectionText) override;
     void enableOrDisableButtons(bool enable) override;
     void handleTheButtonsBasedOnSelectedItems() override;
@@ -192,23 +191,14 @@ public:
     void deleteSelectedItems() override;
     void deleteItemsInSet(const QList<int>& indexes) override;
     void removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView) override;
-    void modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>& items) override;
     // One idle-timer tick: the shown items' downloads move on in the views that show them, and the status line
     // follows the shown collection's count of downloads.
     void refreshDownloading();
-    void updateColumnForRating(const QList<ItemPtr>& items) override;
     void redrawTheContentView();
-    void receivedThumbnailForItem(const ItemPtr& item) override;
-    void didRecieveItemThumbnilForItem(const ItemPtr& item) override;
     void addSubViewToContentView(QWidget* view);
     void removeQTviewForThumbnail(bool enableToolbar);
-    void setMousePointInListViewTo(const QPointF& point) override { mListViewMousePoint = point; }
-    QPointF mousePoint() const override { return mListViewMousePoint; }
-    void setSelected(bool selected) override { mIsSelected = selected; }
-    bool isSelected() const override { return mIsSelected; }
     int numberOfRowsInTableView() const { return itemCount(); }
     void tableViewDidClickTableColumn(const QString& columnID) override;
-    void tableViewSelectionIsChanging() override { mIsSelected = false; }
     void tableViewSelectionDidChange(const QList<int>& selectedRows) override;
     QStringList tableViewWriteRowsToPasteboard(const QList<int>& rows) override;
     void selectColumn(int menuTag) override;
@@ -293,8 +283,6 @@ private:
     void saveStateForKey(const QString& key, int typeUsed);
     // The items the pane's state says are shown, before the live filter: the search page or the collection.
     QList<ItemPtr> collectShownItems() const;
-    // These items' rows redraw in every view.
-    void redrawItems(const QList<ItemPtr>& items);
     // The list stored an edit in this item: counted for the autosave, and a new title shown beside the list.
     void listItemEdited(const ItemPtr& item, const QString& columnID);
     void applyStrip(StripRow row);
@@ -358,7 +346,6 @@ private:
     QVContentEmptyState mEmptyState;
     mutable bool mAlbumoraUserIdExists = true; // recorded false when asked (see isAlbumoraUserExists)
     bool mIsPlayStarted = false;
-    bool mIsSelected = false;
     bool mViewSwitchOff = false; // the slideshow's editor turned the view-type switch off
     int mAggregateCategoryType = 0;
     int mForLiveSearch = kWholeCollection;
@@ -372,7 +359,6 @@ private:
     QString mCurrentSiteId;
     QVListSortState mSort;
     int mListViewDragCount = 0;
-    QPointF mListViewMousePoint;
     std::uint64_t mConnectionErrorGeneration = 0;
     PlayHook mPlayHook;
     PlayerQuestions mPlayer;

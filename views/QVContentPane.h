@@ -63,8 +63,8 @@ public:
     virtual void selectAllListViewItems() = 0;
     virtual void selectItemAtTop() = 0;
     virtual void selectItemAtBottom() = 0;
+    // The keyboard leaves the item views for the view it came from (Tab, the remote's Menu).
     virtual void changeResponder() = 0;
-    virtual void nextResponderOfObject() = 0;
 
     // ---- status line and buttons ----
     virtual void showStatusWithTheString(const QString& selectionText) = 0;
@@ -80,22 +80,8 @@ public:
     virtual void deleteItemsInSet(const QList<int>& indexes) = 0;
     virtual void removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView) = 0;
 
-    // ---- redraws and arrivals ----
-    // These items' state, restriction or rating changed: their rows redraw, nothing else moves.
-    virtual void modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>& items) = 0;
-    virtual void updateColumnForRating(const QList<ItemPtr>& items) = 0;
-    virtual void receivedThumbnailForItem(const ItemPtr& item) = 0; // for the cover flow
-    virtual void didRecieveItemThumbnilForItem(const ItemPtr& item) = 0; // for the grid
-
-    // ---- what the list view's cells keep here ----
-    virtual void setMousePointInListViewTo(const QPointF& point) = 0; // list coordinates; (0, 0) means none
-    virtual QPointF mousePoint() const = 0;
-    virtual void setSelected(bool selected) = 0;
-    virtual bool isSelected() const = 0;
-
     // ---- the list view's delegate (columns by identifier, rows index the shown items) ----
     virtual void tableViewDidClickTableColumn(const QString& columnID) = 0; // sorting
-    virtual void tableViewSelectionIsChanging() = 0;
     virtual void tableViewSelectionDidChange(const QList<int>& selectedRows) = 0;
     // The drag pasteboard array for these rows: [collection key, "0" or "1", item identifiers ...]; empty when
     // no identifier would be written (then no drag starts).

@@ -68,21 +68,6 @@ void FakeContentPane::removeItemInLiveSearchIsItFromListView(const ItemPtr& item
     mCalls.last() += QStringLiteral(":") + yesNo(fromListView);
 }
 
-void FakeContentPane::modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>&)
-{
-    mCalls << QStringLiteral("modifyDrawingStateForStateChangeOfItem");
-}
-
-void FakeContentPane::receivedThumbnailForItem(const ItemPtr& item)
-{
-    log(QStringLiteral("receivedThumbnailForItem:"), item);
-}
-
-void FakeContentPane::didRecieveItemThumbnilForItem(const ItemPtr& item)
-{
-    log(QStringLiteral("didRecieveItemThumbnilForItem:"), item);
-}
-
 std::vector<int> FakeContentPane::idleTick()
 {
     shownItems();

@@ -23,8 +23,6 @@ public:
     QWidget* mListView = nullptr;
     QList<int> mSelectedIndices;
     QStringList mPasteboardRows;
-    QPointF mMousePoint;
-    bool mSelected = false;
 
     // ---- what the views called, in order ----
     QStringList mCalls;
@@ -59,7 +57,6 @@ public:
     void selectItemAtTop() override { mCalls << QStringLiteral("selectItemAtTop"); }
     void selectItemAtBottom() override { mCalls << QStringLiteral("selectItemAtBottom"); }
     void changeResponder() override { mCalls << QStringLiteral("changeResponder"); }
-    void nextResponderOfObject() override { mCalls << QStringLiteral("nextResponderOfObject"); }
 
     void showStatusWithTheString(const QString& selectionText) override;
     void enableOrDisableButtons(bool enable) override;
@@ -73,19 +70,8 @@ public:
     void deleteItemsInSet(const QList<int>& indexes) override;
     void removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView) override;
 
-    void modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>& items) override;
-    void updateColumnForRating(const QList<ItemPtr>&) override { mCalls << QStringLiteral("updateColumnForRating"); }
-    void receivedThumbnailForItem(const ItemPtr& item) override;
-    void didRecieveItemThumbnilForItem(const ItemPtr& item) override;
-
-    void setMousePointInListViewTo(const QPointF& point) override { mMousePoint = point; }
-    QPointF mousePoint() const override { return mMousePoint; }
-    void setSelected(bool selected) override { mSelected = selected; }
-    bool isSelected() const override { return mSelected; }
-
     int numberOfRowsInTableView() const { return itemCount(); }
     void tableViewDidClickTableColumn(const QString& columnID) override;
-    void tableViewSelectionIsChanging() override { mSelected = false; }
     void tableViewSelectionDidChange(const QList<int>& selectedRows) override;
     QStringList tableViewWriteRowsToPasteboard(const QList<int>& rows) override;
     void selectColumn(int menuTag) override;

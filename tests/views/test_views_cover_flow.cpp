@@ -401,10 +401,13 @@ TEST_F(CoverFlowTest, AThumbnailArrivalRedrawsItsCover)
     EXPECT_NEAR(seen.red(), red.red(), 6);
     EXPECT_NEAR(seen.green(), red.green(), 6);
 
-    // While the grid is shown, an arrival that reaches the flow goes on to it.
+    // While the grid is shown, an arrival that reaches the flow goes on to it: its row's thumbnail changed.
     pane.mState.viewType = QVViewType::kThumbnailView;
+    QSignalSpy arrived(&pane.mShown, &QAbstractItemModel::dataChanged);
     controller->didReceiveThumbnailImageForItem(item);
-    EXPECT_EQ(pane.callCount(QStringLiteral("didRecieveItemThumbnilForItem:") + item->itemID()), 1);
+    ASSERT_EQ(arrived.count(), 1);
+    EXPECT_EQ(arrived.at(0).at(0).toModelIndex().row(), 0);
+    EXPECT_EQ(arrived.at(0).at(2).value<QList<int>>(), QList<int> { QVShownItemsModel::kThumbnailRole });
 }
 
 TEST_F(CoverFlowTest, ADoubleClickPlaysADownloadedItemOrPreviewsAVideo)

@@ -185,7 +185,7 @@ TEST_F(GridView, KeysAskThePaneByCollectionAndItem)
         { "enter on a video not downloaded", 4, 4, Qt::Key_Enter, QStringLiteral("showPreviewForItem:"), true },
         { "return on a photo not downloaded", 4, 3, Qt::Key_Return, QString(), true },
         { "escape", 4, 3, Qt::Key_Escape, QStringLiteral("enableOrDisableButtons:NO"), false },
-        { "tab", 4, 3, Qt::Key_Tab, QStringLiteral("nextResponderOfObject"), true },
+        { "tab", 4, 3, Qt::Key_Tab, QStringLiteral("changeResponder"), true },
     };
     for (const auto& c : cases) {
         mPane.mAggregateInfo = { { QStringLiteral("aggr_type"), c.collectionType } };

@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -265,11 +266,21 @@ TEST_F(ItemCommands, RatingAndMarksChangeTheSelectedItems)
     QMenu* ratings = entry(menu, Menu::kRatingKey)->menu();
     mHandler->validateMenu(ratings);
     ASSERT_EQ(ratings->actions().size(), Menu::kRatingCount);
+    mPane.shownItems();
+    QSignalSpy redrawn(&mPane.mShown, &QAbstractItemModel::dataChanged);
+    const auto redrawnRows = [&redrawn] {
+        QList<int> rows;
+        for (const QList<QVariant>& change : std::as_const(redrawn))
+            rows << change.at(0).toModelIndex().row();
+        redrawn.clear();
+        return rows;
+    };
     EXPECT_TRUE(mHandler->perform(ratings->actions().at(4)));
     EXPECT_EQ(mPane.mItems[0]->rating(), 4);
     EXPECT_EQ(mPane.mItems[1]->rating(), 4);
     EXPECT_EQ(mPane.mItems[2]->rating(), 0) << "not valid";
-    EXPECT_EQ(mPane.callCount(QStringLiteral("updateColumnForRating")), 1);
+    EXPECT_EQ(redrawnRows(), (QList<int> { 0, 1 })) << "the rated rows redraw, through the shown items";
+    EXPECT_EQ(mPane.callCount(QStringLiteral("showStatusWithTheString:")), 0) << "a rating leaves the count";
 
     mPane.mSelectedIndices = { 0 };
     mHandler->validateMenu(ratings);
@@ -279,13 +290,15 @@ TEST_F(ItemCommands, RatingAndMarksChangeTheSelectedItems)
     selectAll();
     menu = mHandler->getContextualMenuForItemsAtIndices({ 0, 1 });
     EXPECT_TRUE(mHandler->perform(entry(menu, Menu::kMarkAsNotNewKey)));
+    EXPECT_EQ(redrawnRows(), (QList<int> { 0 })) << "only the item whose mark changed";
     EXPECT_EQ(mPane.mItems[0]->state(), QVMediaItem::kViewed);
     EXPECT_EQ(mPane.mItems[1]->state(), QVMediaItem::kViewed);
     EXPECT_EQ(mPane.mItems[2]->state(), QVMediaItem::kNotDownloaded);
     menu = mHandler->getContextualMenuForItemsAtIndices({ 0, 1 });
     EXPECT_TRUE(mHandler->perform(entry(menu, Menu::kMarkAsNewKey)));
     EXPECT_EQ(mPane.mItems[0]->state(), QVMediaItem::kDownloaded);
-    EXPECT_GE(mPane.callCount(QStringLiteral("modifyDrawingStateForStateChangeOfItem")), 2);
+    EXPECT_EQ(redrawnRows(), (QList<int> { 0, 1 }));
+    EXPECT_EQ(mPane.callCount(QStringLiteral("showStatusWithTheString:")), 2) << "the count follows each mark";
 }
 
 TEST_F(ItemCommands, LiftingAsksForTheLockOnceAndARefusalChangesNothing)

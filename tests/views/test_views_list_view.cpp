@@ -492,7 +492,7 @@ TEST_F(ListView, KeysActOnThePaneAndArrowsSideways)
         { QVAggregate::kFavoriteAggregate, Qt::Key_Backspace, QStringLiteral("deleteSelectedItems") },
         { QVAggregate::kSiteListingAggregate, Qt::Key_Return, QStringLiteral("playOrPreviewSelectedItem") },
         { QVAggregate::kSiteListingAggregate, Qt::Key_Enter, QStringLiteral("playOrPreviewSelectedItem") },
-        { QVAggregate::kSiteListingAggregate, Qt::Key_Tab, QStringLiteral("nextResponderOfObject") },
+        { QVAggregate::kSiteListingAggregate, Qt::Key_Tab, QStringLiteral("changeResponder") },
     };
     for (const auto& c : cases) {
         mPane.setCollection(c.type);
@@ -534,7 +534,7 @@ TEST_F(ListView, TheDownloadButtonActsOnceAndWaitsForTheNetwork)
     QTest::mouseClick(mList->viewport(), Qt::LeftButton, {}, onButton);
     EXPECT_EQ(mRouter.router->otherRequests, 1);
     EXPECT_EQ(mPane.mItems[0]->state(), QVMediaItem::kDownloading);
-    EXPECT_TRUE(mPane.mousePoint().isNull()) << "the click is used up";
+    EXPECT_TRUE(mList->mousePoint().isNull()) << "the click is used up";
     EXPECT_EQ(mPane.idleTick(), std::vector<int> { 0 }) << "the views hear of the download on the next tick";
     for (int i = 0; i < 3; ++i)
         mList->viewport()->repaint();
@@ -545,7 +545,7 @@ TEST_F(ListView, TheDownloadButtonActsOnceAndWaitsForTheNetwork)
     const QPoint secondButton = onButton + QPoint(0, mList->rowHeight(0));
     QTest::mouseClick(mList->viewport(), Qt::LeftButton, {}, secondButton);
     EXPECT_EQ(mPane.mItems[1]->state(), QVMediaItem::kNotDownloaded);
-    EXPECT_FALSE(mPane.mousePoint().isNull());
+    EXPECT_FALSE(mList->mousePoint().isNull());
     mList->networkStatus(true);
     EXPECT_EQ(mPane.mItems[1]->state(), QVMediaItem::kDownloading);
     EXPECT_EQ(mRouter.router->otherRequests, 2);

@@ -277,6 +277,14 @@ QVItemCommandValidator::Snapshot QVContextMenuHandler::snapshot() const
     return s;
 }
 
+void QVContextMenuHandler::redrawItems(const QList<ItemPtr>& items, bool stateChanged)
+{
+    if (QVShownItemsModel* shown = QVShownItemsModel::under(&mContentHandler.shownItemsAsTheyStand()))
+        shown->itemsChanged(items);
+    if (stateChanged) // the status line counts the downloads and the new items
+        mContentHandler.showStatusWithTheString({});
+}
+
 QList<QVContextMenuHandler::ItemPtr> QVContextMenuHandler::itemsAtRows(const QList<int>& rows) const
 {
     const QAbstractItemModel& shown = mContentHandler.shownItemsAsTheyStand();
@@ -375,7 +383,7 @@ void QVContextMenuHandler::applyRating(int rating)
     }
     if (const std::shared_ptr<QVAggregateController> registry = this->registry(); !changed.isEmpty() && registry)
         registry->incrementAutoSaveCount();
-    mContentHandler.updateColumnForRating(changed);
+    redrawItems(changed, false);
 }
 
 void QVContextMenuHandler::markAsNew(const QString& title)
@@ -396,7 +404,7 @@ void QVContextMenuHandler::markAsNew(const QString& title)
         else
             registry->itemIsMarkedAsUnviewed(item);
     }
-    mContentHandler.modifyDrawingStateForStateChangeOfItem(changed);
+    redrawItems(changed, true);
 }
 
 void QVContextMenuHandler::markAsRestricted(const QString& title)
@@ -491,7 +499,7 @@ void QVContextMenuHandler::restrictionChanged(bool changed)
 void QVContextMenuHandler::endRestrictionRun()
 {
     const std::shared_ptr<RestrictionRun> run = std::exchange(mRestrictionRun, nullptr);
-    mContentHandler.modifyDrawingStateForStateChangeOfItem(run->items);
+    redrawItems(run->items, true);
     if (const std::shared_ptr<QVAggregateController> registry = this->registry(); run->changed && registry)
         registry->incrementAutoSaveCount();
 }
@@ -535,7 +543,7 @@ void QVContextMenuHandler::readPlayTime(const ItemPtr& item, const std::optional
     QPointer<QVContextMenuHandler> self(this);
     video->setPlayTimeForMovie([self, item] {
         if (self)
-            self->mContentHandler.modifyDrawingStateForStateChangeOfItem({ item });
+            self->redrawItems({ item }, true);
     });
 }
 

@@ -131,6 +131,8 @@ private:
     void showError(const QString& titleKey, const QString& message) const;
     QWidget* alertParent() const;
 
+    // These items' rows redraw in every view; after a change of state the status line follows.
+    void redrawItems(const QList<ItemPtr>& items, bool stateChanged);
     QVContentPane& mContentHandler;
     QPointer<QMenu> mContextualMenu;
     QPointer<QMenu> mFileMenu;

@@ -53,9 +53,9 @@ private:
 
 QVCoverFlowController::QVCoverFlowController(QVContentPane& pane, QWidget* parent)
     : mContentHandler(pane)
-    , mRows(&pane.shownItems())
     , mThumbnailReceiver(std::make_shared<ThumbnailReceiver>(this))
 {
+    followRows(&pane.shownItems());
     mCoverFlowCarrierView = new QStackedWidget(parent);
     mCoverFlowCarrierView->setObjectName(QStringLiteral("CoverFlowCarrier"));
     mMessageDisplay = new QVMessageView(mCoverFlowCarrierView);
@@ -248,7 +248,7 @@ void QVCoverFlowController::imageFlowWillStabilize(QVImageFlowView& flow)
 void QVCoverFlowController::refreshCoverFlowView()
 {
     watchListSelection();
-    mRows = &mContentHandler.shownItems(); // the pane brings its rows in step first
+    followRows(&mContentHandler.shownItems()); // the pane brings its rows in step first
     mImageFlowView->reloadData();
     changeSelectionForSet(listSelectedRows());
 }
@@ -285,22 +285,35 @@ void QVCoverFlowController::setNewTitle(const ItemPtr& item)
         mImageFlowView->reloadCellDataAtIndex(index);
 }
 
+void QVCoverFlowController::followRows(QAbstractItemModel* rows)
+{
+    if (rows == mRows)
+        return;
+    if (mRows)
+        disconnect(mRows.data(), &QAbstractItemModel::dataChanged, this, nullptr);
+    mRows = rows;
+    if (!rows)
+        return;
+    // An item's values or its thumbnail changed: its cover is drawn anew while the flow is shown. Progress alone
+    // changes nothing the flow draws.
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+            if (!roles.isEmpty() && !roles.contains(QVShownItemsModel::kThumbnailRole))
+                return;
+            if (mContentHandler.state().viewType != QVViewType::kListAndCoverFlowView)
+                return;
+            for (int row = from.row(); row <= to.row(); ++row)
+                mImageFlowView->reloadCellDataAtIndex(row);
+        });
+}
+
 void QVCoverFlowController::didReceiveThumbnailImageForItem(const ItemPtr& item)
 {
     if (!item)
         return;
-    switch (mContentHandler.state().viewType) {
-    case QVViewType::kListAndCoverFlowView:
-        setNewTitle(item);
-        break;
-    case QVViewType::kListAndThumbnailView:
-    case QVViewType::kThumbnailView:
-        // The grid asked for it before the flow took the item over: it still wants to redraw the cell.
-        mContentHandler.didRecieveItemThumbnilForItem(item);
-        break;
-    default:
-        break;
-    }
+    // Through the rows, so that whichever view shows the item draws it.
+    if (QVShownItemsModel* shown = QVShownItemsModel::under(mRows))
+        shown->thumbnailArrived(item);
 }
 
 void QVCoverFlowController::imageFlowCellWasDoubleClickedAtIndex(QVImageFlowView&, int index)

@@ -795,7 +795,7 @@ void QVThumnailBrowserView::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Tab: // only where the window's chain has nowhere to go
         if (mContenthandlr)
-            mContenthandlr->nextResponderOfObject();
+            mContenthandlr->changeResponder();
         break;
     default:
         break;

@@ -558,7 +558,7 @@ void QVListViewClass::updateColumn(const QString& identifier)
 
 void QVListViewClass::notifySelectionChanged()
 {
-    mPane.tableViewSelectionIsChanging();
+    mClickedRowSelected = false;
     mPane.tableViewSelectionDidChange(selectedRows());
 }
 
@@ -877,13 +877,13 @@ void QVListViewClass::mouseDoubleClickEvent(QMouseEvent* event)
 
 void QVListViewClass::handleClick(const QPoint& viewportPoint, int clickCount)
 {
-    mPane.setMousePointInListViewTo(listPointFromViewport(viewportPoint));
+    mMousePoint = listPointFromViewport(viewportPoint);
     int buttonRow = -1;
     const QRectF buttonCell = storedPointCellFrame(&buttonRow);
     if (clickCount == 2 && buttonRow >= 0 && mTitleCell->storedPointInButton(buttonRow, buttonCell)) {
         // The first click of the double click pressed the cell's button: the second neither presses it again
         // nor plays or previews the item.
-        mPane.setMousePointInListViewTo(QPointF());
+        mMousePoint = QPointF();
         viewport()->update();
         return;
     }
@@ -921,7 +921,7 @@ void QVListViewClass::handleClick(const QPoint& viewportPoint, int clickCount)
             } else if (clickCount == 2 && column != kRatingColumn) {
                 mPane.playSelectedItemAtIndex(selected);
             }
-            if (column == kRatingColumn && isFirstResponder() && mPane.isSelected())
+            if (column == kRatingColumn && isFirstResponder() && mClickedRowSelected)
                 rateItemAt(row, logical, viewportPoint);
         } else if (item && clickCount == 2 && isVideo && mbNetworkPresent && column != kRatingColumn
             && column != kStateControlsColumn) {
@@ -929,7 +929,7 @@ void QVListViewClass::handleClick(const QPoint& viewportPoint, int clickCount)
         }
     }
     if (row >= 0 && row == selectedRow())
-        mPane.setSelected(true);
+        mClickedRowSelected = true;
     actOnStoredPoint();
     viewport()->update();
 }
@@ -950,7 +950,7 @@ void QVListViewClass::rateItemAt(int row, int logical, const QPoint& viewportPoi
 QRectF QVListViewClass::storedPointCellFrame(int* row) const
 {
     *row = -1;
-    const QPointF point = mPane.mousePoint();
+    const QPointF point = mMousePoint;
     const int logical = logicalColumn(kNameColumn);
     if (point.isNull() || logical < 0)
         return {};
@@ -1014,7 +1014,7 @@ void QVListViewClass::keyPressEvent(QKeyEvent* event)
         mPane.playOrPreviewSelectedItem();
         break;
     case Qt::Key_Tab:
-        mPane.nextResponderOfObject();
+        mPane.changeResponder();
         break;
     default:
         break;

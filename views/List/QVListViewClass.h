@@ -4,6 +4,7 @@
 #include "views/List/QVListColumnSets.h"
 
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -121,6 +122,10 @@ public:
     void setClickCount(int count);
     int clickCount() const { return mClickCount; }
     bool networkPresent() const { return mbNetworkPresent; }
+    // The last click's point in list coordinates, kept for the title cell's button until it is used; (0, 0) means
+    // none.
+    QPointF mousePoint() const { return mMousePoint; }
+    void setMousePointInListViewTo(const QPointF& point) { mMousePoint = point; }
     bool shouldResume() const { return mbShouldResume; }
     void networkStatus(bool present);
     void setNetWorkStatusToNotPresent() { mbNetworkPresent = false; }
@@ -205,6 +210,8 @@ private:
     int mPressedRow = -1;
     QTimer* mTimerForRename = nullptr;
     bool mbNetworkPresent = true;
+    QPointF mMousePoint;
+    bool mClickedRowSelected = false; // the row clicked was already the selected one (a rating click may rate it)
     bool mbShouldResume = false;
     int mColIndex = -1;
     int mClickCount = 0;
