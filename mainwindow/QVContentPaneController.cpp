@@ -677,28 +677,14 @@ void QVContentPaneController::selectAllListViewItems()
     mViews->listView()->selectAll();
 }
 
-int QVContentPaneController::selectedListRow() const
-{
-    // The row the arrow keys move from: the current one when it is selected, else the last selected.
-    const QList<int> rows = mViews->listView()->selectedRows();
-    if (rows.isEmpty())
-        return -1;
-    const int current = mViews->listView()->currentRow();
-    return rows.contains(current) ? current : rows.last();
-}
-
 void QVContentPaneController::selectItemAtTop()
 {
-    const int row = selectedListRow();
-    if (itemCount() > 0 && row > 0)
-        mViews->listView()->selectIndexes({ row - 1 });
+    mViews->listView()->selectItemAtTop();
 }
 
 void QVContentPaneController::selectItemAtBottom()
 {
-    const int row = selectedListRow() + 1; // row 0 when none is selected
-    if (row < itemCount())
-        mViews->listView()->selectIndexes({ row });
+    mViews->listView()->selectItemAtBottom();
 }
 
 void QVContentPaneController::selectThumbnil(const ItemPtr& item)
@@ -1351,6 +1337,10 @@ void QVContentPaneController::placeItemCommands(QGridLayout* statusLayout)
     mBurnStrip = new QVBurnStrip(*this);
     mContextMenuHandler = new QVContextMenuHandler(*this, this);
     mContextMenuHandler->setRegistry(mRegistry);
+    mContextMenuHandler->setSelectedRows([this] { return getSelectedItemIndices(); });
+    mContextMenuHandler->setWindows({ .main = [this] { return getMainWindow(); },
+        .player = [this] { return getPlayWindow(); },
+        .list = [this]() -> QWidget* { return mViews->listView(); } });
     mContextMenuHandler->setTrashHook([this] { deleteSelectedItems(); });
     mContextMenuHandler->setPlayHook([this] { playItemFromMenu(); });
     const auto itemMenu = [this](const QList<int>& indexes) {

@@ -162,18 +162,20 @@ public:
     bool isPlaying() const { return mIsPlayStarted; }
     bool isMoviePlaying() const { return mPlayer.moviePlaying && mPlayer.moviePlaying(); }
     bool isTransferButtonEnabled() const;
-    QWidget* getMainWindow() const override;
-    QWidget* getPlayWindow() const override { return mPlayer.playWindow ? mPlayer.playWindow() : nullptr; }
-    QWidget* getListView() const override;
+    QWidget* getMainWindow() const;
+    QWidget* getPlayWindow() const { return mPlayer.playWindow ? mPlayer.playWindow() : nullptr; }
+    QWidget* getListView() const;
     QWidget* getThumbnailView() const;
     ItemPtr getMediaItem() const;
-    QList<int> getSelectedItemIndices() const override;
-    QList<int> getDownloadedSelectedItemIndices() const override;
+    // The active item view's selection (the grid's while it is shown alone, else the list's), and its downloaded
+    // items' rows.
+    QList<int> getSelectedItemIndices() const;
+    QList<int> getDownloadedSelectedItemIndices() const;
     void selectInListView() override;
     void deselectRowsInListView() override;
     void selectAllListViewItems() override;
-    void selectItemAtTop() override;
-    void selectItemAtBottom() override;
+    void selectItemAtTop();
+    void selectItemAtBottom();
     void selectThumbnil(const ItemPtr& item);
     void changeResponder() override;
     void showStatusWithTheString(const QString& selectionText) override;
@@ -299,7 +301,6 @@ private:
     void onScrollStarted(const QVNotification& notification);
     void onScrollStopped(const QVNotification& notification);
     bool isFromGrid(const QVNotification& notification) const;
-    int selectedListRow() const;
     void addListColumn(const QString& identifier, bool photo);
     void sortShownItems();
 

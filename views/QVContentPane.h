@@ -14,13 +14,14 @@
 #include <memory>
 
 class QAbstractItemModel;
-class QWidget;
 class QVAggregate;
 class QVMediaItem;
 
 // What the item views (grid, list, cover flow, their cells and menus) ask of the content pane that shows them.
 // The views hold no items: they read them from the pane's model of the shown items (shownItems), whose rows every
-// row or cell index stands for, and ask the pane for the commands, the state and the collection.
+// row or cell index stands for, and through which every change of an item reaches them; they read the pane's state
+// as one value (state, announced by stateSignal) and otherwise only give it commands. Their selection is the
+// selection model they share; their windows are their own or handed to them when they are set up.
 //
 // The main window's content-pane controller implements it; view tests use a fake. Main thread only.
 class QVContentPane {
@@ -50,19 +51,10 @@ public:
     virtual QVContentPaneState state() const = 0;
     QVContentPaneStateSignal& stateSignal() { return mStateSignal; }
 
-    // ---- windows and views ----
-    virtual QWidget* getMainWindow() const = 0;
-    virtual QWidget* getPlayWindow() const = 0; // the movie player's own window; nullptr when there is none
-    virtual QWidget* getListView() const = 0;
-
     // ---- selection ----
-    virtual QList<int> getSelectedItemIndices() const = 0; // of the active item view
-    virtual QList<int> getDownloadedSelectedItemIndices() const = 0; // those in state 3 or 4
     virtual void selectInListView() = 0;
     virtual void deselectRowsInListView() = 0;
     virtual void selectAllListViewItems() = 0;
-    virtual void selectItemAtTop() = 0;
-    virtual void selectItemAtBottom() = 0;
     // The keyboard leaves the item views for the view it came from (Tab, the remote's Menu).
     virtual void changeResponder() = 0;
 

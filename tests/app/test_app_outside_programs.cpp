@@ -79,6 +79,7 @@ protected:
         // within the measured run.
         ASSERT_NE(QVAggregateController::sharedAggregateController(), nullptr);
         mHandler = std::make_unique<QVContextMenuHandler>(mPane, nullptr);
+        mHandler->setSelectedRows([this] { return mPane.mSelectedIndices; });
         mHandler->setParentalLock(&mLock);
         mClip = std::make_unique<QVMovieClipRestriction>();
         mHandler->setRestrictionClip(mClip.get());

@@ -4,10 +4,6 @@
 #include "core/QVMediaItem.h"
 
 namespace {
-bool isDownloaded(const FakeContentPane::ItemPtr& item)
-{
-    return item->state() == QVMediaItem::kDownloaded || item->state() == QVMediaItem::kViewed;
-}
 QString yesNo(bool value)
 {
     return value ? QStringLiteral("YES") : QStringLiteral("NO");
@@ -24,17 +20,6 @@ QString joined(const QList<int>& numbers)
 FakeContentPane::ItemPtr FakeContentPane::itemAtIndex(int index) const
 {
     return index >= 0 && index < mItems.size() ? mItems.at(index) : nullptr;
-}
-
-QList<int> FakeContentPane::getDownloadedSelectedItemIndices() const
-{
-    QList<int> downloaded;
-    for (const int index : mSelectedIndices) {
-        const ItemPtr item = itemAtIndex(index);
-        if (item && isDownloaded(item))
-            downloaded << index;
-    }
-    return downloaded;
 }
 
 void FakeContentPane::showStatusWithTheString(const QString& selectionText)

@@ -18,9 +18,6 @@ public:
     QVariantMap mAggregateInfo;
     // The state the pane answers; publishState() announces it as the pane does when its state changes.
     QVContentPaneState mState;
-    QWidget* mMainWindow = nullptr;
-    QWidget* mPlayWindow = nullptr;
-    QWidget* mListView = nullptr;
     QList<int> mSelectedIndices;
     QStringList mPasteboardRows;
 
@@ -45,17 +42,9 @@ public:
     QVContentPaneState state() const override { return mState; }
     void publishState() { stateSignal().publish(mState); }
 
-    QWidget* getMainWindow() const override { return mMainWindow; }
-    QWidget* getPlayWindow() const override { return mPlayWindow; }
-    QWidget* getListView() const override { return mListView; }
-
-    QList<int> getSelectedItemIndices() const override { return mSelectedIndices; }
-    QList<int> getDownloadedSelectedItemIndices() const override;
     void selectInListView() override { mCalls << QStringLiteral("selectInListView"); }
     void deselectRowsInListView() override { mCalls << QStringLiteral("deselectRowsInListView"); }
     void selectAllListViewItems() override { mCalls << QStringLiteral("selectAllListViewItems"); }
-    void selectItemAtTop() override { mCalls << QStringLiteral("selectItemAtTop"); }
-    void selectItemAtBottom() override { mCalls << QStringLiteral("selectItemAtBottom"); }
     void changeResponder() override { mCalls << QStringLiteral("changeResponder"); }
 
     void showStatusWithTheString(const QString& selectionText) override;

@@ -125,12 +125,13 @@ TEST_F(GridDownloads, TheContextMenuFollowsTheCollectionAndTheSelectedStates)
         // (which acts on the selection as it is) may be enabled.
         QVContextMenuHandler handler(mPane, nullptr);
         handler.setTrashHook([] {});
+        handler.setSelectedRows([this] { return mPane.mSelectedIndices; });
         w.grid->setItemMenuProvider(
             [&handler](const QList<int>& indexes) { return handler.getContextualMenuForItemsAtIndices(indexes); });
         if (c.itemCommands) {
             mPane.mAggregate = std::make_shared<QVAggregate>();
             mPane.mAggregate->setAggregateType(c.type);
-            mPane.mMainWindow = w.grid.get();
+            handler.setWindows({ .main = [&w]() -> QWidget* { return w.grid.get(); } });
             mPane.mSelectedIndices = QList<int>(c.selected.cbegin(), c.selected.cend());
         }
         QMenu* menu = w.grid->menuForEvent(QPointF(w.viewport()->width() - 3, 20));
@@ -150,7 +151,6 @@ TEST_F(GridDownloads, TheContextMenuFollowsTheCollectionAndTheSelectedStates)
             EXPECT_EQ(titles(menu), c.menu) << c.name;
         }
         mPane.mAggregate = nullptr;
-        mPane.mMainWindow = nullptr;
     }
 }
 

@@ -103,9 +103,11 @@ protected:
         mWindow.show();
         mWindow.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&mWindow));
-        mPane.mMainWindow = &mWindow;
+        mKeyWindow = &mWindow;
         setCollection(QVAggregate::kDefaultAggregate, QVAggregate::kVideoCategory);
         mHandler = std::make_unique<QVContextMenuHandler>(mPane, nullptr);
+        mHandler->setWindows({ .main = [this] { return mKeyWindow; } });
+        mHandler->setSelectedRows([this] { return mPane.mSelectedIndices; });
         mHandler->setSystemCalls(mDesktop.seam());
         mHandler->setNetworkReachable([] { return true; });
         mHandler->setParentalLock(&mLock);
@@ -168,6 +170,7 @@ protected:
 
     QTemporaryDir mFolder;
     QWidget mWindow;
+    QWidget* mKeyWindow = nullptr; // the main window the handler is given
     FakeContentPane mPane;
     FakeLock mLock;
     FakeClip mClip;
@@ -491,7 +494,7 @@ TEST_F(ItemCommands, GridAndListShowTheHandlersMenu)
         return mHandler->getContextualMenuForItemsAtIndices(indexes);
     };
     qvtest::GridWindow grid(mPane);
-    mPane.mMainWindow = grid.grid.get(); // the grid's window is the active one now
+    mKeyWindow = grid.grid.get(); // the grid's window is the active one now
     grid.grid->setItemMenuProvider(provider);
     grid.grid->setSelectedIndexesFromListViewShoulDisplay({ 0, 1 }, false);
     QMenu* menu = grid.grid->menuForEvent(QPointF(grid.pictureCentre(0)));
@@ -514,10 +517,11 @@ TEST_F(ItemCommands, GridAndListShowTheHandlersMenu)
     listPane.mItems = mPane.mItems;
     listPane.setCollection(QVAggregate::kUserAggregate, QVAggregate::kVideoCategory);
     QVContextMenuHandler listHandler(listPane, nullptr);
+    listHandler.setSelectedRows([&listPane] { return listPane.mSelectedIndices; });
     listHandler.setNetworkReachable([] { return true; });
     QVListViewClass list(listPane);
     listPane.attach(&list);
-    listPane.mMainWindow = &list;
+    listHandler.setWindows({ .main = [&list]() -> QWidget* { return &list; } });
     list.resize(500, 300);
     list.show();
     list.activateWindow();

@@ -486,7 +486,7 @@ TEST_F(ListView, KeysActOnThePaneAndArrowsSideways)
         Qt::Key key;
         QString call; // empty: nothing reaches the pane
     } cases[] = {
-        { QVAggregate::kSiteListingAggregate, Qt::Key_Escape, QStringLiteral("deselectRowsInListView") },
+        { QVAggregate::kSiteListingAggregate, Qt::Key_Escape, QStringLiteral("enableOrDisableButtons:NO") },
         { QVAggregate::kSiteListingAggregate, Qt::Key_Delete, {} },
         { QVAggregate::kDefaultAggregate, Qt::Key_Delete, QStringLiteral("deleteSelectedItems") },
         { QVAggregate::kFavoriteAggregate, Qt::Key_Backspace, QStringLiteral("deleteSelectedItems") },
@@ -501,6 +501,9 @@ TEST_F(ListView, KeysActOnThePaneAndArrowsSideways)
         QStringList calls = mPane.mCalls;
         calls.removeIf([](const QString& call) { return call.startsWith(QStringLiteral("tableViewSelection")); });
         EXPECT_EQ(calls, c.call.isEmpty() ? QStringList() : QStringList { c.call }) << c.type << " key " << c.key;
+        if (c.key == Qt::Key_Escape) {
+            EXPECT_TRUE(mList->selectedRows().isEmpty()) << "Escape chooses nothing";
+        }
     }
     // Delete in an empty library does nothing.
     mPane.setCollection(QVAggregate::kDefaultAggregate);
@@ -615,15 +618,19 @@ TEST_F(ListView, DoubleClicksPlayOrPreview)
 
 TEST_F(ListView, RemoteButtonsMoveAndPlay)
 {
-    show({ makeItem(QStringLiteral("a"), 3), makeItem(QStringLiteral("b"), 3) });
+    show({ makeItem(QStringLiteral("a"), 3), makeItem(QStringLiteral("b"), 3), makeItem(QStringLiteral("c"), 3) });
     mList->selectRowIndexes({ 1 }, false);
-    mPane.mCalls.clear();
-    for (const int button : { 2, 64, 4, 32, 8, 16, 99 })
+    QList<int> rows;
+    for (const int button : { 2, 64, 4, 32, 4 }) {
         mList->onRemoteButtonDown(button);
-    EXPECT_EQ(mPane.mCalls,
-        (QStringList { QStringLiteral("selectItemAtTop"), QStringLiteral("selectItemAtTop"),
-            QStringLiteral("selectItemAtBottom"), QStringLiteral("selectItemAtBottom"),
-            QStringLiteral("changeResponder"), QStringLiteral("playSelectedItemAtIndex:1") }));
+        rows << mList->selectedRows().value(0, -1);
+    }
+    EXPECT_EQ(rows, (QList<int> { 0, 0, 1, 2, 2 })) << "up stops at the first row, down at the last";
+    mPane.mCalls.clear();
+    for (const int button : { 8, 16, 99 })
+        mList->onRemoteButtonDown(button);
+    EXPECT_EQ(
+        mPane.mCalls, (QStringList { QStringLiteral("changeResponder"), QStringLiteral("playSelectedItemAtIndex:2") }));
 }
 
 TEST_F(ListView, ScreenshotOfALibrary)

@@ -260,8 +260,8 @@ QVItemCommandValidator::Snapshot QVContextMenuHandler::snapshot() const
         s.fullSelection.append(factsOf(item));
     for (const ItemPtr& item : mItemsSelected)
         s.downloadedSelection.append(factsOf(item));
-    const QWidget* main = mContentHandler.getMainWindow();
-    const QWidget* player = mContentHandler.getPlayWindow();
+    const QWidget* main = mWindows.main ? mWindows.main() : nullptr;
+    const QWidget* player = mWindows.player ? mWindows.player() : nullptr;
     s.mainWindowKey = main && main->isActiveWindow();
     s.mainWindowHasSheet = mMainWindowHasSheet && mMainWindowHasSheet();
     s.playWindowKey = player && player->isActiveWindow();
@@ -299,12 +299,22 @@ QList<QVContextMenuHandler::ItemPtr> QVContextMenuHandler::itemsAtRows(const QLi
 
 QList<QVContextMenuHandler::ItemPtr> QVContextMenuHandler::fullSelection() const
 {
-    return itemsAtRows(mContentHandler.getSelectedItemIndices());
+    return itemsAtRows(selectedRows());
+}
+
+QList<int> QVContextMenuHandler::selectedRows() const
+{
+    return mSelectedRows ? mSelectedRows() : QList<int>();
 }
 
 void QVContextMenuHandler::replaceCurrentItemsWithDownloadedSelection()
 {
-    mItemsSelected = itemsAtRows(mContentHandler.getDownloadedSelectedItemIndices());
+    // The selection's downloaded items: the commands on files act on those alone.
+    QList<ItemPtr> downloaded = fullSelection();
+    downloaded.removeIf([](const ItemPtr& item) {
+        return item->state() != QVMediaItem::kDownloaded && item->state() != QVMediaItem::kViewed;
+    });
+    mItemsSelected = std::move(downloaded);
 }
 
 QVContextMenuHandler::ItemPtr QVContextMenuHandler::firstUsableCurrentItem() const
@@ -640,9 +650,10 @@ void QVContextMenuHandler::addToSelectedCollection(const QString& collectionKey)
 
 void QVContextMenuHandler::showInfo()
 {
-    if (QWidget* list = mContentHandler.getListView(); list && list->window() && !list->hasFocus() && list->isVisible())
+    if (QWidget* list = mWindows.list ? mWindows.list() : nullptr;
+        list && list->window() && !list->hasFocus() && list->isVisible())
         list->setFocus();
-    const QList<int> selected = mContentHandler.getSelectedItemIndices();
+    const QList<int> selected = selectedRows();
     if (selected.isEmpty() || !mInfoHook)
         return;
     const QAbstractItemModel& shown = mContentHandler.shownItemsAsTheyStand();
@@ -657,7 +668,7 @@ void QVContextMenuHandler::showInfo()
 
 QWidget* QVContextMenuHandler::alertParent() const
 {
-    QWidget* main = mContentHandler.getMainWindow();
+    QWidget* main = mWindows.main ? mWindows.main() : nullptr;
     return main && main->isVisible() ? main : nullptr;
 }
 

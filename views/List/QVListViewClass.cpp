@@ -625,17 +625,40 @@ void QVListViewClass::giveSoundEffect(const QString& soundName)
         SoundPlayer::shared().play(soundName);
 }
 
+int QVListViewClass::arrowKeyRow() const
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return -1;
+    const int current = currentRow();
+    return rows.contains(current) ? current : rows.last();
+}
+
+void QVListViewClass::selectItemAtTop()
+{
+    const int row = arrowKeyRow();
+    if (count() > 0 && row > 0)
+        selectIndexes({ row - 1 });
+}
+
+void QVListViewClass::selectItemAtBottom()
+{
+    const int row = arrowKeyRow() + 1; // row 0 when none is selected
+    if (row < count())
+        selectIndexes({ row });
+}
+
 void QVListViewClass::onRemoteButtonDown(int button)
 {
     giveSoundEffect(kCutSound);
     switch (button) {
     case RemoteCode::kPlus:
     case RemoteCode::kLeft:
-        mPane.selectItemAtTop();
+        selectItemAtTop();
         break;
     case RemoteCode::kMinus:
     case RemoteCode::kRight:
-        mPane.selectItemAtBottom();
+        selectItemAtBottom();
         break;
     case RemoteCode::kMenu:
         mPane.changeResponder();
@@ -1002,7 +1025,8 @@ void QVListViewClass::keyPressEvent(QKeyEvent* event)
         QVAggregate::kUserAggregate, QVAggregate::kBurnAggregate, QVAggregate::kFavoriteAggregate };
     switch (key) {
     case Qt::Key_Escape:
-        mPane.deselectRowsInListView();
+        clearSelection();
+        mPane.enableOrDisableButtons(false);
         break;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:

@@ -132,6 +132,10 @@ public:
     void selectFirstItem();
     void giveSoundEffect(const QString& soundName);
     void onRemoteButtonDown(int button);
+    // The row above or below the one the arrow keys move from (the current row when it is selected, else the
+    // last selected) becomes the selection; the first row when none was selected and the selection goes down.
+    void selectItemAtTop();
+    void selectItemAtBottom();
     bool isSelectAllValid() const;
     bool isSelectNoneValid() const;
     QList<int> getSelectedItemsFromArray() const; // selected rows whose item state is not 0
@@ -178,6 +182,7 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
+    int arrowKeyRow() const;
     void notifySelectionChanged();
     void selectWholeRows();
     int logicalColumn(const QString& identifier) const;
