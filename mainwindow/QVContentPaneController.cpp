@@ -552,7 +552,7 @@ bool QVContentPaneController::checkForAlbumora() const
     return !mCurrentSiteId.isEmpty() && registry()->siteTitleOfSiteWithKey(mCurrentSiteId) == kAlbumoraSiteName;
 }
 
-bool QVContentPaneController::isAlbumoraUserExists()
+bool QVContentPaneController::isAlbumoraUserExists() const
 {
     if (checkForAlbumora() && mAggregateInfo.value(kAggrType).toInt() == QVAggregate::kSiteListingAggregate
         && !mAggregateInfo.contains(kUserNameKey) && !isSearching() && !mbSaveSearch)
@@ -564,6 +564,37 @@ bool QVContentPaneController::isInDownloadsOrFavourietes() const
 {
     const int type = mAggregate ? mAggregate->aggregateType() : -1;
     return type == QVAggregate::kDownloadingAggregate || type == QVAggregate::kFavoriteAggregate;
+}
+
+QVContentPaneState QVContentPaneController::state() const
+{
+    QVContentPaneState state;
+    state.categoryType = mAggregateCategoryType;
+    state.viewType = mViews->viewType();
+    state.siteName = siteName();
+    state.firstVisibleThumbnail = getVerticalValueForThumbnail();
+    state.searching = isSearching();
+    state.noResults = isNoResultsFound();
+    state.connectionError = isConnectionErrorOccured();
+    state.siteWebPage = isSiteWebPageAnswered();
+    state.smartFolder = isItForSmartFolder();
+    state.noSmartFolderResults = isNoResultsFromSmartFolder();
+    state.invalidUser = isInvalidUser();
+    state.accountSite = checkForAlbumora();
+    state.accountUserExists = isAlbumoraUserExists();
+    state.liveSearch = isLiveSearch();
+    state.inDownloadsOrFavourites = isInDownloadsOrFavourietes();
+    state.burning = isBurnInProgress();
+    state.playing = isPlaying();
+    state.moviePlaying = isMoviePlaying();
+    state.transferEnabled = isTransferButtonEnabled();
+    return state;
+}
+
+void QVContentPaneController::publishState()
+{
+    if (mViews) // null only while the pane is made
+        stateSignal().publish(state());
 }
 
 QWidget* QVContentPaneController::getMainWindow() const
@@ -636,28 +667,14 @@ void QVContentPaneController::selectAllListViewItems()
     mViews->listView()->selectAll();
 }
 
-int QVContentPaneController::selectedListRow() const
-{
-    // The row the arrow keys move from: the current one when it is selected, else the last selected.
-    const QList<int> rows = mViews->listView()->selectedRows();
-    if (rows.isEmpty())
-        return -1;
-    const int current = mViews->listView()->currentRow();
-    return rows.contains(current) ? current : rows.last();
-}
-
 void QVContentPaneController::selectItemAtTop()
 {
-    const int row = selectedListRow();
-    if (itemCount() > 0 && row > 0)
-        mViews->listView()->selectIndexes({ row - 1 });
+    mViews->listView()->selectItemAtTop();
 }
 
 void QVContentPaneController::selectItemAtBottom()
 {
-    const int row = selectedListRow() + 1; // row 0 when none is selected
-    if (row < itemCount())
-        mViews->listView()->selectIndexes({ row });
+    mViews->listView()->selectItemAtBottom();
 }
 
 void QVContentPaneController::selectThumbnil(const ItemPtr& item)
@@ -686,16 +703,11 @@ void QVContentPaneController::changeResponder()
         mInitialResponder->setFocus(Qt::BacktabFocusReason);
 }
 
-void QVContentPaneController::nextResponderOfObject()
-{
-    changeResponder();
-}
-
 void QVContentPaneController::removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool)
 {
     if (mForLiveSearch != kLiveFilter || !mLiveFilter->removeItem(item))
         return;
-    mListViewMousePoint = QPointF();
+    mViews->listView()->setMousePointInListViewTo(QPointF());
     reloadViews();
 }
 
@@ -738,37 +750,6 @@ void QVContentPaneController::playShownCollection()
         mItemCommands->playMovie(*first);
 }
 
-void QVContentPaneController::receivedThumbnailForItem(const ItemPtr& item)
-{
-    if (mViews->viewType() == QVViewType::kListAndCoverFlowView)
-        mViews->coverFlow()->didReceiveThumbnailImageForItem(item);
-}
-
-void QVContentPaneController::didRecieveItemThumbnilForItem(const ItemPtr& item)
-{
-    mViews->grid()->didReceiveThumbnailImageForItem(item);
-}
-
-void QVContentPaneController::redrawItems(const QList<ItemPtr>& items)
-{
-    mShownItems->itemsChanged(items); // the grid and the list repaint those rows
-    if (mViews->viewType() == QVViewType::kListAndCoverFlowView) {
-        for (const ItemPtr& item : items)
-            mViews->coverFlow()->setNewTitle(item);
-    }
-}
-
-void QVContentPaneController::updateColumnForRating(const QList<ItemPtr>& items)
-{
-    redrawItems(items);
-}
-
-void QVContentPaneController::modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>& items)
-{
-    redrawItems(items);
-    showStatusWithTheString({});
-}
-
 void QVContentPaneController::refreshDownloading()
 {
     const bool moved = mShownItems->refreshDownloading();
@@ -787,6 +768,7 @@ void QVContentPaneController::addSubViewToContentView(QWidget* view)
     mCarrierView->showView(view);
     mIsPlayStarted = true;
     mItemCommands->playbackShownInWindow(true);
+    publishState();
 }
 
 void QVContentPaneController::removeQTviewForThumbnail(bool enableToolbar)
@@ -1105,6 +1087,7 @@ void QVContentPaneController::reloadViews()
     mViews->grid()->updateTheFrame(false);
     mViews->grid()->viewport()->update();
     showStatusWithTheString({});
+    publishState();
 }
 
 bool QVContentPaneController::isZoomCase() const
@@ -1160,6 +1143,7 @@ void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolba
 {
     if (aggregateTypeShown() == QVAggregate::kSlideShowAggregate) {
         showSlideshowEditor(); // a slideshow has its editor, whatever the view type
+        publishState();
         return;
     }
     if (isSlideshowEditorShown())
@@ -1187,6 +1171,7 @@ void QVContentPaneController::modifyViewDrawingFromToolbarhandlr(bool fromToolba
         mViewSwitchOff = false;
         Q_EMIT viewSwitchEnabled(true);
     }
+    publishState();
     Q_EMIT redrawn();
 }
 
@@ -1227,7 +1212,7 @@ QWidget* QVContentPaneController::buildView(int type, const QList<int>& carried)
 {
     if (type != QVViewType::kThumbnailView)
         setSelectedAggregateProperties();
-    mListViewMousePoint = QPointF();
+    mViews->listView()->setMousePointInListViewTo(QPointF());
     return mViews->build(type, carried, mAggregate);
 }
 
@@ -1340,6 +1325,10 @@ void QVContentPaneController::placeItemCommands(QGridLayout* statusLayout)
     mBurnStrip = new QVBurnStrip(*this);
     mContextMenuHandler = new QVContextMenuHandler(*this, this);
     mContextMenuHandler->setRegistry(mRegistry);
+    mContextMenuHandler->setSelectedRows([this] { return getSelectedItemIndices(); });
+    mContextMenuHandler->setWindows({ .main = [this] { return getMainWindow(); },
+        .player = [this] { return getPlayWindow(); },
+        .list = [this]() -> QWidget* { return mViews->listView(); } });
     mContextMenuHandler->setTrashHook([this] { deleteSelectedItems(); });
     mContextMenuHandler->setPlayHook([this] { playItemFromMenu(); });
     const auto itemMenu = [this](const QList<int>& indexes) {
@@ -1436,11 +1425,13 @@ bool QVContentPaneController::isTransferButtonEnabled() const
 void QVContentPaneController::enableOrDisableButtons(bool enable)
 {
     mItemCommands->enableOrDisableButtons(enable);
+    publishState(); // the Transfer button follows
 }
 
 void QVContentPaneController::handleTheButtonsBasedOnSelectedItems()
 {
     mItemCommands->handleTheButtonsBasedOnSelectedItems();
+    publishState();
 }
 
 void QVContentPaneController::showPreviewForItem(const ItemPtr& item)

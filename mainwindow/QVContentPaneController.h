@@ -142,77 +142,69 @@ public:
     ItemPtr itemAtIndex(int index) const;
     AggregatePtr getAggregate() const override { return mAggregate; }
     QVariantMap aggregateInfo() const override { return mAggregateInfo; }
-    int aggregateCategoryType() const override { return mAggregateCategoryType; }
-    int viewType() const override { return mViews->viewType(); }
-    QString siteName() const override;
-    int getVerticalValueForThumbnail() const override;
-    // Why the shown collection may be empty; the questions below are its thin answers for the views.
+    // The questions below, answered at once; each change of it is published through stateSignal().
+    QVContentPaneState state() const override;
+    int aggregateCategoryType() const { return mAggregateCategoryType; }
+    int viewType() const { return mViews->viewType(); }
+    QString siteName() const;
+    int getVerticalValueForThumbnail() const;
+    // Why the shown collection may be empty; the questions below are its thin answers.
     const QVContentEmptyState& emptyState() const { return mEmptyState; }
-    bool isSearching() const override { return mEmptyState.is(QVContentEmptyState::kSearching); }
-    bool isNoResultsFound() const override { return mEmptyState.is(QVContentEmptyState::kNoResults); }
-    bool isConnectionErrorOccured() const override { return mEmptyState.is(QVContentEmptyState::kConnectionError); }
-    bool isSiteWebPageAnswered() const override { return mEmptyState.isSiteWebPage(); }
-    bool isItForSmartFolder() const override { return mbForSmartFolder; }
-    bool isNoResultsFromSmartFolder() const override
-    {
-        return mEmptyState.is(QVContentEmptyState::kNoSmartFolderResults);
-    }
-    bool isInvalidUser() const override { return mEmptyState.is(QVContentEmptyState::kInvalidUser); }
-    bool checkForAlbumora() const override;
-    bool isAlbumoraUserExists() override;
-    bool isLiveSearch() const override { return mForLiveSearch == kLiveFilter; }
-    bool isInDownloadsOrFavourietes() const override;
-    bool isBurnInProgress() const override { return mbBurnInProgress; }
-    bool isPlaying() const override { return mIsPlayStarted; }
-    bool isMoviePlaying() const override { return mPlayer.moviePlaying && mPlayer.moviePlaying(); }
-    bool isTransferButtonEnabled() const override;
-    QWidget* getMainWindow() const override;
-    QWidget* getPlayWindow() const override { return mPlayer.playWindow ? mPlayer.playWindow() : nullptr; }
-    QWidget* getListView() const override;
-    QWidget* getThumbnailView() const override;
-    ItemPtr getMediaItem() const override;
-    QList<int> getSelectedItemIndices() const override;
-    QList<int> getDownloadedSelectedItemIndices() const override;
+    bool isSearching() const { return mEmptyState.is(QVContentEmptyState::kSearching); }
+    bool isNoResultsFound() const { return mEmptyState.is(QVContentEmptyState::kNoResults); }
+    bool isConnectionErrorOccured() const { return mEmptyState.is(QVContentEmptyState::kConnectionError); }
+    bool isSiteWebPageAnswered() const { return mEmptyState.isSiteWebPage(); }
+    bool isItForSmartFolder() const { return mbForSmartFolder; }
+    bool isNoResultsFromSmartFolder() const { return mEmptyState.is(QVContentEmptyState::kNoSmartFolderResults); }
+    bool isInvalidUser() const { return mEmptyState.is(QVContentEmptyState::kInvalidUser); }
+    bool checkForAlbumora() const;
+    // False once the account site was listed without an account (asking records it).
+    bool isAlbumoraUserExists() const;
+    bool isLiveSearch() const { return mForLiveSearch == kLiveFilter; }
+    bool isInDownloadsOrFavourietes() const;
+    bool isBurnInProgress() const { return mbBurnInProgress; }
+    bool isPlaying() const { return mIsPlayStarted; }
+    bool isMoviePlaying() const { return mPlayer.moviePlaying && mPlayer.moviePlaying(); }
+    bool isTransferButtonEnabled() const;
+    QWidget* getMainWindow() const;
+    QWidget* getPlayWindow() const { return mPlayer.playWindow ? mPlayer.playWindow() : nullptr; }
+    QWidget* getListView() const;
+    QWidget* getThumbnailView() const;
+    ItemPtr getMediaItem() const;
+    // The active item view's selection (the grid's while it is shown alone, else the list's), and its downloaded
+    // items' rows.
+    QList<int> getSelectedItemIndices() const;
+    QList<int> getDownloadedSelectedItemIndices() const;
     void selectInListView() override;
     void deselectRowsInListView() override;
     void selectAllListViewItems() override;
-    void selectItemAtTop() override;
-    void selectItemAtBottom() override;
-    void selectThumbnil(const ItemPtr& item) override;
+    void selectItemAtTop();
+    void selectItemAtBottom();
+    void selectThumbnil(const ItemPtr& item);
     void changeResponder() override;
-    void nextResponderOfObject() override;
     void showStatusWithTheString(const QString& selectionText) override;
     void enableOrDisableButtons(bool enable) override;
     void handleTheButtonsBasedOnSelectedItems() override;
     void playMovie(const ItemPtr& item) override;
     void playSelectedItemAtIndex(int row) override;
     void playOrPreviewSelectedItem() override;
-    void playItemFromMenu() override;
+    void playItemFromMenu();
     // The source list's Play: the shown collection plays from its chosen item, else from its first downloaded one.
     void playShownCollection();
     void showPreviewForItem(const ItemPtr& item) override;
-    void placeMediasInITunes() override;
-    void createSlideShow() override;
+    void placeMediasInITunes();
+    void createSlideShow();
     void deleteSelectedItems() override;
     void deleteItemsInSet(const QList<int>& indexes) override;
     void removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView) override;
-    void modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>& items) override;
     // One idle-timer tick: the shown items' downloads move on in the views that show them, and the status line
     // follows the shown collection's count of downloads.
     void refreshDownloading();
-    void updateColumnForRating(const QList<ItemPtr>& items) override;
-    void redrawTheContentView() override;
-    void receivedThumbnailForItem(const ItemPtr& item) override;
-    void didRecieveItemThumbnilForItem(const ItemPtr& item) override;
-    void addSubViewToContentView(QWidget* view) override;
-    void removeQTviewForThumbnail(bool enableToolbar) override;
-    void setMousePointInListViewTo(const QPointF& point) override { mListViewMousePoint = point; }
-    QPointF mousePoint() const override { return mListViewMousePoint; }
-    void setSelected(bool selected) override { mIsSelected = selected; }
-    bool isSelected() const override { return mIsSelected; }
+    void redrawTheContentView();
+    void addSubViewToContentView(QWidget* view);
+    void removeQTviewForThumbnail(bool enableToolbar);
     int numberOfRowsInTableView() const { return itemCount(); }
     void tableViewDidClickTableColumn(const QString& columnID) override;
-    void tableViewSelectionIsChanging() override { mIsSelected = false; }
     void tableViewSelectionDidChange(const QList<int>& selectedRows) override;
     QStringList tableViewWriteRowsToPasteboard(const QList<int>& rows) override;
     void selectColumn(int menuTag) override;
@@ -263,7 +255,11 @@ public Q_SLOTS:
     void setSmartFolderDownloading(bool downloading) { mbCancelDownload = downloading; }
     bool isForBurn() const { return mbForBurn; }
     void setForBurn(bool burn) { mbForBurn = burn; }
-    void setBurnInProgress(bool inProgress) { mbBurnInProgress = inProgress; }
+    void setBurnInProgress(bool inProgress)
+    {
+        mbBurnInProgress = inProgress;
+        publishState();
+    }
     // The burn collection about to be asked for is a new one: its arrival is announced to the source list.
     void setMakingBurnCollection(bool making) { mMakingBurnCollection = making; }
     // The item-command handler behind the grid's and the list's item menus and the File menu's item commands.
@@ -279,6 +275,8 @@ Q_SIGNALS:
 
 private:
     void observe(const QString& name, void (QVContentPaneController::*handler)(const QVNotification&));
+    // The state as it now stands goes to stateSignal(), which announces it when it differs from the last.
+    void publishState();
     void resetFlagsForAggregate();
     // The shown search's active page becomes the rows, in its rank order; no page shows no rows.
     void takeSearchPage();
@@ -287,8 +285,6 @@ private:
     void showOtherSearchPage(bool next);
     void setSmartFolderFlags();
     void saveStateForKey(const QString& key, int typeUsed);
-    // These items' rows redraw in every view.
-    void redrawItems(const QList<ItemPtr>& items);
     // The list stored an edit in this item: counted for the autosave, and a new title shown beside the list.
     void listItemEdited(const ItemPtr& item, const QString& columnID);
     void applyStrip(StripRow row);
@@ -305,7 +301,6 @@ private:
     void onScrollStarted(const QVNotification& notification);
     void onScrollStopped(const QVNotification& notification);
     bool isFromGrid(const QVNotification& notification) const;
-    int selectedListRow() const;
     void addListColumn(const QString& identifier, bool photo);
     void sortShownItems();
 
@@ -349,9 +344,8 @@ private:
     bool mbForAlbumora = false;
     bool mbCancelDownload = false;
     QVContentEmptyState mEmptyState;
-    bool mAlbumoraUserIdExists = true;
+    mutable bool mAlbumoraUserIdExists = true; // recorded false when asked (see isAlbumoraUserExists)
     bool mIsPlayStarted = false;
-    bool mIsSelected = false;
     bool mViewSwitchOff = false; // the slideshow's editor turned the view-type switch off
     int mAggregateCategoryType = 0;
     int mForLiveSearch = kWholeCollection;
@@ -364,7 +358,6 @@ private:
     QString mCurrentSiteId;
     QVListSortState mSort;
     int mListViewDragCount = 0;
-    QPointF mListViewMousePoint;
     std::uint64_t mConnectionErrorGeneration = 0;
     PlayHook mPlayHook;
     PlayerQuestions mPlayer;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/QVContentPaneState.h"
+
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -12,13 +14,14 @@
 #include <memory>
 
 class QAbstractItemModel;
-class QWidget;
 class QVAggregate;
 class QVMediaItem;
 
 // What the item views (grid, list, cover flow, their cells and menus) ask of the content pane that shows them.
 // The views hold no items: they read them from the pane's model of the shown items (shownItems), whose rows every
-// row or cell index stands for, and ask the pane for the commands, the state and the collection.
+// row or cell index stands for, and through which every change of an item reaches them; they read the pane's state
+// as one value (state, announced by stateSignal) and otherwise only give it commands. Their selection is the
+// selection model they share; their windows are their own or handed to them when they are set up.
 //
 // The main window's content-pane controller implements it; view tests use a fake. Main thread only.
 class QVContentPane {
@@ -43,50 +46,17 @@ public:
     virtual AggregatePtr getAggregate() const = 0; // nullptr when nothing is shown
     // The aggregate-request dictionary of the selection ("aggr_type", "aggr_category", "aggr_key", "SiteId" ...).
     virtual QVariantMap aggregateInfo() const = 0;
-    virtual int aggregateCategoryType() const = 0;
-    virtual int viewType() const = 0;
-    virtual QString siteName() const = 0;
-    // The first visible thumbnail index saved for the shown collection; 0 when the list is empty.
-    virtual int getVerticalValueForThumbnail() const = 0;
-
-    // ---- the shown collection's state (what the empty views say) ----
-    virtual bool isSearching() const = 0;
-    virtual bool isNoResultsFound() const = 0;
-    virtual bool isConnectionErrorOccured() const = 0;
-    // The connection error is the site's own web page where its listing belongs: the site was reached.
-    virtual bool isSiteWebPageAnswered() const = 0;
-    virtual bool isItForSmartFolder() const = 0;
-    virtual bool isNoResultsFromSmartFolder() const = 0;
-    virtual bool isInvalidUser() const = 0;
-    virtual bool checkForAlbumora() const = 0;
-    // Not const: asking records that the account site is listed without an account.
-    virtual bool isAlbumoraUserExists() = 0;
-    virtual bool isLiveSearch() const = 0;
-    virtual bool isInDownloadsOrFavourietes() const = 0;
-    virtual bool isBurnInProgress() const = 0;
-    virtual bool isPlaying() const = 0;
-    // A movie plays in the program's movie player (the player's own answer).
-    virtual bool isMoviePlaying() const = 0;
-    virtual bool isTransferButtonEnabled() const = 0;
-
-    // ---- windows and views ----
-    virtual QWidget* getMainWindow() const = 0;
-    virtual QWidget* getPlayWindow() const = 0; // the movie player's own window; nullptr when there is none
-    virtual QWidget* getListView() const = 0;
-    virtual QWidget* getThumbnailView() const = 0;
+    // The shown collection's state as it stands (what the empty views say, what the menus go by), answered afresh;
+    // stateSignal() announces each change of it.
+    virtual QVContentPaneState state() const = 0;
+    QVContentPaneStateSignal& stateSignal() { return mStateSignal; }
 
     // ---- selection ----
-    virtual ItemPtr getMediaItem() const = 0; // the item of the list's selected row, nullptr when none
-    virtual QList<int> getSelectedItemIndices() const = 0; // of the active item view
-    virtual QList<int> getDownloadedSelectedItemIndices() const = 0; // those in state 3 or 4
     virtual void selectInListView() = 0;
     virtual void deselectRowsInListView() = 0;
     virtual void selectAllListViewItems() = 0;
-    virtual void selectItemAtTop() = 0;
-    virtual void selectItemAtBottom() = 0;
-    virtual void selectThumbnil(const ItemPtr& item) = 0;
+    // The keyboard leaves the item views for the view it came from (Tab, the remote's Menu).
     virtual void changeResponder() = 0;
-    virtual void nextResponderOfObject() = 0;
 
     // ---- status line and buttons ----
     virtual void showStatusWithTheString(const QString& selectionText) = 0;
@@ -97,35 +67,13 @@ public:
     virtual void playMovie(const ItemPtr& item) = 0;
     virtual void playSelectedItemAtIndex(int row) = 0;
     virtual void playOrPreviewSelectedItem() = 0;
-    virtual void playItemFromMenu() = 0;
     virtual void showPreviewForItem(const ItemPtr& item) = 0;
-    virtual void placeMediasInITunes() = 0;
-    virtual void createSlideShow() = 0;
     virtual void deleteSelectedItems() = 0;
     virtual void deleteItemsInSet(const QList<int>& indexes) = 0;
     virtual void removeItemInLiveSearchIsItFromListView(const ItemPtr& item, bool fromListView) = 0;
 
-    // ---- redraws and arrivals ----
-    // These items' state, restriction or rating changed: their rows redraw, nothing else moves.
-    virtual void modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>& items) = 0;
-    virtual void updateColumnForRating(const QList<ItemPtr>& items) = 0;
-    virtual void redrawTheContentView() = 0;
-    virtual void receivedThumbnailForItem(const ItemPtr& item) = 0; // for the cover flow
-    virtual void didRecieveItemThumbnilForItem(const ItemPtr& item) = 0; // for the grid
-
-    // ---- the main window's player taking the views' place ----
-    virtual void addSubViewToContentView(QWidget* view) = 0;
-    virtual void removeQTviewForThumbnail(bool enableToolbar) = 0;
-
-    // ---- what the list view's cells keep here ----
-    virtual void setMousePointInListViewTo(const QPointF& point) = 0; // list coordinates; (0, 0) means none
-    virtual QPointF mousePoint() const = 0;
-    virtual void setSelected(bool selected) = 0;
-    virtual bool isSelected() const = 0;
-
     // ---- the list view's delegate (columns by identifier, rows index the shown items) ----
     virtual void tableViewDidClickTableColumn(const QString& columnID) = 0; // sorting
-    virtual void tableViewSelectionIsChanging() = 0;
     virtual void tableViewSelectionDidChange(const QList<int>& selectedRows) = 0;
     // The drag pasteboard array for these rows: [collection key, "0" or "1", item identifiers ...]; empty when
     // no identifier would be written (then no drag starts).
@@ -139,4 +87,7 @@ public:
                      outer.y() + (outer.height() - size.height()) / 2.0),
             size };
     }
+
+private:
+    QVContentPaneStateSignal mStateSignal;
 };

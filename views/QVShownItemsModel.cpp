@@ -174,6 +174,22 @@ void QVShownItemsModel::itemsChanged(const QList<ItemPtr>& items)
     }
 }
 
+void QVShownItemsModel::thumbnailArrived(const ItemPtr& item)
+{
+    const int row = rowOfItem(item.get());
+    if (row >= 0)
+        Q_EMIT dataChanged(index(row), index(row), { kThumbnailRole });
+}
+
+QVShownItemsModel* QVShownItemsModel::under(QAbstractItemModel* rows)
+{
+    if (auto* shown = qobject_cast<QVShownItemsModel*>(rows))
+        return shown;
+    if (auto* proxy = qobject_cast<QAbstractProxyModel*>(rows))
+        return under(proxy->sourceModel());
+    return nullptr;
+}
+
 bool QVShownItemsModel::refreshDownloading()
 {
     QSet<const QVMediaItem*> downloading;

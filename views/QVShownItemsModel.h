@@ -34,6 +34,8 @@ public:
     // The item at that row (nullptr out of range), and the row of that item (-1 when it is not a row).
     static ItemPtr itemAtRow(const QAbstractItemModel& rows, int row);
     static int rowOfItemIn(const QAbstractItemModel& rows, const QVMediaItem* item);
+    // The shown-items model under those rows (this one, or the source of a proxy over it); nullptr when none.
+    static QVShownItemsModel* under(QAbstractItemModel* rows);
 
     // Another collection is shown: one reset.
     void resetItems(const QList<ItemPtr>& items);
@@ -43,6 +45,9 @@ public:
     void setItems(const QList<ItemPtr>& items);
     // These items' values changed (a rating, a viewed mark, a state): dataChanged for their rows only.
     void itemsChanged(const QList<ItemPtr>& items);
+    // The item's thumbnail arrived: dataChanged (the thumbnail role) for its row, which every view that draws
+    // thumbnails answers.
+    void thumbnailArrived(const ItemPtr& item);
     // One tick of the idle timer: dataChanged (state and progress) for the rows whose item downloads, and once
     // more for a row whose item stopped since the last tick (finished, paused or cancelled), so that its cell
     // shows where it stopped. One range when most rows between the first and the last concerned download, else

@@ -585,8 +585,10 @@ void QVAppController::makeRemoteController()
     // The desktop's media controls are told what plays.
     QVNowPlayingFeed::attach(*mPlayHandler, *listener);
     mRemoteController = new QVAppleRemoteController(listener, std::move(hooks), this);
-    mRemoteController->responders().setContentPane(
-        [this]() -> QVContentPane* { return mMainWindow ? mMainWindow->contentPaneController() : nullptr; });
+    mRemoteController->responders().setListView([this]() -> QVListViewClass* {
+        QVContentPaneController* pane = mMainWindow ? mMainWindow->contentPaneController() : nullptr;
+        return pane ? pane->listView() : nullptr;
+    });
     mRemoteController->responders().setChannelTarget(mOverlayChannelTarget.get());
     mRemoteController->awakeFromNib();
 }

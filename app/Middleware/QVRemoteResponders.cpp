@@ -7,9 +7,11 @@
 #include "playback/Movie/QVQTMovieView.h"
 #include "playback/Photo/QVImageView.h"
 #include "views/Grid/QVThumnailBrowserView.h"
+#include "views/List/QVListViewClass.h"
 #include "views/QVContentPane.h"
 
 #include <QAbstractScrollArea>
+#include <QPointer>
 
 namespace {
 
@@ -42,10 +44,12 @@ QVRemoteResponder QVRemoteResponders::responderFor(QObject* responder) const
         QVRemoteChannelInterface* target = mChannelTarget;
         return { [target, object](int code) { target->channelWindowRemoteButtonDown(object, code); }, {} };
     }
-    if (QVContentPane* pane = mPane ? mPane() : nullptr) {
-        if (pane->getListView() != nullptr && pane->getListView() == object)
-            return { [pane](int code) { listRemoteButtonDown(*pane, code); }, {} };
-    }
+    if (QVListViewClass* list = mList ? mList() : nullptr; list != nullptr && list == object)
+        return { [list = QPointer<QVListViewClass>(list)](int code) {
+                    if (list)
+                        listRemoteButtonDown(*list, code);
+                },
+            {} };
     if (auto* grid = qobject_cast<QVThumnailBrowserView*>(object))
         return { [grid](int code) { grid->onRemoteButtonDown(code); }, {} };
     if (auto* sourceList = qobject_cast<QVOutlineView*>(object))
@@ -59,26 +63,26 @@ QVRemoteResponder QVRemoteResponders::responderFor(QObject* responder) const
     return {};
 }
 
-void QVRemoteResponders::listRemoteButtonDown(QVContentPane& pane, int code)
+void QVRemoteResponders::listRemoteButtonDown(QVListViewClass& list, int code)
 {
     QVThumnailBrowserView::giveSoundEffect(kCutSound);
     switch (code) {
     case RemoteCode::kPlus:
     case RemoteCode::kLeft:
-        pane.selectItemAtTop();
+        list.selectItemAtTop();
         break;
     case RemoteCode::kMinus:
     case RemoteCode::kRight:
-        pane.selectItemAtBottom();
+        list.selectItemAtBottom();
         break;
     case RemoteCode::kMenu:
-        pane.changeResponder();
+        list.delegate().changeResponder();
         break;
     case RemoteCode::kPlay: {
         // With no row selected there is nothing to play (an index of -1 would name no item).
-        const QList<int> rows = pane.getSelectedItemIndices();
+        const QList<int> rows = list.selectedRows();
         if (!rows.isEmpty())
-            pane.playSelectedItemAtIndex(rows.first());
+            list.delegate().playSelectedItemAtIndex(rows.first());
         break;
     }
     default:

@@ -74,11 +74,12 @@ protected:
         mPane.mAggregate = std::make_shared<QVAggregate>();
         mPane.mAggregate->setAggregateType(QVAggregate::kDefaultAggregate);
         mPane.mAggregate->setAggregateCategoryType(QVAggregate::kVideoCategory);
-        mPane.mAggregateCategoryType = QVAggregate::kVideoCategory;
+        mPane.mState.categoryType = QVAggregate::kVideoCategory;
         // The program's registry is there before any command runs; made on first use, it would take its time
         // within the measured run.
         ASSERT_NE(QVAggregateController::sharedAggregateController(), nullptr);
         mHandler = std::make_unique<QVContextMenuHandler>(mPane, nullptr);
+        mHandler->setSelectedRows([this] { return mPane.mSelectedIndices; });
         mHandler->setParentalLock(&mLock);
         mClip = std::make_unique<QVMovieClipRestriction>();
         mHandler->setRestrictionClip(mClip.get());

@@ -1,6 +1,7 @@
 #include "app/Middleware/QVAppleRemoteController.h"
 #include "app/Middleware/QVOverlayChannelTarget.h"
 #include "app/Middleware/QVRemoteChannelInterface.h"
+#include "core/QVMediaItem.h"
 #include "mainwindow/QVOutlineView.h"
 #include "platform/RemoteCode.h"
 #include "platform/RemoteListener.h"
@@ -13,6 +14,7 @@
 #include "playback/Photo/QVImageView.h"
 #include "support/FakeContentPane.h"
 #include "views/Grid/QVThumnailBrowserView.h"
+#include "views/List/QVListViewClass.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -219,13 +221,14 @@ protected:
         mSounds = std::make_shared<RecordingSounds>();
         SoundPlayer::setShared(mSounds);
         UserDefaults::standardUserDefaults().setValue(QStringLiteral("PlaySoundEffects"), 1);
-        mResponders.setContentPane([this] { return &mPane; });
+        mResponders.setListView([this] { return mList; });
         mResponders.setChannelTarget(&mChannel);
     }
     void TearDown() override { SoundPlayer::setShared(nullptr); }
 
     std::shared_ptr<RecordingSounds> mSounds;
     FakeContentPane mPane;
+    QVListViewClass* mList = nullptr; // the pane's list view, as the program hands it
     FakeChannel mChannel;
     QVRemoteResponders mResponders;
 };
@@ -236,11 +239,11 @@ TEST_F(RemoteReceivers, EachReceiverAnswersWhatItImplements)
     QVOutlineView sourceList;
     QVQTMovieView movie;
     QVImageView photo;
-    QListWidget list;
+    QVListViewClass list(mPane);
     QWidget channelWindow;
     QLineEdit field;
     QWidget plain;
-    mPane.mListView = &list;
+    mList = &list;
     mChannel.window = &channelWindow;
     const struct {
         const char* name;
@@ -272,36 +275,51 @@ TEST_F(RemoteReceivers, EachReceiverAnswersWhatItImplements)
 
 TEST_F(RemoteReceivers, TheListViewsButtonsAreCarriedOutByThePane)
 {
-    QListWidget list;
-    mPane.mListView = &list;
-    mPane.mSelectedIndices = { 3 };
+    for (int i = 0; i < 5; ++i) {
+        auto item = std::make_shared<QVMediaItem>();
+        item->setItemID(QStringLiteral("r%1").arg(i));
+        item->setTitle(item->itemID());
+        mPane.mItems << item;
+    }
+    QVListViewClass list(mPane);
+    mList = &list;
+    list.reloadData();
+    // Each button from row 3: the rows it selects and what it asks of the pane.
     const struct {
         int code;
+        QList<int> rows;
         QStringList calls;
     } cases[] = {
-        { 2, { QStringLiteral("selectItemAtTop") } },
-        { 64, { QStringLiteral("selectItemAtTop") } },
-        { 4, { QStringLiteral("selectItemAtBottom") } },
-        { 32, { QStringLiteral("selectItemAtBottom") } },
-        { 8, { QStringLiteral("changeResponder") } },
-        { 16, { QStringLiteral("playSelectedItemAtIndex:3") } },
-        { 512, {} },
-        { 2048, {} },
+        { 2, { 2 }, {} },
+        { 64, { 2 }, {} },
+        { 4, { 4 }, {} },
+        { 32, { 4 }, {} },
+        { 8, { 3 }, { QStringLiteral("changeResponder") } },
+        { 16, { 3 }, { QStringLiteral("playSelectedItemAtIndex:3") } },
+        { 512, { 3 }, {} },
+        { 2048, { 3 }, {} },
     };
     const QVRemoteResponder responder = mResponders.responderFor(&list);
     ASSERT_TRUE(responder.onRemoteButtonDown);
+    const auto paneCalls = [this] {
+        QStringList calls = mPane.mCalls;
+        calls.removeIf([](const QString& call) { return call.startsWith(QStringLiteral("tableViewSelection")); });
+        return calls;
+    };
     for (const auto& c : cases) {
+        list.selectRowIndexes({ 3 }, false);
         mPane.mCalls.clear();
         mSounds->played.clear();
         responder.onRemoteButtonDown(c.code);
-        EXPECT_EQ(mPane.mCalls, c.calls) << c.code;
+        EXPECT_EQ(list.selectedRows(), c.rows) << c.code;
+        EXPECT_EQ(paneCalls(), c.calls) << c.code;
         EXPECT_EQ(mSounds->played, QStringList { QStringLiteral("Cut.aiff") }) << c.code;
     }
     // With no row selected, play has nothing to play.
-    mPane.mSelectedIndices.clear();
+    list.clearSelection();
     mPane.mCalls.clear();
     responder.onRemoteButtonDown(RemoteCode::kPlay);
-    EXPECT_TRUE(mPane.mCalls.isEmpty());
+    EXPECT_TRUE(paneCalls().isEmpty());
 }
 
 TEST_F(RemoteReceivers, PressesReachTheGridAndTheChannelWindow)

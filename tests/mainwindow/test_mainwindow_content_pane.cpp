@@ -23,6 +23,7 @@
 #include "views/Grid/QVThumnailBrowserView.h"
 #include "views/List/QVListTableModel.h"
 #include "views/List/QVListViewClass.h"
+#include "views/QVViewType.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -228,6 +229,34 @@ TEST_F(ContentPaneTest, TheLibraryShowsItsItemsAndTheFavouritesAreRecognised)
             EXPECT_TRUE(mPane->isInDownloadsOrFavourietes());
         }
     }
+}
+
+TEST_F(ContentPaneTest, EachChangeOfThePaneStateIsAnnouncedOnceWithTheNewValue)
+{
+    const auto videos = makeCollection(QStringLiteral("Videos"), QVAggregate::kVideoCategory, 2);
+    const auto photos = makeCollection(QStringLiteral("Photos"), QVAggregate::kPhotoCategory, 2);
+    select(videos);
+    QSignalSpy changed(&mPane->stateSignal(), &QVContentPaneStateSignal::changed);
+
+    select(photos);
+    ASSERT_EQ(changed.count(), 1) << "another collection's category is a new state";
+    const auto published = changed.last().at(0).value<QVContentPaneState>();
+    EXPECT_EQ(published.categoryType, QVAggregate::kPhotoCategory);
+    EXPECT_EQ(published, mPane->state()) << "the value announced is the one the pane answers";
+
+    mPane->reloadViews();
+    mPane->setViewType(mPane->viewType());
+    EXPECT_EQ(changed.count(), 1) << "a redraw that changes nothing announces nothing";
+
+    const int other = mPane->viewType() == QVViewType::kListView ? QVViewType::kThumbnailView : QVViewType::kListView;
+    mPane->setViewType(other);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.last().at(0).value<QVContentPaneState>().viewType, other);
+
+    mPane->setBurnInProgress(true);
+    ASSERT_EQ(changed.count(), 3);
+    EXPECT_TRUE(changed.last().at(0).value<QVContentPaneState>().burning);
+    mPane->setBurnInProgress(false);
 }
 
 TEST_F(ContentPaneTest, TheLiveFilterShowsTheMatchingItemsOnly)

@@ -4,10 +4,6 @@
 #include "core/QVMediaItem.h"
 
 namespace {
-bool isDownloaded(const FakeContentPane::ItemPtr& item)
-{
-    return item->state() == QVMediaItem::kDownloaded || item->state() == QVMediaItem::kViewed;
-}
 QString yesNo(bool value)
 {
     return value ? QStringLiteral("YES") : QStringLiteral("NO");
@@ -24,25 +20,6 @@ QString joined(const QList<int>& numbers)
 FakeContentPane::ItemPtr FakeContentPane::itemAtIndex(int index) const
 {
     return index >= 0 && index < mItems.size() ? mItems.at(index) : nullptr;
-}
-
-bool FakeContentPane::isInDownloadsOrFavourietes() const
-{
-    if (!mAggregate)
-        return false;
-    const int type = mAggregate->aggregateType();
-    return type == QVAggregate::kDownloadingAggregate || type == QVAggregate::kFavoriteAggregate;
-}
-
-QList<int> FakeContentPane::getDownloadedSelectedItemIndices() const
-{
-    QList<int> downloaded;
-    for (const int index : mSelectedIndices) {
-        const ItemPtr item = itemAtIndex(index);
-        if (item && isDownloaded(item))
-            downloaded << index;
-    }
-    return downloaded;
 }
 
 void FakeContentPane::showStatusWithTheString(const QString& selectionText)
@@ -76,21 +53,6 @@ void FakeContentPane::removeItemInLiveSearchIsItFromListView(const ItemPtr& item
     mCalls.last() += QStringLiteral(":") + yesNo(fromListView);
 }
 
-void FakeContentPane::modifyDrawingStateForStateChangeOfItem(const QList<ItemPtr>&)
-{
-    mCalls << QStringLiteral("modifyDrawingStateForStateChangeOfItem");
-}
-
-void FakeContentPane::receivedThumbnailForItem(const ItemPtr& item)
-{
-    log(QStringLiteral("receivedThumbnailForItem:"), item);
-}
-
-void FakeContentPane::didRecieveItemThumbnilForItem(const ItemPtr& item)
-{
-    log(QStringLiteral("didRecieveItemThumbnilForItem:"), item);
-}
-
 std::vector<int> FakeContentPane::idleTick()
 {
     shownItems();
@@ -104,16 +66,6 @@ std::vector<int> FakeContentPane::idleTick()
     mShown.refreshDownloading();
     QObject::disconnect(heard);
     return rows;
-}
-
-void FakeContentPane::addSubViewToContentView(QWidget* view)
-{
-    mCalls << QStringLiteral("addSubViewToContentView:") + yesNo(view != nullptr);
-}
-
-void FakeContentPane::removeQTviewForThumbnail(bool enableToolbar)
-{
-    mCalls << QStringLiteral("removeQTviewForThumbnail:") + yesNo(enableToolbar);
 }
 
 void FakeContentPane::tableViewDidClickTableColumn(const QString& columnID)

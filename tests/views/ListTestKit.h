@@ -29,7 +29,9 @@ public:
         mAggregate = std::make_shared<QVAggregate>();
         mAggregate->setAggregateType(type);
         mAggregateInfo = { { kAggrType, type }, { kAggrCategory, category } };
-        mAggregateCategoryType = category;
+        mState.categoryType = category;
+        mState.inDownloadsOrFavourites
+            = type == QVAggregate::kDownloadingAggregate || type == QVAggregate::kFavoriteAggregate;
         if (mList)
             mList->tableModel()->setCollectionType(type);
     }

@@ -76,10 +76,10 @@ TEST(CoverFlowMessage, AnEmptyCollectionShowsWhatItsStateCallsFor)
 {
     const QList<MessageCase> cases = {
         { "a search that found nothing", QVAggregate::kSiteSearchAggregate,
-            [](FakeContentPane& p, QVAggregate&) { p.mNoResultsFound = true; },
+            [](FakeContentPane& p, QVAggregate&) { p.mState.noResults = true; },
             Message { loc("No Results found"), true } },
         { "a search still being fetched", QVAggregate::kSiteSearchAggregate,
-            [](FakeContentPane& p, QVAggregate&) { p.mSearching = true; },
+            [](FakeContentPane& p, QVAggregate&) { p.mState.searching = true; },
             Message { QStringLiteral("Searching..."), false } },
         { "a search not yet saved", QVAggregate::kSiteSearchAggregate, [](FakeContentPane&, QVAggregate&) {},
             Message { QStringLiteral("Searching..."), false } },
@@ -92,30 +92,31 @@ TEST(CoverFlowMessage, AnEmptyCollectionShowsWhatItsStateCallsFor)
             Message { QStringLiteral("Loading..."), false } },
         { "a listing that could not connect", QVAggregate::kSiteListingAggregate,
             [](FakeContentPane& p, QVAggregate&) {
-                p.mConnectionError = true;
-                p.mSiteName = QStringLiteral("Imbrook");
+                p.mState.connectionError = true;
+                p.mState.siteName = QStringLiteral("Imbrook");
             },
             Message { loc("Connection Error") + QStringLiteral("Imbrook."), true } },
         { "a listing answered with the site's web page", QVAggregate::kSiteListingAggregate,
             [](FakeContentPane& p, QVAggregate&) {
-                p.mConnectionError = true;
-                p.mSiteSentWebPage = true;
-                p.mSiteName = QStringLiteral("Imbrook");
+                p.mState.connectionError = true;
+                p.mState.siteWebPage = true;
+                p.mState.siteName = QStringLiteral("Imbrook");
             },
             Message { loc("Site Sent Web Page").arg(QStringLiteral("Imbrook")), true } },
         { "an account site without an account", QVAggregate::kSiteListingAggregate,
-            [](FakeContentPane& p, QVAggregate&) { p.mAlbumoraUserExists = false; },
+            [](FakeContentPane& p, QVAggregate&) { p.mState.accountUserExists = false; },
             Message { loc("No User Found"), true } },
         { "a rejected account", QVAggregate::kSiteListingAggregate,
-            [](FakeContentPane& p, QVAggregate&) { p.mInvalidUser = true; }, Message { loc("Invalid User"), true } },
+            [](FakeContentPane& p, QVAggregate&) { p.mState.invalidUser = true; },
+            Message { loc("Invalid User"), true } },
         { "an empty library", QVAggregate::kDefaultAggregate, [](FakeContentPane&, QVAggregate&) {},
             Message { loc("No items in this collection."), true } },
         { "a library whose filter matches nothing", QVAggregate::kDefaultAggregate,
-            [](FakeContentPane& p, QVAggregate&) { p.mLiveSearch = true; }, Message { QString(), true } },
+            [](FakeContentPane& p, QVAggregate&) { p.mState.liveSearch = true; }, Message { QString(), true } },
         { "an empty favourites folder", QVAggregate::kFavoriteAggregate, [](FakeContentPane&, QVAggregate&) {},
             Message { loc("No items in this collection."), true } },
         { "a smart folder that found nothing", QVAggregate::kSmartAggregate,
-            [](FakeContentPane& p, QVAggregate&) { p.mNoResultsFromSmartFolder = true; },
+            [](FakeContentPane& p, QVAggregate&) { p.mState.noSmartFolderResults = true; },
             Message { loc("No Results found"), true } },
         { "a smart folder waiting for its run", QVAggregate::kSmartAggregate, [](FakeContentPane&, QVAggregate&) {},
             Message { QString(), true } },
@@ -137,7 +138,7 @@ TEST(CoverFlowMessage, AnEmptyCollectionShowsWhatItsStateCallsFor)
     }
     // Items to show: the flow, whatever the flags say.
     FakeContentPane pane;
-    pane.mNoResultsFound = true;
+    pane.mState.noResults = true;
     pane.mItems << siteItem(QStringLiteral("cf-msg-1"), QVMediaItem::kPhotoItem);
     EXPECT_EQ(
         QVCoverFlowController::messageForCollection(pane, aggregateOf(QVAggregate::kDefaultAggregate)), std::nullopt);
@@ -147,7 +148,7 @@ class CoverFlowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        pane.mViewType = QVViewType::kListAndCoverFlowView;
+        pane.mState.viewType = QVViewType::kListAndCoverFlowView;
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         controller = new QVCoverFlowController(pane, &window);
@@ -229,14 +230,14 @@ TEST_F(CoverFlowTest, EachStateIsShownInTheCarrier)
     EXPECT_TRUE(controller->messageView()->imageView()->isVisible());
     saveGrab(controller->view()->grab().toImage(), QStringLiteral("cover-flow-loading"));
 
-    pane.mConnectionError = true;
-    pane.mSiteName = QStringLiteral("Imbrook");
+    pane.mState.connectionError = true;
+    pane.mState.siteName = QStringLiteral("Imbrook");
     controller->setAggregate(nullptr);
     EXPECT_EQ(controller->messageView()->messageString(), loc("Connection Error") + QStringLiteral("Imbrook."));
     EXPECT_FALSE(controller->messageView()->imageView()->isVisible());
     saveGrab(controller->view()->grab().toImage(), QStringLiteral("cover-flow-error"));
 
-    pane.mConnectionError = false;
+    pane.mState.connectionError = false;
     pane.mAggregate = aggregateOf(QVAggregate::kTrashAggregate, QStringLiteral("Trash"));
     controller->setAggregate(pane.mAggregate);
     EXPECT_EQ(controller->currentPage(), QVCoverFlowController::kFlowPage);
@@ -400,10 +401,13 @@ TEST_F(CoverFlowTest, AThumbnailArrivalRedrawsItsCover)
     EXPECT_NEAR(seen.red(), red.red(), 6);
     EXPECT_NEAR(seen.green(), red.green(), 6);
 
-    // While the grid is shown, an arrival that reaches the flow goes on to it.
-    pane.mViewType = QVViewType::kThumbnailView;
+    // While the grid is shown, an arrival that reaches the flow goes on to it: its row's thumbnail changed.
+    pane.mState.viewType = QVViewType::kThumbnailView;
+    QSignalSpy arrived(&pane.mShown, &QAbstractItemModel::dataChanged);
     controller->didReceiveThumbnailImageForItem(item);
-    EXPECT_EQ(pane.callCount(QStringLiteral("didRecieveItemThumbnilForItem:") + item->itemID()), 1);
+    ASSERT_EQ(arrived.count(), 1);
+    EXPECT_EQ(arrived.at(0).at(0).toModelIndex().row(), 0);
+    EXPECT_EQ(arrived.at(0).at(2).value<QList<int>>(), QList<int> { QVShownItemsModel::kThumbnailRole });
 }
 
 TEST_F(CoverFlowTest, ADoubleClickPlaysADownloadedItemOrPreviewsAVideo)

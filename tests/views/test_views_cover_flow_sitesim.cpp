@@ -71,7 +71,7 @@ TEST_F(CoverFlowSiteListing, CoversNearTheSelectionShowTheirFetchedThumbnails)
     ASSERT_GE(answer.size(), 20);
 
     FakeContentPane pane;
-    pane.mViewType = QVViewType::kListAndCoverFlowView;
+    pane.mState.viewType = QVViewType::kListAndCoverFlowView;
     auto listing = std::make_shared<QVAggregate>();
     listing->setAggregateType(QVAggregate::kSiteListingAggregate);
     listing->setAggregateKey(kListingKey);

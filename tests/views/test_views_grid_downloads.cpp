@@ -125,12 +125,13 @@ TEST_F(GridDownloads, TheContextMenuFollowsTheCollectionAndTheSelectedStates)
         // (which acts on the selection as it is) may be enabled.
         QVContextMenuHandler handler(mPane, nullptr);
         handler.setTrashHook([] {});
+        handler.setSelectedRows([this] { return mPane.mSelectedIndices; });
         w.grid->setItemMenuProvider(
             [&handler](const QList<int>& indexes) { return handler.getContextualMenuForItemsAtIndices(indexes); });
         if (c.itemCommands) {
             mPane.mAggregate = std::make_shared<QVAggregate>();
             mPane.mAggregate->setAggregateType(c.type);
-            mPane.mMainWindow = w.grid.get();
+            handler.setWindows({ .main = [&w]() -> QWidget* { return w.grid.get(); } });
             mPane.mSelectedIndices = QList<int>(c.selected.cbegin(), c.selected.cend());
         }
         QMenu* menu = w.grid->menuForEvent(QPointF(w.viewport()->width() - 3, 20));
@@ -150,7 +151,6 @@ TEST_F(GridDownloads, TheContextMenuFollowsTheCollectionAndTheSelectedStates)
             EXPECT_EQ(titles(menu), c.menu) << c.name;
         }
         mPane.mAggregate = nullptr;
-        mPane.mMainWindow = nullptr;
     }
 }
 
@@ -200,7 +200,7 @@ TEST_F(GridDownloads, StopInTheDownloadsCollectionCancelsTheSelectedItemsUnderAL
     // The live filter shows items 2 and 3 of the collection only.
     const QList<FakeContentPane::ItemPtr> all = mPane.mItems;
     mPane.mItems = { all[2], all[3] };
-    mPane.mLiveSearch = true;
+    mPane.mState.liveSearch = true;
     qvtest::GridWindow w(mPane);
     select(w, { 0, 1 });
     QMenu* menu = w.grid->menuForEvent(QPointF(w.pictureCentre(0)));
@@ -294,7 +294,7 @@ TEST_F(GridDownloads, LosingTheNetworkPausesTheVisibleDownloadsAndItsReturnResum
     const std::vector<int> downloading { 0, 1, 2, 25, 28 }; // three visible, two scrolled off
     for (const int i : downloading)
         mPane.mItems[i]->download();
-    mPane.mViewType = QVViewType::kThumbnailView;
+    mPane.mState.viewType = QVViewType::kThumbnailView;
     w.grid->setUnfinishedDownloadsCheck([] { return true; });
 
     w.grid->networkStatus(false);
@@ -310,7 +310,7 @@ TEST_F(GridDownloads, LosingTheNetworkPausesTheVisibleDownloadsAndItsReturnResum
         EXPECT_NE(std::find(moving.begin(), moving.end(), i), moving.end()) << i;
 
     // In the list view the grid says nothing.
-    mPane.mViewType = QVViewType::kListView;
+    mPane.mState.viewType = QVViewType::kListView;
     w.grid->networkStatus(false);
     EXPECT_EQ(mAlerts->shown.size(), 1);
     EXPECT_TRUE(

@@ -185,7 +185,7 @@ TEST_F(GridView, KeysAskThePaneByCollectionAndItem)
         { "enter on a video not downloaded", 4, 4, Qt::Key_Enter, QStringLiteral("showPreviewForItem:"), true },
         { "return on a photo not downloaded", 4, 3, Qt::Key_Return, QString(), true },
         { "escape", 4, 3, Qt::Key_Escape, QStringLiteral("enableOrDisableButtons:NO"), false },
-        { "tab", 4, 3, Qt::Key_Tab, QStringLiteral("nextResponderOfObject"), true },
+        { "tab", 4, 3, Qt::Key_Tab, QStringLiteral("changeResponder"), true },
     };
     for (const auto& c : cases) {
         mPane.mAggregateInfo = { { QStringLiteral("aggr_type"), c.collectionType } };
@@ -281,7 +281,7 @@ TEST_F(GridView, SelectAllSelectNoneStatusAndMenus)
     mGrid->updateStatus();
     EXPECT_EQ(mPane.mCalls.last(), QStringLiteral("showStatusWithTheString:0"));
     // In the list-with-thumbnails view Select All reaches the list too.
-    mPane.mViewType = QVViewType::kListAndThumbnailView;
+    mPane.mState.viewType = QVViewType::kListAndThumbnailView;
     mGrid->selectAll();
     EXPECT_TRUE(mPane.mCalls.contains(QStringLiteral("selectAllListViewItems")));
 }
@@ -366,7 +366,7 @@ TEST_F(GridView, ScrollPositionComesBackAfterPlayback)
     }
     // From the pane: the first selected item's row, else the index it saved for the collection.
     show(60, QSize(600, 555));
-    mPane.mVerticalValueForThumbnail = 31;
+    mPane.mState.firstVisibleThumbnail = 31;
     mGrid->setCalledFromHandler(true);
     mGrid->viewport()->repaint();
     EXPECT_EQ(mGrid->verticalScrollBar()->value(), 10 * 185);
@@ -394,23 +394,23 @@ TEST_F(GridView, EmptyGridTexts)
     show(0, QSize(600, 400));
     for (const auto& c : cases) {
         mPane.mAggregateInfo = { { QStringLiteral("aggr_type"), c.type } };
-        mPane.mNoResultsFound = c.noResults;
-        mPane.mConnectionError = c.connectionError;
-        mPane.mLiveSearch = c.liveSearch;
-        mPane.mForAlbumora = c.albumora;
-        mPane.mAlbumoraUserExists = c.albumoraUser;
+        mPane.mState.noResults = c.noResults;
+        mPane.mState.connectionError = c.connectionError;
+        mPane.mState.liveSearch = c.liveSearch;
+        mPane.mState.accountSite = c.albumora;
+        mPane.mState.accountUserExists = c.albumoraUser;
         EXPECT_EQ(mGrid->displayMessageForSmartFolder(), c.text) << c.name;
     }
     mPane.mAggregateInfo = { { QStringLiteral("aggr_type"), 0 } };
-    mPane.mForAlbumora = false;
-    mPane.mConnectionError = true;
-    mPane.mSiteName = QStringLiteral("Clipwell");
+    mPane.mState.accountSite = false;
+    mPane.mState.connectionError = true;
+    mPane.mState.siteName = QStringLiteral("Clipwell");
     EXPECT_EQ(mGrid->displayMessageForSmartFolder(),
         Localization::string(QStringLiteral("Connection Error")) + QStringLiteral("Clipwell."));
-    mPane.mSiteSentWebPage = true;
+    mPane.mState.siteWebPage = true;
     EXPECT_EQ(mGrid->displayMessageForSmartFolder(),
         Localization::string(QStringLiteral("Site Sent Web Page")).arg(QStringLiteral("Clipwell")));
-    mPane.mSiteSentWebPage = false;
+    mPane.mState.siteWebPage = false;
 
     bool wrapped = true;
     const QRectF centred = QVThumnailBrowserView::messageRect(QRectF(0, 0, 600, 400), QSizeF(200, 30), &wrapped);

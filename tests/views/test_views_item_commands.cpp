@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -102,9 +103,11 @@ protected:
         mWindow.show();
         mWindow.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&mWindow));
-        mPane.mMainWindow = &mWindow;
+        mKeyWindow = &mWindow;
         setCollection(QVAggregate::kDefaultAggregate, QVAggregate::kVideoCategory);
         mHandler = std::make_unique<QVContextMenuHandler>(mPane, nullptr);
+        mHandler->setWindows({ .main = [this] { return mKeyWindow; } });
+        mHandler->setSelectedRows([this] { return mPane.mSelectedIndices; });
         mHandler->setSystemCalls(mDesktop.seam());
         mHandler->setNetworkReachable([] { return true; });
         mHandler->setParentalLock(&mLock);
@@ -122,7 +125,7 @@ protected:
         mPane.mAggregate = std::make_shared<QVAggregate>();
         mPane.mAggregate->setAggregateType(type);
         mPane.mAggregate->setAggregateCategoryType(category);
-        mPane.mAggregateCategoryType = category;
+        mPane.mState.categoryType = category;
         mPane.mAggregateInfo = { { QStringLiteral("aggr_type"), type }, { QStringLiteral("aggr_category"), category } };
     }
 
@@ -167,6 +170,7 @@ protected:
 
     QTemporaryDir mFolder;
     QWidget mWindow;
+    QWidget* mKeyWindow = nullptr; // the main window the handler is given
     FakeContentPane mPane;
     FakeLock mLock;
     FakeClip mClip;
@@ -265,11 +269,21 @@ TEST_F(ItemCommands, RatingAndMarksChangeTheSelectedItems)
     QMenu* ratings = entry(menu, Menu::kRatingKey)->menu();
     mHandler->validateMenu(ratings);
     ASSERT_EQ(ratings->actions().size(), Menu::kRatingCount);
+    mPane.shownItems();
+    QSignalSpy redrawn(&mPane.mShown, &QAbstractItemModel::dataChanged);
+    const auto redrawnRows = [&redrawn] {
+        QList<int> rows;
+        for (const QList<QVariant>& change : std::as_const(redrawn))
+            rows << change.at(0).toModelIndex().row();
+        redrawn.clear();
+        return rows;
+    };
     EXPECT_TRUE(mHandler->perform(ratings->actions().at(4)));
     EXPECT_EQ(mPane.mItems[0]->rating(), 4);
     EXPECT_EQ(mPane.mItems[1]->rating(), 4);
     EXPECT_EQ(mPane.mItems[2]->rating(), 0) << "not valid";
-    EXPECT_EQ(mPane.callCount(QStringLiteral("updateColumnForRating")), 1);
+    EXPECT_EQ(redrawnRows(), (QList<int> { 0, 1 })) << "the rated rows redraw, through the shown items";
+    EXPECT_EQ(mPane.callCount(QStringLiteral("showStatusWithTheString:")), 0) << "a rating leaves the count";
 
     mPane.mSelectedIndices = { 0 };
     mHandler->validateMenu(ratings);
@@ -279,13 +293,15 @@ TEST_F(ItemCommands, RatingAndMarksChangeTheSelectedItems)
     selectAll();
     menu = mHandler->getContextualMenuForItemsAtIndices({ 0, 1 });
     EXPECT_TRUE(mHandler->perform(entry(menu, Menu::kMarkAsNotNewKey)));
+    EXPECT_EQ(redrawnRows(), (QList<int> { 0 })) << "only the item whose mark changed";
     EXPECT_EQ(mPane.mItems[0]->state(), QVMediaItem::kViewed);
     EXPECT_EQ(mPane.mItems[1]->state(), QVMediaItem::kViewed);
     EXPECT_EQ(mPane.mItems[2]->state(), QVMediaItem::kNotDownloaded);
     menu = mHandler->getContextualMenuForItemsAtIndices({ 0, 1 });
     EXPECT_TRUE(mHandler->perform(entry(menu, Menu::kMarkAsNewKey)));
     EXPECT_EQ(mPane.mItems[0]->state(), QVMediaItem::kDownloaded);
-    EXPECT_GE(mPane.callCount(QStringLiteral("modifyDrawingStateForStateChangeOfItem")), 2);
+    EXPECT_EQ(redrawnRows(), (QList<int> { 0, 1 }));
+    EXPECT_EQ(mPane.callCount(QStringLiteral("showStatusWithTheString:")), 2) << "the count follows each mark";
 }
 
 TEST_F(ItemCommands, LiftingAsksForTheLockOnceAndARefusalChangesNothing)
@@ -478,7 +494,7 @@ TEST_F(ItemCommands, GridAndListShowTheHandlersMenu)
         return mHandler->getContextualMenuForItemsAtIndices(indexes);
     };
     qvtest::GridWindow grid(mPane);
-    mPane.mMainWindow = grid.grid.get(); // the grid's window is the active one now
+    mKeyWindow = grid.grid.get(); // the grid's window is the active one now
     grid.grid->setItemMenuProvider(provider);
     grid.grid->setSelectedIndexesFromListViewShoulDisplay({ 0, 1 }, false);
     QMenu* menu = grid.grid->menuForEvent(QPointF(grid.pictureCentre(0)));
@@ -501,10 +517,11 @@ TEST_F(ItemCommands, GridAndListShowTheHandlersMenu)
     listPane.mItems = mPane.mItems;
     listPane.setCollection(QVAggregate::kUserAggregate, QVAggregate::kVideoCategory);
     QVContextMenuHandler listHandler(listPane, nullptr);
+    listHandler.setSelectedRows([&listPane] { return listPane.mSelectedIndices; });
     listHandler.setNetworkReachable([] { return true; });
     QVListViewClass list(listPane);
     listPane.attach(&list);
-    listPane.mMainWindow = &list;
+    listHandler.setWindows({ .main = [&list]() -> QWidget* { return &list; } });
     list.resize(500, 300);
     list.show();
     list.activateWindow();

@@ -40,7 +40,7 @@ protected:
             mPane.mItems << item;
         }
         mPane.setCollection(QVAggregate::kSiteListingAggregate, 1);
-        mPane.mViewType = QVViewType::kListView;
+        mPane.mState.viewType = QVViewType::kListView;
         mList = std::make_unique<QVListViewClass>(mPane);
         mPane.attach(mList.get());
         mList->resize(600, 200);

@@ -70,7 +70,7 @@ protected:
         mPane.mItems = items;
         mList = std::make_unique<QVListViewClass>(mPane);
         mPane.attach(mList.get());
-        mPane.mViewType = QVViewType::kListView;
+        mPane.mState.viewType = QVViewType::kListView;
         mList->resize(size);
         mList->show();
         mList->activateWindow();
@@ -486,13 +486,13 @@ TEST_F(ListView, KeysActOnThePaneAndArrowsSideways)
         Qt::Key key;
         QString call; // empty: nothing reaches the pane
     } cases[] = {
-        { QVAggregate::kSiteListingAggregate, Qt::Key_Escape, QStringLiteral("deselectRowsInListView") },
+        { QVAggregate::kSiteListingAggregate, Qt::Key_Escape, QStringLiteral("enableOrDisableButtons:NO") },
         { QVAggregate::kSiteListingAggregate, Qt::Key_Delete, {} },
         { QVAggregate::kDefaultAggregate, Qt::Key_Delete, QStringLiteral("deleteSelectedItems") },
         { QVAggregate::kFavoriteAggregate, Qt::Key_Backspace, QStringLiteral("deleteSelectedItems") },
         { QVAggregate::kSiteListingAggregate, Qt::Key_Return, QStringLiteral("playOrPreviewSelectedItem") },
         { QVAggregate::kSiteListingAggregate, Qt::Key_Enter, QStringLiteral("playOrPreviewSelectedItem") },
-        { QVAggregate::kSiteListingAggregate, Qt::Key_Tab, QStringLiteral("nextResponderOfObject") },
+        { QVAggregate::kSiteListingAggregate, Qt::Key_Tab, QStringLiteral("changeResponder") },
     };
     for (const auto& c : cases) {
         mPane.setCollection(c.type);
@@ -501,6 +501,9 @@ TEST_F(ListView, KeysActOnThePaneAndArrowsSideways)
         QStringList calls = mPane.mCalls;
         calls.removeIf([](const QString& call) { return call.startsWith(QStringLiteral("tableViewSelection")); });
         EXPECT_EQ(calls, c.call.isEmpty() ? QStringList() : QStringList { c.call }) << c.type << " key " << c.key;
+        if (c.key == Qt::Key_Escape) {
+            EXPECT_TRUE(mList->selectedRows().isEmpty()) << "Escape chooses nothing";
+        }
     }
     // Delete in an empty library does nothing.
     mPane.setCollection(QVAggregate::kDefaultAggregate);
@@ -534,7 +537,7 @@ TEST_F(ListView, TheDownloadButtonActsOnceAndWaitsForTheNetwork)
     QTest::mouseClick(mList->viewport(), Qt::LeftButton, {}, onButton);
     EXPECT_EQ(mRouter.router->otherRequests, 1);
     EXPECT_EQ(mPane.mItems[0]->state(), QVMediaItem::kDownloading);
-    EXPECT_TRUE(mPane.mousePoint().isNull()) << "the click is used up";
+    EXPECT_TRUE(mList->mousePoint().isNull()) << "the click is used up";
     EXPECT_EQ(mPane.idleTick(), std::vector<int> { 0 }) << "the views hear of the download on the next tick";
     for (int i = 0; i < 3; ++i)
         mList->viewport()->repaint();
@@ -545,7 +548,7 @@ TEST_F(ListView, TheDownloadButtonActsOnceAndWaitsForTheNetwork)
     const QPoint secondButton = onButton + QPoint(0, mList->rowHeight(0));
     QTest::mouseClick(mList->viewport(), Qt::LeftButton, {}, secondButton);
     EXPECT_EQ(mPane.mItems[1]->state(), QVMediaItem::kNotDownloaded);
-    EXPECT_FALSE(mPane.mousePoint().isNull());
+    EXPECT_FALSE(mList->mousePoint().isNull());
     mList->networkStatus(true);
     EXPECT_EQ(mPane.mItems[1]->state(), QVMediaItem::kDownloading);
     EXPECT_EQ(mRouter.router->otherRequests, 2);
@@ -575,7 +578,7 @@ TEST_F(ListView, APausedDownloadResumesWhenTheNetworkReturnsInTheListAlone)
     for (const int viewType : { QVViewType::kListView, QVViewType::kListAndThumbnailView }) {
         // Paused with nothing under way, as a saved library loads it: resuming asks for the download again.
         show({ makeItem(QStringLiteral("p"), QVMediaItem::kDownloadPaused) });
-        mPane.mViewType = viewType;
+        mPane.mState.viewType = viewType;
         const int requests = mRouter.router->otherRequests;
         mList->networkStatus(false);
         mList->networkStatus(true);
@@ -615,15 +618,19 @@ TEST_F(ListView, DoubleClicksPlayOrPreview)
 
 TEST_F(ListView, RemoteButtonsMoveAndPlay)
 {
-    show({ makeItem(QStringLiteral("a"), 3), makeItem(QStringLiteral("b"), 3) });
+    show({ makeItem(QStringLiteral("a"), 3), makeItem(QStringLiteral("b"), 3), makeItem(QStringLiteral("c"), 3) });
     mList->selectRowIndexes({ 1 }, false);
-    mPane.mCalls.clear();
-    for (const int button : { 2, 64, 4, 32, 8, 16, 99 })
+    QList<int> rows;
+    for (const int button : { 2, 64, 4, 32, 4 }) {
         mList->onRemoteButtonDown(button);
-    EXPECT_EQ(mPane.mCalls,
-        (QStringList { QStringLiteral("selectItemAtTop"), QStringLiteral("selectItemAtTop"),
-            QStringLiteral("selectItemAtBottom"), QStringLiteral("selectItemAtBottom"),
-            QStringLiteral("changeResponder"), QStringLiteral("playSelectedItemAtIndex:1") }));
+        rows << mList->selectedRows().value(0, -1);
+    }
+    EXPECT_EQ(rows, (QList<int> { 0, 0, 1, 2, 2 })) << "up stops at the first row, down at the last";
+    mPane.mCalls.clear();
+    for (const int button : { 8, 16, 99 })
+        mList->onRemoteButtonDown(button);
+    EXPECT_EQ(
+        mPane.mCalls, (QStringList { QStringLiteral("changeResponder"), QStringLiteral("playSelectedItemAtIndex:2") }));
 }
 
 TEST_F(ListView, ScreenshotOfALibrary)

@@ -254,26 +254,35 @@ QVItemCommandValidator::Snapshot QVContextMenuHandler::snapshot() const
     QVItemCommandValidator::Snapshot s;
     const QVContentPane::AggregatePtr aggregate = mContentHandler.getAggregate();
     s.aggregateType = aggregate ? aggregate->aggregateType() : -1;
-    s.categoryType = mContentHandler.aggregateCategoryType();
+    const QVContentPaneState pane = mContentHandler.state();
+    s.categoryType = pane.categoryType;
     for (const ItemPtr& item : fullSelection())
         s.fullSelection.append(factsOf(item));
     for (const ItemPtr& item : mItemsSelected)
         s.downloadedSelection.append(factsOf(item));
-    const QWidget* main = mContentHandler.getMainWindow();
-    const QWidget* player = mContentHandler.getPlayWindow();
+    const QWidget* main = mWindows.main ? mWindows.main() : nullptr;
+    const QWidget* player = mWindows.player ? mWindows.player() : nullptr;
     s.mainWindowKey = main && main->isActiveWindow();
     s.mainWindowHasSheet = mMainWindowHasSheet && mMainWindowHasSheet();
     s.playWindowKey = player && player->isActiveWindow();
     s.videoPlaying = (QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kPlaying) != 0;
-    s.moviePlaying = mContentHandler.isMoviePlaying();
-    s.mainWindowPlayback = mContentHandler.isPlaying();
+    s.moviePlaying = pane.moviePlaying;
+    s.mainWindowPlayback = pane.playing;
     s.networkReachable = mNetworkReachable ? mNetworkReachable() : QVNetworkMonitor::networkMonitor().isNetworkActive();
     // The exporter marks the application's status while it writes; setIsExportVideo serves callers without one.
     s.exportRunning = mIsExportVideo || (QVAppStatus::appStatus().getAppStatus() & QVAppStatus::kVideoExporting) != 0;
-    s.burnInProgress = mContentHandler.isBurnInProgress();
-    s.transferButtonEnabled = mContentHandler.isTransferButtonEnabled();
+    s.burnInProgress = pane.burning;
+    s.transferButtonEnabled = pane.transferEnabled;
     s.parentalLockOn = UserDefaults::standardUserDefaults().integerValue(kViewRestrictedVideos, 1) != 0;
     return s;
+}
+
+void QVContextMenuHandler::redrawItems(const QList<ItemPtr>& items, bool stateChanged)
+{
+    if (QVShownItemsModel* shown = QVShownItemsModel::under(&mContentHandler.shownItemsAsTheyStand()))
+        shown->itemsChanged(items);
+    if (stateChanged) // the status line counts the downloads and the new items
+        mContentHandler.showStatusWithTheString({});
 }
 
 QList<QVContextMenuHandler::ItemPtr> QVContextMenuHandler::itemsAtRows(const QList<int>& rows) const
@@ -290,12 +299,22 @@ QList<QVContextMenuHandler::ItemPtr> QVContextMenuHandler::itemsAtRows(const QLi
 
 QList<QVContextMenuHandler::ItemPtr> QVContextMenuHandler::fullSelection() const
 {
-    return itemsAtRows(mContentHandler.getSelectedItemIndices());
+    return itemsAtRows(selectedRows());
+}
+
+QList<int> QVContextMenuHandler::selectedRows() const
+{
+    return mSelectedRows ? mSelectedRows() : QList<int>();
 }
 
 void QVContextMenuHandler::replaceCurrentItemsWithDownloadedSelection()
 {
-    mItemsSelected = itemsAtRows(mContentHandler.getDownloadedSelectedItemIndices());
+    // The selection's downloaded items: the commands on files act on those alone.
+    QList<ItemPtr> downloaded = fullSelection();
+    downloaded.removeIf([](const ItemPtr& item) {
+        return item->state() != QVMediaItem::kDownloaded && item->state() != QVMediaItem::kViewed;
+    });
+    mItemsSelected = std::move(downloaded);
 }
 
 QVContextMenuHandler::ItemPtr QVContextMenuHandler::firstUsableCurrentItem() const
@@ -339,8 +358,9 @@ bool QVContextMenuHandler::rebuildCollectionMenus()
     QVariantList all;
     registry->getAggregateListWithInfo(all);
     const QVContentPane::AggregatePtr shown = mContentHandler.getAggregate();
-    const QVariantList offered = Menu::collectionsToOffer(all, shown ? shown->aggregateKey() : QString(),
-        mContentHandler.aggregateCategoryType(), mContentHandler.isBurnInProgress());
+    const QVContentPaneState pane = mContentHandler.state();
+    const QVariantList offered
+        = Menu::collectionsToOffer(all, shown ? shown->aggregateKey() : QString(), pane.categoryType, pane.burning);
     bool made = false;
     for (QMenu* menu : { mFileMenu.data(), mContextualMenu.data() }) {
         QAction* entry = menu ? Menu::entryNamed(*menu, Menu::kAddToCollectionKey) : nullptr;
@@ -373,7 +393,7 @@ void QVContextMenuHandler::applyRating(int rating)
     }
     if (const std::shared_ptr<QVAggregateController> registry = this->registry(); !changed.isEmpty() && registry)
         registry->incrementAutoSaveCount();
-    mContentHandler.updateColumnForRating(changed);
+    redrawItems(changed, false);
 }
 
 void QVContextMenuHandler::markAsNew(const QString& title)
@@ -394,7 +414,7 @@ void QVContextMenuHandler::markAsNew(const QString& title)
         else
             registry->itemIsMarkedAsUnviewed(item);
     }
-    mContentHandler.modifyDrawingStateForStateChangeOfItem(changed);
+    redrawItems(changed, true);
 }
 
 void QVContextMenuHandler::markAsRestricted(const QString& title)
@@ -489,7 +509,7 @@ void QVContextMenuHandler::restrictionChanged(bool changed)
 void QVContextMenuHandler::endRestrictionRun()
 {
     const std::shared_ptr<RestrictionRun> run = std::exchange(mRestrictionRun, nullptr);
-    mContentHandler.modifyDrawingStateForStateChangeOfItem(run->items);
+    redrawItems(run->items, true);
     if (const std::shared_ptr<QVAggregateController> registry = this->registry(); run->changed && registry)
         registry->incrementAutoSaveCount();
 }
@@ -533,7 +553,7 @@ void QVContextMenuHandler::readPlayTime(const ItemPtr& item, const std::optional
     QPointer<QVContextMenuHandler> self(this);
     video->setPlayTimeForMovie([self, item] {
         if (self)
-            self->mContentHandler.modifyDrawingStateForStateChangeOfItem({ item });
+            self->redrawItems({ item }, true);
     });
 }
 
@@ -630,9 +650,10 @@ void QVContextMenuHandler::addToSelectedCollection(const QString& collectionKey)
 
 void QVContextMenuHandler::showInfo()
 {
-    if (QWidget* list = mContentHandler.getListView(); list && list->window() && !list->hasFocus() && list->isVisible())
+    if (QWidget* list = mWindows.list ? mWindows.list() : nullptr;
+        list && list->window() && !list->hasFocus() && list->isVisible())
         list->setFocus();
-    const QList<int> selected = mContentHandler.getSelectedItemIndices();
+    const QList<int> selected = selectedRows();
     if (selected.isEmpty() || !mInfoHook)
         return;
     const QAbstractItemModel& shown = mContentHandler.shownItemsAsTheyStand();
@@ -647,7 +668,7 @@ void QVContextMenuHandler::showInfo()
 
 QWidget* QVContextMenuHandler::alertParent() const
 {
-    QWidget* main = mContentHandler.getMainWindow();
+    QWidget* main = mWindows.main ? mWindows.main() : nullptr;
     return main && main->isVisible() ? main : nullptr;
 }
 

@@ -19,6 +19,7 @@ class QVContentPane;
 class QVMediaItem;
 class QVParentalLock;
 class QVRestrictionClip;
+class QWidget;
 
 // The one object behind every item command: the context menu the grid and the list show for selected items, and
 // the same commands in the File menu. It validates their entries (which command may run now, how it reads) and
@@ -51,6 +52,15 @@ public:
     void setRestrictionClip(QVRestrictionClip* clip) { mRestrictionClip = clip; }
     void setMainWindowHasSheet(std::function<bool()> hasSheet) { mMainWindowHasSheet = std::move(hasSheet); }
     void setNetworkReachable(std::function<bool()> reachable) { mNetworkReachable = std::move(reachable); }
+    // The windows the commands go by; each may answer nullptr.
+    struct Windows {
+        std::function<QWidget*()> main; // the main window: the menus' key window and the alerts' parent
+        std::function<QWidget*()> player; // the movie player's own window
+        std::function<QWidget*()> list; // the list view, which Get Info gives the keyboard
+    };
+    void setWindows(Windows windows) { mWindows = std::move(windows); }
+    // The rows of the shown items the commands act on (the active item view's selection, ascending).
+    void setSelectedRows(std::function<QList<int>()> rows) { mSelectedRows = std::move(rows); }
     // The hooks of the commands other parts of the program carry out.
     void setTrashHook(std::function<void()> hook) { mTrashHook = std::move(hook); }
     void setPlayHook(std::function<void()> hook) { mPlayHook = std::move(hook); }
@@ -131,6 +141,9 @@ private:
     void showError(const QString& titleKey, const QString& message) const;
     QWidget* alertParent() const;
 
+    // These items' rows redraw in every view; after a change of state the status line follows.
+    void redrawItems(const QList<ItemPtr>& items, bool stateChanged);
+    QList<int> selectedRows() const;
     QVContentPane& mContentHandler;
     QPointer<QMenu> mContextualMenu;
     QPointer<QMenu> mFileMenu;
@@ -144,6 +157,8 @@ private:
     QVRestrictionClip* mRestrictionClip = nullptr;
     std::shared_ptr<RestrictionRun> mRestrictionRun; // the change of restriction under way
     std::function<bool()> mMainWindowHasSheet;
+    Windows mWindows;
+    std::function<QList<int>()> mSelectedRows;
     std::function<bool()> mNetworkReachable;
     std::function<void()> mTrashHook;
     std::function<void()> mPlayHook;

@@ -53,9 +53,9 @@ private:
 
 QVCoverFlowController::QVCoverFlowController(QVContentPane& pane, QWidget* parent)
     : mContentHandler(pane)
-    , mRows(&pane.shownItems())
     , mThumbnailReceiver(std::make_shared<ThumbnailReceiver>(this))
 {
+    followRows(&pane.shownItems());
     mCoverFlowCarrierView = new QStackedWidget(parent);
     mCoverFlowCarrierView->setObjectName(QStringLiteral("CoverFlowCarrier"));
     mMessageDisplay = new QVMessageView(mCoverFlowCarrierView);
@@ -124,30 +124,30 @@ std::optional<QVCoverFlowController::Message> QVCoverFlowController::messageForC
 
     Message message;
     const auto site = std::dynamic_pointer_cast<QVCustomAggregate>(aggregate);
-    if (pane.isNoResultsFound()) {
+    const QVContentPaneState state = pane.state();
+    if (state.noResults) {
         message.text = Localization::string(QStringLiteral("No Results found"));
-    } else if (pane.isConnectionErrorOccured()) {
-        message.text = QVContentPane::connectionErrorMessage(pane.siteName(), pane.isSiteWebPageAnswered());
-    } else if (type == QVAggregate::kSiteListingAggregate && !pane.isAlbumoraUserExists()) {
+    } else if (state.connectionError) {
+        message.text = QVContentPane::connectionErrorMessage(state.siteName, state.siteWebPage);
+    } else if (type == QVAggregate::kSiteListingAggregate && !state.accountUserExists) {
         message.text = Localization::string(QStringLiteral("No User Found"));
-    } else if (type == QVAggregate::kSiteListingAggregate && pane.isInvalidUser()) {
+    } else if (type == QVAggregate::kSiteListingAggregate && state.invalidUser) {
         message.text = Localization::string(QStringLiteral("Invalid User"));
     } else if ((type == QVAggregate::kUserAggregate || type == QVAggregate::kDefaultAggregate
                    || type == QVAggregate::kFavoriteAggregate)
-        && !pane.isLiveSearch()) {
+        && !state.liveSearch) {
         message.text = Localization::string(QStringLiteral("No items in this collection."));
     } else if (type == QVAggregate::kSmartAggregate) {
         const auto smart = std::dynamic_pointer_cast<QVSmartAggregate>(aggregate);
         const QString time = smart ? smart->scheduledDownloadTimeString() : QString();
         if (!time.isEmpty())
             message.text = Localization::string(QStringLiteral("Smart Folder Format")).arg(time);
-        else if (pane.isNoResultsFromSmartFolder())
+        else if (state.noSmartFolderResults)
             message.text = Localization::string(QStringLiteral("No Results found"));
     } else {
-        if (type != QVAggregate::kSiteSearchAggregate && !pane.isLiveSearch())
+        if (type != QVAggregate::kSiteSearchAggregate && !state.liveSearch)
             message.text = kLoading;
-        if (pane.isSearching()
-            || (type == QVAggregate::kSiteSearchAggregate && !(site && site->isSearchAggregateSaved())))
+        if (state.searching || (type == QVAggregate::kSiteSearchAggregate && !(site && site->isSearchAggregateSaved())))
             message.text = kSearching;
     }
     message.displayMsg = message.text != kLoading && message.text != kSearching;
@@ -201,7 +201,7 @@ void QVCoverFlowController::watchListSelection()
     if (!selection)
         return;
     connect(selection, &QItemSelectionModel::selectionChanged, this, [this] {
-        if (mContentHandler.viewType() != QVViewType::kListAndCoverFlowView)
+        if (mContentHandler.state().viewType != QVViewType::kListAndCoverFlowView)
             return;
         const QList<int> rows = listSelectedRows();
         if (!rows.isEmpty())
@@ -248,7 +248,7 @@ void QVCoverFlowController::imageFlowWillStabilize(QVImageFlowView& flow)
 void QVCoverFlowController::refreshCoverFlowView()
 {
     watchListSelection();
-    mRows = &mContentHandler.shownItems(); // the pane brings its rows in step first
+    followRows(&mContentHandler.shownItems()); // the pane brings its rows in step first
     mImageFlowView->reloadData();
     changeSelectionForSet(listSelectedRows());
 }
@@ -285,22 +285,35 @@ void QVCoverFlowController::setNewTitle(const ItemPtr& item)
         mImageFlowView->reloadCellDataAtIndex(index);
 }
 
+void QVCoverFlowController::followRows(QAbstractItemModel* rows)
+{
+    if (rows == mRows)
+        return;
+    if (mRows)
+        disconnect(mRows.data(), &QAbstractItemModel::dataChanged, this, nullptr);
+    mRows = rows;
+    if (!rows)
+        return;
+    // An item's values or its thumbnail changed: its cover is drawn anew while the flow is shown. Progress alone
+    // changes nothing the flow draws.
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+            if (!roles.isEmpty() && !roles.contains(QVShownItemsModel::kThumbnailRole))
+                return;
+            if (mContentHandler.state().viewType != QVViewType::kListAndCoverFlowView)
+                return;
+            for (int row = from.row(); row <= to.row(); ++row)
+                mImageFlowView->reloadCellDataAtIndex(row);
+        });
+}
+
 void QVCoverFlowController::didReceiveThumbnailImageForItem(const ItemPtr& item)
 {
     if (!item)
         return;
-    switch (mContentHandler.viewType()) {
-    case QVViewType::kListAndCoverFlowView:
-        setNewTitle(item);
-        break;
-    case QVViewType::kListAndThumbnailView:
-    case QVViewType::kThumbnailView:
-        // The grid asked for it before the flow took the item over: it still wants to redraw the cell.
-        mContentHandler.didRecieveItemThumbnilForItem(item);
-        break;
-    default:
-        break;
-    }
+    // Through the rows, so that whichever view shows the item draws it.
+    if (QVShownItemsModel* shown = QVShownItemsModel::under(mRows))
+        shown->thumbnailArrived(item);
 }
 
 void QVCoverFlowController::imageFlowCellWasDoubleClickedAtIndex(QVImageFlowView&, int index)

@@ -91,6 +91,8 @@ public:
 private:
     class ThumbnailReceiver;
     void watchListSelection();
+    // The rows the flow draws, and their changes it redraws.
+    void followRows(QAbstractItemModel* rows);
     QList<int> listSelectedRows() const;
 
     QVContentPane& mContentHandler;

@@ -119,6 +119,11 @@ void QVThumnailBrowserView::setContentPane(QVContentPane* pane)
 {
     mContenthandlr = pane;
     followRows(pane ? &pane->shownItems() : nullptr);
+    disconnect(mStateChanged);
+    // The empty grid's message is drawn from the pane's state: a new state redraws it.
+    if (pane)
+        mStateChanged
+            = connect(&pane->stateSignal(), &QVContentPaneStateSignal::changed, this, [this] { viewport()->update(); });
 }
 
 void QVThumnailBrowserView::followRows(QAbstractItemModel* rows)
@@ -154,7 +159,7 @@ int QVThumnailBrowserView::rowOfItem(const std::shared_ptr<QVMediaItem>& item) c
 
 int QVThumnailBrowserView::viewType() const
 {
-    return mContenthandlr ? mContenthandlr->viewType() : 2;
+    return mContenthandlr ? mContenthandlr->state().viewType : int(QVViewType::kThumbnailView);
 }
 
 int QVThumnailBrowserView::shownAggregateType() const
@@ -434,7 +439,7 @@ void QVThumnailBrowserView::restoreScrollPosition()
 {
     if (mFromHandlr && !mFromFullScreen) {
         const int index = mSelectionIndexArray.isEmpty()
-            ? (mContenthandlr ? mContenthandlr->getVerticalValueForThumbnail() : 0)
+            ? (mContenthandlr ? mContenthandlr->state().firstVisibleThumbnail : 0)
             : mSelectionIndexArray.first();
         if (index >= 0 && index < itemCount())
             scrollPoint(mThumbnailLayoutManager.imagePositionOnScreen(static_cast<unsigned>(index)).topLeft());
@@ -572,27 +577,27 @@ QString QVThumnailBrowserView::displayMessageForSmartFolder() const
 {
     if (!mContenthandlr)
         return {};
-    QVContentPane& pane = *mContenthandlr;
+    const QVContentPaneState pane = mContenthandlr->state();
     const int type = shownAggregateType();
-    const bool connectionError = pane.isConnectionErrorOccured();
-    const bool noResults = pane.isNoResultsFound();
-    const bool shown = connectionError || pane.isItForSmartFolder() || type == QVAggregate::kSearchInAggregate
+    const bool connectionError = pane.connectionError;
+    const bool noResults = pane.noResults;
+    const bool shown = connectionError || pane.smartFolder || type == QVAggregate::kSearchInAggregate
         || type == QVAggregate::kUserAggregate || type == QVAggregate::kSmartAggregate
         || type == QVAggregate::kDefaultAggregate || type == QVAggregate::kFavoriteAggregate || noResults
-        || mbNoResultsFromSmartFolder || pane.checkForAlbumora();
+        || mbNoResultsFromSmartFolder || pane.accountSite;
     if (!shown)
         return {};
     if (type == QVAggregate::kSearchInAggregate || noResults)
         return Localization::string(kNoResultsKey);
     if (connectionError)
-        return QVContentPane::connectionErrorMessage(pane.siteName(), pane.isSiteWebPageAnswered());
-    if (type == QVAggregate::kSiteListingAggregate && !pane.isAlbumoraUserExists())
+        return QVContentPane::connectionErrorMessage(pane.siteName, pane.siteWebPage);
+    if (type == QVAggregate::kSiteListingAggregate && !pane.accountUserExists)
         return Localization::string(kNoUserKey);
-    if (type == QVAggregate::kSiteListingAggregate && pane.isInvalidUser())
+    if (type == QVAggregate::kSiteListingAggregate && pane.invalidUser)
         return Localization::string(kInvalidUserKey);
     if ((type == QVAggregate::kUserAggregate || type == QVAggregate::kDefaultAggregate
             || type == QVAggregate::kFavoriteAggregate)
-        && itemCount() == 0 && !pane.isLiveSearch())
+        && itemCount() == 0 && !pane.liveSearch)
         return Localization::string(kNoItemsKey);
     if (type == QVAggregate::kSmartAggregate) {
         const QString next = scheduledDownloadTimeString();
@@ -790,7 +795,7 @@ void QVThumnailBrowserView::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Tab: // only where the window's chain has nowhere to go
         if (mContenthandlr)
-            mContenthandlr->nextResponderOfObject();
+            mContenthandlr->changeResponder();
         break;
     default:
         break;

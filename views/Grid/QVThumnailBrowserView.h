@@ -275,6 +275,7 @@ private:
     QVContentPane* mContenthandlr = nullptr; // the pane outlives its views
     QPointer<QAbstractItemModel> mRows; // the pane's shown items; the pane keeps it in step
     QMetaObject::Connection mRowsChanged;
+    QMetaObject::Connection mStateChanged; // the pane's state redraws the empty message
     QVThumbnailViewLayoutManager mThumbnailLayoutManager;
     QVItemDrawClass mItemDrawer;
     QVSelectionIndexArray mSelectionIndexArray;

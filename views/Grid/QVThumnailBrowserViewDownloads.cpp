@@ -239,7 +239,10 @@ void QVThumnailBrowserView::deleteSelectedItems()
 void QVThumnailBrowserView::rowsChanged(int first, int last, const QList<int>& roles)
 {
     const bool progress = roles.contains(QVShownItemsModel::kProgressRole);
+    const bool thumbnail = roles.contains(QVShownItemsModel::kThumbnailRole);
     if (progress && (!mbNetworkPresent || !mbIsinFocus || windowHiddenOrMinimised()))
+        return;
+    if (thumbnail && (!mbIsinFocus || windowHiddenOrMinimised()))
         return;
     const int count = itemCount();
     last = std::min(last, count - 1);
@@ -258,7 +261,7 @@ void QVThumnailBrowserView::rowsChanged(int first, int last, const QList<int>& r
     const QVIndexRange range = mThumbnailLayoutManager.imageIndexRangeInRectFromSumOfMedias(visibleRect(), count);
     if (range.empty)
         return;
-    const bool band = progress && mRubberbandRect != QRectF();
+    const bool band = (progress || thumbnail) && mRubberbandRect != QRectF();
     QRegion dirty;
     const int to = std::min(last, static_cast<int>(range.location + range.length));
     for (int row = std::max(first, static_cast<int>(range.location)); row <= to; ++row) {
@@ -277,28 +280,9 @@ void QVThumnailBrowserView::rowsChanged(int first, int last, const QList<int>& r
 
 void QVThumnailBrowserView::didReceiveThumbnailImageForItem(const std::shared_ptr<QVMediaItem>& item)
 {
-    if (!item || !mContenthandlr)
-        return;
-    const QVContentPane::AggregatePtr aggregate = mContenthandlr->getAggregate();
-    const bool held = !aggregate || aggregate->isItemPresent(item);
-    const QWidget* top = window();
-    if (held && mbIsinFocus && itemCount() > 0 && top && !top->isMinimized()) {
-        // Thumbnails are asked for the visible cells only, so the arrival is looked for there, not in the list.
-        const QVIndexRange range
-            = mThumbnailLayoutManager.imageIndexRangeInRectFromSumOfMedias(visibleRect(), itemCount());
-        if (range.empty)
-            return;
-        for (unsigned i = range.location; i <= range.location + range.length; ++i) {
-            if (itemAt(static_cast<int>(i)) != item)
-                continue;
-            const bool band = mRubberbandRect != QRectF();
-            if (!band || !mThumbnailLayoutManager.imagePositionOnScreen(i).intersects(mRubberbandRect))
-                updateCell(static_cast<int>(i));
-            return;
-        }
-        return;
-    }
-    mContenthandlr->receivedThumbnailForItem(item);
+    // Through the rows, so that whichever view shows the item draws it (rowsChanged for the grid).
+    if (QVShownItemsModel* shown = item ? QVShownItemsModel::under(mRows) : nullptr)
+        shown->thumbnailArrived(item);
 }
 
 bool QVThumnailBrowserView::hasUnfinishedDownloads() const

@@ -177,7 +177,7 @@ int QVThumnailBrowserView::actOnHitCode(int hit, int index, int clickCount)
         QVItemDownloads::cancelDownloads({ item });
         if (shownAggregateType() == QVAggregate::kDefaultAggregate) {
             mSelectionIndexArray.remove(index);
-            if (mContenthandlr->isLiveSearch())
+            if (mContenthandlr->state().liveSearch)
                 mContenthandlr->removeItemInLiveSearchIsItFromListView(item, false);
         }
         return hit;

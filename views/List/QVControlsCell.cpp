@@ -45,6 +45,6 @@ void QVControlsCell::paint(QPainter* painter, const QStyleOptionViewItem& option
         return;
     painter->save();
     painter->setClipRect(option.rect);
-    QVListCellMarks::draw(*painter, marksFor(*item, mPane.isInDownloadsOrFavourietes(), QRectF(option.rect)));
+    QVListCellMarks::draw(*painter, marksFor(*item, mPane.state().inDownloadsOrFavourites, QRectF(option.rect)));
     painter->restore();
 }

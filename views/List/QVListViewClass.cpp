@@ -558,7 +558,7 @@ void QVListViewClass::updateColumn(const QString& identifier)
 
 void QVListViewClass::notifySelectionChanged()
 {
-    mPane.tableViewSelectionIsChanging();
+    mClickedRowSelected = false;
     mPane.tableViewSelectionDidChange(selectedRows());
 }
 
@@ -574,7 +574,7 @@ void QVListViewClass::networkStatus(bool present)
 {
     mbNetworkPresent = present;
     mbShouldResume = present;
-    const int viewType = mPane.viewType();
+    const int viewType = mPane.state().viewType;
     if (viewType == QVViewType::kListView || viewType == QVViewType::kListAndThumbnailView) {
         // What the redraw on the network's return does to the rows in sight, done before painting.
         if (present && viewType == QVViewType::kListView)
@@ -625,17 +625,40 @@ void QVListViewClass::giveSoundEffect(const QString& soundName)
         SoundPlayer::shared().play(soundName);
 }
 
+int QVListViewClass::arrowKeyRow() const
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return -1;
+    const int current = currentRow();
+    return rows.contains(current) ? current : rows.last();
+}
+
+void QVListViewClass::selectItemAtTop()
+{
+    const int row = arrowKeyRow();
+    if (count() > 0 && row > 0)
+        selectIndexes({ row - 1 });
+}
+
+void QVListViewClass::selectItemAtBottom()
+{
+    const int row = arrowKeyRow() + 1; // row 0 when none is selected
+    if (row < count())
+        selectIndexes({ row });
+}
+
 void QVListViewClass::onRemoteButtonDown(int button)
 {
     giveSoundEffect(kCutSound);
     switch (button) {
     case RemoteCode::kPlus:
     case RemoteCode::kLeft:
-        mPane.selectItemAtTop();
+        selectItemAtTop();
         break;
     case RemoteCode::kMinus:
     case RemoteCode::kRight:
-        mPane.selectItemAtBottom();
+        selectItemAtBottom();
         break;
     case RemoteCode::kMenu:
         mPane.changeResponder();
@@ -877,13 +900,13 @@ void QVListViewClass::mouseDoubleClickEvent(QMouseEvent* event)
 
 void QVListViewClass::handleClick(const QPoint& viewportPoint, int clickCount)
 {
-    mPane.setMousePointInListViewTo(listPointFromViewport(viewportPoint));
+    mMousePoint = listPointFromViewport(viewportPoint);
     int buttonRow = -1;
     const QRectF buttonCell = storedPointCellFrame(&buttonRow);
     if (clickCount == 2 && buttonRow >= 0 && mTitleCell->storedPointInButton(buttonRow, buttonCell)) {
         // The first click of the double click pressed the cell's button: the second neither presses it again
         // nor plays or previews the item.
-        mPane.setMousePointInListViewTo(QPointF());
+        mMousePoint = QPointF();
         viewport()->update();
         return;
     }
@@ -921,7 +944,7 @@ void QVListViewClass::handleClick(const QPoint& viewportPoint, int clickCount)
             } else if (clickCount == 2 && column != kRatingColumn) {
                 mPane.playSelectedItemAtIndex(selected);
             }
-            if (column == kRatingColumn && isFirstResponder() && mPane.isSelected())
+            if (column == kRatingColumn && isFirstResponder() && mClickedRowSelected)
                 rateItemAt(row, logical, viewportPoint);
         } else if (item && clickCount == 2 && isVideo && mbNetworkPresent && column != kRatingColumn
             && column != kStateControlsColumn) {
@@ -929,7 +952,7 @@ void QVListViewClass::handleClick(const QPoint& viewportPoint, int clickCount)
         }
     }
     if (row >= 0 && row == selectedRow())
-        mPane.setSelected(true);
+        mClickedRowSelected = true;
     actOnStoredPoint();
     viewport()->update();
 }
@@ -950,7 +973,7 @@ void QVListViewClass::rateItemAt(int row, int logical, const QPoint& viewportPoi
 QRectF QVListViewClass::storedPointCellFrame(int* row) const
 {
     *row = -1;
-    const QPointF point = mPane.mousePoint();
+    const QPointF point = mMousePoint;
     const int logical = logicalColumn(kNameColumn);
     if (point.isNull() || logical < 0)
         return {};
@@ -1002,7 +1025,8 @@ void QVListViewClass::keyPressEvent(QKeyEvent* event)
         QVAggregate::kUserAggregate, QVAggregate::kBurnAggregate, QVAggregate::kFavoriteAggregate };
     switch (key) {
     case Qt::Key_Escape:
-        mPane.deselectRowsInListView();
+        clearSelection();
+        mPane.enableOrDisableButtons(false);
         break;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
@@ -1014,7 +1038,7 @@ void QVListViewClass::keyPressEvent(QKeyEvent* event)
         mPane.playOrPreviewSelectedItem();
         break;
     case Qt::Key_Tab:
-        mPane.nextResponderOfObject();
+        mPane.changeResponder();
         break;
     default:
         break;

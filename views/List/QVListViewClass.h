@@ -4,6 +4,7 @@
 #include "views/List/QVListColumnSets.h"
 
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -121,12 +122,20 @@ public:
     void setClickCount(int count);
     int clickCount() const { return mClickCount; }
     bool networkPresent() const { return mbNetworkPresent; }
+    // The last click's point in list coordinates, kept for the title cell's button until it is used; (0, 0) means
+    // none.
+    QPointF mousePoint() const { return mMousePoint; }
+    void setMousePointInListViewTo(const QPointF& point) { mMousePoint = point; }
     bool shouldResume() const { return mbShouldResume; }
     void networkStatus(bool present);
     void setNetWorkStatusToNotPresent() { mbNetworkPresent = false; }
     void selectFirstItem();
     void giveSoundEffect(const QString& soundName);
     void onRemoteButtonDown(int button);
+    // The row above or below the one the arrow keys move from (the current row when it is selected, else the
+    // last selected) becomes the selection; the first row when none was selected and the selection goes down.
+    void selectItemAtTop();
+    void selectItemAtBottom();
     bool isSelectAllValid() const;
     bool isSelectNoneValid() const;
     QList<int> getSelectedItemsFromArray() const; // selected rows whose item state is not 0
@@ -173,6 +182,7 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
+    int arrowKeyRow() const;
     void notifySelectionChanged();
     void selectWholeRows();
     int logicalColumn(const QString& identifier) const;
@@ -205,6 +215,8 @@ private:
     int mPressedRow = -1;
     QTimer* mTimerForRename = nullptr;
     bool mbNetworkPresent = true;
+    QPointF mMousePoint;
+    bool mClickedRowSelected = false; // the row clicked was already the selected one (a rating click may rate it)
     bool mbShouldResume = false;
     int mColIndex = -1;
     int mClickCount = 0;

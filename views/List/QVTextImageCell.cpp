@@ -71,18 +71,18 @@ QVTextImageCell::Layout QVTextImageCell::layoutFor(int state, bool fileExists, b
 bool QVTextImageCell::actOnStoredPoint(int row, const QRectF& frame)
 {
     const std::shared_ptr<QVMediaItem> item = mList.itemAtRow(row);
-    const QPointF point = mPane.mousePoint();
+    const QPointF point = mList.mousePoint();
     if (!item || point.isNull() || !mList.networkPresent())
         return false;
     const int state = item->state();
     const Layout layout = layoutFor(state, true, true, frame);
     if (!layout.hasButton || !layout.buttonRect.contains(point))
         return false;
-    mPane.setMousePointInListViewTo(QPointF());
+    mList.setMousePointInListViewTo(QPointF());
     if (state == QVMediaItem::kDownloading || state == QVMediaItem::kDownloadPaused) {
         QVItemDownloads::cancelDownloads({ item });
         const QVContentPane::AggregatePtr aggregate = mPane.getAggregate();
-        if (mPane.isLiveSearch() && aggregate && aggregate->aggregateType() == QVAggregate::kDefaultAggregate)
+        if (mPane.state().liveSearch && aggregate && aggregate->aggregateType() == QVAggregate::kDefaultAggregate)
             mPane.removeItemInLiveSearchIsItFromListView(item, true);
         return true;
     }
@@ -95,7 +95,7 @@ bool QVTextImageCell::actOnStoredPoint(int row, const QRectF& frame)
 bool QVTextImageCell::storedPointInButton(int row, const QRectF& frame) const
 {
     const std::shared_ptr<QVMediaItem> item = mList.itemAtRow(row);
-    const QPointF point = mPane.mousePoint();
+    const QPointF point = mList.mousePoint();
     if (!item || point.isNull())
         return false;
     const Layout layout = layoutFor(item->state(), true, true, frame);
