@@ -656,17 +656,6 @@ void QVContentPaneController::selectInListView()
     mViews->listView()->selectIndexes(selected);
 }
 
-void QVContentPaneController::deselectRowsInListView()
-{
-    mViews->listView()->clearSelection();
-    enableOrDisableButtons(false);
-}
-
-void QVContentPaneController::selectAllListViewItems()
-{
-    mViews->listView()->selectAll();
-}
-
 void QVContentPaneController::selectItemAtTop()
 {
     mViews->listView()->selectItemAtTop();

@@ -176,8 +176,6 @@ public:
     QList<int> getSelectedItemIndices() const;
     QList<int> getDownloadedSelectedItemIndices() const;
     void selectInListView() override;
-    void deselectRowsInListView() override;
-    void selectAllListViewItems() override;
     void selectItemAtTop();
     void selectItemAtBottom();
     void selectThumbnil(const ItemPtr& item);

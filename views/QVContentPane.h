@@ -51,10 +51,10 @@ public:
     virtual QVContentPaneState state() const = 0;
     QVContentPaneStateSignal& stateSignal() { return mStateSignal; }
 
-    // ---- selection ----
+    // ---- selection and keyboard ----
+    // The views share their selection through one selection model; in the list-and-grid view a choice in the grid
+    // also gives the list beside it the keyboard, showing the chosen rows.
     virtual void selectInListView() = 0;
-    virtual void deselectRowsInListView() = 0;
-    virtual void selectAllListViewItems() = 0;
     // The keyboard leaves the item views for the view it came from (Tab, the remote's Menu).
     virtual void changeResponder() = 0;
 

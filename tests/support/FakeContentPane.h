@@ -43,8 +43,6 @@ public:
     void publishState() { stateSignal().publish(mState); }
 
     void selectInListView() override { mCalls << QStringLiteral("selectInListView"); }
-    void deselectRowsInListView() override { mCalls << QStringLiteral("deselectRowsInListView"); }
-    void selectAllListViewItems() override { mCalls << QStringLiteral("selectAllListViewItems"); }
     void changeResponder() override { mCalls << QStringLiteral("changeResponder"); }
 
     void showStatusWithTheString(const QString& selectionText) override;

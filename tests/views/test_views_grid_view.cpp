@@ -9,11 +9,14 @@
 #include "views/Grid/QVThumnailBrowserView.h"
 #include "views/QVViewType.h"
 
+#include <QItemSelectionModel>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using gridtest::siteItem;
 using gridtest::solidImage;
@@ -280,10 +283,30 @@ TEST_F(GridView, SelectAllSelectNoneStatusAndMenus)
     mGrid->clearSelection();
     mGrid->updateStatus();
     EXPECT_EQ(mPane.mCalls.last(), QStringLiteral("showStatusWithTheString:0"));
-    // In the list-with-thumbnails view Select All reaches the list too.
+}
+
+TEST_F(GridView, SelectAllAndEscapeReachTheListThroughTheSharedSelection)
+{
+    // The list beside the grid shows the selection model the grid is handed, as the pane's views share one.
+    show(10);
     mPane.mState.viewType = QVViewType::kListAndThumbnailView;
+    QItemSelectionModel shared(&mPane.shownItems());
+    mGrid->setSelectionModel(&shared);
+    const auto sharedRows = [&shared] {
+        QList<int> rows;
+        for (const QModelIndex& index : shared.selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
     mGrid->selectAll();
-    EXPECT_TRUE(mPane.mCalls.contains(QStringLiteral("selectAllListViewItems")));
+    EXPECT_EQ(sharedRows(), (QList<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+    mGrid->setSelectedIndex(3);
+    ASSERT_FALSE(sharedRows().isEmpty());
+    mPane.mCalls.clear();
+    QTest::keyClick(mGrid.get(), Qt::Key_Escape);
+    EXPECT_TRUE(sharedRows().isEmpty());
+    EXPECT_TRUE(mPane.mCalls.contains(QStringLiteral("enableOrDisableButtons:NO")));
 }
 
 TEST_F(GridView, MouseSelectsByPicture)

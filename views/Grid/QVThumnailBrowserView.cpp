@@ -775,11 +775,8 @@ void QVThumnailBrowserView::keyPressEvent(QKeyEvent* event)
         mSelectedIndex = -1;
         mSelectionIndexArray.clear();
         viewport()->repaint();
-        if (mContenthandlr) {
-            if (viewType() == QVViewType::kListAndThumbnailView)
-                mContenthandlr->deselectRowsInListView();
+        if (mContenthandlr)
             mContenthandlr->enableOrDisableButtons(false);
-        }
         updateStatus();
         break;
     case Qt::Key_Return:
@@ -901,8 +898,6 @@ void QVThumnailBrowserView::selectAll()
         if (anyDownloaded && mContenthandlr)
             mContenthandlr->enableOrDisableButtons(true);
     }
-    if (mContenthandlr && viewType() == QVViewType::kListAndThumbnailView)
-        mContenthandlr->selectAllListViewItems();
 }
 
 void QVThumnailBrowserView::selectNone()
