@@ -103,6 +103,7 @@ public:
     void downloadOfTheItemIsPaused(const QVMediaItemPtr& item) override;
     void downloadOfTheItemIsResumed(const QVMediaItemPtr& item) override;
     void downloadedItemIsViewed(const QVMediaItemPtr& item) override;
+    void itemIsMarkedAsUnviewed(const QVMediaItemPtr& item) override;
 
     void addItemToDefaults(const QVMediaItemPtr& item);
     void removeItemFromFavoriteIfpresent(const QVMediaItemPtr& item);
@@ -111,9 +112,6 @@ public:
     void incrementInitialDownloadingCountofAllTheParentAggregatesOfItem(const QVMediaItemPtr& item);
     // The answer for the downloading collection that addItemToDownloading() asked for.
     void aggregateDidCreate(const std::shared_ptr<QVAggregate>& aggregate) override;
-
-    // ---- viewing ----
-    void itemIsMarkedAsUnviewed(const QVMediaItemPtr& item);
 
     // ---- deleting ----
     // From a library: to the Trash (the item keeps its parent keys so that it can be restored); from any other

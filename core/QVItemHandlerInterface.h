@@ -26,6 +26,8 @@ public:
     virtual void downloadOfTheItemIsResumed(const std::shared_ptr<QVMediaItem>& item) = 0;
     // A downloaded item was played or shown for the first time.
     virtual void downloadedItemIsViewed(const std::shared_ptr<QVMediaItem>& item) = 0;
+    // A viewed item was marked as new again.
+    virtual void itemIsMarkedAsUnviewed(const std::shared_ptr<QVMediaItem>& item) = 0;
 
     // The program's handler; nullptr until one is set, and then items call nothing. Safe on any thread.
     static std::shared_ptr<QVItemHandlerInterface> itemHandler();

@@ -883,13 +883,23 @@ double QVMediaItem::progressOfTheDownload()
     return std::min(mProgressOfDownload.load(), double(kProgressCap));
 }
 
-void QVMediaItem::markAsViewed()
+bool QVMediaItem::markAsViewed()
 {
-    int expected = kDownloaded;
-    if (!mItemState.compare_exchange_strong(expected, kViewed))
-        return;
+    return changeViewedState(kDownloaded, kViewed, &QVItemHandlerInterface::downloadedItemIsViewed);
+}
+
+bool QVMediaItem::markAsUnviewed()
+{
+    return changeViewedState(kViewed, kDownloaded, &QVItemHandlerInterface::itemIsMarkedAsUnviewed);
+}
+
+bool QVMediaItem::changeViewedState(int from, int to, ViewedChange tell)
+{
+    if (!mItemState.compare_exchange_strong(from, to))
+        return false;
     if (const auto handler = QVItemHandlerInterface::itemHandler())
-        handler->downloadedItemIsViewed(shared_from_this());
+        ((*handler).*tell)(shared_from_this());
+    return true;
 }
 
 void QVMediaItem::downloadDidStart(std::uint64_t job)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QVItemDate.h"
+#include "core/QVItemHandlerInterface.h"
 #include "core/QVRequest.h"
 #include "core/QVSerializable.h"
 #include "core/QVVideoThumbanilCreator.h"
@@ -175,8 +176,12 @@ public:
     void terminateDownload() { cancelDownload(); }
     // The last known progress, at most single-precision 0.9.
     double progressOfTheDownload();
-    // A downloaded item (state 3) was played or shown: state 4, and the item handler hears of it. Main thread.
-    void markAsViewed();
+    // A downloaded item (state 3) was played, shown or marked as not new: state 4, and the item handler hears of
+    // it. False when the item was in another state, which stays. Main thread.
+    bool markAsViewed();
+    // A viewed item (state 4) was marked as new: state 3, and the item handler hears of it. False when the item was
+    // in another state, which stays. Main thread.
+    bool markAsUnviewed();
     int downloadTimeoutCount() const { return mDownloadCountOfReq.load(); }
     // The folder the item's download goes into (the download location's downloads folder, then "Photos" or
     // "Videos").
@@ -289,6 +294,11 @@ private:
         std::lock_guard lock(mFieldLock);
         field = value;
     }
+
+    // From one of the downloaded and viewed states to the other, telling the item handler; false when the item was
+    // not in `from`.
+    using ViewedChange = void (QVItemHandlerInterface::*)(const std::shared_ptr<QVMediaItem>&);
+    bool changeViewedState(int from, int to, ViewedChange tell);
 
     void startDownload(bool retry, std::uint64_t retryJob);
     // Marks the item downloading under a job for the request; no job when a retry is stale, the item is already

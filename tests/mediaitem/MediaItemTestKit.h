@@ -104,6 +104,10 @@ public:
     {
         record(QStringLiteral("viewed"), item);
     }
+    void itemIsMarkedAsUnviewed(const std::shared_ptr<QVMediaItem>& item) override
+    {
+        record(QStringLiteral("unviewed"), item);
+    }
 
     int count(const QString& key) const { return counts.value(key); }
     QStringList eventsFor(const QString& itemID) const

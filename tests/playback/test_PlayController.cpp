@@ -94,6 +94,7 @@ TEST_F(PlayControllerTest, StartingMarksAnUnviewedItemViewedOnceAndSetsThePlayin
         void downloadOfTheItemIsPaused(const QVMediaItemPtr&) override { }
         void downloadOfTheItemIsResumed(const QVMediaItemPtr&) override { }
         void downloadedItemIsViewed(const QVMediaItemPtr&) override { ++viewed; }
+        void itemIsMarkedAsUnviewed(const QVMediaItemPtr&) override { }
     };
     auto handler = std::make_shared<CountingHandler>();
     QVItemHandlerInterface::setItemHandler(handler);

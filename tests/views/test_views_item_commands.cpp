@@ -3,6 +3,7 @@
 // the desktop picture, adding to a collection), the hooks of other parts, and the grid's and list's item menus.
 #include "ListTestKit.h"
 #include "core/QVAggregate.h"
+#include "core/QVItemHandlerInterface.h"
 #include "core/QVMailLink.h"
 #include "core/QVVideoItem.h"
 #include "platform/Localization.h"
@@ -50,6 +51,20 @@ public:
         return answer;
     }
     void deauthenticate() override { ++givenUp; }
+};
+
+// Counts what the items tell the membership rules about being viewed.
+class ViewCountingHandler : public QVItemHandlerInterface {
+public:
+    int viewed = 0;
+    int unviewed = 0;
+    void addItemToDownloading(const std::shared_ptr<QVMediaItem>&) override { }
+    void itemDidFinishDownload(const std::shared_ptr<QVMediaItem>&) override { }
+    void removeItemFromDefaults(const std::shared_ptr<QVMediaItem>&) override { }
+    void downloadOfTheItemIsPaused(const std::shared_ptr<QVMediaItem>&) override { }
+    void downloadOfTheItemIsResumed(const std::shared_ptr<QVMediaItem>&) override { }
+    void downloadedItemIsViewed(const std::shared_ptr<QVMediaItem>&) override { ++viewed; }
+    void itemIsMarkedAsUnviewed(const std::shared_ptr<QVMediaItem>&) override { ++unviewed; }
 };
 
 // Edits nothing and answers later, as the movie-clip editor does.
@@ -290,6 +305,9 @@ TEST_F(ItemCommands, RatingAndMarksChangeTheSelectedItems)
     EXPECT_TRUE(ratings->actions().at(4)->isChecked());
     EXPECT_FALSE(ratings->actions().at(3)->isChecked());
 
+    // The items change their own state and tell the membership rules, which count the library's unviewed items.
+    const auto handler = std::make_shared<ViewCountingHandler>();
+    QVItemHandlerInterface::setItemHandler(handler);
     selectAll();
     menu = mHandler->getContextualMenuForItemsAtIndices({ 0, 1 });
     EXPECT_TRUE(mHandler->perform(entry(menu, Menu::kMarkAsNotNewKey)));
@@ -297,11 +315,25 @@ TEST_F(ItemCommands, RatingAndMarksChangeTheSelectedItems)
     EXPECT_EQ(mPane.mItems[0]->state(), QVMediaItem::kViewed);
     EXPECT_EQ(mPane.mItems[1]->state(), QVMediaItem::kViewed);
     EXPECT_EQ(mPane.mItems[2]->state(), QVMediaItem::kNotDownloaded);
+    EXPECT_EQ(handler->viewed, 1);
     menu = mHandler->getContextualMenuForItemsAtIndices({ 0, 1 });
     EXPECT_TRUE(mHandler->perform(entry(menu, Menu::kMarkAsNewKey)));
     EXPECT_EQ(mPane.mItems[0]->state(), QVMediaItem::kDownloaded);
     EXPECT_EQ(redrawnRows(), (QList<int> { 0, 1 }));
     EXPECT_EQ(mPane.callCount(QStringLiteral("showStatusWithTheString:")), 2) << "the count follows each mark";
+    EXPECT_EQ(handler->unviewed, 2);
+    EXPECT_EQ(handler->viewed, 1);
+
+    // An item still downloading is neither new nor viewed: a mark passes it by and its download goes on.
+    mPane.mItems[2]->setState(QVMediaItem::kDownloading);
+    mHandler->getContextualMenuForItemsAtIndices({ 2 });
+    for (const QString& key : { Menu::kMarkAsNotNewKey, Menu::kMarkAsNewKey }) {
+        mHandler->markAsNew(Localization::string(key));
+        EXPECT_EQ(mPane.mItems[2]->state(), QVMediaItem::kDownloading) << key.toStdString();
+    }
+    EXPECT_EQ(handler->viewed, 1);
+    EXPECT_EQ(handler->unviewed, 2);
+    QVItemHandlerInterface::setItemHandler(nullptr);
 }
 
 TEST_F(ItemCommands, LiftingAsksForTheLockOnceAndARefusalChangesNothing)

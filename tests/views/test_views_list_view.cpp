@@ -51,6 +51,7 @@ public:
     void downloadOfTheItemIsPaused(const std::shared_ptr<QVMediaItem>&) override { }
     void downloadOfTheItemIsResumed(const std::shared_ptr<QVMediaItem>&) override { }
     void downloadedItemIsViewed(const std::shared_ptr<QVMediaItem>&) override { }
+    void itemIsMarkedAsUnviewed(const std::shared_ptr<QVMediaItem>&) override { }
 
 private:
     FakeContentPane& mPane;

@@ -399,20 +399,11 @@ void QVContextMenuHandler::applyRating(int rating)
 void QVContextMenuHandler::markAsNew(const QString& title)
 {
     const bool asNew = title.compare(Localization::string(Menu::kMarkAsNewKey), Qt::CaseInsensitive) == 0;
-    const int target = asNew ? QVMediaItem::kDownloaded : QVMediaItem::kViewed;
-    const std::shared_ptr<QVAggregateController> registry = this->registry();
+    // The item moves between its downloaded and viewed states itself, and its handler counts the change.
     QList<ItemPtr> changed;
     for (const ItemPtr& item : std::as_const(mItemsSelected)) {
-        if (!isValidItem(item) || item->state() == target)
-            continue;
-        item->setState(target);
-        changed << item;
-        if (!registry)
-            continue;
-        if (target == QVMediaItem::kViewed)
-            registry->downloadedItemIsViewed(item);
-        else
-            registry->itemIsMarkedAsUnviewed(item);
+        if (isValidItem(item) && (asNew ? item->markAsUnviewed() : item->markAsViewed()))
+            changed << item;
     }
     redrawItems(changed, true);
 }
