@@ -864,7 +864,10 @@ void QVOutlineViewController::addAggregate(const QVNotification& notification)
         || notification.userInfo.value(kIgnoreSmartFolderSelection).toBool();
     mIsSmartFolderSelectionIgnored = ignoreSelection;
     addAgregateWithInfo(info);
-    mOutlineView->setFocus();
+    // A collection the person made is selected and takes the keyboard for its name; one the program made for
+    // itself (the downloads under way, a smart folder's run) leaves the keyboard where the person has it.
+    if (!ignoreSelection)
+        mOutlineView->setFocus();
     const QVOutlineViewNode* selected = mOutlineView->selectedNode();
     if (ignoreSelection || type == QVAggregate::kBurnAggregate || selected == nullptr
         || selected->aggregateKey() != info.value(kAggrKey).toString())

@@ -485,6 +485,8 @@ TEST_F(KeyboardWalk, DownloadsMakesACollectionAddsPlaysAndOpensTheAccounts)
     ASSERT_TRUE(waitUntil([&video] { return video->state() == QVMediaItem::kDownloaded; }, std::chrono::seconds(120)))
         << "state " << video->state();
     EXPECT_EQ(library(QVMediaItem::kVideoItem)->itemForKey(video->itemID()), video);
+    // The downloads' collection came and went in the source list; the keyboard stayed with the items.
+    EXPECT_EQ(keyboardIsAt(), view) << nameOf(keyboardIsAt()).toStdString();
 
     // A new video collection from the File menu, named in its row's editor.
     const QList<std::shared_ptr<QVAggregate>> before
