@@ -533,7 +533,7 @@ void QVMediaItem::setFieldsFromSiteInfo(
     mParentAggregates = parents;
     mSiteKey = site;
     mMediaType.store(type);
-    mItemState.store(kNotDownloaded);
+    storeState(kNotDownloaded);
 }
 
 // ---- parents ----
@@ -752,7 +752,7 @@ std::optional<std::uint64_t> QVMediaItem::claimDownloadJob(
         job = ++mDownloadJob;
         mDownloadCountOfReq.store(0);
     }
-    mItemState.store(kDownloading);
+    storeState(kDownloading);
     mItemDownloadRequest = request;
     return job;
 }
@@ -818,7 +818,7 @@ void QVMediaItem::pauseDownload()
         // Only a transfer pauses: a conversion under way runs to its end.
         if (state() != kDownloading || !mItemDownloadRequest)
             return;
-        mItemState.store(kDownloadPaused);
+        storeState(kDownloadPaused);
         request = mItemDownloadRequest;
     }
     request->pauseRequest();
@@ -835,7 +835,7 @@ void QVMediaItem::resumeDownload()
             return;
         request = mItemDownloadRequest;
         // A paused item with nothing under way (loaded from the saved data) starts again.
-        mItemState.store(request ? kDownloading : kNotDownloaded);
+        storeState(request ? kDownloading : kNotDownloaded);
     }
     if (!request) {
         download();
@@ -859,7 +859,7 @@ void QVMediaItem::cancelDownload()
         conversion = std::move(mConversionRequest);
         mConversionPending = false;
         ++mDownloadJob;
-        mItemState.store(kNotDownloaded);
+        storeState(kNotDownloaded);
     }
     conversion.reset();
     if (request)
@@ -897,6 +897,7 @@ bool QVMediaItem::changeViewedState(int from, int to, ViewedChange tell)
 {
     if (!mItemState.compare_exchange_strong(from, to))
         return false;
+    stampStateChange();
     if (const auto handler = QVItemHandlerInterface::itemHandler())
         ((*handler).*tell)(shared_from_this());
     return true;
@@ -952,10 +953,10 @@ void QVMediaItem::mediaItemDownloadIsCompleted(std::uint64_t job, const QString&
         finished = std::move(mItemDownloadRequest);
         if (photo) {
             ++mDownloadJob;
-            mItemState.store(kDownloaded);
+            storeState(kDownloaded);
         } else {
             // The state stays 1 (a late pause is over: the file is here) until the conversion ends.
-            mItemState.store(kDownloading);
+            storeState(kDownloading);
             mConversionPending = true;
             conversion = std::make_shared<QVRequest>();
             mConversionRequest = conversion;
@@ -1028,7 +1029,7 @@ void QVMediaItem::endDownloadAsFailed(std::uint64_t job, DownloadFailure failure
         conversion = std::move(mConversionRequest);
         mConversionPending = false;
         ++mDownloadJob;
-        mItemState.store(kNotDownloaded);
+        storeState(kNotDownloaded);
     }
     download.reset();
     conversion.reset();
@@ -1049,7 +1050,7 @@ void QVMediaItem::endDownloadAsFailed(std::uint64_t job, DownloadFailure failure
 
 void QVMediaItem::mediaItemDownloadOrConversionTerminated()
 {
-    mItemState.store(kNotDownloaded);
+    storeState(kNotDownloaded);
     if (const auto handler = QVItemHandlerInterface::itemHandler())
         handler->removeItemFromDefaults(shared_from_this());
     parentsBookkeeping();
@@ -1119,7 +1120,7 @@ void QVMediaItem::conversionDidEnd(std::uint64_t job, const QString& path)
         {
             std::lock_guard lock(self->mDownloadLock);
             ++self->mDownloadJob;
-            self->mItemState.store(kDownloaded);
+            self->storeState(kDownloaded);
         }
         self->conversionCompleted();
     });
@@ -1159,7 +1160,7 @@ void QVMediaItem::errorInConversion(std::uint64_t job)
         mConversionPending = false;
         failed = std::move(mConversionRequest);
         ++mDownloadJob;
-        mItemState.store(kNotDownloaded);
+        storeState(kNotDownloaded);
     }
     failed.reset();
     const QString source = filePath();

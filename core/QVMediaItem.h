@@ -129,7 +129,12 @@ public:
     bool isPhoto() const { return itemType() == kPhotoItem; }
     int state() const { return mItemState.load(); }
     // Sets the state as loaded or edited (no request is touched); a download runs only through download().
-    void setState(int state) { mItemState.store(state); }
+    void setState(int state) { storeState(state); }
+    // Every change of an item's state takes the next number of one count shared by all items: an item whose
+    // stamp is above the count read at some moment changed state since then, whatever it changed to (so a
+    // download that began and ended between two looks is still seen). Any thread.
+    std::uint64_t stateChangeStamp() const { return mStateStamp.load(); }
+    static std::uint64_t stateChangeCount() { return sStateChanges.load(); }
     bool isRestricted() const { return mIsRestricted.load(); }
     void setIsRestricted(bool restricted) { mIsRestricted.store(restricted); }
     int downloadType() const { return mDownloadType.load(); }
@@ -299,6 +304,13 @@ private:
     // not in `from`.
     using ViewedChange = void (QVItemHandlerInterface::*)(const std::shared_ptr<QVMediaItem>&);
     bool changeViewedState(int from, int to, ViewedChange tell);
+    // The state, stamped when it changed (see stateChangeStamp).
+    void storeState(int state)
+    {
+        if (mItemState.exchange(state) != state)
+            stampStateChange();
+    }
+    void stampStateChange() { mStateStamp.store(++sStateChanges); }
 
     void startDownload(bool retry, std::uint64_t retryJob);
     // Marks the item downloading under a job for the request; no job when a retry is stale, the item is already
@@ -371,7 +383,9 @@ private:
     QStringList mRequestedParents; // parents whose count of downloads asked for includes this item
 
     std::atomic<int> mMediaType { kVideoItem };
-    std::atomic<int> mItemState { kNotDownloaded };
+    std::atomic<int> mItemState { kNotDownloaded }; // changed only through storeState (or changeViewedState)
+    std::atomic<std::uint64_t> mStateStamp { 0 };
+    static inline std::atomic<std::uint64_t> sStateChanges { 0 };
     std::atomic<bool> mIsRestricted { false };
     std::atomic<int> mDownloadType { kNoTransfer };
     std::atomic<int> mDownloadCountOfReq { 0 };

@@ -6,9 +6,11 @@
 #include <QImage>
 
 #include <algorithm>
+#include <utility>
 
 QVShownItemsModel::QVShownItemsModel(QObject* parent)
     : QAbstractListModel(parent)
+    , mStatesSeen(QVMediaItem::stateChangeCount())
 {
 }
 
@@ -71,6 +73,7 @@ void QVShownItemsModel::resetItems(const QList<ItemPtr>& items)
     mItems = items;
     mItems.removeAll(nullptr);
     mRowsValid = false;
+    mStatesSeen = QVMediaItem::stateChangeCount(); // every row is drawn anew
     endResetModel();
 }
 
@@ -192,28 +195,15 @@ QVShownItemsModel* QVShownItemsModel::under(QAbstractItemModel* rows)
 
 bool QVShownItemsModel::refreshDownloading()
 {
-    QSet<const QVMediaItem*> downloading;
+    // The rows whose item downloads, and those whose item changed state since the last look (a download that
+    // stopped, or one that began and ended in between), wherever their rows are now.
+    const std::uint64_t since = std::exchange(mStatesSeen, QVMediaItem::stateChangeCount());
     QList<int> rows;
     for (qsizetype row = 0; row < mItems.size(); ++row) {
         const QVMediaItem* item = mItems.at(row).get();
-        if (item->state() == QVMediaItem::kDownloading) {
-            downloading.insert(item);
+        if (item->state() == QVMediaItem::kDownloading || item->stateChangeStamp() > since)
             rows << static_cast<int>(row);
-        }
     }
-    // Those that stopped since, where they are now (an item no longer shown has no row).
-    bool stopped = false;
-    for (const QVMediaItem* item : std::as_const(mDownloading)) {
-        if (downloading.contains(item))
-            continue;
-        if (const int row = rowOfItem(item); row >= 0) {
-            rows << row;
-            stopped = true;
-        }
-    }
-    if (stopped)
-        std::sort(rows.begin(), rows.end());
-    mDownloading = std::move(downloading);
     if (rows.isEmpty())
         return false;
     static const QList<int> roles { kStateRole, kProgressRole };

@@ -3,8 +3,8 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
-#include <QSet>
 
+#include <cstdint>
 #include <memory>
 
 class QVMediaItem;
@@ -49,9 +49,9 @@ public:
     // thumbnails answers.
     void thumbnailArrived(const ItemPtr& item);
     // One tick of the idle timer: dataChanged (state and progress) for the rows whose item downloads, and once
-    // more for a row whose item stopped since the last tick (finished, paused or cancelled), so that its cell
-    // shows where it stopped. One range when most rows between the first and the last concerned download, else
-    // one signal per run of rows. Answers whether any row was named.
+    // for a row whose item changed state since the last tick (a download finished, paused or cancelled, even one
+    // that began after it), so that its cell shows where it stopped. One range when most rows between the first
+    // and the last concerned download, else one signal per run of rows. Answers whether any row was named.
     bool refreshDownloading();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -66,7 +66,6 @@ private:
     QList<ItemPtr> mItems;
     mutable QHash<const QVMediaItem*, int> mRows; // item -> row, made on demand after the rows changed
     mutable bool mRowsValid = false;
-    // The items the last refresh named as downloading: followed by item, not by row, so rows may come and go.
-    // They are compared, never reached through.
-    QSet<const QVMediaItem*> mDownloading;
+    // The items' count of state changes at the last refresh (or reset): a stamp above it is a change since.
+    std::uint64_t mStatesSeen = 0;
 };

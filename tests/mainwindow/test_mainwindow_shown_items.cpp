@@ -541,4 +541,14 @@ TEST(ShownItemsModel, TheIdleTickNamesTheDownloadingRowsInRunsOrInOneRange)
     EXPECT_EQ(model.index(9).data(QVShownItemsModel::kStateRole).toInt(), QVMediaItem::kDownloading);
     EXPECT_EQ(model.index(9).data(QVShownItemsModel::kProgressRole).toDouble(), 0.0);
     EXPECT_TRUE(model.index(9).data(QVShownItemsModel::kThumbnailRole).canConvert<QImage>());
+
+    // A download that began and ended between two ticks (a small file on a fast line) is named at the next one,
+    // and then no more.
+    items[9]->setState(QVMediaItem::kDownloaded);
+    tick();
+    items[0]->setState(QVMediaItem::kDownloading);
+    items[0]->setState(QVMediaItem::kDownloaded);
+    EXPECT_TRUE(tick());
+    EXPECT_EQ(told, (QList<std::pair<int, int>> { { 0, 0 } }));
+    EXPECT_FALSE(tick());
 }
