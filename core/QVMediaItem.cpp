@@ -83,11 +83,6 @@ bool isActive(int state)
     return state == QVMediaItem::kDownloading || state == QVMediaItem::kDownloadPaused;
 }
 
-bool isDownloadedState(int state)
-{
-    return state == QVMediaItem::kDownloaded || state == QVMediaItem::kViewed;
-}
-
 // lstat-like: a dangling symbolic link counts as taken.
 bool pathTaken(const QString& path)
 {

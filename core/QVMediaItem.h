@@ -128,6 +128,8 @@ public:
     void setItemType(int type) { mMediaType.store(type); }
     bool isPhoto() const { return itemType() == kPhotoItem; }
     int state() const { return mItemState.load(); }
+    // The item's file is here: downloaded (3) or downloaded and viewed (4).
+    static bool isDownloadedState(int state) { return state == kDownloaded || state == kViewed; }
     // Sets the state as loaded or edited (no request is touched); a download runs only through download().
     void setState(int state) { storeState(state); }
     // Every change of an item's state takes the next number of one count shared by all items: an item whose

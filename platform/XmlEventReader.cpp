@@ -397,8 +397,9 @@ private:
     qsizetype mTextLeft;
 };
 
-// Whether every byte is ASCII, eight at a time while they last.
-bool isAscii(const char* text, qsizetype size)
+// How many of the bytes from the start are ASCII, looked at eight at a time while they last (a feed is mostly markup
+// and plain text).
+qsizetype asciiPrefix(const char* text, qsizetype size)
 {
     constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     qsizetype i = 0;
@@ -406,13 +407,16 @@ bool isAscii(const char* text, qsizetype size)
         std::uint64_t word = 0;
         std::memcpy(&word, text + i, sizeof word);
         if ((word & kHighBits) != 0)
-            return false;
+            break;
     }
-    for (; i < size; ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80)
-            return false;
-    }
-    return true;
+    while (i < size && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+bool isAscii(const char* text, qsizetype size)
+{
+    return asciiPrefix(text, size) == size;
 }
 
 // How many of the bytes are whole, well-formed UTF-8 characters (RFC 3629: no overlong forms, no surrogates,
@@ -423,21 +427,10 @@ qsizetype utf8Prefix(const char* text, qsizetype size, bool* broken)
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
     qsizetype i = 0;
     while (i < size) {
-        // A feed is mostly markup and plain text: runs of ASCII go eight bytes at a time.
-        constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-        std::uint64_t word = 0;
-        if (size - i >= qsizetype(sizeof word)) {
-            std::memcpy(&word, bytes + i, sizeof word);
-            if ((word & kHighBits) == 0) {
-                i += qsizetype(sizeof word);
-                continue;
-            }
-        }
+        i += asciiPrefix(text + i, size - i);
+        if (i == size)
+            break;
         const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
         qsizetype length = 0;
         unsigned char low = 0x80;
         unsigned char high = 0xBF;

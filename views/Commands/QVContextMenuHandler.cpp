@@ -311,9 +311,7 @@ void QVContextMenuHandler::replaceCurrentItemsWithDownloadedSelection()
 {
     // The selection's downloaded items: the commands on files act on those alone.
     QList<ItemPtr> downloaded = fullSelection();
-    downloaded.removeIf([](const ItemPtr& item) {
-        return item->state() != QVMediaItem::kDownloaded && item->state() != QVMediaItem::kViewed;
-    });
+    downloaded.removeIf([](const ItemPtr& item) { return !QVMediaItem::isDownloadedState(item->state()); });
     mItemsSelected = std::move(downloaded);
 }
 

@@ -22,7 +22,7 @@ bool anyValidUnrestricted(const QList<ItemFacts>& items)
 
 bool isDownloaded(const ItemFacts& item)
 {
-    return item.state == QVMediaItem::kDownloaded || item.state == QVMediaItem::kViewed;
+    return QVMediaItem::isDownloadedState(item.state);
 }
 
 // Transfer, Open and Mail read for the kind of items the collection holds.
