@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using qvtest::FakeDelegate;
 using qvtest::FakeResponder;
 using qvtest::waitUntil;
@@ -219,6 +222,38 @@ TEST(QVPluginManagerPools, StartsItsThreePoolsFromTheirStrategies)
     EXPECT_GE(manager.getThumbnailPool()->threadCount(), 1u);
     manager.shutdown();
     EXPECT_EQ(manager.getDataPool()->threadCount(), 0u);
+}
+
+// Downloads wait on the network, not on their thread: one worker carries six at once from the first, and the
+// housekeeping adds no worker for a longer queue (each more worker and its network thread would wake for smaller
+// pieces of each body and spend more CPU on each megabyte).
+TEST(QVPluginManagerPools, TheDownloadPoolRunsSixDownloadsAtOnceOnItsOneWorker)
+{
+    QVPluginManager manager(kPluginsDir);
+    const std::shared_ptr<QVThreadPool> pool = manager.getDownloadPool();
+    std::vector<std::shared_ptr<FakeDelegate>> downloads;
+    for (int i = 0; i < 7; ++i) {
+        downloads.push_back(std::make_shared<FakeDelegate>(FakeDelegate::Finish::Never, 3));
+        ASSERT_TRUE(pool->addRequestToPool(qvtest::makeFakeRequest(downloads.back(), 3)));
+    }
+    const auto started = [&] {
+        return std::count_if(downloads.begin(), downloads.end(), [](const auto& d) { return d->executeCount() == 1; });
+    };
+    ASSERT_TRUE(waitUntil([&] { return started() == 6; }));
+    EXPECT_EQ(pool->queuedRequestCount(), 1u);
+    for (int i = 1; i < 6; ++i)
+        EXPECT_EQ(downloads[std::size_t(i)]->executeWorker(), downloads[0]->executeWorker());
+
+    manager.onIdleEvent(); // the idle timer's housekeeping, seven downloads asked for
+    EXPECT_EQ(pool->threadCount(), 1u);
+    EXPECT_EQ(pool->queuedRequestCount(), 1u);
+
+    downloads[0]->finish();
+    ASSERT_TRUE(waitUntil([&] { return downloads[6]->executeCount() == 1; }));
+    EXPECT_EQ(downloads[6]->executeWorker(), downloads[0]->executeWorker());
+    for (const auto& download : downloads)
+        download->finish();
+    manager.shutdown();
 }
 
 } // namespace
