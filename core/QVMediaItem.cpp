@@ -83,6 +83,12 @@ bool isActive(int state)
     return state == QVMediaItem::kDownloading || state == QVMediaItem::kDownloadPaused;
 }
 
+// The count of state changes of all items. The count and an item's stamp change together under the lock, so
+// that whoever reads the count also sees the stamps up to it: a change whose stamp is not yet visible to a look
+// has a number above the count that look read, and the next look finds it.
+std::mutex gStateChangeLock;
+std::uint64_t gStateChanges = 0; // guarded by gStateChangeLock
+
 // lstat-like: a dangling symbolic link counts as taken.
 bool pathTaken(const QString& path)
 {
@@ -876,6 +882,18 @@ double QVMediaItem::progressOfTheDownload()
     if (request)
         mProgressOfDownload.store(request->progressOfTheRequest());
     return std::min(mProgressOfDownload.load(), double(kProgressCap));
+}
+
+std::uint64_t QVMediaItem::stateChangeCount()
+{
+    std::lock_guard lock(gStateChangeLock);
+    return gStateChanges;
+}
+
+void QVMediaItem::stampStateChange()
+{
+    std::lock_guard lock(gStateChangeLock);
+    mStateStamp.store(++gStateChanges);
 }
 
 bool QVMediaItem::markAsViewed()

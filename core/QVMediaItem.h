@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/QVItemDate.h"
-#include "core/QVItemHandlerInterface.h"
 #include "core/QVRequest.h"
 #include "core/QVSerializable.h"
 #include "core/QVVideoThumbanilCreator.h"
@@ -33,6 +32,7 @@ inline const QString kDownloadFailedFolderKey = QStringLiteral("Folder");
 inline constexpr QLatin1String kQVItemCannotBeDownloadedNotification { "QVItemCannotBeDownloadedNotification" };
 inline const QString kDownloadFailedTitleKey = QStringLiteral("Title");
 
+class QVItemHandlerInterface;
 class QVPreviewURLReceiver;
 class QVRequestRouter;
 class QVThumbnailImageReceiver;
@@ -136,7 +136,7 @@ public:
     // stamp is above the count read at some moment changed state since then, whatever it changed to (so a
     // download that began and ended between two looks is still seen). Any thread.
     std::uint64_t stateChangeStamp() const { return mStateStamp.load(); }
-    static std::uint64_t stateChangeCount() { return sStateChanges.load(); }
+    static std::uint64_t stateChangeCount();
     bool isRestricted() const { return mIsRestricted.load(); }
     void setIsRestricted(bool restricted) { mIsRestricted.store(restricted); }
     int downloadType() const { return mDownloadType.load(); }
@@ -312,7 +312,7 @@ private:
         if (mItemState.exchange(state) != state)
             stampStateChange();
     }
-    void stampStateChange() { mStateStamp.store(++sStateChanges); }
+    void stampStateChange();
 
     void startDownload(bool retry, std::uint64_t retryJob);
     // Marks the item downloading under a job for the request; no job when a retry is stale, the item is already
@@ -387,7 +387,6 @@ private:
     std::atomic<int> mMediaType { kVideoItem };
     std::atomic<int> mItemState { kNotDownloaded }; // changed only through storeState (or changeViewedState)
     std::atomic<std::uint64_t> mStateStamp { 0 };
-    static inline std::atomic<std::uint64_t> sStateChanges { 0 };
     std::atomic<bool> mIsRestricted { false };
     std::atomic<int> mDownloadType { kNoTransfer };
     std::atomic<int> mDownloadCountOfReq { 0 };
