@@ -71,6 +71,16 @@ TEST_F(GridSiteDownload, TheMenuStartsAndStopsARealDownloadWhoseProgressTheTickD
 
     qvtest::GridWindow w(pane, QSize(700, 500));
     ASSERT_TRUE(w.active);
+    // The thumbnails of the three rows in view (and any asked for beyond them) have come, or failed, and been drawn
+    // before the download starts, so that the paints counted below are the tick's alone.
+    ASSERT_TRUE(qvtest::waitUntil([&] {
+        for (qsizetype i = 0; i < pane.mItems.size(); ++i) {
+            const auto& shown = pane.mItems.at(i);
+            if (shown->getthumbnailFetchingSate() || (i < 9 && shown->thumbnailImage().isNull()))
+                return false;
+        }
+        return true;
+    })) << "the thumbnails in view did not arrive";
     // The media files trickle, so the download is seen under way.
     sSimulator->setFault(
         QStringLiteral("/clipwell/files/*"), qvsim::Fault::slow(1024, 40), qvsim::SiteSimulator::kSticky);
