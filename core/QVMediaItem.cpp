@@ -33,6 +33,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 
@@ -88,6 +89,38 @@ bool isActive(int state)
 // has a number above the count that look read, and the next look finds it.
 std::mutex gStateChangeLock;
 std::uint64_t gStateChanges = 0; // guarded by gStateChangeLock
+
+// The files downloads of this run have put in place whose items have not taken them yet: a download ends on a
+// worker and its item takes the file on the main thread, and meanwhile no other download may take the file as a
+// leftover of its own (two items of one name would share one file).
+class JustDownloaded {
+public:
+    void add(const QString& path)
+    {
+        std::lock_guard lock(mLock);
+        mPaths.insert(path);
+    }
+    void remove(const QString& path)
+    {
+        std::lock_guard lock(mLock);
+        mPaths.remove(path);
+    }
+    bool contains(const QString& path) const
+    {
+        std::lock_guard lock(mLock);
+        return mPaths.contains(path);
+    }
+
+private:
+    mutable std::mutex mLock;
+    QSet<QString> mPaths; // absolute paths
+};
+
+JustDownloaded& justDownloaded()
+{
+    static auto* const files = new JustDownloaded();
+    return *files;
+}
 
 // lstat-like: a dangling symbolic link counts as taken.
 bool pathTaken(const QString& path)
@@ -661,6 +694,8 @@ bool QVMediaItem::isFileUnknownToLibrary(const QString& path, const QVMediaItem*
     if (!registry)
         return false;
     const QString wanted = QFileInfo(path).absoluteFilePath();
+    if (justDownloaded().contains(wanted))
+        return false;
     const QList<std::shared_ptr<QVAggregate>> aggregates = registry->aggregateList();
     for (const std::shared_ptr<QVAggregate>& aggregate : aggregates) {
         const QList<QVMediaItemPtr> items = aggregate->items();
@@ -941,7 +976,14 @@ void QVMediaItem::downloadDidEnd(std::uint64_t job, const QString& path)
     if (!isCurrentJob(job))
         return;
     const std::shared_ptr<QVMediaItem> self = shared_from_this();
-    MainThread::post([self, job, path] { self->mediaItemDownloadIsCompleted(job, path); });
+    const QString held = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    if (!held.isEmpty())
+        justDownloaded().add(held);
+    MainThread::post([self, job, path, held] {
+        self->mediaItemDownloadIsCompleted(job, path);
+        if (!held.isEmpty())
+            justDownloaded().remove(held); // the item has it now (or it is nobody's)
+    });
 }
 
 void QVMediaItem::mediaItemDownloadIsCompleted(std::uint64_t job, const QString& path)

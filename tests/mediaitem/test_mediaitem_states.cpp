@@ -269,6 +269,16 @@ TEST_F(ItemStateTest, theDownloadMayTakeAnExistingFileOnlyWhenNoOtherItemHasIt)
     EXPECT_FALSE(check(photosDir() + QStringLiteral("/Owned.jpg")));
     EXPECT_TRUE(check(photosDir() + QStringLiteral("/Stray.jpg")));
     EXPECT_TRUE(check(photosDir() + QStringLiteral("/Mine.jpg"))); // its own old path is no other item's
+
+    // Another download of the same name has just put its file in place; its item takes it on the main thread.
+    auto other = makeItem(QStringLiteral("p2"), QVMediaItem::kPhotoItem);
+    library->collection->addItem(other);
+    const QVRequestPtr ro = startDownload(other);
+    const QString just = writeFile(photosDir() + QStringLiteral("/Just.jpg"));
+    onWorker([&] { responder(ro)->didEndWithDataPendingDataRequest(just, 0, QVContract::kRequestDownload); });
+    EXPECT_FALSE(check(just)) << "taken before its own item had it";
+    ASSERT_TRUE(qvtest::waitUntil([&] { return other->filePath() == just; }));
+    EXPECT_FALSE(check(just));
     library.reset();
     // Without a library nothing is known to be free.
     EXPECT_FALSE(check(photosDir() + QStringLiteral("/Stray.jpg")));
